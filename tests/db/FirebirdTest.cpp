@@ -1,0 +1,386 @@
+#include "db/Firebird.h"
+#include "db/Metadata.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using db::Attachment;
+using db::Decimal;
+using db::Query;
+using db::Transaction;
+
+namespace {
+
+class FirebirdTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QString path;
+    Attachment att;
+
+    void SetUp() override
+    {
+        path = testsupport::makeDatabase(dir.file("layer.fdb"), "db_layer.sql");
+        att.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    }
+};
+
+QVariant scalar(Transaction& tr, const QString& sql)
+{
+    Query q(tr, sql);
+    q.execute();
+    EXPECT_TRUE(q.next()) << sql.toStdString();
+    return q.value(0);
+}
+
+} // namespace
+
+TEST_F(FirebirdTest, ScriptFixtureRanWithItsTriggerAndData)
+{
+    Transaction tr(att);
+    EXPECT_EQ(scalar(tr, "select NAZWA from T_VALUES where KLUCZ = 1000").toString(), QStringLiteral("z pliku; z średnikiem"));
+    Query ins(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (-1, 'x') returning KLUCZ");
+    ins.execute();
+    ASSERT_TRUE(ins.next());
+    EXPECT_EQ(ins.value("KLUCZ").toInt(), 1); // from the generator, via the trigger's :N
+}
+
+TEST_F(FirebirdTest, ValuesTravelBothWaysWithTheirTypes)
+{
+    const QByteArray picture = [] {
+        QByteArray b;
+        for (int i = 0; i < 100000; ++i)
+            b.append(char(i * 7 % 256)); // zero bytes and high bytes included
+        return b;
+    }();
+    const QString longText = QString(70000, QChar(u'ż')) + QStringLiteral("koniec");
+    const QDateTime when(QDate(2026, 2, 28), QTime(23, 59, 58, 123));
+
+    Transaction tr(att);
+    {
+        Query q(tr, "insert into T_VALUES (KLUCZ, NAZWA, NAZWA_OCT, KOD, ILOSC, CENA, WAGA, DUZA, MALA, DZIEN, GODZINA, "
+                    "CZAS, OPIS, OBRAZ, FLAGA) values (:K, :NAZWA, :OCT, :KOD, :ILOSC, :CENA, :WAGA, :DUZA, :MALA, "
+                    ":DZIEN, :GODZINA, :CZAS, :OPIS, :OBRAZ, :FLAGA)");
+        q.setParam("k", 7);
+        q.setParam("NAZWA", QStringLiteral("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ"));
+        q.setParam("OCT", QByteArray("\x00\xff\x10", 3));
+        q.setParam("KOD", QStringLiteral("AB"));
+        q.setParam("ILOSC", QVariant::fromValue(*Decimal::fromString("12345678901.1234")));
+        q.setParam("CENA", QStringLiteral("19.99")); // text into NUMERIC: converted by the engine, no locale
+        q.setParam("WAGA", 0.25);
+        q.setParam("DUZA", qlonglong(9000000000000000000LL));
+        q.setParam("MALA", -3);
+        q.setParam("DZIEN", QDate(1999, 12, 31));
+        q.setParam("GODZINA", QTime(7, 8, 9));
+        q.setParam("CZAS", when);
+        q.setParam("OPIS", longText);
+        q.setParam("OBRAZ", picture);
+        q.setParam("FLAGA", true);
+        q.execute();
+        EXPECT_EQ(q.rowsAffected(), 1);
+    }
+    Query q(tr, "select * from T_VALUES where KLUCZ = :K");
+    q.setParam("K", 7);
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("NAZWA").toString(), QStringLiteral("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ"));
+    EXPECT_EQ(q.value("NAZWA_OCT").toByteArray(), QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(q.value("KOD").toString(), QStringLiteral("AB   ")); // CHAR keeps its padding
+    const QVariant ilosc = q.value("ILOSC");
+    ASSERT_EQ(ilosc.typeId(), qMetaTypeId<Decimal>());
+    EXPECT_EQ(ilosc.value<Decimal>().toString(), QStringLiteral("12345678901.1234"));
+    EXPECT_EQ(q.value("CENA").value<Decimal>().toString(), QStringLiteral("19.99"));
+    EXPECT_DOUBLE_EQ(q.value("WAGA").toDouble(), 0.25);
+    EXPECT_EQ(q.value("DUZA").toLongLong(), 9000000000000000000LL);
+    EXPECT_EQ(q.value("MALA").toInt(), -3);
+    EXPECT_EQ(q.value("DZIEN").toDate(), QDate(1999, 12, 31));
+    EXPECT_EQ(q.value("GODZINA").toTime(), QTime(7, 8, 9));
+    EXPECT_EQ(q.value("CZAS").toDateTime(), when);
+    EXPECT_EQ(q.value("OPIS").toString(), longText);
+    EXPECT_EQ(q.value("OBRAZ").toByteArray(), picture);
+    EXPECT_TRUE(q.value("FLAGA").toBool());
+    EXPECT_TRUE(q.isNull("HASLO"));
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(FirebirdTest, PolishLettersAreWin1250OnTheWire)
+{
+    Transaction tr(att);
+    // written as a literal in the statement text, read back as bytes and as text
+    att.executeImmediate(tr, QStringLiteral("insert into T_VALUES (KLUCZ, NAZWA) values (3, 'łódź')"));
+    Query q(tr, "select NAZWA, cast(NAZWA as varchar(40) character set octets) as B from T_VALUES where KLUCZ = 3");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("NAZWA").toString(), QStringLiteral("łódź"));
+    EXPECT_EQ(q.value("B").toByteArray(), QByteArray("\xb3\xf3\x64\x9f")); // WIN1250 bytes
+}
+
+TEST_F(FirebirdTest, NullGoesInAndComesOut)
+{
+    Transaction tr(att);
+    {
+        Query q(tr, "insert into T_VALUES (KLUCZ, NAZWA, ILOSC, OPIS, OBRAZ, CZAS) values (:K, :N, :I, :O, :B, :C)");
+        q.setParam("K", 5);
+        q.setParam("N", QVariant());
+        q.setNull("I");
+        q.setParam("O", QVariant());
+        q.setParam("B", QVariant());
+        q.setParam("C", QVariant());
+        q.execute();
+    }
+    Query q(tr, "select NAZWA, ILOSC, OPIS, OBRAZ, CZAS from T_VALUES where KLUCZ = 5");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    for (int i = 0; i < q.fieldCount(); ++i)
+        EXPECT_TRUE(q.value(i).isNull()) << q.field(i).name.toStdString();
+    EXPECT_EQ(q.text("NAZWA"), QString());
+    // a parameter left unset is NULL too
+    Query c(tr, "select count(*) from T_VALUES where KLUCZ = :K");
+    c.execute();
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(0).toInt(), 0);
+}
+
+TEST_F(FirebirdTest, ReturningGivesItsRowAtOnce)
+{
+    Transaction tr(att);
+    Query q(tr, "update or insert into T_VALUES (KLUCZ, NAZWA) values (:K, :N) matching (KLUCZ) returning KLUCZ, NAZWA");
+    q.setParam("K", -1);
+    q.setParam("N", "nowy");
+    q.execute();
+    EXPECT_EQ(q.value("KLUCZ").toInt(), 1);
+    EXPECT_EQ(q.value("NAZWA").toString(), QStringLiteral("nowy"));
+}
+
+TEST_F(FirebirdTest, PreparedOnceServesManyExecutions)
+{
+    Transaction tr(att);
+    const QString sql = QStringLiteral("insert into T_VALUES (KLUCZ, NAZWA) values (:K, :N)");
+    for (int i = 1; i <= 200; ++i) {
+        Query q(tr, sql);
+        q.setParam("K", i);
+        q.setParam("N", QStringLiteral("wiersz %1").arg(i));
+        q.execute();
+    }
+    EXPECT_EQ(att.cachedStatementCount(), 1);
+    EXPECT_EQ(scalar(tr, "select count(*) from T_VALUES where KLUCZ between 1 and 200").toInt(), 200);
+
+    // the same text open twice at once gets a second statement, not the busy one
+    Query outer(tr, "select KLUCZ from T_VALUES where KLUCZ <= :K order by KLUCZ");
+    outer.setParam("K", 3);
+    outer.execute();
+    int rows = 0;
+    while (outer.next()) {
+        Query inner(tr, "select KLUCZ from T_VALUES where KLUCZ <= :K order by KLUCZ");
+        inner.setParam("K", outer.value(0));
+        inner.execute();
+        while (inner.next())
+            ++rows;
+    }
+    EXPECT_EQ(rows, 1 + 2 + 3);
+}
+
+TEST_F(FirebirdTest, TextLongerThanTheColumnIsRefusedByTheEngine)
+{
+    Transaction tr(att);
+    Query q(tr, "insert into T_VALUES (KLUCZ, KOD, HASLO) values (:K, :KOD, :HASLO)");
+    q.setParam("K", 9);
+    q.setParam("KOD", QStringLiteral("too long for five"));
+    q.setParam("HASLO", QStringLiteral("tajne"));
+    try {
+        q.execute();
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.hasCode(335544321) || e.hasCode(335544914)) << e.fullText().toStdString(); // string truncation
+        EXPECT_NE(e.sqlCode(), 0);
+        EXPECT_TRUE(e.sql().contains("insert into T_VALUES"));
+        const QString all = e.fullText();
+        EXPECT_TRUE(all.contains(QStringLiteral("KOD = too long for five")));
+        EXPECT_TRUE(all.contains(QStringLiteral("HASLO = ***")));
+        EXPECT_FALSE(all.contains(QStringLiteral("tajne")));
+    }
+}
+
+TEST_F(FirebirdTest, BadNumberTextIsAConversionError)
+{
+    Transaction tr(att);
+    Query q(tr, "insert into T_VALUES (KLUCZ, ILOSC) values (:K, :I)");
+    q.setParam("K", 10);
+    q.setParam("I", QStringLiteral("abc"));
+    EXPECT_THROW(q.execute(), db::Error);
+    q.setParam("I", QStringLiteral("1.5"));
+    q.execute();
+    EXPECT_EQ(scalar(tr, "select ILOSC from T_VALUES where KLUCZ = 10").value<Decimal>().toString(), QStringLiteral("1.5000"));
+}
+
+TEST_F(FirebirdTest, NowaitLockConflictFailsAtOnce)
+{
+    {
+        Transaction tr(att);
+        att.executeImmediate(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (1, 'a')");
+        tr.commit();
+    }
+    Attachment other;
+    other.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    Transaction t1(att), t2(other);
+    Query u1(t1, "update T_VALUES set NAZWA = 'b' where KLUCZ = 1");
+    u1.execute();
+    Query u2(t2, "update T_VALUES set NAZWA = 'c' where KLUCZ = 1");
+    try {
+        u2.execute();
+        FAIL() << "no conflict";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.fullText().toStdString();
+        EXPECT_FALSE(e.isConnectionLost());
+    }
+}
+
+TEST_F(FirebirdTest, CommitRetainingKeepsTheTransaction)
+{
+    Transaction tr(att);
+    tr.start();
+    att.executeImmediate(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (1, 'a')");
+    tr.commitRetaining();
+    EXPECT_TRUE(tr.isActive());
+
+    Attachment other;
+    other.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    Transaction seen(other, true);
+    EXPECT_EQ(scalar(seen, "select count(*) from T_VALUES where KLUCZ = 1").toInt(), 1);
+
+    att.executeImmediate(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (2, 'b')");
+    tr.rollbackRetaining();
+    EXPECT_TRUE(tr.isActive());
+    tr.rollback();
+    EXPECT_FALSE(tr.isActive());
+    tr.rollback(); // only when active: a second call does nothing
+    tr.commit();
+    Transaction again(att);
+    EXPECT_EQ(scalar(again, "select count(*) from T_VALUES where KLUCZ in (1, 2)").toInt(), 1);
+}
+
+TEST_F(FirebirdTest, ReadOnlyTransactionRefusesWrites)
+{
+    Transaction ro(att, true);
+    EXPECT_THROW(att.executeImmediate(ro, "insert into T_VALUES (KLUCZ) values (1)"), db::Error);
+}
+
+TEST_F(FirebirdTest, FieldsAreFoundByAliasOrNameAndUnknownOnesFail)
+{
+    Transaction tr(att);
+    Query q(tr, "select KLUCZ as K, NAZWA from T_VALUES where KLUCZ = 1000");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("k").toInt(), 1000);
+    EXPECT_EQ(q.value("KLUCZ").toInt(), 1000);
+    EXPECT_EQ(q.fieldIndex("nazwa"), 1);
+    EXPECT_EQ(q.field(1).relation, QStringLiteral("T_VALUES"));
+    EXPECT_EQ(q.field(1).kind, db::FieldInfo::Kind::Text);
+    EXPECT_THROW(q.value("NIEMA"), db::Error);
+    EXPECT_THROW(q.setParam("NIEMA", 1), db::Error);
+}
+
+TEST_F(FirebirdTest, MetadataTests)
+{
+    Transaction tr(att);
+    EXPECT_TRUE(db::IsTableExists(tr, "T_VALUES"));
+    EXPECT_FALSE(db::IsTableExists(tr, "t_values")); // names as the database stores them
+    EXPECT_TRUE(db::IsGeneratorExists(tr, "T_VALUES_GEN"));
+    EXPECT_FALSE(db::IsGeneratorExists(tr, "NO_GEN"));
+    EXPECT_TRUE(db::IsTriggerExists(tr, "T_VALUES_BI"));
+    EXPECT_FALSE(db::IsTriggerExists(tr, "NO_TRIG"));
+    EXPECT_TRUE(db::IsFieldExists(tr, "T_VALUES", "OBRAZ"));
+    EXPECT_FALSE(db::IsFieldExists(tr, "T_VALUES", "NIEMA"));
+}
+
+TEST_F(FirebirdTest, QuotedIdentifiersKeepOutsideNamesHarmless)
+{
+    EXPECT_TRUE(db::isPlainIdentifier("KARTOTEKI_MAGAZYNOWE"));
+    EXPECT_FALSE(db::isPlainIdentifier("X\"; drop table T"));
+    EXPECT_FALSE(db::isPlainIdentifier(""));
+    const QString odd = QStringLiteral("DZIWNA\"NAZWA");
+    Transaction tr(att);
+    att.executeImmediate(tr, QStringLiteral("create table %1 (%2 integer)").arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
+    tr.commit();
+    Transaction tr2(att);
+    EXPECT_TRUE(db::IsTableExists(tr2, odd));
+    Query q(tr2, QStringLiteral("insert into %1 (%2) values (:V)").arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
+    q.setParam("V", 4);
+    q.execute();
+    EXPECT_EQ(q.rowsAffected(), 1);
+}
+
+TEST(FirebirdDecimal, TextFormsAndRounding)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"12.3400", "12.3400"}, {"-0.5", "-0.5"}, {"7", "7"}, {".25", "0.25"}, {"-12.", "-12"}};
+    for (const Case& c : cases) {
+        auto d = Decimal::fromString(c.in);
+        ASSERT_TRUE(d) << c.in;
+        EXPECT_EQ(d->toString(), QString::fromLatin1(c.out)) << c.in;
+    }
+    for (const char* bad : {"", "abc", "1,5", "1.2.3", "12345678901234567890", "-"})
+        EXPECT_FALSE(Decimal::fromString(bad)) << bad;
+    EXPECT_EQ(Decimal::fromString("2.345")->rescaled(-2).toString(), QStringLiteral("2.35"));
+    EXPECT_EQ(Decimal::fromString("-2.345")->rescaled(-2).toString(), QStringLiteral("-2.35"));
+    EXPECT_EQ(Decimal::fromString("2.5")->rescaled(-4).toString(), QStringLiteral("2.5000"));
+    EXPECT_TRUE(*Decimal::fromString("1.50") == *Decimal::fromString("1.5"));
+}
+
+TEST(FirebirdLog, ParameterTextsForLogs)
+{
+    EXPECT_EQ(db::paramLogText("X", QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(db::paramLogText("B2B2ERP_ERP_PASS", "sekret"), QStringLiteral("***"));
+    EXPECT_EQ(db::paramLogText("OBRAZ", QByteArray(5120, 'x')), QStringLiteral("<blob 5120 bajtów>"));
+    const QString cut = db::paramLogText("OPIS", QString(1000, 'a'));
+    EXPECT_LT(cut.size(), 300);
+    EXPECT_TRUE(cut.contains(QStringLiteral("1000")));
+}
+
+TEST(FirebirdConnect, MissingDatabaseIsAnError)
+{
+    testsupport::TempDir dir;
+    Attachment att;
+    EXPECT_THROW(att.connect(dir.file("none.fdb"), "SYSDBA", "x"), db::Error);
+    EXPECT_FALSE(att.isConnected());
+}
+
+// Through the server on 127.0.0.1, as the programs connect in production.
+TEST(FirebirdServer, ConnectsThroughLocalhost)
+{
+    testsupport::ServerDir dir;
+    const QString cs = dir.connectionString("server.fdb");
+    {
+        Attachment att;
+        att.create(cs, testsupport::adminUser(), testsupport::adminPassword(), "WIN1250");
+        Transaction tr(att);
+        att.executeImmediate(tr, "create table T (N varchar(20))");
+        tr.commit();
+        Transaction tr2(att);
+        Query q(tr2, "insert into T (N) values (:N)");
+        q.setParam("N", QStringLiteral("świeży"));
+        q.execute();
+        tr2.commit();
+    }
+    Attachment att;
+    att.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
+    EXPECT_TRUE(att.isConnected());
+    {
+        Transaction tr(att);
+        EXPECT_EQ(scalar(tr, "select N from T").toString(), QStringLiteral("świeży"));
+    }
+    att.dropDatabase();
+    EXPECT_FALSE(att.isConnected());
+
+    Attachment bad;
+    try {
+        bad.connect(cs, testsupport::adminUser(), "wrong-password");
+        FAIL() << "connected with a wrong password";
+    } catch (const db::Error& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+}
