@@ -1,5 +1,6 @@
 #include "support/TestDb.h"
 
+#include "common/GUI_TABLES.h"
 #include "db/Firebird.h"
 #include "db/Script.h"
 
@@ -55,10 +56,43 @@ QString adminPassword()
     return QStringLiteral("quillbank");
 }
 
+namespace {
+
+QString copyTemplate(const QString& tpl, const QString& path)
+{
+    QFile::remove(path);
+    if (!QFile::copy(tpl, path))
+        throw std::runtime_error("cannot copy the template database to " + path.toStdString());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return path;
+}
+
+TempDir& templateDir()
+{
+    static TempDir templates;
+    return templates;
+}
+
+} // namespace
+
+QString makeUsersDatabase(const QString& path)
+{
+    static QString tpl;
+    if (tpl.isEmpty()) {
+        const QString file = templateDir().file(QStringLiteral("users-template.fdb"));
+        db::Attachment att;
+        att.create(file, adminUser(), adminPassword(), QStringLiteral("WIN1250"));
+        UpdateUsersDatabase(att);
+        att.detach();
+        tpl = file;
+    }
+    return copyTemplate(tpl, path);
+}
+
 QString makeDatabase(const QString& path, const QString& fixture, const QString& defaultCharset)
 {
     // one template per fixture and process; later calls copy it
-    static TempDir templates;
+    TempDir& templates = templateDir();
     static QHash<QString, QString> made;
     const QString key = fixture + QLatin1Char('|') + defaultCharset;
     auto it = made.constFind(key);
@@ -71,11 +105,7 @@ QString makeDatabase(const QString& path, const QString& fixture, const QString&
         att.detach();
         it = made.insert(key, tpl);
     }
-    QFile::remove(path);
-    if (!QFile::copy(*it, path))
-        throw std::runtime_error("cannot copy the template database to " + path.toStdString());
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    return path;
+    return copyTemplate(*it, path);
 }
 
 ServerDir::ServerDir()

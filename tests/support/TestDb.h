@@ -28,6 +28,9 @@ QString fixturePath(const QString& name);
 QString makeDatabase(const QString& path, const QString& fixture = QString(),
                      const QString& defaultCharset = QStringLiteral("WIN1250"));
 
+// A user database with the system's tables, made once per process and copied.
+QString makeUsersDatabase(const QString& path);
+
 // The login that tests use: the settings' defaults.
 QString adminUser();
 QString adminPassword();

@@ -1,0 +1,40 @@
+// The day log: one text file per prefix and day in the settings' log folder, written a line at a
+// time by the synchronisation program and by the service, each in its own line form.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+enum class TLogForm {
+    lfProgram, // "date-time => message;" and "date-time => message;detail;extra"
+    lfService, // "date-time;message;detail;extra"
+};
+
+// The log could not be written in its ten attempts.
+class ELogWriteError : public std::runtime_error {
+public:
+    explicit ELogWriteError(const QString& message);
+};
+
+// "syn" + prefix + yyyymmdd + ".txt"
+QString LogFileName(const QString& prefix, const QDateTime& moment);
+// log folder of the settings + LogFileName(current prefix, now)
+QString LogFilePath();
+
+QString LogPrefix();
+void SetLogPrefix(const QString& prefix);  // "log" until a program sets its own
+TLogForm LogForm();
+void SetLogForm(TLogForm form);            // also sets the retry pause of the form
+
+// Appends one line to file with one write, so concurrent writers never tear a line.
+void WriteLogLine(const QString& file, const QString& message, const QString& detail = QString(),
+                  const QString& extra = QString());
+void LogMessage(const QString& message);
+void LogError(const QString& message);
+void LogError(const std::exception& error);
+
+// The text of an error as the log shows it (the database layer's errors with statement and parameters).
+QString ErrorText(const std::exception& error);

@@ -1,0 +1,446 @@
+#include "common/SettingsXml.h"
+
+#include <memory>
+
+#include "db/Firebird.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString KeyServer = QStringLiteral("Tarnivex\\Durazova\\Server");
+const QString KeyPathToUsers = QStringLiteral("Tarnivex\\Durazova\\PathToUsers");
+const QString KeyPathToUsersLinux = QStringLiteral("Tarnivex\\Durazova\\PathToUsersLinux");
+const QString KeyPathToDurazova = QStringLiteral("Tarnivex\\Durazova\\PathToDurazova");
+const QString KeyHostName = QStringLiteral("Tarnivex\\Durazova\\HostName");
+const QString KeyPathToBackup = QStringLiteral("Tarnivex\\Durazova\\PathToBackup");
+const QString KeyCurrentDataBaseName = QStringLiteral("Tarnivex\\Durazova\\CurrentDataBaseName");
+const QString KeyAdminUser = QStringLiteral("Tarnivex\\Durazova\\AdminUser");
+const QString KeyAdminPassword = QStringLiteral("Tarnivex\\Durazova\\AdminPassword");
+const QString KeyStartDelay = QStringLiteral("Tarnivex\\SYN_SERVICE\\START_DELAY");
+const QString KeyInterval = QStringLiteral("Tarnivex\\SYN_SERVICE\\INTERVAL");
+const QString KeyRefreshInterval = QStringLiteral("Tarnivex\\SYN_SERVICE\\REFRESH_INTERVAL");
+const QString KeyLogFolder = QStringLiteral("Tarnivex\\SYN_SERVICE\\LOG_FOLDER");
+const QString OptionSection = QStringLiteral("Tarnivex\\SYN_SERVICE\\REST\\");
+
+const QString DefaultAdminUser = QStringLiteral("SYSDBA");
+const QString DefaultAdminPassword = QStringLiteral("quillbank");
+
+// A Linux folder joined to a file below it. The folder may be written with or without its
+// leading and trailing slash; the result must stay a valid "host:/path" connection string.
+QString LinuxPath(const QString& Folder, const QString& Rest)
+{
+    qsizetype begin = 0;
+    qsizetype end = Folder.size();
+    while (begin < end && Folder[begin] == QLatin1Char('/'))
+        ++begin;
+    while (end > begin && Folder[end - 1] == QLatin1Char('/'))
+        --end;
+    const QString inner = Folder.mid(begin, end - begin);
+    return inner.isEmpty() ? QLatin1Char('/') + Rest : QLatin1Char('/') + inner + QLatin1Char('/') + Rest;
+}
+
+} // namespace
+
+SettingsError::SettingsError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+TSettings::TSettings()
+    : TSettings(ConfigFileName())
+{
+}
+
+TSettings::TSettings(const QString& ConfigFile)
+    : F_XmlConfig(ConfigFile, QStringLiteral("CONFIG"))
+{
+    GetSettingsFromXmlConfig();
+}
+
+TSettings::~TSettings() = default;
+
+void TSettings::ReloadSettings()
+{
+    F_XmlConfig.LoadFromFile(F_XmlConfig.FileName());
+    GetSettingsFromXmlConfig();
+}
+
+void TSettings::Save()
+{
+    F_XmlConfig.Save();
+}
+
+void TSettings::GetSettingsFromXmlConfig()
+{
+    GetServerType();
+    F_PathToUsers = F_XmlConfig.GetValue(F_ServerType == stWindows ? KeyPathToUsers : KeyPathToUsersLinux, "");
+    F_PathToDurazova = F_XmlConfig.GetValue(KeyPathToDurazova, "");
+    F_HostName = F_XmlConfig.GetValue(KeyHostName, "");
+    F_PathToBackup = F_XmlConfig.GetValue(KeyPathToBackup, "").trimmed();
+    F_PathCurrentDatabase = F_XmlConfig.GetValue(KeyCurrentDataBaseName, "");
+    if (!F_PathToBackup.isEmpty()) {
+        const QChar separator =
+            (F_PathToBackup.contains(QLatin1Char('/')) && !F_PathToBackup.contains(QLatin1Char('\\')))
+                ? QLatin1Char('/')
+                : QLatin1Char('\\');
+        if (!F_PathToBackup.endsWith(separator))
+            F_PathToBackup += separator;
+    }
+    ParsePathToUsers();
+    if (F_HostName.isEmpty())
+        F_HostName = QStringLiteral("localhost");
+}
+
+// "host:folder" names the database server in the folder setting itself; a colon in the second
+// place is a drive letter, not a host.
+void TSettings::ParsePathToUsers()
+{
+    const qsizetype colon = F_PathToUsers.indexOf(QLatin1Char(':'));
+    if (colon >= 2) {
+        F_HostName = F_PathToUsers.left(colon);
+        F_PathToUsers = F_PathToUsers.mid(colon + 1);
+    }
+}
+
+TServerType TSettings::ServerTypeFromKey()
+{
+    const QString text = F_XmlConfig.GetValue(KeyServer, "WINDOWS").toUpper();
+    if (text == QLatin1String("WINDOWS"))
+        return stWindows;
+    if (text == QLatin1String("LINUX"))
+        return stLinux;
+    return stUnknown;
+}
+
+TServerType TSettings::GetServerType()
+{
+    F_ServerType = ServerTypeFromKey();
+    return F_ServerType;
+}
+
+void TSettings::SetServerType(TServerType Value)
+{
+    F_XmlConfig.SetValue(KeyServer, Value == stLinux ? "LINUX" : "WINDOWS");
+    F_ServerType = Value;
+}
+
+void TSettings::SetPathToDurazova(const QString& Value)
+{
+    F_XmlConfig.SetValue(KeyPathToDurazova, Value);
+    F_PathToDurazova = Value;
+}
+
+void TSettings::SetPathToUsers(const QString& Value)
+{
+    F_XmlConfig.SetValue(ServerTypeFromKey() == stWindows ? KeyPathToUsers : KeyPathToUsersLinux, Value);
+    F_PathToUsers = Value;
+}
+
+void TSettings::SetPathToBackup(const QString& Value)
+{
+    F_XmlConfig.SetValue(KeyPathToBackup, Value);
+    F_PathToBackup = Value;
+    F_XmlConfig.Save();
+}
+
+void TSettings::SetHostName(const QString& Value)
+{
+    F_XmlConfig.SetValue(KeyHostName, Value);
+    F_HostName = Value;
+}
+
+QString TSettings::AdminUser()
+{
+    return F_XmlConfig.GetValue(KeyAdminUser, DefaultAdminUser);
+}
+
+QString TSettings::AdminPassword()
+{
+    return F_XmlConfig.GetValue(KeyAdminPassword, DefaultAdminPassword);
+}
+
+void TSettings::GetB2BDatabase()
+{
+    if (F_PathCurrentDatabase.isEmpty())
+        return;
+    QString host, database, user, password;
+    {
+        db::Attachment attachment;
+        attachment.connect(F_PathCurrentDatabase, AdminUser(), AdminPassword());
+        db::Transaction transaction(attachment);
+        transaction.start();
+        {
+            db::Query query(transaction, QStringLiteral("select server, baza, uzytkownik, haslo\nfrom b2b_konfig"));
+            query.execute();
+            if (query.next()) {
+                host = query.text(QStringLiteral("SERVER"));
+                database = query.text(QStringLiteral("BAZA"));
+                user = query.text(QStringLiteral("UZYTKOWNIK"));
+                password = query.text(QStringLiteral("HASLO"));
+            }
+            query.close();
+        }
+        transaction.rollback();
+        attachment.detach();
+    }
+    // Only a complete read replaces what is known.
+    F_B2BHostName = host;
+    F_B2BDatabase = database;
+    F_B2BUserName = user;
+    F_B2BPassword = password;
+}
+
+QString TSettings::B2BHostName()
+{
+    if (F_B2BDatabase.isEmpty())
+        GetB2BDatabase();
+    return F_B2BHostName;
+}
+
+QString TSettings::B2BDatabase()
+{
+    if (F_B2BDatabase.isEmpty())
+        GetB2BDatabase();
+    return F_B2BDatabase;
+}
+
+QString TSettings::B2BUserName()
+{
+    if (F_B2BDatabase.isEmpty())
+        GetB2BDatabase();
+    return F_B2BUserName;
+}
+
+QString TSettings::B2BPassword()
+{
+    if (F_B2BDatabase.isEmpty())
+        GetB2BDatabase();
+    return F_B2BPassword;
+}
+
+QString TSettings::GetBackupDataFile()
+{
+    QString result = F_PathToUsers + QStringLiteral("\\backup.dat");
+    if (GetServerType() == stLinux)
+        result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return result;
+}
+
+QString TSettings::GetTempPath() const
+{
+    return QDir::tempPath() + QLatin1Char('/');
+}
+
+void TSettings::SetRestoreBackupProcess(bool Value)
+{
+    F_IsRestoreBackupProcess = Value;
+    if (F_RestoreBackupProcessChange)
+        F_RestoreBackupProcessChange(Value);
+}
+
+void TSettings::SetRestoreBackupProcessChange(TBackupProcessChangeEvent Value)
+{
+    F_RestoreBackupProcessChange = std::move(Value);
+}
+
+int TSettings::GetServiceStartDelay()
+{
+    return F_XmlConfig.GetValue(KeyStartDelay, 10);
+}
+
+void TSettings::SetServiceStartDelay(int Value)
+{
+    if (Value < 0)
+        throw SettingsError(QStringLiteral(
+            "Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"));
+    F_XmlConfig.SetValue(KeyStartDelay, Value);
+}
+
+qint64 TSettings::GetServiceInterval()
+{
+    return qint64(F_XmlConfig.GetValue(KeyInterval, 60)) * 1000;
+}
+
+void TSettings::SetServiceInterval(int Value)
+{
+    if (Value <= 0)
+        throw SettingsError(
+            QStringLiteral("Odstęp czasu między kolejnymi sprawdzeniami zadań do wykonania musi być większy od zera"));
+    F_XmlConfig.SetValue(KeyInterval, Value);
+}
+
+int TSettings::GetServiceRefreshInterval()
+{
+    return F_XmlConfig.GetValue(KeyRefreshInterval, 3600);
+}
+
+void TSettings::SetServiceRefreshInterval(int Value)
+{
+    if (Value <= 0)
+        throw SettingsError(QStringLiteral("Odstęp czasu dla odświeżania listy zadań musi być większy od zera"));
+    F_XmlConfig.SetValue(KeyRefreshInterval, Value);
+}
+
+QString TSettings::GetServiceLogFolder()
+{
+    const QString folder = F_XmlConfig.GetValue(KeyLogFolder, ".");
+    if (folder.isEmpty() || folder == QLatin1String("."))
+        return ExecutableFolder();
+    return folder;
+}
+
+void TSettings::SetServiceLogFolder(const QString& Value)
+{
+    const QString folder = Value.isEmpty() ? QStringLiteral(".") : Value;
+    if (!QFileInfo(folder).isDir())
+        throw SettingsError(QStringLiteral("Folder \"%1\" nie istnieje").arg(folder));
+    F_XmlConfig.SetValue(KeyLogFolder, folder);
+}
+
+QString TSettings::FullPathToUsers()
+{
+    if (F_ServerType == stWindows)
+        return F_HostName + QLatin1Char(':') + F_PathToUsers + QStringLiteral("\\USERS.GDB");
+    if (GetServerType() == stLinux)
+        return F_HostName + QLatin1Char(':') + LinuxPath(F_PathToUsers, QStringLiteral("USERS.GDB"));
+    return QString();
+}
+
+QString TSettings::DerivedPath(const QString& File)
+{
+    switch (GetServerType()) {
+    case stWindows:
+        return F_PathToUsers + QLatin1Char('\\') + File;
+    case stLinux:
+        return LinuxPath(F_PathToUsers, File);
+    default:
+        return QString();
+    }
+}
+
+QString TSettings::FullPathToDoc()
+{
+    return DerivedPath(QStringLiteral("DOC.GDB"));
+}
+
+QString TSettings::FullPathToOutlook()
+{
+    return DerivedPath(QStringLiteral("OUTLOOK.GDB"));
+}
+
+QString TSettings::FullPathToSave()
+{
+    return DerivedPath(QStringLiteral("SAVE.GDB"));
+}
+
+QString TSettings::FullPathToB2B()
+{
+    return B2BHostName() + B2BDatabase();
+}
+
+QString TSettings::GetSynServiceSettings(const QString& Key)
+{
+    return F_XmlConfig.GetValue(OptionSection + Key.toUpper(), "");
+}
+
+void TSettings::SaveSynServiceSettings(const QString& Key, const QString& Value)
+{
+    F_XmlConfig.SetValue(OptionSection + Key.toUpper(), Value);
+}
+
+QString TSettings::CreatePathToDB(const QString& Folder)
+{
+    switch (GetServerType()) {
+    case stWindows:
+        return F_PathToUsers + QStringLiteral("\\bazy\\") + Folder + QStringLiteral("\\BAZA.GDB");
+    case stLinux:
+        return LinuxPath(F_PathToUsers, QStringLiteral("bazy/") + Folder + QStringLiteral("/BAZA.GDB"));
+    default:
+        return QString();
+    }
+}
+
+QString TSettings::CreatePathToTaxPayer(int Start)
+{
+    for (int i = Start; i < 10000; ++i) {
+        const QString name = QString::asprintf("%.4d", i);
+        const QString path = CreatePathToDB(name);
+        const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+        const QString folder = cut < 0 ? QString() : path.left(cut);
+        if (folder.isEmpty())
+            throw SettingsError(QStringLiteral("Nie można utworzyć folderu bez nazwy"));
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (!QDir().mkpath(folder))
+            throw SettingsError(QStringLiteral("Nie można utworzyć folderu \"%1\"").arg(folder));
+        return name;
+    }
+    return QString();
+}
+
+QString ExecutableFolder()
+{
+    static const QString folder = [] {
+        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
+    }();
+    return folder;
+}
+
+QString ConfigFileName()
+{
+    const QString folder = ExecutableFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("settings.xml")
+                                             : folder + QStringLiteral("/settings.xml");
+}
+
+namespace {
+std::unique_ptr<TSettings>& settingsInstance()
+{
+    static std::unique_ptr<TSettings> instance;
+    return instance;
+}
+} // namespace
+
+TSettings& AppSettings()
+{
+    // A failed first read (a broken file) throws and is tried again by the next call.
+    auto& instance = settingsInstance();
+    if (!instance)
+        instance = std::make_unique<TSettings>();
+    return *instance;
+}
+
+void SetAppSettingsFile(const QString& ConfigFile)
+{
+    settingsInstance() = std::make_unique<TSettings>(ConfigFile);
+}
+
+QString GetSynServiceSettings(const QString& Key)
+{
+    return AppSettings().GetSynServiceSettings(Key);
+}
+
+void SaveSynServiceSettings(const QString& Key, const QString& Value)
+{
+    AppSettings().SaveSynServiceSettings(Key, Value);
+}
+
+QString GetLogServiceSettings()
+{
+    return AppSettings().GetServiceLogFolder();
+}
+
+QString CreatePathToDB(const QString& Folder)
+{
+    return AppSettings().CreatePathToDB(Folder);
+}
+
+QString CreatePathToTaxPayer(int Start)
+{
+    return AppSettings().CreatePathToTaxPayer(Start);
+}

@@ -1,0 +1,173 @@
+// The settings object of a process: typed access to settings.xml beside the executable, the
+// database paths derived from it and the console's run-time flags.
+#pragma once
+
+#include "common/XMLConf.h"
+#include "common/uTypes.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+// A refused setting value; the text is meant for the user.
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+class TSettings {
+public:
+    // Reads ConfigFileName(); a missing file leaves every key at its default and writes nothing.
+    TSettings();
+    explicit TSettings(const QString& ConfigFile);
+    ~TSettings();
+
+    TSettings(const TSettings&) = delete;
+    TSettings& operator=(const TSettings&) = delete;
+
+    // Loads the file again when it exists; the B2B parameters already read are kept.
+    void ReloadSettings();
+    // Writes the file only after a change, keeping the old one as settings.xml.bak.
+    void Save();
+    void GetSettingsFromXmlConfig();
+
+    // Setters of the stored keys change the document only; the caller saves.
+    const QString& PathToDurazova() const { return F_PathToDurazova; }
+    void SetPathToDurazova(const QString& Value);
+    const QString& PathToUsers() const { return F_PathToUsers; }
+    // Writes PathToUsers for a Windows server and PathToUsersLinux otherwise: the key that is
+    // read back.
+    void SetPathToUsers(const QString& Value);
+    const QString& PathToBackup() const { return F_PathToBackup; }
+    // Writes the key and saves the file at once.
+    void SetPathToBackup(const QString& Value);
+    TServerType ServerType() { return GetServerType(); }
+    TServerType GetServerType();
+    void SetServerType(TServerType Value);
+    const QString& HostName() const { return F_HostName; }
+    void SetHostName(const QString& Value);
+
+    // Read from b2b_konfig of the database CurrentDataBaseName while no database name is known.
+    QString B2BHostName();
+    QString B2BDatabase();
+    QString B2BUserName();
+    QString B2BPassword();
+    void GetB2BDatabase();
+
+    // Login of the database administrator, never to be logged.
+    QString AdminUser();
+    QString AdminPassword();
+
+    QString BackupDataFile() { return GetBackupDataFile(); }
+    QString GetBackupDataFile();
+    QString TempPath() const { return GetTempPath(); }
+    QString GetTempPath() const;
+
+    const QString& UserName() const { return F_UserName; }
+    void SetUserName(const QString& Value) { F_UserName = Value; }
+    const QString& Password() const { return F_Password; }
+    void SetPassword(const QString& Value) { F_Password = Value; }
+
+    bool SilentStart() const { return F_SilentStart; }
+    void SetSilentStart(bool Value) { F_SilentStart = Value; }
+    bool SilentMode() const { return F_SilentMode; }
+    void SetSilentMode(bool Value) { F_SilentMode = Value; }
+    bool StarApplication() const { return F_StartApplication; }
+    void SetStarApplication(bool Value) { F_StartApplication = Value; }
+    bool IsLogged() const { return F_IsLogged; }
+    void SetIsLogged(bool Value) { F_IsLogged = Value; }
+    bool InAutoUpdateProcess() const { return F_InAutoUpdateProcess; }
+    void SetInAutoUpdateProcess(bool Value) { F_InAutoUpdateProcess = Value; }
+    bool IsRestoreBackupProcess() const { return F_IsRestoreBackupProcess; }
+    void SetRestoreBackupProcess(bool Value);
+    const TBackupProcessChangeEvent& RestoreBackupProcessChange() const { return F_RestoreBackupProcessChange; }
+    void SetRestoreBackupProcessChange(TBackupProcessChangeEvent Value);
+    bool UpdateTable() const { return F_Update_Tables; }
+    void SetUpdateTable(bool Value) { F_Update_Tables = Value; }
+    bool PopupDebug() const { return F_Popup_Debug; }
+    void SetPopupDebug(bool Value) { F_Popup_Debug = Value; }
+    bool StartScheduler() const { return F_Run_Scheduler; }
+    void SetStartScheduler(bool Value) { F_Run_Scheduler = Value; }
+
+    // Parameters of the scheduler service; a text that is not a number throws XMLConfigError,
+    // a refused value throws SettingsError and is not written.
+    int ServiceStartDelay() { return GetServiceStartDelay(); }
+    int GetServiceStartDelay();                 // seconds
+    void SetServiceStartDelay(int Value);       // 0 or more
+    qint64 ServiceInterval() { return GetServiceInterval(); }
+    qint64 GetServiceInterval();                // milliseconds
+    void SetServiceInterval(int Value);         // seconds, more than 0
+    int ServiceRefreshInterval() { return GetServiceRefreshInterval(); }
+    int GetServiceRefreshInterval();            // seconds
+    void SetServiceRefreshInterval(int Value);  // more than 0
+    QString ServiceLogFolder() { return GetServiceLogFolder(); }
+    // Empty or "." is the folder of the running executable.
+    QString GetServiceLogFolder();
+    // The folder must exist (a relative name is taken from the current folder); empty means ".".
+    void SetServiceLogFolder(const QString& Value);
+
+    TXMLConfig& XmlConfig() { return F_XmlConfig; }
+
+    // Connection strings of the user database and its companions; empty for an unknown server.
+    QString FullPathToUsers();
+    QString FullPathToDoc();
+    QString FullPathToOutlook();
+    QString FullPathToSave();
+    QString FullPathToB2B();
+
+    // Synchronisation options: attributes of Tarnivex\SYN_SERVICE\REST, the key upper-cased.
+    QString GetSynServiceSettings(const QString& Key);
+    void SaveSynServiceSettings(const QString& Key, const QString& Value);
+
+    // BAZA.GDB of the tax payer folder Folder; empty for an unknown server.
+    QString CreatePathToDB(const QString& Folder);
+    // Creates the first free tax payer folder numbered from Start on and returns its name
+    // ("0003"); empty when every number up to 9999 is taken.
+    QString CreatePathToTaxPayer(int Start);
+
+private:
+    TServerType ServerTypeFromKey();
+    QString DerivedPath(const QString& File);
+    void ParsePathToUsers();
+
+    QString F_PathToDurazova;
+    QString F_PathToUsers;
+    TServerType F_ServerType = stUnknown;
+    QString F_HostName;
+    QString F_B2BHostName;
+    QString F_B2BDatabase;
+    QString F_PathToBackup;
+    QString F_PathCurrentDatabase;
+    QString F_UserName;
+    QString F_Password;
+    QString F_B2BUserName;
+    QString F_B2BPassword;
+    bool F_StartApplication = false;
+    bool F_SilentStart = false;
+    bool F_SilentMode = false;
+    bool F_IsLogged = false;
+    bool F_InAutoUpdateProcess = false;
+    bool F_IsRestoreBackupProcess = false;
+    TBackupProcessChangeEvent F_RestoreBackupProcessChange;
+    TXMLConfig F_XmlConfig;
+    bool F_Update_Tables = false;
+    bool F_Popup_Debug = false;
+    bool F_Run_Scheduler = false;
+};
+
+// The process's settings object, created by the first call.
+TSettings& AppSettings();
+// Replaces the process's settings object by one read from ConfigFile (tests, tools).
+void SetAppSettingsFile(const QString& ConfigFile);
+// Folder of the running executable, without a trailing separator.
+QString ExecutableFolder();
+// settings.xml beside the running executable.
+QString ConfigFileName();
+
+// The same operations on AppSettings().
+QString GetSynServiceSettings(const QString& Key);
+void SaveSynServiceSettings(const QString& Key, const QString& Value);
+QString GetLogServiceSettings();
+QString CreatePathToDB(const QString& Folder);
+QString CreatePathToTaxPayer(int Start);

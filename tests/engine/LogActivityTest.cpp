@@ -1,0 +1,137 @@
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList linesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    EXPECT_TRUE(all.isEmpty() || all.endsWith("\r\n")) << path.toStdString();
+    QStringList lines = QString::fromUtf8(all).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+class LogActivityTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QDateTime now = QDateTime(QDate(2019, 3, 3), QTime(13, 5, 9));
+    int sleeps = 0;
+
+    void SetUp() override
+    {
+        SetNowFunction([this] { return now; });
+        SetSleepFunction([this](int) { ++sleeps; });
+    }
+    void TearDown() override
+    {
+        SetNowFunction({});
+        SetSleepFunction({});
+        SetLogForm(TLogForm::lfProgram);
+    }
+};
+
+} // namespace
+
+TEST_F(LogActivityTest, BothLineFormsExactly)
+{
+    const QString file = dir.file(LogFileName(QStringLiteral("exe_0_"), now));
+    EXPECT_TRUE(file.endsWith(QStringLiteral("synexe_0_20190303.txt")));
+    SetLogForm(TLogForm::lfProgram);
+    WriteLogLine(file, QStringLiteral("Baza połączona"));
+    WriteLogLine(file, QStringLiteral("ERROR"), QStringLiteral("x"));
+    WriteLogLine(file, QStringLiteral("m"), QStringLiteral("d"), QStringLiteral("e"));
+    WriteLogLine(file, QStringLiteral("only"), QString(), QStringLiteral("extra without detail"));
+    SetLogForm(TLogForm::lfService);
+    WriteLogLine(file, QStringLiteral("Baza połączona"));
+    WriteLogLine(file, QStringLiteral("ERROR"), QStringLiteral("x"));
+    EXPECT_EQ(linesOf(file), (QStringList{
+                                 "2019-03-03 13:05:09 => Baza połączona;",
+                                 "2019-03-03 13:05:09 => ERROR;x;",
+                                 "2019-03-03 13:05:09 => m;d;e",
+                                 "2019-03-03 13:05:09 => only;",
+                                 "2019-03-03 13:05:09;Baza połączona;;",
+                                 "2019-03-03 13:05:09;ERROR;x;",
+                             }));
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(LogFileName(QStringLiteral("log"), QDateTime(QDate(987, 1, 2), QTime())), QStringLiteral("synlog9870102.txt"));
+}
+
+TEST_F(LogActivityTest, MessageAndErrorGoToTheFileOfTheDay)
+{
+    const QString file1 = dir.file(LogFileName(QStringLiteral("p_"), now));
+    WriteLogLine(file1, QStringLiteral("przed północą"));
+    now = QDateTime(QDate(2019, 3, 4), QTime(0, 0, 1));
+    const QString file2 = dir.file(LogFileName(QStringLiteral("p_"), now));
+    WriteLogLine(file2, QStringLiteral("po północy"));
+    EXPECT_NE(file1, file2);
+    EXPECT_EQ(linesOf(file1).size(), 1);
+    EXPECT_EQ(linesOf(file2), QStringList{"2019-03-04 00:00:01 => po północy;"});
+}
+
+TEST_F(LogActivityTest, UnwritableFolderFailsAfterTenAttempts)
+{
+    const QString file = dir.file(QStringLiteral("no-such-folder/synexe_0_20190303.txt"));
+    for (TLogForm form : {TLogForm::lfProgram, TLogForm::lfService}) {
+        SetLogForm(form);
+        sleeps = 0;
+        int paused = 0;
+        SetSleepFunction([&](int ms) {
+            ++sleeps;
+            paused += ms;
+        });
+        EXPECT_THROW(WriteLogLine(file, QStringLiteral("x")), ELogWriteError);
+        EXPECT_EQ(sleeps, 9); // between ten attempts
+        EXPECT_EQ(paused, form == TLogForm::lfProgram ? 900 : 9);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+TEST_F(LogActivityTest, TwoProcessesNeverTearALine)
+{
+    SetNowFunction({});
+    const QString file = dir.file(QStringLiteral("shared.txt"));
+    const QString body = QString(300, QLatin1Char('x'));
+    auto writeMany = [&](const QString& who) {
+        for (int i = 0; i < 200; ++i)
+            WriteLogLine(file, who + QString::number(i), body);
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            writeMany(QStringLiteral("B"));
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    writeMany(QStringLiteral("A"));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList lines = linesOf(file);
+    ASSERT_EQ(lines.size(), 400);
+    int a = 0, b = 0;
+    for (const QString& l : lines) {
+        ASSERT_TRUE(l.endsWith(QLatin1Char(';') + body + QLatin1Char(';'))) << l.toStdString();
+        const QString msg = l.section(QStringLiteral(" => "), 1).section(QLatin1Char(';'), 0, 0);
+        (msg.startsWith(QLatin1Char('A')) ? a : b)++;
+    }
+    EXPECT_EQ(a, 200);
+    EXPECT_EQ(b, 200);
+}
