@@ -100,8 +100,9 @@ QString makeDatabase(const QString& path, const QString& fixture, const QString&
         const QString tpl = templates.file(QStringLiteral("tpl-%1.fdb").arg(made.size()));
         db::Attachment att;
         att.create(tpl, adminUser(), adminPassword(), defaultCharset);
-        if (!fixture.isEmpty())
-            db::runScript(att, readText(fixturePath(fixture)));
+        // "a.sql,b.sql": each script in turn
+        for (const QString& name : fixture.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            db::runScript(att, readText(fixturePath(name.trimmed())));
         att.detach();
         it = made.insert(key, tpl);
     }

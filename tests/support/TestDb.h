@@ -23,8 +23,8 @@ private:
 // Full path of a file under tests/fixtures.
 QString fixturePath(const QString& name);
 
-// A fresh database file at `path`, made from the DDL fixture (empty name: no DDL) with the given
-// default character set. Returns `path`.
+// A fresh database file at `path`, made from the DDL fixture (empty name: no DDL; several names
+// separated by ',' run in that order) with the given default character set. Returns `path`.
 QString makeDatabase(const QString& path, const QString& fixture = QString(),
                      const QString& defaultCharset = QStringLiteral("WIN1250"));
 
