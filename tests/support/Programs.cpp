@@ -1,0 +1,55 @@
+#include "support/Programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+QString installProgram(const QString& folder, const QString& name)
+{
+    const QString from = QStringLiteral(SYN_BIN_DIR) + QLatin1Char('/') + name;
+    const QString to = folder + QLatin1Char('/') + name;
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("cannot copy " + from.toStdString());
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    return to;
+}
+
+ProgramResult runProgram(const QString& path, const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.start(path, args);
+    ProgramResult r;
+    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options,
+                   const QString& logFolder)
+{
+    QString rest;
+    for (const auto& [key, value] : options)
+        rest += QStringLiteral(" %1=\"%2\"").arg(key, value.toHtmlEscaped());
+    QFile f(folder + QStringLiteral("/settings.xml"));
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write settings.xml");
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                           "<Durazova Server=\"LINUX\" HostName=\"localhost\" PathToUsersLinux=\"%1\"/>"
+                           "<SYN_SERVICE LOG_FOLDER=\"%2\"><REST%3/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                .arg(usersFolder.toHtmlEscaped(), logFolder.toHtmlEscaped(), rest)
+                .toUtf8());
+}
+
+} // namespace testsupport

@@ -1,0 +1,24 @@
+// The real binaries of the build, copied beside a settings.xml of a test and run there.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct ProgramResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Copies bin/<name> of the build into folder; returns the copy's path.
+QString installProgram(const QString& folder, const QString& name);
+ProgramResult runProgram(const QString& path, const QStringList& args, int timeoutMs = 120000);
+
+// A settings.xml for a program in folder: the user database on the local server and the
+// options given (section Tarnivex\SYN_SERVICE\REST).
+void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options = {},
+                   const QString& logFolder = QStringLiteral("."));
+
+} // namespace testsupport
