@@ -1051,6 +1051,7 @@ void Query::fail(const Error& e) const
 void Query::execute()
 {
     close();
+    m_onRow = false;
     m_tr.start();
     AttachmentImpl& a = *m_tr.m_att.d;
     auto* tra = static_cast<ITransaction*>(m_tr.handle());
@@ -1133,16 +1134,20 @@ void Query::execute()
 
 bool Query::next()
 {
+    m_onRow = false;
     if (m_singleton) {
         m_singleton = false;
+        m_onRow = true;
         return true;
     }
     if (!m_open || !m_p->cursor)
         return false;
     Status s;
     const int rc = m_p->cursor->fetchNext(&s, m_p->outBuf.data());
-    if (rc == IStatus::RESULT_OK)
+    if (rc == IStatus::RESULT_OK) {
+        m_onRow = true;
         return true;
+    }
     if (rc == IStatus::RESULT_NO_DATA) {
         close();
         return false;
@@ -1156,6 +1161,7 @@ bool Query::next()
 void Query::close()
 {
     m_singleton = false;
+    m_onRow = false;
     if (m_p && m_p->cursor) {
         Status s;
         m_p->cursor->close(&s);

@@ -165,6 +165,7 @@ public:
     bool next();     // the next row of an open cursor; false at the end
     void close();    // closes an open cursor
     bool isOpen() const;
+    bool onRow() const { return m_onRow; } // next() has just given a row
     qint64 rowsAffected() const; // of the last execute of a non-select
 
     int fieldCount() const;
@@ -185,7 +186,8 @@ private:
     Transaction& m_tr;
     Prepared* m_p = nullptr;
     bool m_open = false;
-    bool m_singleton = false; // the one output row of a non-select, not yet read by next()
+    bool m_singleton = false;
+    bool m_onRow = false; // the one output row of a non-select, not yet read by next()
     qint64 m_rows = 0;
     [[noreturn]] void fail(const Error& e) const;
 };

@@ -200,11 +200,14 @@ QString DataSetToText(db::Query& q)
             return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();
     };
-    while (q.next()) {
+    // from the current row, when one is current, to the end
+    bool row = q.onRow() || q.next();
+    while (row) {
         QString line = q.fieldCount() > 0 ? fieldText(0).trimmed() : QString();
         for (int i = 1; i < q.fieldCount(); ++i)
             line += QLatin1Char(';') + fieldText(i);
         out += line + CRLF;
+        row = q.next();
     }
     return out;
 }

@@ -64,8 +64,8 @@ void TransactionRollback(db::Transaction* tr = nullptr); // errors of the rollba
 // database when none is given. Names are quoted when they are not plain identifiers.
 bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database = nullptr);
 
-// A header line of the column labels, then one line per remaining row of an executed query;
-// ";" between fields, CRLF after every line.
+// A header line of the column labels, then one line per row of an executed query from its
+// current row (or its first) to its end; ";" between fields, CRLF after every line.
 QString DataSetToText(db::Query& q);
 
 // The identifier as it may enter SQL: unchanged when plain, quoted otherwise.

@@ -2,6 +2,8 @@
 
 #include "EngineFixture.h"
 
+#include <QSet>
+
 namespace {
 
 class SchedulerTest : public EngineFixture {
@@ -368,4 +370,83 @@ TEST_F(ExecuteTaskTest, WintaskMethodWritesOnlyTheResultRow)
     EXPECT_TRUE(calls.isEmpty());
     ASSERT_EQ(runRows().size(), 1);
     EXPECT_EQ(runRows()[0].result, 0);
+}
+
+namespace {
+
+// Records what the list asks of the scheduled-task bookkeeping.
+struct FakeWinTasks : TWinTaskBookkeeping {
+    QSet<int> registered;
+    QStringList calls;
+    bool IsWinTaskRegistered(TScheduler& s) override { return registered.contains(s.FMainTaskId); }
+    void DeleteWinTasks(TScheduler& s) override { calls << QStringLiteral("delete %1").arg(s.FMainTaskId); }
+    void SaveWinTasks(TScheduler& s) override { calls << QStringLiteral("save %1").arg(s.FCurrID); }
+};
+
+} // namespace
+
+TEST_F(SchedulerTest, ScheduledTaskRowsAndTheirBookkeeping)
+{
+    FakeWinTasks fake;
+    s.WinTasks = &fake;
+    const int dueNew = addTask("2026-03-01 08:00", 0, 1, 10, 2);
+    const int duePosition = lastPosition;
+    const int dueKnown = addTask("2026-03-01 09:00", 0, 1, 11, 2);
+    const int changedNotDue = addTask("2026-03-01 08:00", 0, 2, 10, 2);
+    const int deletedNotDue = addTask("2026-01-01 08:00", 0, 0, -1, 2);
+    fake.registered = {dueKnown};
+
+    s.GetTodayTaskList();
+
+    // every row whose task is not the current version loses its old tasks, due today or not;
+    // only a due row gets a pair, which will create the task
+    EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("delete %1").arg(deletedNotDue),
+                                       QStringLiteral("delete %1").arg(dueNew),
+                                       QStringLiteral("delete %1").arg(changedNotDue)}));
+    ASSERT_EQ(s.cdsActiveTasks.size(), 1u);
+    EXPECT_EQ(s.cdsActiveTasks[0].IdGlownegoZadania, dueNew);
+    EXPECT_EQ(s.cdsActiveTasks[0].Status, 10);
+
+    // the program's own execution of such a pair makes no task: only a result row with 0
+    fake.calls.clear();
+    s.ExecuteTaskList();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(fake.calls.isEmpty());
+    ASSERT_EQ(runRows().size(), 1);
+    EXPECT_EQ(runRows()[0].task, duePosition);
+    EXPECT_EQ(runRows()[0].result, 0);
+
+    // an in-process run of a pair of such a row records its tasks
+    s.CurrentTaskIndex = 0;
+    s.FCurrID = duePosition;
+    s.fFlaga = 2;
+    s.ExecuteTask(emInternal);
+    EXPECT_EQ(fake.calls, QStringList{QStringLiteral("save %1").arg(duePosition)});
+}
+
+TEST_F(SchedulerTest, SmallDatabaseRoutines)
+{
+    users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, 5, 1)");
+    users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, 5, 2)");
+    EXPECT_TRUE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 5, &UsersDatabase()));
+    EXPECT_FALSE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 6, &UsersDatabase()));
+    // a name from outside cannot change the statement
+    EXPECT_THROW(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE where 1=1 --", 6, &UsersDatabase()), db::Error);
+
+    db::Query q(UsersDatabase().Transaction(),
+                "select PODATNIK, ' x ' as T from SYN_HARMONOGRAM_POZYCJE order by PODATNIK");
+    q.execute();
+    EXPECT_EQ(DataSetToText(q), QStringLiteral("PODATNIK;T\r\n1; x \r\n2; x \r\n"));
+    // from the current row on: the last row gives the header and that row
+    q.execute();
+    ASSERT_TRUE(q.next());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(DataSetToText(q), QStringLiteral("PODATNIK;T\r\n2; x \r\n"));
+
+    // commit and rollback of an inactive transaction do nothing; a failing rollback is swallowed
+    db::Transaction& tr = UsersDatabase().Transaction();
+    tr.rollback();
+    TransactionCommit();
+    TransactionRollback();
+    EXPECT_FALSE(tr.isActive());
 }
