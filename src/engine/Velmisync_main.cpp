@@ -1,3 +1,4 @@
+#include "engine/EngineRoutines.h"
 #include "engine/Velmisync.h"
 
 #include <QCoreApplication>
@@ -5,5 +6,6 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallEngineRoutines();
     return ProgramMain(QCoreApplication::arguments());
 }

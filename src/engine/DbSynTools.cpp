@@ -1,0 +1,748 @@
+#include "engine/DbSynTools.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QTime>
+
+#include <stdexcept>
+
+namespace DbSynTools {
+
+namespace {
+
+const QString kNullKey = QStringLiteral("\x1e");
+const QChar kKeySeparator = QChar(0x1f);
+
+// Words a stored name may be but that cannot stand unquoted in a statement.
+bool isReservedWord(const QString& upper)
+{
+    static const QSet<QString> words = [] {
+        const char* list[] = {
+            "ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN", "BIGINT",
+            "BIT_LENGTH", "BLOB", "BOOLEAN", "BOTH", "BY", "CASE", "CAST", "CHAR", "CHAR_LENGTH", "CHARACTER",
+            "CHARACTER_LENGTH", "CHECK", "CLOSE", "COLLATE", "COLUMN", "COMMIT", "CONNECT", "CONSTRAINT", "CORR",
+            "COUNT", "COVAR_POP", "COVAR_SAMP", "CREATE", "CROSS", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE",
+            "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR",
+            "DATE", "DAY", "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DELETE", "DELETING", "DETERMINISTIC",
+            "DISCONNECT", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS", "EXTERNAL",
+            "EXTRACT", "FALSE", "FETCH", "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION",
+            "GDSCODE", "GLOBAL", "GRANT", "GROUP", "HAVING", "HOUR", "IN", "INDEX", "INNER", "INSENSITIVE",
+            "INSERT", "INSERTING", "INT", "INTEGER", "INTO", "IS", "JOIN", "LEADING", "LEFT", "LIKE", "LONG",
+            "LOWER", "MAX", "MERGE", "MIN", "MINUTE", "MONTH", "NATIONAL", "NATURAL", "NCHAR", "NO", "NOT",
+            "NULL", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET", "ON", "ONLY", "OPEN", "OR", "ORDER", "OUTER",
+            "OVER", "PARAMETER", "PLAN", "POSITION", "POST_EVENT", "PRECISION", "PRIMARY", "PROCEDURE",
+            "RDB$DB_KEY", "RDB$RECORD_VERSION", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES",
+            "RELEASE", "RETURN", "RETURNING_VALUES", "RETURNS", "REVOKE", "RIGHT", "ROLLBACK", "ROW",
+            "ROW_COUNT", "ROWS", "SAVEPOINT", "SCROLL", "SECOND", "SELECT", "SENSITIVE", "SET", "SIMILAR",
+            "SMALLINT", "SOME", "SQLCODE", "SQLSTATE", "START", "STDDEV_POP", "STDDEV_SAMP", "SUM", "TABLE",
+            "THEN", "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE",
+            "UNKNOWN", "UPDATE", "UPDATING", "UPPER", "USER", "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP",
+            "VARCHAR", "VARIABLE", "VARYING", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
+        };
+        QSet<QString> s;
+        for (const char* w : list)
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words.contains(upper);
+}
+
+// Several lines of one event in one write, so that another writer cannot come between them.
+// WriteLogLine stamps only the first line; the others get the same stamp in the same line form.
+void logBlock(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString stamp = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool service = LogForm() == TLogForm::lfService;
+    const QString lineEnd = service ? QStringLiteral(";;\r\n") : QStringLiteral(";\r\n");
+    const QString lineStart = service ? stamp + QLatin1Char(';') : stamp + QStringLiteral(" => ");
+    QString text = lines.first();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        text += lineEnd + lineStart + lines[i];
+    LogMessage(text);
+}
+
+QString reconnectKey(const char* key)
+{
+    return GetSynServiceSettings(QString::fromLatin1(key));
+}
+
+void defaultReconnect(TDatabaseRole& role)
+{
+    if (&role == &UsersDatabase()) {
+        ConnectUsersDatabase();
+    } else if (&role == &SrcDatabase()) {
+        ConnectSrcDatabase();
+    } else if (&role == &DestDatabase()) {
+        ConnectDestDatabase();
+    } else if (&role == &B2BDatabase()) {
+        ConnectErp2B2BB2BDatabase();
+    } else if (&role == &ErpDatabase()) {
+        // two directions share the role; the database it had tells which one opened it
+        const QString erp2b2b = reconnectKey("ERP2B2B_ERP_HOST") + reconnectKey("ERP2B2B_ERP_DB");
+        if (role.Database().database() == erp2b2b)
+            ConnectErp2B2BErpDatabase();
+        else
+            ConnectB2B2ErpErpDatabase();
+    } else {
+        throw std::runtime_error("no connector for this database role");
+    }
+}
+
+TReconnectFunction& reconnectFunction()
+{
+    static TReconnectFunction f;
+    return f;
+}
+
+QString columnLabel(const db::FieldInfo& f)
+{
+    return f.alias.isEmpty() ? f.name : f.alias;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Row sources
+
+bool TRowSource::IsDataField(int) const
+{
+    return true;
+}
+
+int TQueryRow::FieldCount() const
+{
+    return m_q.fieldCount();
+}
+
+QString TQueryRow::FieldName(int index) const
+{
+    return columnLabel(m_q.field(index));
+}
+
+QVariant TQueryRow::FieldValue(int index) const
+{
+    return m_q.value(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLocalTable
+
+TLocalTable::TLocalTable(QList<TLocalColumn> columns)
+{
+    SetColumns(std::move(columns));
+}
+
+void TLocalTable::SetColumns(QList<TLocalColumn> columns)
+{
+    m_columns = std::move(columns);
+    Clear();
+}
+
+void TLocalTable::SetColumnsFrom(const db::Query& query)
+{
+    QList<TLocalColumn> cols;
+    for (int i = 0; i < query.fieldCount(); ++i)
+        cols << TLocalColumn{columnLabel(query.field(i)), query.field(i).kind, true};
+    SetColumns(std::move(cols));
+}
+
+int TLocalTable::ColumnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TLocalTable::Clear()
+{
+    m_rows.clear();
+    m_indexes.clear();
+    m_indexColumns.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+}
+
+void TLocalTable::AppendRow(QList<QVariant> values)
+{
+    values.resize(m_columns.size());
+    m_rows.push_back(std::move(values));
+    const int row = int(m_rows.size()) - 1;
+    for (auto it = m_indexes.begin(); it != m_indexes.end(); ++it) {
+        const QString key = keyOf(m_indexColumns.value(it.key()), row);
+        if (!it->contains(key))
+            it->insert(key, row);
+    }
+    m_cur = row;
+    m_eof = m_bof = false;
+}
+
+QVariant TLocalTable::Value(int row, int column) const
+{
+    return m_rows.at(row).at(column);
+}
+
+QVariant TLocalTable::Value(int row, const QString& column) const
+{
+    const int c = ColumnIndex(column);
+    if (c < 0)
+        throw std::out_of_range(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
+    return Value(row, c);
+}
+
+void TLocalTable::SetValue(int row, int column, const QVariant& value)
+{
+    m_rows[row][column] = value;
+    // a changed key value can move any row in any index: rebuild at the next lookup
+    m_indexes.clear();
+    m_indexColumns.clear();
+}
+
+void TLocalTable::First()
+{
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_bof = m_rows.isEmpty();
+}
+
+void TLocalTable::Last()
+{
+    m_cur = int(m_rows.size()) - 1;
+    m_eof = m_bof = m_rows.isEmpty();
+}
+
+void TLocalTable::Next()
+{
+    if (m_rows.isEmpty())
+        return;
+    if (m_cur + 1 < m_rows.size()) {
+        ++m_cur;
+        m_bof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TLocalTable::Prior()
+{
+    if (m_rows.isEmpty())
+        return;
+    if (m_cur > 0) {
+        --m_cur;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void TLocalTable::MoveBy(int delta)
+{
+    for (; delta > 0; --delta)
+        Next();
+    for (; delta < 0; ++delta)
+        Prior();
+}
+
+bool TLocalTable::Eof() const
+{
+    return m_eof;
+}
+
+bool TLocalTable::Bof() const
+{
+    return m_bof;
+}
+
+int TLocalTable::RecNo() const
+{
+    return m_cur + 1;
+}
+
+void TLocalTable::SetRecNo(int recNo)
+{
+    if (m_rows.isEmpty())
+        return;
+    m_cur = qBound(0, recNo - 1, int(m_rows.size()) - 1);
+    m_eof = m_bof = false;
+}
+
+QVariant TLocalTable::FieldByName(const QString& column) const
+{
+    if (m_cur < 0)
+        throw std::out_of_range("no current row");
+    return Value(m_cur, column);
+}
+
+QString TLocalTable::keyOf(const QList<int>& cols, int row) const
+{
+    QString key;
+    for (int c : cols) {
+        const QVariant& v = m_rows.at(row).at(c);
+        key += (v.isNull() ? kNullKey : ValueText(v)) + kKeySeparator;
+    }
+    return key;
+}
+
+int TLocalTable::Find(const QStringList& columns, const QVariantList& values) const
+{
+    if (columns.size() != values.size())
+        throw std::invalid_argument("Find: columns and values differ in number");
+    QList<int> cols;
+    QString signature;
+    for (const QString& name : columns) {
+        const int c = ColumnIndex(name);
+        if (c < 0)
+            throw std::out_of_range(QStringLiteral("Nie znaleziono pola %1").arg(name).toStdString());
+        cols << c;
+        signature += QString::number(c) + QLatin1Char(',');
+    }
+    auto it = m_indexes.find(signature);
+    if (it == m_indexes.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_rows.size());
+        for (int r = 0; r < m_rows.size(); ++r) {
+            const QString key = keyOf(cols, r);
+            if (!index.contains(key))
+                index.insert(key, r);
+        }
+        it = m_indexes.insert(signature, std::move(index));
+        m_indexColumns.insert(signature, cols);
+    }
+    QString key;
+    for (const QVariant& v : values)
+        key += (v.isNull() ? kNullKey : ValueText(v)) + kKeySeparator;
+    return it->value(key, -1);
+}
+
+bool TLocalTable::Locate(const QStringList& columns, const QVariantList& values)
+{
+    const int row = Find(columns, values);
+    if (row < 0)
+        return false;
+    m_cur = row;
+    m_eof = m_bof = false;
+    return true;
+}
+
+QString TLocalTable::FieldName(int index) const
+{
+    return m_columns.at(index).Name;
+}
+
+bool TLocalTable::IsDataField(int index) const
+{
+    return m_columns.at(index).DataField;
+}
+
+QVariant TLocalTable::FieldValue(int index) const
+{
+    if (m_cur < 0)
+        return QVariant();
+    return m_rows.at(m_cur).at(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and values
+
+QString ValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type == qMetaTypeId<db::Decimal>()) {
+        // 12.50 and 12.5 are the same number whatever the column's scale
+        QString t = value.value<db::Decimal>().toString();
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+        return t;
+    }
+    switch (type) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    QString t = value.toString();
+    // CHAR columns come padded; the engine ignores trailing blanks when it compares strings
+    qsizetype end = t.size();
+    while (end > 0 && t[end - 1] == QLatin1Char(' '))
+        --end;
+    t.truncate(end);
+    return t;
+}
+
+QString ColumnSqlName(const QString& name)
+{
+    const QString upper = name.toUpper();
+    if (name == upper && db::isPlainIdentifier(name) && !isReservedWord(upper))
+        return name;
+    return db::quoteIdentifier(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database)
+{
+    return std::make_unique<db::Transaction>(database, true);
+}
+
+void TransactionCommitRetaining(db::Transaction* tr)
+{
+    db::Transaction& t = tr ? *tr : UsersDatabase().Transaction();
+    if (t.isActive())
+        t.commitRetaining();
+}
+
+void TransactionRollbackRetaining(db::Transaction* tr)
+{
+    db::Transaction& t = tr ? *tr : UsersDatabase().Transaction();
+    try {
+        if (t.isActive())
+            t.rollbackRetaining();
+    } catch (const db::Error&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row upsert
+
+QString GetMatchingCondition(const QStringList& keys)
+{
+    return keys.join(QLatin1Char(','));
+}
+
+bool IsDisableFields(const QString& name, const QStringList& excluded)
+{
+    for (const QString& e : excluded)
+        if (name.compare(e, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
+                                           const QStringList& keys, TUpsertStyle style)
+{
+    // parameter names already taken by plain columns, so a generated one never collides
+    QSet<QString> taken;
+    for (const QString& c : columns)
+        if (ColumnSqlName(c) == c)
+            taken.insert(c);
+
+    QHash<QString, int> fieldIndex;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (!fieldIndex.contains(row.FieldName(i)))
+            fieldIndex.insert(row.FieldName(i), i);
+
+    TUpsertCommand cmd;
+    QString names;
+    QString values;
+    int generated = 0;
+    for (const QString& column : columns) {
+        const int i = fieldIndex.value(column, -1);
+        if (i < 0)
+            throw std::invalid_argument(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
+        const QVariant v = row.FieldValue(i);
+        if (style == TUpsertStyle::usSync && v.isNull())
+            continue;
+        const QString sqlName = ColumnSqlName(column);
+        QString param = column;
+        if (sqlName != column) {
+            do
+                param = QStringLiteral("P%1").arg(++generated);
+            while (taken.contains(param));
+            taken.insert(param);
+        }
+        if (!cmd.ParamNames.isEmpty()) {
+            names += QStringLiteral(", ");
+            values += QStringLiteral(", ");
+        }
+        names += sqlName;
+        values += QLatin1Char(':') + param;
+        cmd.ParamNames << param;
+        cmd.ParamValues << v;
+    }
+    QStringList keyNames;
+    for (const QString& k : keys)
+        keyNames << SqlName(k);
+    const QString matching = style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
+    cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + names +
+              QStringLiteral(") VALUES (") + values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
+              QLatin1Char(')');
+    return cmd;
+}
+
+bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys,
+                          db::Transaction& target, const QStringList& excluded)
+{
+    QStringList columns;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (row.IsDataField(i) && !IsDisableFields(row.FieldName(i), excluded))
+            columns << row.FieldName(i);
+    const TUpsertCommand cmd = CreateUpdateOrInsertCommand(row, columns, table, keys);
+    try {
+        db::Query q(target, cmd.Sql);
+        for (qsizetype i = 0; i < cmd.ParamNames.size(); ++i)
+            q.setParam(cmd.ParamNames[i], cmd.ParamValues[i]);
+        q.execute();
+        return true;
+    } catch (const db::Error& e) {
+        // a broken link is no refused row: the caller reconnects
+        if (IsConnectionLost(e))
+            throw;
+        // the engine undid only this statement; the rows before it stay in the transaction
+        QStringList lines;
+        lines << QStringLiteral("Wystąpił błąd wykonania polecenia SQL :") + e.message()
+              << QStringLiteral("SQL=") + cmd.Sql;
+        for (qsizetype i = 0; i < cmd.ParamNames.size(); ++i)
+            lines << QStringLiteral("parametr : ") + cmd.ParamNames[i] + QStringLiteral("; wartość : ") +
+                         db::paramLogText(cmd.ParamNames[i], cmd.ParamValues[i]);
+        logBlock(lines);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local copies
+
+void LoadLocalData(db::Query& source, TLocalTable& local, bool blobPass)
+{
+    LogMessage(QStringLiteral("Rozpoczęto proces pobierania danych do synchronizacji ... "));
+    local.SetColumnsFrom(source);
+    const int n = source.fieldCount();
+    while (source.next()) {
+        QList<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << source.value(i);
+        local.AppendRow(std::move(row));
+    }
+    local.Last();
+    LogMessage(QStringLiteral("Przetworzono do zsynchronizowania : %1 pozycji").arg(local.RecordCount()));
+    if (blobPass)
+        LogMessage(QStringLiteral("Przetwarzanie pozycji z danymi typu \"Blob\""));
+}
+
+QString GoalTableStatement(TGoalTable which)
+{
+    switch (which) {
+    case gtStockCards:
+        return QStringLiteral("SELECT INDEKS FROM KARTOTEKI_MAGAZYNOWE\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtTexts:
+        return QStringLiteral("SELECT INDEKS, JEZYK\nFROM B2B_TEXT\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtPhotos:
+        return QStringLiteral("SELECT INDEKS, LP\nFROM B2B_FOTO\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS, LP");
+    case gtAltUnits:
+        return QStringLiteral("SELECT INDEKS, SYMBOL\nFROM JEDNOSTKI_ALTER_KARTOTEKI\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtSalePrices:
+        return QStringLiteral("SELECT KARTOTEKA, LP\nFROM CENY_SPRZEDAZY\n"
+                              "WHERE (KARTOTEKA <> '') AND (KARTOTEKA IS NOT NULL)\n"
+                              "ORDER BY KARTOTEKA, LP");
+    case gtStocks:
+        return QStringLiteral("SELECT TOWAR\nFROM STAN_MAGAZYNOW\n"
+                              "WHERE (TOWAR <> '') AND (TOWAR IS NOT NULL)\n"
+                              "ORDER BY TOWAR");
+    }
+    throw std::invalid_argument("unknown comparison table");
+}
+
+void CreateLocalGoalData(TGoalTable which, db::Transaction& target, TLocalTable& local)
+{
+    LogMessage(QStringLiteral("Rozpoczęto tworzenie tabeli danych do porówania ..."));
+    try {
+        db::Query q(target, GoalTableStatement(which));
+        q.execute();
+        LoadLocalData(q, local, false);
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi do porównania ..."));
+        LogMessage(ErrorText(e));
+    }
+}
+
+bool ExistsLocalRecord(const TLocalTable& local, const QString& column, const QVariant& value)
+{
+    return local.Find({column}, {value}) >= 0;
+}
+
+void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalTable& surplus, const QString& keyColumn)
+{
+    try {
+        surplus.SetColumnsFrom(targetKeys);
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi nadmiarowymi ..."));
+        LogMessage(ErrorText(e));
+    }
+    const int key = targetKeys.fieldIndex(keyColumn);
+    if (key < 0)
+        throw db::Error(QStringLiteral("Nie znaleziono pola %1").arg(keyColumn));
+    const int n = targetKeys.fieldCount();
+    while (targetKeys.next()) {
+        if (ExistsLocalRecord(source, keyColumn, targetKeys.value(key)))
+            continue;
+        QList<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << targetKeys.value(i);
+        surplus.AppendRow(std::move(row));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements and metadata
+
+bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db::Transaction* tr)
+{
+    if (sql.trimmed().isEmpty())
+        return false;
+    db::Transaction& t = tr ? *tr : database.Transaction();
+    try {
+        database.Database().executeImmediate(t, sql);
+        if (commit)
+            TransactionCommitRetaining(&t);
+        return true;
+    } catch (const db::Error& e) {
+        TransactionRollbackRetaining(&t);
+        LogMessage(e.message());
+        LogMessage(QStringLiteral("SQL =") + sql);
+        return false;
+    }
+}
+
+bool IsTriggerExists(const QString& name, db::Attachment& database)
+{
+    auto tr = CreateTransactionReadOnly(database);
+    bool found = false;
+    {
+        db::Query q(*tr, QStringLiteral("select *\nfrom RDB$TRIGGERS\nwhere RDB$TRIGGER_NAME = :NAZWATRIGGER"));
+        q.setParam(QStringLiteral("NAZWATRIGGER"), name);
+        q.execute();
+        found = q.next();
+    }
+    tr->commit();
+    return found;
+}
+
+QString GetPrimaryKeyName(const QString& table, db::Attachment& database)
+{
+    auto tr = CreateTransactionReadOnly(database);
+    QString name;
+    {
+        // the table name is bound, never spliced into the text
+        db::Query q(*tr, QStringLiteral("select rdb$CONSTRAINT_NAME\nfrom rdb$relation_CONSTRAINTS\n"
+                                        "where rdb$relation_name = :TABELA\n"
+                                        "and rdb$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        q.setParam(QStringLiteral("TABELA"), table);
+        q.execute();
+        if (q.next())
+            name = q.text(QStringLiteral("rdb$CONSTRAINT_NAME")).trimmed(); // CHAR(31) comes padded
+    }
+    tr->commit();
+    return name;
+}
+
+bool DropPrimaryKey(const QString& table, TDatabaseRole& database)
+{
+    try {
+        const QString name = GetPrimaryKeyName(table, database.Database());
+        if (name.isEmpty())
+            return false;
+        ExecSQLCommend(QStringLiteral("ALTER TABLE ") + ColumnSqlName(table) + QStringLiteral(" DROP CONSTRAINT ") +
+                           ColumnSqlName(name),
+                       database, true);
+        return true;
+    } catch (const db::Error&) {
+        TransactionRollbackRetaining(&database.Transaction());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lost connections
+
+bool IsConnectionLost(const QString& errorText)
+{
+    const QString t = errorText.toLower();
+    return t.contains(QLatin1String("error reading")) || t.contains(QLatin1String("error writing"));
+}
+
+bool IsConnectionLost(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const db::Error*>(&error))
+        return e->isConnectionLost() || IsConnectionLost(e->message());
+    return IsConnectionLost(QString::fromUtf8(error.what()));
+}
+
+QString DatabaseErrorText(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const db::Error*>(&error))
+        return QStringLiteral("Błąd serwera bazy danych :  %1 (%2)").arg(e->message()).arg(e->errorCode());
+    return QString::fromUtf8(error.what());
+}
+
+bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error)
+{
+    if (!error)
+        return false;
+    const QString text = DatabaseErrorText(*error);
+    if (!IsConnectionLost(*error))
+        return false;
+    try {
+        database.Close();
+    } catch (const std::exception&) {
+        // the link is gone already; what matters is the new one
+    }
+    Sleep(1500);
+    try {
+        const TReconnectFunction& f = reconnectFunction();
+        if (f)
+            f(database);
+        else
+            defaultReconnect(database);
+        return database.Connected();
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception&) {
+        LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + text);
+        return false;
+    }
+}
+
+void SetReconnectFunction(TReconnectFunction f)
+{
+    reconnectFunction() = std::move(f);
+}
+
+} // namespace DbSynTools

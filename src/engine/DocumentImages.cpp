@@ -1,0 +1,324 @@
+#include "engine/DocumentImages.h"
+
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/DatabaseActivity.h"
+#include "engine/DbSynTools.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+using namespace DbSynTools;
+
+namespace {
+
+const QString kTable = QStringLiteral("DOKUMENT_BLOB_FORMAT");
+const QString kTrigger = QStringLiteral("DOKUMENT_BLOB_FORMAT_TRIG");
+constexpr int kBatch = 10;
+
+std::function<void(int)>& rowObserver()
+{
+    static std::function<void(int)> f;
+    return f;
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::Error*>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+struct TDocumentKey {
+    QString Typ;
+    qint64 Klucz = 0;
+};
+
+class TDocumentImageCopy {
+public:
+    void Run();
+
+private:
+    void InitializeQueries();
+    void CloseQueries();
+    QString RecentCondition() const;
+    qint64 CountRecentDocuments();
+    void OpenRecentDocuments();
+    void PrepareB2BTable();
+    void Walk();
+    bool DocumentNeedsCopy(const TDocumentKey& d);
+    bool CopyDocument(const TDocumentKey& d);
+    void StampDocumentInErp(const TDocumentKey& d);
+    void CommitDocumentTransactions();
+    void RollbackDocumentTransactions();
+    bool RecoverConnections(const std::exception& e);
+
+    int m_days = 0;
+    std::unique_ptr<db::Transaction> m_listTr;
+    std::vector<TDocumentKey> m_list;
+};
+
+void TDocumentImageCopy::Run()
+{
+    InitializeQueries();
+    try {
+        const qint64 count = CountRecentDocuments();
+        LogMessage(QStringLiteral("Liczba możliwych pozycji do synchronizacji : %1").arg(count));
+        if (count > 0) {
+            OpenRecentDocuments();
+            PrepareB2BTable();
+            Walk();
+        }
+    } catch (...) {
+        CloseQueries();
+        throw;
+    }
+    CloseQueries();
+}
+
+void TDocumentImageCopy::InitializeQueries()
+{
+    try {
+        m_listTr = CreateTransactionReadOnly(ErpDatabase().Database());
+        m_listTr->start();
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("InitializeQueries - ") + messageOf(e));
+        m_listTr.reset();
+        // nothing can be read without the list's transaction: the run did not happen
+        throw;
+    }
+}
+
+void TDocumentImageCopy::CloseQueries()
+{
+    try {
+        if (m_listTr && m_listTr->isActive())
+            m_listTr->commit();
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("CloseQueries - ") + messageOf(e));
+    }
+    m_listTr.reset();
+}
+
+QString TDocumentImageCopy::RecentCondition() const
+{
+    // a parsed number: nothing from the settings reaches the statement as text
+    return QStringLiteral("WHERE date 'today' - %1 < DATA_DOKUMENTU").arg(m_days);
+}
+
+qint64 TDocumentImageCopy::CountRecentDocuments()
+{
+    m_days = DocumentDaysFromSetting(GetSynServiceSettings(QStringLiteral("PDF_DAY")));
+    db::Query q(*m_listTr, QStringLiteral("SELECT Count(*) as x\nFROM DOKUMENT_BLOB_FORMAT\n") + RecentCondition());
+    q.execute();
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void TDocumentImageCopy::OpenRecentDocuments()
+{
+    m_list.clear();
+    {
+        // only the keys are kept: each image is read when its row is copied, so memory stays
+        // small and the walk can go back after a reconnection
+        db::Query q(*m_listTr, QStringLiteral("SELECT * \nFROM DOKUMENT_BLOB_FORMAT\n") + RecentCondition());
+        q.execute();
+        const int typ = q.fieldIndex(QStringLiteral("DOKUMENT_TYP"));
+        const int klucz = q.fieldIndex(QStringLiteral("DOKUMENT_KLUCZ"));
+        if (typ < 0 || klucz < 0)
+            throw db::Error(QStringLiteral("Brak kolumn DOKUMENT_TYP i DOKUMENT_KLUCZ w tabeli DOKUMENT_BLOB_FORMAT"));
+        while (q.next())
+            m_list.push_back({q.value(typ).toString(), q.value(klucz).toLongLong()});
+    }
+    // the list's transaction must not outlive a reconnection of the ERP database
+    m_listTr->commit();
+    m_listTr.reset();
+}
+
+void TDocumentImageCopy::PrepareB2BTable()
+{
+    TDatabaseRole& b2b = B2BDatabase();
+    if (!IsTriggerExists(kTrigger, b2b.Database()))
+        return;
+    if (ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + kTrigger, b2b, true))
+        DropPrimaryKey(kTable, b2b);
+}
+
+bool TDocumentImageCopy::DocumentNeedsCopy(const TDocumentKey& d)
+{
+    auto saveTime = [&d](db::Transaction& tr) -> std::optional<QVariant> {
+        db::Query q(tr, QStringLiteral("select data_zapisu\nfrom dokument_blob_format\n"
+                                       "where dokument_typ =:DocType\nand dokument_klucz =:DocID"));
+        q.setParam(QStringLiteral("DocType"), d.Typ);
+        q.setParam(QStringLiteral("DocID"), d.Klucz);
+        q.execute();
+        if (!q.next())
+            return std::nullopt;
+        return q.value(0);
+    };
+    const std::optional<QVariant> erp = saveTime(ErpDatabase().Transaction());
+    if (!erp)
+        return false; // gone from the ERP since the list was read
+    const std::optional<QVariant> b2b = saveTime(B2BDatabase().Transaction());
+    // a missing B2B row is copied even when the ERP never stamped a save time
+    if (!b2b)
+        return true;
+    if (erp->isNull() || b2b->isNull())
+        return erp->isNull() != b2b->isNull();
+    return erp->toDateTime() != b2b->toDateTime();
+}
+
+bool TDocumentImageCopy::CopyDocument(const TDocumentKey& d)
+{
+    db::Query q(ErpDatabase().Transaction(), QStringLiteral("SELECT *\nFROM DOKUMENT_BLOB_FORMAT\n"
+                                                            "WHERE DOKUMENT_TYP = :DOKUMENT_TYP\n"
+                                                            "AND DOKUMENT_KLUCZ = :DOKUMENT_KLUCZ"));
+    q.setParam(QStringLiteral("DOKUMENT_TYP"), d.Typ);
+    q.setParam(QStringLiteral("DOKUMENT_KLUCZ"), d.Klucz);
+    q.execute();
+    if (!q.next())
+        return false;
+    return UpdateOrInsertRecord(TQueryRow(q), kTable, {QStringLiteral("DOKUMENT_KLUCZ"), QStringLiteral("DOKUMENT_TYP")},
+                                B2BDatabase().Transaction());
+}
+
+void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
+{
+    try {
+        db::Query q(ErpDatabase().Transaction(), QStringLiteral("update DOKUMENT_BLOB_FORMAT a\n"
+                                                                "set a.DATA_ZAPISU_B2B = CURRENT_TIMESTAMP\n"
+                                                                "where a.DOKUMENT_TYP =:DOC_TYP\n"
+                                                                "and a.DOKUMENT_KLUCZ =:DOC_KLUCZ"));
+        q.setParam(QStringLiteral("DOC_TYP"), d.Typ);
+        q.setParam(QStringLiteral("DOC_KLUCZ"), d.Klucz);
+        q.execute();
+    } catch (const db::Error& e) {
+        if (IsConnectionLost(e))
+            throw;
+        // the engine undid this update alone; the stamps of the batch before it stay
+        LogError(e.message());
+    }
+}
+
+void TDocumentImageCopy::CommitDocumentTransactions()
+{
+    B2BDatabase().Transaction().commit();
+    ErpDatabase().Transaction().commit();
+}
+
+void TDocumentImageCopy::RollbackDocumentTransactions()
+{
+    TransactionRollback(&B2BDatabase().Transaction());
+    TransactionRollback(&ErpDatabase().Transaction());
+}
+
+// After a lost connection: each of the two databases that no longer answers is reopened.
+// True when one was broken and every broken one is open again.
+bool TDocumentImageCopy::RecoverConnections(const std::exception& e)
+{
+    if (!IsConnectionLost(e))
+        return false;
+    bool broken = false;
+    bool reopened = true;
+    for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase()}) {
+        if (!role->Connected()) {
+            broken = true;
+            reopened = DatabaseErrorReconnect(*role, &e) && reopened;
+            continue;
+        }
+        try {
+            db::Query probe(role->Transaction(), QStringLiteral("select 1 from rdb$database"));
+            probe.execute();
+            probe.next();
+        } catch (const db::Error& pe) {
+            broken = true;
+            reopened = DatabaseErrorReconnect(*role, IsConnectionLost(pe) ? static_cast<const std::exception*>(&pe) : &e) &&
+                       reopened;
+        }
+    }
+    return broken && reopened;
+}
+
+void TDocumentImageCopy::Walk()
+{
+    int batch = 1;
+    int copied = 0;
+    // where the walk resumes after a reconnection: the first row after the last commit
+    size_t committedIndex = 0;
+    int committedCopies = 0;
+    // a second step back without a commit in between could repeat the same rows for ever
+    bool mayStepBack = true;
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        const int recNo = int(i) + 1;
+        try {
+            if (rowObserver())
+                rowObserver()(recNo);
+            const TDocumentKey& d = m_list[i];
+            if (!DocumentNeedsCopy(d))
+                continue;
+            // a refused copy was logged by the upsert; the document stays unstamped for the next run
+            if (!CopyDocument(d))
+                continue;
+            StampDocumentInErp(d);
+            ++batch;
+            if (batch > kBatch) {
+                batch = 1;
+                CommitDocumentTransactions();
+                LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+                committedIndex = i + 1;
+                committedCopies = copied + 1;
+                mayStepBack = true;
+            }
+            ++copied;
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception& e) {
+            LogMessage(QStringLiteral("Wyjątek podczas synchronizacji pozycji (%1): %2").arg(recNo).arg(messageOf(e)));
+            RollbackDocumentTransactions();
+            // the batch since the last commit is gone in both databases
+            batch = 1;
+            copied = committedCopies;
+            if (RecoverConnections(e) && mayStepBack) {
+                mayStepBack = false;
+                i = committedIndex - 1; // the loop's ++ lands on committedIndex (wraps to 0 from 0)
+            }
+        }
+    }
+    try {
+        CommitDocumentTransactions();
+        LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        RollbackDocumentTransactions();
+        LogMessage(messageOf(e));
+        RecoverConnections(e);
+    }
+}
+
+} // namespace
+
+int DocumentDaysFromSetting(const QString& text)
+{
+    bool ok = false;
+    const int days = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw std::runtime_error(
+            QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni").arg(text).toStdString());
+    return days;
+}
+
+void SetDocumentRowObserver(std::function<void(int recNo)> f)
+{
+    rowObserver() = std::move(f);
+}
+
+void SyncDocumentImages()
+{
+    TDocumentImageCopy().Run();
+}

@@ -1,0 +1,20 @@
+// ERP-2-B2B: the images of recent documents copied from the ERP database into the B2B database,
+// each copied row stamped in the ERP database.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Copies the DOKUMENT_BLOB_FORMAT rows of the last PDF_DAY days whose save time differs between
+// the ERP role and the B2B role, committing both every 10 copies. Errors before the walk (a
+// PDF_DAY that is not a whole number, a failing count or list) are raised; errors of single rows
+// are logged and the walk goes on.
+void SyncDocumentImages();
+
+// PDF_DAY as a whole number of days; raises for any other text.
+int DocumentDaysFromSetting(const QString& text);
+
+// Called before each row of the walk with its 1-based number in the list; a test breaks a
+// connection from here. An empty function removes it.
+void SetDocumentRowObserver(std::function<void(int recNo)> f);
