@@ -1,9 +1,18 @@
 #include "engine/EngineRoutines.h"
 
+#include "engine/B2B2B2BSync.h"
+#include "engine/B2B2ErpImport.h"
 #include "engine/DocumentImages.h"
+#include "engine/InitialSalePrices.h"
+#include "engine/UnitMaps.h"
 #include "engine/Scheduler.h"
 
 void InstallEngineRoutines()
 {
-    SyncRoutines().SyncDocumentImages = SyncDocumentImages;
+    TSyncRoutines& r = SyncRoutines();
+    r.LoadUnitMaps = LoadUnitMaps;
+    r.RunB2B2ErpImport = RunB2B2ErpImport;
+    r.SyncInitialSalePrices = SyncInitialSalePrices;
+    r.SyncDocumentImages = SyncDocumentImages;
+    r.RunB2B2B2BSync = [](TSyncMode mode) { RunB2B2B2BSync(mode); };
 }

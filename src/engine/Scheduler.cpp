@@ -38,6 +38,20 @@ Fn& routine(Fn& f, const char* name)
     return f;
 }
 
+// A long-running service must not keep a pair's databases or their transactions open: what the
+// work left is committed, then the connection goes.
+void CloseTaskDatabases()
+{
+    for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase(), &SrcDatabase(), &DestDatabase()}) {
+        try {
+            role->Transaction().commit();
+        } catch (const db::Error& e) {
+            LogError(e);
+        }
+        role->Close();
+    }
+}
+
 } // namespace
 
 TSyncMode FlagaToSyncMode(int flaga)
@@ -285,6 +299,8 @@ void TScheduler::ExecuteTaskList()
             continue;
         if (t.Wykonane != 0)
             continue;
+        if (fStopRequested && fStopRequested())
+            break;
         if (!UsersDatabase().Connected())
             ConnectUsersDatabase();
         CurrentTaskIndex = int(i);
@@ -319,45 +335,59 @@ void TScheduler::Tworca_GetForTask()
         fTworca = q.value(0).toString();
 }
 
-void TScheduler::RunModel(TSyncMode mode, bool& done)
+void TScheduler::LogModelLines(TSyncMode mode)
 {
-    TSyncRoutines& work = SyncRoutines();
+    if (fPolicy == TExecutePolicy::epService) {
+        // the service names the direction only, and B2B-2-ERP not at all
+        if (mode == smErp2B2B)
+            LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B"));
+        else if (mode != smB2B2Erp)
+            LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        return;
+    }
     switch (mode) {
     case smB2B2Erp:
         LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-ERP"));
+        break;
+    case smErp2B2B:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B"));
+        break;
+    case smB2B2B2BAddMissing:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej "));
+        break;
+    case smB2B2B2BAddUpdate:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B : "));
+        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie "
+                                  "docelowej  "));
+        break;
+    case smB2B2B2BFull:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        break;
+    }
+}
+
+void TScheduler::RunModel(TSyncMode mode, bool& done)
+{
+    TSyncRoutines& work = SyncRoutines();
+    LogModelLines(mode);
+    switch (mode) {
+    case smB2B2Erp:
         ConnectB2B2ErpErpDatabase();
         routine(work.LoadUnitMaps, "LoadUnitMaps")();
-        routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
-        done = true;
+        done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
         if (GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1"))
             routine(work.SyncInitialSalePrices, "SyncInitialSalePrices")(0);
         break;
     case smErp2B2B:
-        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B"));
         ConnectErp2B2BErpDatabase();
         ConnectErp2B2BB2BDatabase();
         routine(work.SyncDocumentImages, "SyncDocumentImages")();
         done = true;
         break;
     case smB2B2B2BAddMissing:
-        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
-        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej "));
-        ConnectSrcDatabase();
-        ConnectDestDatabase();
-        routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
-        done = true;
-        break;
     case smB2B2B2BAddUpdate:
-        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B : "));
-        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie "
-                                  "docelowej  "));
-        ConnectSrcDatabase();
-        ConnectDestDatabase();
-        routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
-        done = true;
-        break;
     case smB2B2B2BFull:
-        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
         ConnectSrcDatabase();
         ConnectDestDatabase();
         routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
@@ -366,58 +396,90 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
     }
 }
 
+void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
+{
+    const std::pair<int, TSyncMode> directions[] = {
+        {1, smB2B2Erp},
+        {2, smErp2B2B},
+        {4, B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL")))},
+    };
+    bool all = (bits & 7) != 0;
+    done = false;
+    for (const auto& [bit, mode] : directions) {
+        if (!(bits & bit))
+            continue;
+        bool one = false;
+        try {
+            RunModel(mode, one);
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception& e) {
+            all = all && one;
+            if (stopOnError) {
+                // an error after the last direction's own work (its price step) leaves the task done;
+                // a direction that did not run leaves it undone, so that it is run again
+                const bool laterBits = (bits & 7 & ~((bit << 1) - 1)) != 0;
+                done = all && !laterBits;
+                throw;
+            }
+            LogError(e);
+            continue;
+        }
+        all = all && one;
+    }
+    done = all;
+}
+
 void TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 {
     winTaskList.clear();
-    whileBusy([&] {
-        bool done = false;
-        if (aExecuteMethod == emInternal) {
-            try {
-                if (fTypeBits) {
-                    // the directions of a schedule row, each on its own: a failure does not stop the next
-                    const int bits = *fTypeBits;
-                    bool all = (bits & 7) != 0;
-                    const std::pair<int, TSyncMode> directions[] = {
-                        {1, smB2B2Erp},
-                        {2, smErp2B2B},
-                        {4, B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL")))},
-                    };
-                    for (const auto& [bit, mode] : directions) {
-                        if (!(bits & bit))
-                            continue;
-                        bool one = false;
-                        try {
-                            RunModel(mode, one);
-                        } catch (const ELogWriteError&) {
-                            throw;
-                        } catch (const std::exception& e) {
-                            LogError(e);
-                        }
-                        all = all && one;
+    const bool service = fPolicy == TExecutePolicy::epService;
+    try {
+        whileBusy([&] {
+            bool done = false;
+            // the program only records a scheduled-task pair; the service makes its task
+            if (aExecuteMethod == emInternal || service) {
+                try {
+                    if (aExecuteMethod == emWintask) {
+                        if (!WinTasks)
+                            throw std::runtime_error("Brak obsługi zadań harmonogramu systemu");
+                        WinTasks->CreateWinTask(*this, fWinTaskProgram,
+                                                {QStringLiteral("--typ"), QString::number(fFlaga)});
+                        done = true; // also when the registration said no
+                    } else if (service) {
+                        RunTypeBits(fFlaga, true, done);
+                    } else if (fTypeBits) {
+                        RunTypeBits(*fTypeBits, false, done);
+                    } else {
+                        RunModel(FlagaToSyncMode(fFlaga), done);
                     }
-                    done = all;
-                } else {
-                    RunModel(FlagaToSyncMode(fFlaga), done);
+                } catch (const ELogWriteError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    LogError(e);
                 }
-            } catch (const ELogWriteError&) {
-                throw;
-            } catch (const std::exception& e) {
-                LogError(e);
+                try {
+                    TActiveTask* t = CurrentTask();
+                    // a task whose row could not be written is gone again: not done
+                    if (t && t->Status >= 10 && WinTasks && !WinTasks->SaveWinTasks(*this))
+                        done = false;
+                    if (done && t)
+                        t->Wykonane = 1;
+                } catch (const ELogWriteError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    LogError(e);
+                }
             }
-            try {
-                TActiveTask* t = CurrentTask();
-                if (done && t)
-                    t->Wykonane = 1;
-                if (t && t->Status >= 10 && WinTasks)
-                    WinTasks->SaveWinTasks(*this);
-            } catch (const ELogWriteError&) {
-                throw;
-            } catch (const std::exception& e) {
-                LogError(e);
-            }
-        }
-        WriteResultRow(done);
-    });
+            WriteResultRow(done);
+        });
+    } catch (...) {
+        if (service)
+            CloseTaskDatabases();
+        throw;
+    }
+    if (service)
+        CloseTaskDatabases();
 }
 
 void TScheduler::WriteResultRow(bool done)

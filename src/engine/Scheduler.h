@@ -62,14 +62,28 @@ public:
     virtual bool IsWinTaskRegistered(TScheduler& s) = 0;
     // removes this computer's tasks of older versions of the row and their SYN_WINTASK rows
     virtual void DeleteWinTasks(TScheduler& s) = 0;
-    // records the tasks made by the current execution (winTaskList)
-    virtual void SaveWinTasks(TScheduler& s) = 0;
+    // records the tasks made by the current execution (winTaskList); false when they could not be
+    // recorded, in which case the tasks are removed again
+    virtual bool SaveWinTasks(TScheduler& s) = 0;
+    // a scheduled task of the current pair that starts program with arguments; its name goes to
+    // winTaskList; errors are raised
+    virtual bool CreateWinTask(TScheduler& s, const QString& program, const QStringList& arguments) = 0;
+};
+
+// Who runs a pair: the synchronisation program and the service differ only here.
+enum class TExecutePolicy {
+    // the command line's model, or with "--typ N" each direction of the bits on its own
+    epProgram,
+    // the type bits in order, an error stops the rest; a scheduled-task row gets its task; the
+    // databases a pair opened are committed and closed when it ends
+    epService,
 };
 
 // The work of each direction; each routine raises on failure.
 struct TSyncRoutines {
     std::function<void()> LoadUnitMaps;
-    std::function<void()> RunB2B2ErpImport;
+    // false: the import logged why it could not be completed, and the run is not done
+    std::function<bool()> RunB2B2ErpImport;
     std::function<void(int)> SyncInitialSalePrices;
     std::function<void()> SyncDocumentImages;
     std::function<void(TSyncMode)> RunB2B2B2BSync;
@@ -96,6 +110,11 @@ public:
     std::optional<int> fTypeBits;
     // the schedule selection is written to the day log when it is opened
     bool fLogSchedule = true;
+    TExecutePolicy fPolicy = TExecutePolicy::epProgram;
+    // the program a scheduled task starts (service policy)
+    QString fWinTaskProgram;
+    // asked between two pairs of the walk; true ends the walk
+    std::function<bool()> fStopRequested;
 
     std::vector<TScheduleRow> IBDSScheduler;
     std::vector<TActiveTask> cdsActiveTasks;
@@ -121,6 +140,9 @@ private:
     void RemoveDeletedTask(const TScheduleRow& r);
     // one model: its log lines, connectors and work; done is set when the main work returned
     void RunModel(TSyncMode mode, bool& done);
+    void LogModelLines(TSyncMode mode);
+    // the directions of the type bits 1, 2, 4 in this order; done when every one of them was done
+    void RunTypeBits(int bits, bool stopOnError, bool& done);
     void WriteResultRow(bool done);
 };
 

@@ -15,6 +15,7 @@ protected:
     QString bbFull;
     QString syncKm;
     bool missingErp = false;
+    bool importResult = true;
 
     // again with the options as they are now
     void reset()
@@ -26,11 +27,16 @@ protected:
 
     QMap<QString, QString> options() const override
     {
-        // ERP and B2B of every role: one embedded database; the host key is empty
-        return {{"ERP2B2B_ERP_DB", erpPath},  {"ERP2B2B_B2B_DB", erpPath}, {"B2B2ERP_ERP_DB", erpPath},
-                {"B2B2B2B_SRC_DB", erpPath},  {"B2B2B2B_DEST_DB", erpPath}, {"ERP2B2B_ERP_USER", "SYSDBA"},
-                {"ERP2B2B_B2B_USER", "SYSDBA"}, {"B2B2ERP_ERP_USER", "SYSDBA"}, {"B2B2B2B_SRC_USER", "SYSDBA"},
-                {"B2B2B2B_DEST_USER", "SYSDBA"}, {"BB_FULL", bbFull},          {"SYNC_KM", syncKm}};
+        // ERP and B2B of every role: one embedded database; the host key is empty. The real
+        // password: a path that cannot be opened here is tried on the local server as well,
+        // which answers failed logins ever more slowly.
+        QMap<QString, QString> o = {{"BB_FULL", bbFull}, {"SYNC_KM", syncKm}};
+        for (const char* role : {"ERP2B2B_ERP", "ERP2B2B_B2B", "B2B2ERP_ERP", "B2B2B2B_SRC", "B2B2B2B_DEST"}) {
+            o.insert(QStringLiteral("%1_DB").arg(role), erpPath);
+            o.insert(QStringLiteral("%1_USER").arg(role), testsupport::adminUser());
+            o.insert(QStringLiteral("%1_PASS").arg(role), testsupport::adminPassword());
+        }
+        return o;
     }
 
     void SetUp() override
@@ -39,7 +45,10 @@ protected:
         EngineFixture::SetUp();
         TSyncRoutines& r = SyncRoutines();
         r.LoadUnitMaps = [this] { calls << "maps"; };
-        r.RunB2B2ErpImport = [this] { calls << "import"; };
+        r.RunB2B2ErpImport = [this] {
+            calls << "import";
+            return importResult;
+        };
         r.SyncInitialSalePrices = [this](int n) { calls << QStringLiteral("prices %1").arg(n); };
         r.SyncDocumentImages = [this] {
             calls << (AppSettings().InAutoUpdateProcess() ? "documents (busy)" : "documents");
@@ -327,6 +336,15 @@ TEST_F(ExecuteTaskTest, InitialPricesOnlyWhenSyncKmIsExactlyOne)
     EXPECT_TRUE(logLines().contains(QStringLiteral("ERROR;ceny;")));
 }
 
+TEST_F(ExecuteTaskTest, ImportThatCouldNotBeCompletedIsNoSuccess)
+{
+    importResult = false;
+    run(0);
+    EXPECT_EQ(calls, (QStringList{"maps", "import"}));
+    EXPECT_EQ(runRows().last().result, 0);
+    EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 0);
+}
+
 TEST_F(ExecuteTaskTest, TypeBitsRunEveryDirectionInOrder)
 {
     bbFull = "4";
@@ -337,7 +355,7 @@ TEST_F(ExecuteTaskTest, TypeBitsRunEveryDirectionInOrder)
 
     // a failing direction is logged and the next one still runs; the result is 0
     calls.clear();
-    SyncRoutines().RunB2B2ErpImport = [this] {
+    SyncRoutines().RunB2B2ErpImport = [this]() -> bool {
         calls << "import fails";
         throw std::runtime_error("import");
     };
@@ -380,7 +398,16 @@ struct FakeWinTasks : TWinTaskBookkeeping {
     QStringList calls;
     bool IsWinTaskRegistered(TScheduler& s) override { return registered.contains(s.FMainTaskId); }
     void DeleteWinTasks(TScheduler& s) override { calls << QStringLiteral("delete %1").arg(s.FMainTaskId); }
-    void SaveWinTasks(TScheduler& s) override { calls << QStringLiteral("save %1").arg(s.FCurrID); }
+    bool SaveWinTasks(TScheduler& s) override
+    {
+        calls << QStringLiteral("save %1").arg(s.FCurrID);
+        return true;
+    }
+    bool CreateWinTask(TScheduler& s, const QString&, const QStringList&) override
+    {
+        calls << QStringLiteral("create %1").arg(s.FCurrID);
+        return true;
+    }
 };
 
 } // namespace

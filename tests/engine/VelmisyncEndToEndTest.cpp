@@ -88,7 +88,12 @@ TEST(VelmisyncEndToEnd, CommandLineGivesTheBannerOfItsModel)
 TEST(VelmisyncEndToEnd, EveryRunWritesItsOwnResultRow)
 {
     ServerInstall in;
-    testsupport::writeSettings(in.dir.path(), in.dir.path());
+    // an ERP database that does not exist, with a login the server accepts
+    testsupport::writeSettings(in.dir.path(), in.dir.path(),
+                               {{"ERP2B2B_ERP_HOST", "localhost:"},
+                                {"ERP2B2B_ERP_DB", in.dir.path() + "/none.fdb"},
+                                {"ERP2B2B_ERP_USER", testsupport::adminUser()},
+                                {"ERP2B2B_ERP_PASS", testsupport::adminPassword()}});
     auto r = testsupport::runProgram(in.exe, {"--typ", "0"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     // a direction whose database is not set: an ERROR line, result 0, still exit 0

@@ -1,0 +1,295 @@
+// B2B-2-B2B between two embedded databases: 20,000 stock cards of the full column width with
+// their prices, stocks and texts, copied in each mode, against a baseline of the same rows
+// inserted into an empty target with one prepared statement per table in one transaction.
+//
+//   bench_B2B2B2BBench [cards]
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "db/Firebird.h"
+#include "engine/B2B2B2BSync.h"
+#include "engine/DatabaseActivity.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+const QString kFixtures = QStringLiteral("b2b.sql,b2b_tables.sql");
+const QStringList kTables = {"KARTOTEKI_MAGAZYNOWE", "CENY_SPRZEDAZY", "STAN_MAGAZYNOW", "B2B_TEXT"};
+
+QString user()
+{
+    return testsupport::adminUser();
+}
+QString password()
+{
+    return testsupport::adminPassword();
+}
+
+// Text with the letters a Polish catalogue has.
+QString words(QRandomGenerator& rnd, int length)
+{
+    static const QString alphabet = QStringLiteral("abcdefghijklmnoprstuwyząćęłńóśźż ABCDEFGHIJKLMNOPRSTUWYZ0123456789");
+    QString s;
+    s.reserve(length);
+    for (int i = 0; i < length; ++i)
+        s += alphabet.at(int(rnd.bounded(quint32(alphabet.size()))));
+    return s;
+}
+
+// A value for any column of the fixture, by its kind and size.
+QVariant valueFor(const db::FieldInfo& f, QRandomGenerator& rnd)
+{
+    switch (f.kind) {
+    case db::FieldInfo::Kind::Text:
+        return words(rnd, 1 + int(rnd.bounded(quint32(qMax(1u, f.length)))));
+    case db::FieldInfo::Kind::Integer:
+        return int(rnd.bounded(1000));
+    case db::FieldInfo::Kind::Numeric:
+        return QVariant::fromValue(db::Decimal{qint64(rnd.bounded(100000000)), f.scale});
+    case db::FieldInfo::Kind::Timestamp:
+        return QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addSecs(qint64(rnd.bounded(100000000)));
+    case db::FieldInfo::Kind::TextBlob:
+        return words(rnd, 400 + int(rnd.bounded(800)));
+    default:
+        return QVariant();
+    }
+}
+
+// Fills table with n rows: fixed(row, column) gives key values, every other column a random one.
+void fill(db::Attachment& att, const QString& table, int n,
+          const std::function<QVariant(int row, const QString& column)>& fixed)
+{
+    QRandomGenerator rnd(quint32(qHash(table)));
+    db::Transaction tr(att);
+    QList<db::FieldInfo> fields;
+    {
+        db::Query meta(tr, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+        meta.execute();
+        for (int i = 0; i < meta.fieldCount(); ++i)
+            fields << meta.field(i);
+    }
+    QStringList names;
+    for (const auto& f : fields)
+        names << f.name;
+    db::Query ins(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, names.join(','), names.join(",:")));
+    for (int r = 0; r < n; ++r) {
+        for (const auto& f : fields) {
+            const QVariant v = fixed(r, f.name);
+            ins.setParam(f.name, v.isValid() ? v : valueFor(f, rnd));
+        }
+        ins.execute();
+    }
+    tr.commit();
+}
+
+QString cardIndex(int card)
+{
+    return QStringLiteral("IDX%1").arg(card, 6, 10, QLatin1Char('0'));
+}
+
+void fillSource(const QString& path, int cards)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    fill(att, "KARTOTEKI_MAGAZYNOWE", cards, [](int r, const QString& c) {
+        return c == "INDEKS" ? QVariant(cardIndex(r)) : QVariant();
+    });
+    // two price levels, one warehouse, two languages per card
+    fill(att, "CENY_SPRZEDAZY", cards * 2, [](int r, const QString& c) {
+        if (c == "KARTOTEKA")
+            return QVariant(cardIndex(r / 2));
+        if (c == "LP")
+            return QVariant(1 + r % 2);
+        return QVariant();
+    });
+    fill(att, "STAN_MAGAZYNOW", cards, [](int r, const QString& c) {
+        if (c == "TOWAR")
+            return QVariant(cardIndex(r));
+        if (c == "MAGAZYN")
+            return QVariant(1);
+        return QVariant();
+    });
+    fill(att, "B2B_TEXT", cards * 2, [](int r, const QString& c) {
+        if (c == "INDEKS")
+            return QVariant(cardIndex(r / 2));
+        if (c == "JEZYK")
+            return QVariant(1 + r % 2);
+        return QVariant();
+    });
+    att.detach();
+}
+
+// The baseline: every source row of the four tables inserted with one prepared statement per
+// table, one transaction.
+void baselineCopy(const QString& source, const QString& target)
+{
+    db::Attachment src;
+    src.connect(source, user(), password());
+    db::Attachment dst;
+    dst.connect(target, user(), password());
+    db::Transaction rt(src, true);
+    db::Transaction wt(dst);
+    for (const QString& table : kTables) {
+        db::Query read(rt, QStringLiteral("SELECT * FROM ") + table);
+        read.execute();
+        QStringList names;
+        for (int i = 0; i < read.fieldCount(); ++i)
+            names << read.field(i).name;
+        db::Query ins(wt, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, names.join(','), names.join(",:")));
+        while (read.next()) {
+            for (int i = 0; i < names.size(); ++i)
+                ins.setParam(names[i], read.value(i));
+            ins.execute();
+        }
+    }
+    wt.commit();
+    rt.commit();
+}
+
+void open(TDatabaseRole& role, const QString& path)
+{
+    role.Close();
+    role.Renew();
+    role.Database().connect(path, user(), password());
+}
+
+double timedRun(TSyncMode mode, const QString& source, const QString& target)
+{
+    open(SrcDatabase(), source);
+    open(DestDatabase(), target);
+    QElapsedTimer t;
+    t.start();
+    RunB2B2B2BSync(mode);
+    const double s = t.nsecsElapsed() / 1e9;
+    SrcDatabase().Close();
+    DestDatabase().Close();
+    return s;
+}
+
+QString counts(const QString& path)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    db::Transaction tr(att, true);
+    QStringList parts;
+    for (const QString& table : kTables) {
+        db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        q.execute();
+        q.next();
+        parts << QStringLiteral("%1=%2").arg(table).arg(q.value(0).toInt());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0; // KiB on Linux
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int cards = argc > 1 ? std::atoi(argv[1]) : 20000;
+    testsupport::TempDir dir;
+    // the embedded engine keeps its lock files apart from a running server's
+    for (const char* var : {"FIREBIRD_LOCK", "FIREBIRD_TMP"})
+        if (!qEnvironmentVariableIsSet(var)) {
+            const QString d = dir.file(QString::fromLatin1(var).toLower());
+            QDir().mkpath(d);
+            qputenv(var, QFile::encodeName(d));
+        }
+
+    {
+        QFile f(dir.file("settings.xml"));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><SYN_SERVICE LOG_FOLDER=\"%1\">"
+                               "<REST BB_KM=\"1\" BB_SM=\"1\" BB_CENY=\"1\"/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                    .arg(dir.path())
+                    .toUtf8());
+    }
+    SetAppSettingsFile(dir.file("settings.xml"));
+    SetLogForm(TLogForm::lfProgram);
+    SetLogPrefix(QStringLiteral("exe_0_"));
+
+    const QString source = testsupport::makeDatabase(dir.file("source.fdb"), kFixtures);
+    QElapsedTimer t;
+    t.start();
+    fillSource(source, cards);
+    std::printf("source: %d cards (60 columns), %s, filled in %.2f s\n", cards, qPrintable(counts(source)),
+                t.nsecsElapsed() / 1e9);
+
+    // every measurement runs three times, interleaved with the baseline, and the best counts, so
+    // that load from elsewhere on the machine falls on all of them alike
+    double baseline = 1e9, fullEmpty = 1e9, fullAgain = 1e9, updateAgain = 1e9, missingAgain = 1e9;
+    double updateEmpty = 1e9, missingEmpty = 1e9;
+    double baselineCpu = 0, fullEmptyCpu = 0;
+    QString fullCounts;
+    for (int rep = 0; rep < 3; ++rep) {
+        const QString base = testsupport::makeDatabase(dir.file(QStringLiteral("baseline%1.fdb").arg(rep)), kFixtures);
+        double cpu = cpuSeconds();
+        t.restart();
+        baselineCopy(source, base);
+        baseline = std::min(baseline, t.nsecsElapsed() / 1e9);
+        baselineCpu += (cpuSeconds() - cpu) / 3;
+        QFile::remove(base);
+
+        const QString full = testsupport::makeDatabase(dir.file(QStringLiteral("full%1.fdb").arg(rep)), kFixtures);
+        cpu = cpuSeconds();
+        fullEmpty = std::min(fullEmpty, timedRun(smB2B2B2BFull, source, full));
+        fullEmptyCpu += (cpuSeconds() - cpu) / 3;
+        fullAgain = std::min(fullAgain, timedRun(smB2B2B2BFull, source, full));
+        updateAgain = std::min(updateAgain, timedRun(smB2B2B2BAddUpdate, source, full));
+        missingAgain = std::min(missingAgain, timedRun(smB2B2B2BAddMissing, source, full));
+        fullCounts = counts(full);
+        QFile::remove(full);
+
+        for (auto [mode, best] : {std::pair{smB2B2B2BAddUpdate, &updateEmpty}, {smB2B2B2BAddMissing, &missingEmpty}}) {
+            const QString empty = testsupport::makeDatabase(dir.file(QStringLiteral("empty%1.fdb").arg(rep)), kFixtures);
+            *best = std::min(*best, timedRun(mode, source, empty));
+            QFile::remove(empty);
+        }
+    }
+
+    std::printf("target after the runs: %s\n", qPrintable(fullCounts));
+    std::printf("%-52s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
+    std::printf("%-52s %8.2f s  %5.2f x baseline (target <= 2)\n", "full (4) into an empty target", fullEmpty,
+                fullEmpty / baseline);
+    std::printf("%-52s %8.2f s  %5.2f x first full (target <= 1)\n", "full (4) again, nothing changed", fullAgain,
+                fullAgain / fullEmpty);
+    std::printf("%-52s %8.2f s  %5.2f x baseline\n", "add and update (5) into an empty target", updateEmpty,
+                updateEmpty / baseline);
+    std::printf("%-52s %8.2f s  %5.2f x first full\n", "add and update (5) again, nothing changed", updateAgain,
+                updateAgain / fullEmpty);
+    std::printf("%-52s %8.2f s  %5.2f x baseline\n", "add only what is missing (6) into an empty target",
+                missingEmpty, missingEmpty / baseline);
+    std::printf("%-52s %8.2f s  %5.2f x first full\n", "add only what is missing (6), nothing missing", missingAgain,
+                missingAgain / fullEmpty);
+    std::printf("processor time, mean of 3: baseline %.2f s, full into an empty target %.2f s\n", baselineCpu,
+                fullEmptyCpu);
+    std::printf("peak memory (ru_maxrss): %.1f MiB (target < 256)\n", peakMiB());
+    const bool ok = fullEmpty <= 2 * baseline && fullAgain <= fullEmpty && peakMiB() < 256;
+    std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,130 @@
+// One product of a part file: its record, the checks, its picture and the rows it writes into the
+// ERP database of the B2B-2-ERP direction (stock card, picture, texts, one price per language).
+#pragma once
+
+#include <QDomElement>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class TRestConnection;
+
+struct TLanguage {
+    int id = -1; // the ERP's language number
+    QString code;
+    QString description;
+    QString name1;
+    QString name2;
+    QString price;
+    QString gross;
+    QString currency;
+};
+
+struct TProduct {
+    static constexpr int MaxLanguages = 33;
+    QString indeks;
+    QString vat_eu;
+    QString vat_pl;
+    QString vat_ex;
+    QString ean;
+    QString availability;
+    QString unitName; // already the ERP unit key
+    int countryCount = 0;
+    std::array<TLanguage, MaxLanguages> country;
+};
+
+// A commit is due once this many products passed the checks since the last stock-card commit.
+constexpr int ProductCommitBatch = 25;
+inline bool IsCommitDue(int productCounter)
+{
+    return productCounter >= ProductCommitBatch;
+}
+
+// The options a part file is imported with, read once per file.
+struct TProductImportSettings {
+    QString folder; // the download folder, with a trailing "/"
+    bool syncPhoto = false;
+    bool syncKm = false;
+    int www = 0; // B2B_WWW as a whole number
+    static TProductImportSettings Read();
+};
+
+// The codes of a product element and whether they pass the checks (an EAN of 1 to 12
+// characters fails, so do an empty EAN and index together).
+struct TProductCodes {
+    QString indeks;
+    QString ean;
+    QString picture; // the picture's complete address
+    bool eanDamaged = false;
+    bool codesMissing = false;
+    bool Passes() const { return !eanDamaged && !codesMissing; }
+};
+TProductCodes ReadProductCodes(const QDomElement& product);
+
+class TPictureFetcher;
+
+// Reads and writes one product element; productNo counts from 1 within the file. The picture
+// comes from fetcher when one is given (position productNo - 1), else it is downloaded here.
+void ImportProduct(const QDomElement& product, int& productCounter, int& stockCardCounter, int productNo,
+                   const TProductImportSettings& settings, TPictureFetcher* fetcher = nullptr);
+void ImportProduct(const QDomElement& product, int& productCounter, int& stockCardCounter, int productNo);
+
+// Downloads the pictures of one part file on a worker thread with a connection of its own, in
+// product order, while the products are written; a picture file is not replaced while an earlier
+// product that uses the same name has not been released. The worker neither logs nor reads
+// settings: failures are handed back to the product.
+class TPictureFetcher {
+public:
+    TPictureFetcher(const TRestConnection& session, const QString& folder);
+    ~TPictureFetcher(); // stops after the download under way
+    TPictureFetcher(const TPictureFetcher&) = delete;
+    TPictureFetcher& operator=(const TPictureFetcher&) = delete;
+
+    // before Start, in increasing position
+    void Add(int position, const QString& url, const QString& fileName);
+    void Start();
+    bool Has(int position) const;
+    // waits for the download of that position; false with the reason when it failed
+    bool Wait(int position, QString& error);
+    // the product at position is written: a later download may replace its file
+    void Release(int position);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions);
+void ReadProductNames(TProduct& product, const QDomElement& productElement);
+void ReadProductPrices(TProduct& product, const QDomElement& prices);
+// "GB" 38, "PL" 8, any other code -1; without regard to case
+int LanguageCodeToId(const QString& code);
+
+// The writers run on the ERP transaction (started when inactive) and commit after their statement
+// when commit is set. A refused statement is logged and undoes only itself.
+// Raises index + " Plik ze zdjeciem produktu nie istnieje! " + path when the file is missing.
+void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit);
+void WriteProductTexts(const TProduct& product, bool commit);
+// The stock card, then its prices; with commit, one commit for the whole product and the product
+// counter back to 0.
+void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter, int productNo, int& productCounter,
+                     int www);
+void WriteProductPrices(const TProduct& product, bool commit);
+
+// "BMP", "PNG", "GIF", "JPG" from the first bytes, empty for none; "JPG" when unreadable.
+QString DetectPictureFormat(const QString& fileName);
+// Fixed point, up to 15 significant digits, "." always.
+QString FormatDecimal(double value, int decimals);
+// The decimal values of the text's code page 1250 bytes run together ("AB" gives "6566").
+QString DecimalBytes(const QString& text);
+// A number written with "."; nothing for any other text or a value that is not finite.
+std::optional<double> ParseDecimal(const QString& text);
+// The picture's file in the download folder: the EAN when it is a plain file name, else a
+// file-safe Base64 of the EAN or of the index; always one plain name ending in ".png".
+QString PictureFileName(const QString& ean, const QString& index);
+
+// The text of an element's first child, trimmed; the element's name, trimmed.
+QString NodeText(const QDomNode& node);
+QString NodeNameText(const QDomNode& node);

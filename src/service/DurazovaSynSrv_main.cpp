@@ -1,0 +1,13 @@
+#include "engine/EngineRoutines.h"
+#include "service/ServiceProgram.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    // before any thread exists, so that every thread inherits the blocked stop signals
+    BlockStopSignals();
+    QCoreApplication app(argc, argv);
+    InstallEngineRoutines();
+    return ServiceProgramMain(QCoreApplication::arguments());
+}

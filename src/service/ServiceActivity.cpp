@@ -1,0 +1,48 @@
+#include "service/ServiceActivity.h"
+
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/DatabaseActivity.h"
+
+bool TryConnectUsersDatabase()
+{
+    try {
+        ConnectUsersDatabase();
+        return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CloseUsersDatabase()
+{
+    TDatabaseRole& users = UsersDatabase();
+    if (!users.Connected())
+        return;
+    try {
+        users.Transaction().commit();
+    } catch (...) {
+        users.Close();
+        throw;
+    }
+    users.Close();
+}
+
+void ConfigureServiceScheduler(TScheduler& s, TWinTaskBookkeeping& bookkeeping, TServiceWaiter& waiter,
+                               const QString& programFolder)
+{
+    s.fPolicy = TExecutePolicy::epService;
+    s.fLogSchedule = false;
+    s.WinTasks = &bookkeeping;
+    s.fWinTaskProgram = programFolder + QStringLiteral("/Velmisync");
+    s.fStopRequested = [&waiter] { return waiter.StopRequested(); };
+}
+
+QString ServiceUnitFolder()
+{
+    const QString folder =
+        AppSettings().XmlConfig().GetValue(QStringLiteral("Tarnivex\\SYN_SERVICE\\UNIT_FOLDER"), QString()).trimmed();
+    return folder.isEmpty() ? QStringLiteral("/etc/systemd/system") : folder;
+}

@@ -1,0 +1,36 @@
+// The service's build of the engine: its user-database connection routines, its scheduler
+// (service policy, scheduled tasks made by the service), and the tick's operations over them.
+#pragma once
+
+#include "engine/Scheduler.h"
+#include "engine/WinTaskActivity.h"
+#include "service/ServiceMain.h"
+
+#include <QString>
+
+// ConnectUsersDatabase; true when it returns, false when it raises, nothing more is logged.
+bool TryConnectUsersDatabase();
+// Commits what is open on the user database, then detaches.
+void CloseUsersDatabase();
+
+// The tick's operations on a scheduler.
+class TSchedulerOperations : public TServiceOperations {
+public:
+    explicit TSchedulerOperations(TScheduler& scheduler) : m_scheduler(scheduler) {}
+    bool TryConnectUsersDatabase() override { return ::TryConnectUsersDatabase(); }
+    void GetTodayTaskList() override { m_scheduler.GetTodayTaskList(); }
+    void ExecuteTaskList() override { m_scheduler.ExecuteTaskList(); }
+    void CloseUsersDatabase() override { ::CloseUsersDatabase(); }
+
+private:
+    TScheduler& m_scheduler;
+};
+
+// Makes s the service's scheduler: type bits in order, scheduled tasks that start programFolder's
+// Velmisync, the schedule not written to the day log, the walk stopped between pairs on request.
+void ConfigureServiceScheduler(TScheduler& s, TWinTaskBookkeeping& bookkeeping, TServiceWaiter& waiter,
+                               const QString& programFolder);
+
+// The folder of the systemd units (setting Tarnivex\SYN_SERVICE\UNIT_FOLDER, /etc/systemd/system
+// when missing).
+QString ServiceUnitFolder();

@@ -1,0 +1,132 @@
+#include "service/ServiceMain.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+
+#include <cstdio>
+
+namespace {
+
+double spanSeconds(const QDateTime& from, const QDateTime& to)
+{
+    return qAbs(from.msecsTo(to)) / 1000.0;
+}
+
+// A settings value that does not read as a number is logged and replaced by its default.
+template <typename T, typename Read>
+T readTiming(Read read, T fallback, const char* key)
+{
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("Niepoprawna wartość %1 w pliku ustawień (%2) - przyjęto %3")
+                     .arg(QLatin1String(key), QString::fromUtf8(e.what()))
+                     .arg(fallback));
+        return fallback;
+    }
+}
+
+} // namespace
+
+TDurazovaSynSrv::TDurazovaSynSrv(TServiceWaiter& waiter, TServiceOperations& operations)
+    : m_waiter(waiter), m_ops(operations)
+{
+}
+
+void TDurazovaSynSrv::LoadTimings()
+{
+    TSettings& s = AppSettings();
+    m_startDelay = readTiming([&] { return s.GetServiceStartDelay(); }, 10, "START_DELAY");
+    m_refreshInterval = readTiming([&] { return s.GetServiceRefreshInterval(); }, 3600, "REFRESH_INTERVAL");
+    m_intervalMs = readTiming([&] { return s.GetServiceInterval(); }, qint64(60000), "INTERVAL");
+    // a period of nothing would spin
+    if (m_intervalMs <= 0) {
+        LogError(QStringLiteral("Niepoprawna wartość INTERVAL w pliku ustawień (%1 s) - przyjęto 60 s").arg(m_intervalMs / 1000));
+        m_intervalMs = 60000;
+    }
+}
+
+void TDurazovaSynSrv::ServiceExecute()
+{
+    LogMessage(QStringLiteral("Uruchomienie usługi DurazovaB2BSrvSync"));
+    try {
+        LogMessage(QStringLiteral("Konfiguracja: ") + AppSettings().XmlConfig().FileName());
+        LoadTimings();
+        m_period = 1000;
+        refreshTime = startTime = Now();
+        while (!m_waiter.StopRequested()) {
+            if (m_waiter.Wait(m_period))
+                break;
+            Timer1Timer();
+        }
+    } catch (...) {
+        try {
+            LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
+        } catch (...) {
+        }
+        throw;
+    }
+    LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
+}
+
+void TDurazovaSynSrv::UpdateUsersConnected()
+{
+    m_connected = false;
+    m_connected = m_ops.TryConnectUsersDatabase();
+}
+
+void TDurazovaSynSrv::BuildTaskList(const QDate& today)
+{
+    m_listDate = QDate();
+    m_ops.GetTodayTaskList();
+    m_listDate = today;
+}
+
+void TDurazovaSynSrv::ReportTickError(const std::exception& e)
+{
+    // the system's journal has it even when the day log cannot be written
+    std::fprintf(stderr, "DurazovaSynSrv: %s\n", e.what());
+    std::fflush(stderr);
+    try {
+        LogError(e);
+    } catch (...) {
+    }
+}
+
+void TDurazovaSynSrv::Timer1Timer()
+{
+    const QDateTime now = Now();
+    if (m_startDelay > spanSeconds(startTime, now))
+        return;
+    try {
+        if (!m_connected) {
+            m_period = m_intervalMs;
+            LogMessage(QStringLiteral("Baza danych: ") + AppSettings().FullPathToUsers());
+            refreshTime = now;
+            UpdateUsersConnected();
+            if (m_connected)
+                BuildTaskList(now.date());
+        } else if (spanSeconds(refreshTime, now) > m_refreshInterval || m_listDate != now.date()) {
+            // a list of another day (or one that failed to build) is never run
+            LogMessage(QStringLiteral("Odświeżenie listy zadań"));
+            refreshTime = now;
+            AppSettings().ReloadSettings();
+            LoadTimings();
+            m_period = m_intervalMs;
+            UpdateUsersConnected();
+            if (m_connected)
+                BuildTaskList(now.date());
+        }
+        if (m_connected)
+            m_ops.ExecuteTaskList();
+    } catch (const std::exception& e) {
+        ReportTickError(e);
+    }
+    // also after an error: a long-running service holds no transaction between ticks
+    try {
+        m_ops.CloseUsersDatabase();
+    } catch (const std::exception& e) {
+        ReportTickError(e);
+    }
+}

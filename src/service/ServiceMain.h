@@ -1,0 +1,61 @@
+// The scheduler service's module: the service run with its closing line, and the timer tick that
+// waits out the start delay, keeps today's task list fresh and runs the due pairs.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The pause between two ticks, and the stop request of the system.
+class TServiceWaiter {
+public:
+    virtual ~TServiceWaiter() = default;
+    // Waits the given time or until a stop is requested; true when the service is to stop.
+    virtual bool Wait(qint64 milliseconds) = 0;
+    virtual bool StopRequested() = 0;
+};
+
+// What a tick does with the user database and the schedule.
+class TServiceOperations {
+public:
+    virtual ~TServiceOperations() = default;
+    // connects the user database at the settings' path; false instead of an error
+    virtual bool TryConnectUsersDatabase() = 0;
+    virtual void GetTodayTaskList() = 0;
+    virtual void ExecuteTaskList() = 0;
+    // commits what is open, then detaches
+    virtual void CloseUsersDatabase() = 0;
+};
+
+class TDurazovaSynSrv {
+public:
+    TDurazovaSynSrv(TServiceWaiter& waiter, TServiceOperations& operations);
+
+    // The service run: start lines, ticks until a stop is requested, the closing line.
+    void ServiceExecute();
+    // One tick; no error leaves it.
+    void Timer1Timer();
+
+    QDateTime startTime;   // the start delay counts from here
+    QDateTime refreshTime; // the refresh interval counts from here
+    qint64 TimerInterval() const { return m_period; }
+    bool UsersConnected() const { return m_connected; }
+
+private:
+    // START_DELAY, INTERVAL and REFRESH_INTERVAL of the settings in memory; a value that cannot
+    // be used gets its default and an ERROR line
+    void LoadTimings();
+    void UpdateUsersConnected();
+    void BuildTaskList(const QDate& today);
+    void ReportTickError(const std::exception& e);
+
+    TServiceWaiter& m_waiter;
+    TServiceOperations& m_ops;
+    qint64 m_period = 1000;
+    bool m_connected = false;
+    int m_startDelay = 10;
+    qint64 m_intervalMs = 60000;
+    int m_refreshInterval = 3600;
+    // the day of the list in memory; invalid when the last build failed
+    QDate m_listDate;
+};

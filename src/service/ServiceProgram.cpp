@@ -1,0 +1,168 @@
+#include "service/ServiceProgram.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/DatabaseActivity.h"
+#include "platform/ScheduledTasks.h"
+#include "service/ServiceActivity.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+
+namespace {
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+void say(std::FILE* to, const QString& text)
+{
+    std::fprintf(to, "%s\n", text.toUtf8().constData());
+    std::fflush(to);
+}
+
+QString ownProgramPath()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return exe.isEmpty() ? ExecutableFolder() + QLatin1Char('/') + ServiceName : exe;
+}
+
+bool isSwitch(const QString& arg, const char* name)
+{
+    return arg.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void BlockStopSignals()
+{
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool TSignalWaiter::Wait(qint64 milliseconds)
+{
+    if (StopRequested())
+        return true;
+    const sigset_t set = stopSignals();
+    QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        timespec ts{time_t(left / 1000), long(left % 1000) * 1000000L};
+        if (sigtimedwait(&set, nullptr, &ts) > 0) {
+            m_stop = true;
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool TSignalWaiter::StopRequested()
+{
+    if (m_stop)
+        return true;
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    if (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1) {
+        const sigset_t set = stopSignals();
+        const timespec now{0, 0};
+        sigtimedwait(&set, nullptr, &now);
+        m_stop = true;
+    }
+    return m_stop;
+}
+
+int InstallService(platform::ServiceControl& control, const QString& program)
+{
+    try {
+        control.install({ServiceName, ServiceName, program, {}});
+        say(stdout, QStringLiteral("Service %1 installed.").arg(ServiceName));
+        return 0;
+    } catch (const std::exception& e) {
+        say(stderr, QStringLiteral("Service %1 not installed: %2").arg(ServiceName, QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
+int UninstallService(platform::ServiceControl& control)
+{
+    try {
+        control.uninstall(ServiceName);
+        say(stdout, QStringLiteral("Service %1 removed.").arg(ServiceName));
+        return 0;
+    } catch (const std::exception& e) {
+        say(stderr, QStringLiteral("Service %1 not removed: %2").arg(ServiceName, QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
+int ServiceProgramMain(const QStringList& args)
+{
+    const QString first = args.value(1);
+    // systemd asks this before a scheduled task's program; it writes no day log
+    if (first == platform::DueCheckSwitch) {
+        QString message;
+        const int code = platform::RunDueCheck(args.mid(2), Now(), &message);
+        say(code == 255 ? stderr : stdout, message);
+        return code;
+    }
+    try {
+        SetLogForm(TLogForm::lfService);
+        SetLogPrefix(QStringLiteral("log"));
+        LogMessage(QStringLiteral("Uruchomienie procesu"));
+        LogMessage(QStringLiteral(" Application.Initialize;"));
+        if (isSwitch(first, "/INSTALL") || isSwitch(first, "/UNINSTALL")) {
+            platform::SystemdServiceControl control(ServiceUnitFolder());
+            return isSwitch(first, "/INSTALL") ? InstallService(control, ownProgramPath()) : UninstallService(control);
+        }
+        if (!first.isEmpty()) {
+            say(stderr, QStringLiteral("usage: %1 [/INSTALL | /UNINSTALL]").arg(ServiceName));
+            return 2;
+        }
+
+        TSignalWaiter waiter;
+        platform::SystemdOptions options;
+        options.unitFolder = ServiceUnitFolder();
+        options.dueCheckProgram = ownProgramPath();
+        platform::SystemdScheduledTasks tasks(options);
+        TWinTaskActivity bookkeeping;
+        TScheduler& scheduler = Scheduler();
+        // the process-wide scheduler must not outlive what it points at
+        struct Detach {
+            TScheduler& s;
+            ~Detach()
+            {
+                SetWinTaskScheduler(nullptr);
+                s.WinTasks = nullptr;
+                s.fStopRequested = nullptr;
+            }
+        } detach{scheduler};
+        SetWinTaskScheduler(&tasks);
+        ConfigureServiceScheduler(scheduler, bookkeeping, waiter, ExecutableFolder());
+        TSchedulerOperations operations(scheduler);
+        TDurazovaSynSrv service(waiter, operations);
+        service.ServiceExecute();
+        CloseAllDatabases();
+        return 0;
+    } catch (const std::exception& e) {
+        CloseAllDatabases();
+        say(stderr, QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,197 @@
+// The real DurazovaSynSrv against the Firebird server on 127.0.0.1: it runs today's due pairs by
+// itself, makes the scheduled task of a scheduled-task row, and ends on SIGTERM.
+#include "common/MiscTools.h"
+#include "common/XMLConf.h"
+#include "db/Firebird.h"
+#include "platform/SystemdUnits.h"
+#include "support/FakeSystemctl.h"
+#include "support/Programs.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+struct ServiceInstall {
+    testsupport::ServerDir dir;
+    testsupport::TempDir units;
+    QString exe;
+
+    ServiceInstall()
+    {
+        for (const char* file : {"USERS.GDB", "ERP.FDB", "B2B.FDB"}) {
+            const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
+            if (QLatin1String(file) == QLatin1String("USERS.GDB"))
+                testsupport::makeUsersDatabase(path);
+            else
+                testsupport::makeDatabase(path);
+            QFile::setPermissions(path, QFileDevice::Permissions(0x6666)); // the server's user opens it
+        }
+        exe = testsupport::installProgram(dir.path(), QStringLiteral("DurazovaSynSrv"));
+        const QString pw = testsupport::adminPassword();
+        testsupport::writeSettings(dir.path(), dir.path(),
+                                   {{"ERP2B2B_ERP_HOST", "localhost:"},
+                                    {"ERP2B2B_ERP_DB", dir.path() + "/ERP.FDB"},
+                                    {"ERP2B2B_ERP_USER", testsupport::adminUser()},
+                                    {"ERP2B2B_ERP_PASS", pw},
+                                    {"ERP2B2B_B2B_HOST", "localhost:"},
+                                    {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
+                                    {"ERP2B2B_B2B_USER", testsupport::adminUser()},
+                                    {"ERP2B2B_B2B_PASS", pw}});
+        TXMLConfig cfg(dir.path() + "/settings.xml", "CONFIG");
+        cfg.SetValue("Tarnivex\\SYN_SERVICE\\START_DELAY", 0);
+        cfg.SetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", 1);
+        cfg.SetValue("Tarnivex\\SYN_SERVICE\\UNIT_FOLDER", units.path());
+        cfg.Save();
+    }
+
+    QVariant users(const QString& sql, const QVariantMap& params = {})
+    {
+        db::Attachment att;
+        att.connect(dir.connectionString("USERS.GDB"), testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att);
+        db::Query q(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.execute();
+        QVariant v;
+        if (q.fieldCount() > 0 && q.next())
+            v = q.value(0);
+        q.close();
+        tr.commit();
+        return v;
+    }
+
+    // the position of a daily task due since midnight
+    int addDueTask(int status, int typ)
+    {
+        const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+        const int key = users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
+                              "TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', :ST, :T, :S) returning KLUCZ",
+                              {{"S", midnight}, {"ST", status}, {"T", typ}})
+                            .toInt();
+        return users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) returning KLUCZ",
+                     {{"Z", key}})
+            .toInt();
+    }
+
+    // results of the run rows of a position
+    QList<int> results(int position)
+    {
+        db::Attachment att;
+        att.connect(dir.connectionString("USERS.GDB"), testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att, true);
+        db::Query q(tr, "select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI where ID_ZADANIA = :P order by KLUCZ");
+        q.setParam("P", position);
+        q.execute();
+        QList<int> out;
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+
+    QString logFile() const
+    {
+        return dir.path() + QStringLiteral("/synlog%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
+    }
+
+    QStringList log() const
+    {
+        QFile f(logFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            lines << l.mid(20);
+        return lines;
+    }
+};
+
+// Runs the event loop until done() holds, looking again whenever the service writes a file.
+bool waitFor(const std::function<bool()>& done, const QStringList& folders, const QString& logFile, int timeoutMs)
+{
+    QEventLoop loop;
+    QFileSystemWatcher watcher(folders);
+    auto check = [&] {
+        if (QFile::exists(logFile) && !watcher.files().contains(logFile))
+            watcher.addPath(logFile);
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, check);
+    // a change made between two looks raises no event: look now and then as well
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, &loop, check);
+    again.start(250);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+} // namespace
+
+TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
+{
+    // the file watcher needs an event loop
+    int argc = 1;
+    char program[] = "tests_service";
+    char* argv[] = {program, nullptr};
+    QCoreApplication app(argc, argv);
+    testsupport::FakeSystemctl systemctl;
+    ServiceInstall in;
+    const int inProcess = in.addDueTask(0, 2);
+    const int scheduled = in.addDueTask(10, 5);
+
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    const bool done = waitFor(
+        [&] { return !in.results(inProcess).isEmpty() && in.results(scheduled) == QList<int>{1}; },
+        {in.dir.path(), in.units.path()}, in.logFile(), 60000);
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(60000));
+    EXPECT_TRUE(done) << in.log().join('\n').toStdString();
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+
+    // the scheduled-task row: one timer and service unit pair starting Velmisync with the row's bits
+    const QStringList timers = QDir(in.units.path()).entryList({"*.timer"});
+    ASSERT_EQ(timers.size(), 1);
+    const QString timer = in.units.file(timers.first());
+    const QString name = platform::UnitFileValue(timer, "X-TaskName");
+    EXPECT_TRUE(name.startsWith("Durazova.SYN 1337 ")) << name.toStdString();
+    EXPECT_EQ(platform::UnitFileValue(in.units.file(platform::SystemdEscape(name) + ".service"), "ExecStart"),
+              QStringLiteral("\"%1/Velmisync\" \"--typ\" \"5\"").arg(in.dir.path()));
+    EXPECT_TRUE(systemctl.calls().contains("enable --now " + platform::SystemdEscape(name) + ".timer"));
+    EXPECT_EQ(in.users("select count(*) from SYN_WINTASK where NAZWA = :N and KOMPUTER = :K",
+                       {{"N", name}, {"K", GetComputerNetName()}})
+                  .toInt(),
+              1);
+
+    const QStringList log = in.log();
+    ASSERT_GE(log.size(), 6);
+    EXPECT_EQ(log.mid(0, 5), (QStringList{"Uruchomienie procesu;;", " Application.Initialize;;;",
+                                          "Uruchomienie usługi DurazovaB2BSrvSync;;",
+                                          "Konfiguracja: " + in.dir.path() + "/settings.xml;;",
+                                          "Baza danych: " + in.dir.connectionString("USERS.GDB") + ";;"}));
+    const qsizetype direction = log.indexOf("Przygotowanie do wysłania danych w modelu ERP-2-B2B;;");
+    ASSERT_GE(direction, 0);
+    EXPECT_EQ(log.mid(direction + 1, 4),
+              (QStringList{"Łączenie z bazą : " + in.dir.connectionString("ERP.FDB") + ";;", "Baza połączona;;",
+                           "Łączenie z bazą : " + in.dir.connectionString("B2B.FDB") + ";;", "Baza połączona;;"}));
+    EXPECT_EQ(log.last(), QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync;;"));
+}

@@ -1,0 +1,119 @@
+// The DurazovaSynSrv binary's own switches, and the stop signals it waits on.
+#include "service/ServiceProgram.h"
+
+#include "common/XMLConf.h"
+#include "platform/SystemdUnits.h"
+#include "support/FakeSystemctl.h"
+#include "support/Programs.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+
+#include <csignal>
+#include <pthread.h>
+
+namespace {
+
+// The service program beside a settings.xml whose unit folder is a folder of the test.
+struct Installed {
+    testsupport::TempDir dir;
+    testsupport::TempDir units;
+    QString exe;
+    Installed()
+    {
+        exe = testsupport::installProgram(dir.path(), QStringLiteral("DurazovaSynSrv"));
+        testsupport::writeSettings(dir.path(), dir.path());
+        TXMLConfig cfg(dir.file("settings.xml"), "CONFIG");
+        cfg.SetValue("Tarnivex\\SYN_SERVICE\\UNIT_FOLDER", units.path());
+        cfg.Save();
+    }
+    QStringList log() const
+    {
+        QFile f(dir.file(QStringLiteral("synlog%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"))));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            lines << l.mid(20);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST(ServiceProgram, InstallTwiceAndUninstallTwice)
+{
+    testsupport::FakeSystemctl systemctl;
+    Installed in;
+    const QString unit = in.units.file("DurazovaSynSrv.service");
+
+    auto r = testsupport::runProgram(in.exe, {"/INSTALL"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(platform::UnitFileValue(unit, "ExecStart"), "\"" + in.exe + "\"");
+    EXPECT_EQ(systemctl.calls(), (QStringList{"daemon-reload", "enable DurazovaSynSrv.service"}));
+
+    // registered already: refused, so the console does not start it
+    systemctl.clearCalls();
+    r = testsupport::runProgram(in.exe, {"/INSTALL"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_TRUE(systemctl.calls().isEmpty());
+
+    r = testsupport::runProgram(in.exe, {"/uninstall"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(unit));
+    EXPECT_EQ(systemctl.calls(), (QStringList{"disable --now DurazovaSynSrv.service", "daemon-reload"}));
+
+    r = testsupport::runProgram(in.exe, {"/UNINSTALL"});
+    EXPECT_EQ(r.exitCode, 1);
+
+    // a refusal of the system is a failure too
+    systemctl.refuse("enable DurazovaSynSrv.service");
+    EXPECT_EQ(testsupport::runProgram(in.exe, {"/INSTALL"}).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(unit));
+
+    const QStringList log = in.log();
+    EXPECT_EQ(log.count("Uruchomienie procesu;;"), 5);
+    EXPECT_EQ(log.count(" Application.Initialize;;;"), 5);
+}
+
+TEST(ServiceProgram, DueCheckAnswersTheUnit)
+{
+    Installed in;
+    const QString state = in.dir.file("state/task.last");
+    // every second day from a start long past; the state file remembers the start taken
+    const QStringList args{"--due-check", "2", "2026-03-01T08:00:00", "2", "0", "2026-03-01T07:00:00", state};
+    EXPECT_EQ(testsupport::runProgram(in.exe, args).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(state));
+    EXPECT_EQ(testsupport::runProgram(in.exe, args).exitCode, 1);
+    EXPECT_EQ(testsupport::runProgram(in.exe, {"--due-check", "2"}).exitCode, 255);
+    // the check writes no day log
+    EXPECT_TRUE(in.log().isEmpty());
+}
+
+TEST(SignalWaiter, AStopSignalEndsTheWaitAtOnce)
+{
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+
+    TSignalWaiter waiting;
+    EXPECT_FALSE(waiting.StopRequested());
+    pthread_kill(pthread_self(), SIGTERM);
+    EXPECT_TRUE(waiting.Wait(600000)); // would hang the test if the signal were missed
+    EXPECT_TRUE(waiting.StopRequested());
+
+    TSignalWaiter between;
+    pthread_kill(pthread_self(), SIGTERM);
+    EXPECT_TRUE(between.StopRequested()); // seen between two tasks, without a wait
+    EXPECT_TRUE(between.Wait(600000));
+
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGTERM), 0); // taken, so unblocking is safe
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}

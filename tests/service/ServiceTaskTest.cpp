@@ -1,0 +1,298 @@
+// The service's execution of today's pairs: type bits in order, scheduled tasks for
+// scheduled-task rows, the result row, and nothing left open afterwards.
+#include "service/ServiceActivity.h"
+
+#include "common/MiscTools.h"
+#include "engine/EngineFixture.h"
+
+namespace {
+
+struct StopWaiter : TServiceWaiter {
+    bool stop = false;
+    bool Wait(qint64) override { return stop; }
+    bool StopRequested() override { return stop; }
+};
+
+class ServiceTaskTest : public EngineFixture {
+protected:
+    TScheduler s;
+    TWinTaskActivity activity;
+    platform::FakeScheduledTasks tasks;
+    StopWaiter waiter;
+    testsupport::TempDir other;
+    QString erpPath;
+    QStringList calls;
+    // roles whose database does not exist: ERP (B2B-2-ERP), DOC (ERP-2-B2B's ERP), SRC
+    QStringList missing;
+    QString syncKm;
+
+    QMap<QString, QString> options() const override
+    {
+        auto db = [&](const char* role) { return missing.contains(role) ? other.file("missing.fdb") : erpPath; };
+        const QString pw = testsupport::adminPassword();
+        return {{"B2B2ERP_ERP_DB", db("ERP")}, {"ERP2B2B_ERP_DB", db("DOC")}, {"ERP2B2B_B2B_DB", erpPath},
+                {"B2B2B2B_SRC_DB", db("SRC")}, {"B2B2B2B_DEST_DB", erpPath}, {"B2B2ERP_ERP_USER", "SYSDBA"},
+                {"ERP2B2B_ERP_USER", "SYSDBA"}, {"ERP2B2B_B2B_USER", "SYSDBA"}, {"B2B2B2B_SRC_USER", "SYSDBA"},
+                {"B2B2B2B_DEST_USER", "SYSDBA"}, {"SYNC_KM", syncKm},
+                // a missing file is tried on the local server too: a wrong login there would be
+                // answered slowly and count against every other test's logins
+                {"B2B2ERP_ERP_PASS", pw}, {"ERP2B2B_ERP_PASS", pw}, {"ERP2B2B_B2B_PASS", pw},
+                {"B2B2B2B_SRC_PASS", pw}, {"B2B2B2B_DEST_PASS", pw}};
+    }
+
+    void SetUp() override
+    {
+        if (erpPath.isEmpty()) {
+            erpPath = testsupport::makeDatabase(other.file("ERP.FDB"));
+            db::Attachment att;
+            att.connect(erpPath, testsupport::adminUser(), testsupport::adminPassword());
+            db::Transaction tr(att);
+            att.executeImmediate(tr, "create table WORK_DONE (N integer)");
+            tr.commit();
+        }
+        EngineFixture::SetUp();
+        SetLogForm(TLogForm::lfService);
+        SetLogPrefix("log");
+        TSyncRoutines& r = SyncRoutines();
+        r.LoadUnitMaps = [this] { calls << "maps"; };
+        r.RunB2B2ErpImport = [this] {
+            calls << "import";
+            return true;
+        };
+        r.SyncInitialSalePrices = [this](int n) { calls << QStringLiteral("prices %1").arg(n); };
+        r.SyncDocumentImages = [this] { calls << "documents"; };
+        r.RunB2B2B2BSync = [this](TSyncMode m) { calls << QStringLiteral("b2b %1").arg(int(m)); };
+        SetWinTaskScheduler(&tasks);
+        ConfigureServiceScheduler(s, activity, waiter, "/opt/syn");
+    }
+
+    void TearDown() override
+    {
+        SyncRoutines() = TSyncRoutines{};
+        SetWinTaskScheduler(nullptr);
+        EngineFixture::TearDown();
+    }
+
+    void reset()
+    {
+        TearDown();
+        calls.clear();
+        QFile::remove(dir.file(LogFileName("log", now)));
+        SetUp();
+    }
+
+    int addTask(int status, int typ, const QString& start = "2026-03-01 08:00")
+    {
+        const QDateTime when = QDateTime::fromString(start, "yyyy-MM-dd HH:mm");
+        const int key = users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, "
+                              "STATUS, TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', :ST, :T, :S) returning KLUCZ",
+                              {{"S", when}, {"ST", status}, {"T", typ}})
+                            .toInt();
+        lastPosition = users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) "
+                             "returning KLUCZ",
+                             {{"Z", key}})
+                           .toInt();
+        return key;
+    }
+    int lastPosition = 0;
+
+    // "position:result" of every run row
+    QStringList runRows()
+    {
+        db::Attachment att;
+        att.connect(usersPath, testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att, true);
+        db::Query q(tr, "select ID_ZADANIA, STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ");
+        q.execute();
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        return rows;
+    }
+
+    int count(const QString& path, const QString& sql)
+    {
+        db::Attachment att;
+        att.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att, true);
+        db::Query q(tr, sql);
+        q.execute();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // the service's lines without their date-time
+    QStringList serviceLog() const
+    {
+        QFile f(dir.file(LogFileName("log", now)));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            lines << (l.size() > 20 && l[19] == ';' ? l.mid(20) : l);
+        return lines;
+    }
+
+    void walk()
+    {
+        s.GetTodayTaskList();
+        s.ExecuteTaskList();
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceTaskTest, TypeFiveRunsBitOneThenBitFour)
+{
+    addTask(0, 5);
+    walk();
+    EXPECT_EQ(calls, (QStringList{"maps", "import", "b2b 3"}));
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
+    ASSERT_EQ(s.cdsActiveTasks.size(), 1u);
+    EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 1);
+
+    const QStringList log = serviceLog();
+    // the schedule is not written out; B2B-2-ERP has no line of its own
+    EXPECT_FALSE(log.join('\n').contains("KLUCZ;CZAS_ROZPOCZECIA"));
+    EXPECT_FALSE(log.join('\n').contains("B2B-2-ERP"));
+    const QString b2b = "Przygotowanie do wysłania danych w modelu B2B-2-B2B;;";
+    ASSERT_EQ(log.count(b2b), 1);
+    const qsizetype at = log.indexOf(b2b);
+    EXPECT_EQ(log.mid(at + 1, 2), (QStringList{QStringLiteral("Łączenie z bazą : %1;;").arg(erpPath), "Baza połączona;;"}));
+    EXPECT_TRUE(log.mid(0, at).contains(QStringLiteral("Łączenie z bazą : %1;;").arg(erpPath)));
+
+    // the pair's databases are not kept
+    for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase(), &SrcDatabase(), &DestDatabase()})
+        EXPECT_FALSE(role->Connected()) << role->TransactionName().toStdString();
+    walk(); // done today: the rebuild leaves it out
+    EXPECT_EQ(calls.size(), 3);
+}
+
+TEST_F(ServiceTaskTest, AnErrorStopsTheRemainingBits)
+{
+    struct Case {
+        const char* what;
+        int typ;
+        QStringList missing;
+        QStringList calls;
+        int result;
+        QString error;
+    };
+    const Case cases[] = {
+        {"ERP-2-B2B connector fails, B2B-2-B2B does not run", 6, {"DOC"}, {}, 0, "ERROR;Nieokreślony błąd łączenia z bazą "},
+        {"B2B-2-B2B connector fails after a done import", 5, {"SRC"}, {"maps", "import"}, 0,
+         "ERROR;Nieokreślony błąd łączenia z bazą "},
+        {"B2B-2-ERP connector fails first", 7, {"ERP"}, {}, 0, "ERROR;Nieokreślony błąd łączenia z bazą "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        missing = c.missing;
+        reset();
+        addTask(0, c.typ);
+        walk();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:%2").arg(lastPosition).arg(c.result)});
+        EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 0);
+        EXPECT_TRUE(serviceLog().contains(c.error)) << serviceLog().join('\n').toStdString();
+        // not done: the next walk runs it again
+        calls.clear();
+        s.ExecuteTaskList();
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST_F(ServiceTaskTest, PriceStepErrorAfterTheLastDirectionLeavesTheTaskDone)
+{
+    syncKm = "1";
+    reset();
+    SyncRoutines().SyncInitialSalePrices = [this](int) {
+        calls << "prices";
+        throw std::runtime_error("ceny");
+    };
+    addTask(0, 1);
+    walk();
+    EXPECT_EQ(calls, (QStringList{"maps", "import", "prices"}));
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
+    EXPECT_TRUE(serviceLog().contains("ERROR;ceny;"));
+}
+
+TEST_F(ServiceTaskTest, NoTypeBitsMeansNoWorkAndResultZeroAtEveryWalk)
+{
+    addTask(0, 0);
+    walk();
+    s.ExecuteTaskList();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(runRows(), (QStringList{QStringLiteral("%1:0").arg(lastPosition), QStringLiteral("%1:0").arg(lastPosition)}));
+    EXPECT_FALSE(serviceLog().join('\n').contains("Przygotowanie"));
+}
+
+TEST_F(ServiceTaskTest, ScheduledTaskRowGetsOneTaskAndOneRow)
+{
+    const int task = addTask(10, 2);
+    walk();
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(tasks.tasks.size(), 1);
+    const platform::ScheduledTask& made = tasks.tasks.first();
+    EXPECT_EQ(made.name, QStringLiteral("Durazova.SYN 1337 2026-03-10 10_00_00"));
+    EXPECT_EQ(made.program, QStringLiteral("/opt/syn/Velmisync"));
+    EXPECT_EQ(made.arguments, (QStringList{"--typ", "2"}));
+    EXPECT_EQ(made.triggerType, 2);
+    EXPECT_EQ(count(usersPath, QStringLiteral("select count(*) from SYN_WINTASK where ID_ZADANIA = %1 and KOMPUTER = '%2'")
+                                   .arg(task)
+                                   .arg(GetComputerNetName())),
+              1);
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
+    EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 1);
+
+    // the next walk and the next build leave the registered version alone
+    walk();
+    EXPECT_EQ(tasks.calls.size(), 1);
+    EXPECT_TRUE(s.cdsActiveTasks.empty());
+}
+
+TEST_F(ServiceTaskTest, TaskThatCannotBeMadeIsTriedAgain)
+{
+    addTask(10, 2);
+    tasks.createError = "scheduler unavailable";
+    walk();
+    EXPECT_TRUE(serviceLog().contains("ERROR;scheduler unavailable;"));
+    EXPECT_EQ(count(usersPath, "select count(*) from SYN_WINTASK"), 0);
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:0").arg(lastPosition)});
+    EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 0);
+
+    tasks.createError.clear();
+    s.ExecuteTaskList();
+    EXPECT_EQ(tasks.tasks.size(), 1);
+    EXPECT_EQ(count(usersPath, "select count(*) from SYN_WINTASK"), 1);
+}
+
+TEST_F(ServiceTaskTest, WorkIsCommittedAndConnectionsClosed)
+{
+    SyncRoutines().SyncDocumentImages = [] {
+        db::Query(B2BDatabase().Transaction(), "insert into WORK_DONE (N) values (1)").execute();
+    };
+    addTask(0, 2);
+    walk();
+    EXPECT_FALSE(B2BDatabase().Connected());
+    EXPECT_FALSE(ErpDatabase().Connected());
+    EXPECT_EQ(count(erpPath, "select count(*) from WORK_DONE"), 1);
+
+    // the tick's end commits the user database's work before it detaches
+    db::Query(UsersDatabase().Transaction(), "insert into SYN_WINTASK (ID_ZADANIA, NAZWA, KOMPUTER) values (1, 'x', 'y')")
+        .execute();
+    CloseUsersDatabase();
+    EXPECT_FALSE(UsersDatabase().Connected());
+    EXPECT_EQ(count(usersPath, "select count(*) from SYN_WINTASK"), 1);
+}
+
+TEST_F(ServiceTaskTest, StopIsTakenBetweenPairs)
+{
+    addTask(0, 2);
+    addTask(0, 2, "2026-03-01 09:00");
+    SyncRoutines().SyncDocumentImages = [this] {
+        calls << "documents";
+        waiter.stop = true;
+    };
+    walk();
+    EXPECT_EQ(calls, QStringList{"documents"});
+    EXPECT_EQ(runRows().size(), 1);
+}
