@@ -1,5 +1,6 @@
 #include "engine/DocumentImages.h"
 
+#include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/DatabaseActivity.h"
@@ -16,7 +17,6 @@ namespace {
 
 const QString kTable = QStringLiteral("DOKUMENT_BLOB_FORMAT");
 const QString kTrigger = QStringLiteral("DOKUMENT_BLOB_FORMAT_TRIG");
-constexpr int kBatch = 10;
 
 std::function<void(int)>& rowObserver()
 {
@@ -38,6 +38,7 @@ struct TDocumentKey {
 
 class TDocumentImageCopy {
 public:
+    explicit TDocumentImageCopy(const TDocumentCopyProfile& profile) : m_profile(profile) {}
     void Run();
 
 private:
@@ -50,11 +51,13 @@ private:
     void Walk();
     bool DocumentNeedsCopy(const TDocumentKey& d);
     bool CopyDocument(const TDocumentKey& d);
+    bool CopyFormats(const db::Query& row);
     void StampDocumentInErp(const TDocumentKey& d);
     void CommitDocumentTransactions();
     void RollbackDocumentTransactions();
     bool RecoverConnections(const std::exception& e);
 
+    TDocumentCopyProfile m_profile;
     int m_days = 0;
     std::unique_ptr<db::Transaction> m_listTr;
     std::vector<TDocumentKey> m_list;
@@ -64,6 +67,16 @@ void TDocumentImageCopy::Run()
 {
     InitializeQueries();
     try {
+        if (!m_profile.Counted) {
+            m_days = DocumentDaysFromSetting(GetSynServiceSettings(QStringLiteral("PDF_DAY")));
+            OpenRecentDocuments();
+            if (m_list.empty())
+                LogMessage(QStringLiteral("Brak danych do synchronizacji."));
+            else
+                Walk();
+            CloseQueries();
+            return;
+        }
         const qint64 count = CountRecentDocuments();
         LogMessage(QStringLiteral("Liczba możliwych pozycji do synchronizacji : %1").arg(count));
         if (count > 0) {
@@ -126,7 +139,9 @@ void TDocumentImageCopy::OpenRecentDocuments()
     {
         // only the keys are kept: each image is read when its row is copied, so memory stays
         // small and the walk can go back after a reconnection
-        db::Query q(*m_listTr, QStringLiteral("SELECT * \nFROM DOKUMENT_BLOB_FORMAT\n") + RecentCondition());
+        db::Query q(*m_listTr, m_profile.Counted
+                                   ? QStringLiteral("SELECT * \nFROM DOKUMENT_BLOB_FORMAT\n") + RecentCondition()
+                                   : QStringLiteral("SELECT * FROM DOKUMENT_BLOB_FORMAT  ") + RecentCondition());
         q.execute();
         const int typ = q.fieldIndex(QStringLiteral("DOKUMENT_TYP"));
         const int klucz = q.fieldIndex(QStringLiteral("DOKUMENT_KLUCZ"));
@@ -142,6 +157,8 @@ void TDocumentImageCopy::OpenRecentDocuments()
 
 void TDocumentImageCopy::PrepareB2BTable()
 {
+    if (!m_profile.PrepareB2BTable)
+        return;
     TDatabaseRole& b2b = B2BDatabase();
     if (!IsTriggerExists(kTrigger, b2b.Database()))
         return;
@@ -183,8 +200,75 @@ bool TDocumentImageCopy::CopyDocument(const TDocumentKey& d)
     q.execute();
     if (!q.next())
         return false;
+    if (m_profile.PerFormat)
+        return CopyFormats(q);
     return UpdateOrInsertRecord(TQueryRow(q), kTable, {QStringLiteral("DOKUMENT_KLUCZ"), QStringLiteral("DOKUMENT_TYP")},
                                 B2BDatabase().Transaction());
+}
+
+// Each switched-on format of the document's kind by its own statement; the B2B row's other image
+// is left as it is. False when the document is not to be stamped: a kind that does not fit, or a
+// statement the B2B database refused (so that the next run tries it again).
+bool TDocumentImageCopy::CopyFormats(const db::Query& row)
+{
+    const QString kind = row.value(row.fieldIndex(QStringLiteral("DOKUMENT_TYP"))).toString();
+    if (kind.size() != 2) {
+        LogError(QStringLiteral("DOKUMENT_TYP niezgodny z formatem!"));
+        return false;
+    }
+    struct TFormat {
+        const char* Switch;
+        const char* Column;
+        const char* LogName;
+    };
+    bool copied = true;
+    for (const TFormat& f : {TFormat{"PDF", "PDF", "PDF"}, TFormat{"JPK", "JPK_XML", "XML"}}) {
+        if (!IsSwitchedDocumentKind(kind) ||
+            GetSynServiceSettings(kind + QString::fromLatin1(f.Switch)) != QLatin1String("1"))
+            continue;
+        const QString column = QString::fromLatin1(f.Column);
+        LogMessage(QStringLiteral("Zapis obrazu dokumentu w formacie : ") + QString::fromLatin1(f.LogName) +
+                   QStringLiteral(" : ") + row.value(row.fieldIndex(QStringLiteral("DOKUMENT_NUMER"))).toString());
+        const QVariant image = row.value(row.fieldIndex(column));
+        if (image.isNull()) {
+            LogError(QStringLiteral("Brak danych dla formatu : ") + column);
+            continue;
+        }
+        try {
+            db::Query q(B2BDatabase().Transaction(),
+                        QStringLiteral("UPDATE or INSERT INTO DOKUMENT_BLOB_FORMAT\n"
+                                       "(DOKUMENT_TYP,DOKUMENT_KLUCZ,DATA_DOKUMENTU,\n"
+                                       "DATA_PLATNOSCI,KWOTA_DOKUMENTU,KWOTA_ZAPLACONO,\n"
+                                       "WALUTA,KLIENT,DOKUMENT_NUMER,") +
+                            column +
+                            QStringLiteral(",\nDATA_ZAPISU, DATA_ZAPISU_B2B\n"
+                                           ") VALUES (:DOKUMENT_TYP,:DOKUMENT_KLUCZ,\n"
+                                           ":DATA_DOKUMENTU,:DATA_PLATNOSCI,:KWOTA_DOKUMENTU,\n"
+                                           ":KWOTA_ZAPLACONO,:WALUTA,:KLIENT,:DOKUMENT_NUMER,\n:") +
+                            column +
+                            QStringLiteral(", :DATA_ZAPISU, :DATA_ZAPISU_B2B\n"
+                                           ") MATCHING (DOKUMENT_KLUCZ,DOKUMENT_TYP)"));
+            for (const char* name : {"DOKUMENT_TYP", "DOKUMENT_KLUCZ", "DATA_DOKUMENTU", "DATA_PLATNOSCI",
+                                     "KWOTA_DOKUMENTU", "KWOTA_ZAPLACONO", "WALUTA", "KLIENT", "DOKUMENT_NUMER",
+                                     "DATA_ZAPISU"}) {
+                const QVariant v = row.value(row.fieldIndex(QString::fromLatin1(name)));
+                if (v.isNull())
+                    q.setNull(QString::fromLatin1(name));
+                else
+                    q.setParam(QString::fromLatin1(name), v);
+            }
+            q.setParam(column, image);
+            q.setParam(QStringLiteral("DATA_ZAPISU_B2B"), Now());
+            q.execute();
+        } catch (const db::Error& e) {
+            if (IsConnectionLost(e))
+                throw;
+            // the engine undid this statement alone
+            LogError(e.message());
+            copied = false;
+        }
+    }
+    return copied;
 }
 
 void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
@@ -197,6 +281,8 @@ void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
         q.setParam(QStringLiteral("DOC_TYP"), d.Typ);
         q.setParam(QStringLiteral("DOC_KLUCZ"), d.Klucz);
         q.execute();
+        if (m_profile.PerFormat)
+            LogMessage(QStringLiteral("Update / data zapisu w ERP : ") + Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     } catch (const db::Error& e) {
         if (IsConnectionLost(e))
             throw;
@@ -266,10 +352,11 @@ void TDocumentImageCopy::Walk()
                 continue;
             StampDocumentInErp(d);
             ++batch;
-            if (batch > kBatch) {
+            if (batch > m_profile.BatchSize) {
                 batch = 1;
                 CommitDocumentTransactions();
-                LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+                if (m_profile.ProgressLines)
+                    LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
                 committedIndex = i + 1;
                 committedCopies = copied + 1;
                 mayStepBack = true;
@@ -291,7 +378,8 @@ void TDocumentImageCopy::Walk()
     }
     try {
         CommitDocumentTransactions();
-        LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+        if (m_profile.ProgressLines)
+            LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
     } catch (const ELogWriteError&) {
         throw;
     } catch (const std::exception& e) {
@@ -320,5 +408,29 @@ void SetDocumentRowObserver(std::function<void(int recNo)> f)
 
 void SyncDocumentImages()
 {
-    TDocumentImageCopy().Run();
+    SyncDocumentImages(TDocumentCopyProfile());
+}
+
+void SyncDocumentImages(const TDocumentCopyProfile& profile)
+{
+    TDocumentImageCopy(profile).Run();
+}
+
+TDocumentCopyProfile ServiceDocumentCopyProfile()
+{
+    TDocumentCopyProfile p;
+    p.Counted = false;
+    p.PrepareB2BTable = false;
+    p.BatchSize = 1;
+    p.ProgressLines = false;
+    p.PerFormat = true;
+    return p;
+}
+
+bool IsSwitchedDocumentKind(const QString& kind)
+{
+    static const QStringList kinds = {QStringLiteral("FA"), QStringLiteral("PA"), QStringLiteral("EX"),
+                                      QStringLiteral("WZ"), QStringLiteral("ZF"), QStringLiteral("EK"),
+                                      QStringLiteral("FK"), QStringLiteral("ZE")};
+    return kinds.contains(kind);
 }

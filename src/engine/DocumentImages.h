@@ -12,6 +12,23 @@
 // are logged and the walk goes on.
 void SyncDocumentImages();
 
+// How a document copy runs; the synchronisation program's is the default.
+struct TDocumentCopyProfile {
+    bool Counted = true;         // a count statement and its line before the list
+    bool PrepareB2BTable = true; // the B2B table's trigger and key dropped first
+    int BatchSize = 10;          // copied documents per commit of both databases
+    bool ProgressLines = true;   // "Przetworzono : " after each commit
+    // The kind's switches (kind + "PDF", kind + "JPK") decide which image columns are copied,
+    // each by its own statement, and each stamp is logged. Off: the whole row in one statement.
+    bool PerFormat = false;
+};
+// The service's: no count, the B2B table left as it is, each document committed alone, per format.
+TDocumentCopyProfile ServiceDocumentCopyProfile();
+void SyncDocumentImages(const TDocumentCopyProfile& profile);
+
+// The document kinds that have format switches.
+bool IsSwitchedDocumentKind(const QString& kind);
+
 // PDF_DAY as a whole number of days; raises for any other text.
 int DocumentDaysFromSetting(const QString& text);
 

@@ -4,6 +4,7 @@
 #include "engine/B2B2ErpImport.h"
 #include "engine/DocumentImages.h"
 #include "engine/InitialSalePrices.h"
+#include "engine/ServiceB2B2B2BCopy.h"
 #include "engine/UnitMaps.h"
 #include "engine/Scheduler.h"
 
@@ -13,6 +14,15 @@ void InstallEngineRoutines()
     r.LoadUnitMaps = LoadUnitMaps;
     r.RunB2B2ErpImport = RunB2B2ErpImport;
     r.SyncInitialSalePrices = SyncInitialSalePrices;
-    r.SyncDocumentImages = SyncDocumentImages;
+    r.SyncDocumentImages = [] { SyncDocumentImages(); };
     r.RunB2B2B2BSync = [](TSyncMode mode) { RunB2B2B2BSync(mode); };
+}
+
+void InstallServiceRoutines()
+{
+    InstallEngineRoutines();
+    TSyncRoutines& r = SyncRoutines();
+    r.SyncDocumentImages = [] { SyncDocumentImages(ServiceDocumentCopyProfile()); };
+    // the service reads BB_FULL itself: the mode does not apply
+    r.RunB2B2B2BSync = [](TSyncMode) { RunServiceB2B2B2BSync(); };
 }

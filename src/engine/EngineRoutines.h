@@ -1,5 +1,7 @@
-// The synchronisation work that Velmisync's run dispatches to.
+// The synchronisation work that a run dispatches to.
 #pragma once
 
 // Puts the engine's routines into SyncRoutines().
 void InstallEngineRoutines();
+// Puts the service's variants into SyncRoutines(): the same machinery with the service's policy.
+void InstallServiceRoutines();

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace TableCopier {
 
@@ -289,8 +290,76 @@ QString Separator()
 
 TTableCopier::TTableCopier(TDatabaseRole& source, TDatabaseRole& target) : m_source(source), m_target(target) {}
 
+bool TTableCopier::WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d)
+{
+    QStringList columns;
+    QList<int> sourceColumns;
+    for (const QString& c : d.Columns)
+        for (int i = 0; i < row.FieldCount(); ++i)
+            if (row.FieldName(i).compare(c, Qt::CaseInsensitive) == 0) {
+                columns << c;
+                sourceColumns << i;
+                break;
+            }
+    QStringList params;
+    for (const QString& c : columns)
+        params << QLatin1Char(':') + c;
+    QStringList keys;
+    for (const QString& k : d.Keys)
+        keys << SqlName(k);
+    QStringList names;
+    for (const QString& c : columns)
+        names << SqlName(c);
+    const QString sql = QStringLiteral("UPDATE or INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
+                            .arg(SqlName(d.Table), names.join(QLatin1Char(',')), params.join(QLatin1Char(',')),
+                                 keys.join(QLatin1Char(',')));
+    try {
+        db::Query q(m_target.Transaction(), sql);
+        for (int i = 0; i < columns.size(); ++i) {
+            QVariant value = row.FieldValue(sourceColumns[i]);
+            for (const auto& [name, fixed] : d.FixedValues)
+                if (name.compare(columns[i], Qt::CaseInsensitive) == 0)
+                    value = fixed();
+            if (value.isNull())
+                q.setNull(columns[i]);
+            else
+                q.setParam(columns[i], value);
+        }
+        q.execute();
+        return true;
+    } catch (const db::Error& e) {
+        if (DbSynTools::IsConnectionLost(e) || d.RefusalEnds)
+            throw;
+        // the engine undid this statement alone: the rows before it stay
+        LogError(e);
+        return false;
+    }
+}
+
+bool TTableCopier::TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values)
+{
+    db::Query q(m_target.Transaction(), d.Exists);
+    for (const QString& p : q.paramNames()) {
+        int column = -1;
+        for (int i = 0; i < names.size() && column < 0; ++i)
+            if (names[i].compare(p, Qt::CaseInsensitive) == 0)
+                column = i;
+        if (column < 0)
+            throw std::invalid_argument(
+                QStringLiteral("Brak kolumny %1 w tabeli źródłowej %2").arg(p, d.Table).toStdString());
+        if (values.at(column).isNull())
+            q.setNull(p);
+        else
+            q.setParam(p, values.at(column));
+    }
+    q.execute();
+    return q.next() && q.value(0).toLongLong() > 0;
+}
+
 bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy& d)
 {
+    if (!d.Columns.isEmpty())
+        return WriteFixedColumns(row, d);
     // The statement of a row depends only on which of its columns are NULL: it is built once per
     // pattern instead of once per row, which is most of the cost of a row outside the engine.
     QByteArray pattern(row.FieldCount(), '1');
@@ -383,6 +452,8 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
     std::unique_ptr<db::Query> source;
     try {
         source = std::make_unique<db::Query>(m_source.Transaction(), d.Source);
+        for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
+            source->setParam(it.key(), it.value());
         source->execute();
     } catch (const ELogWriteError&) {
         throw;
@@ -467,7 +538,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
         }
         try {
             // the add-only mode writes rows the target lacks: nothing there to compare with
-            if (!onlyMissing)
+            if (!onlyMissing && d.Columns.isEmpty())
                 present.Load(m_target.Transaction(), d.Table, chunk);
             for (QList<QVariant>& values : chunk) {
                 ++r.Walked;
@@ -483,8 +554,10 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
                     for (int c : lookup)
                         probe << values.at(c);
                     write = goal.Find(d.Lookup, probe) < 0;
+                } else if (filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
+                    write = TargetHas(d, names, values);
                 } else {
-                    write = !present.Unchanged(values);
+                    write = d.Columns.isEmpty() ? !present.Unchanged(values) : true;
                 }
                 if (write) {
                     present.Written(values);
@@ -496,7 +569,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
                     const TCommitEnd c = batch.Commit(r.Walked);
                     if (c == TCommitEnd::Ended)
                         return r;
-                    if (c == TCommitEnd::Committed)
+                    if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
                         LogMessage(d.ProgressText + QString::number(r.Walked) + QStringLiteral(" pozycji"));
                 }
             }

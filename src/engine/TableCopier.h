@@ -11,8 +11,11 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace TableCopier {
 
@@ -31,6 +34,7 @@ enum class TClosingNumber { Walked, Total };
 enum class TRowFilter {
     Every,       // every row read
     MissingOnly, // rows whose lookup values the target's comparison table lacks
+    PresentOnly, // rows for which the description's Exists statement counts a target row
 };
 
 struct TTableCopy {
@@ -40,6 +44,7 @@ struct TTableCopy {
     bool Counted = false;     // a count statement runs on the source first
     QString CountFilter;      // its WHERE line, empty for none
     QString Source;           // the statement the walk reads
+    QVariantMap SourceParams; // its parameters, by name
     QStringList StartLines;   // once the source is open, before the walk
     QString Trigger;          // dropped in the target before the walk when it exists
 
@@ -50,9 +55,22 @@ struct TTableCopy {
     // without one copies every row whatever filter is asked.
     std::optional<DbSynTools::TGoalTable> Goal;
     QStringList Lookup;
+    // Counts the target rows of one source row; its parameters take the source columns of the
+    // same name. Used by the PresentOnly filter.
+    QString Exists;
+
+    // A fixed column list: each listed column that the source holds is written, NULL as NULL, by
+    // "UPDATE or INSERT INTO <Table> (..) VALUES (..) MATCHING (<Keys>)", and every row is
+    // written, changed or not. Empty: the row's non-NULL columns, unchanged rows left alone.
+    QStringList Columns;
+    // values that take the place of the source's, computed at each write
+    QList<std::pair<QString, std::function<QVariant()>>> FixedValues;
+    // with Columns: a row the target refuses ends the copy (OnWalk) instead of being logged and
+    // skipped
+    bool RefusalEnds = false;
 
     int BatchSize = 100; // rows per commit; 0: one commit after the walk
-    QString ProgressText = QStringLiteral("Przetworzono : ");
+    QString ProgressText = QStringLiteral("Przetworzono : "); // empty: no line after a commit
     QString ExceptionText; // the row and batch handlers' text before "n): "; empty: the bare message
 
     bool EndCheck = false; // compare the rows walked with the count
@@ -113,6 +131,9 @@ protected:
     virtual void CommitTarget();
 
 private:
+    bool WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d);
+    bool TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values);
+
     // An upsert statement of the current copy: its text, and the row column of each parameter.
     struct TStatement {
         QString Sql;

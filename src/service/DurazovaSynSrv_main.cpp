@@ -8,6 +8,6 @@ int main(int argc, char* argv[])
     // before any thread exists, so that every thread inherits the blocked stop signals
     BlockStopSignals();
     QCoreApplication app(argc, argv);
-    InstallEngineRoutines();
+    InstallServiceRoutines();
     return ServiceProgramMain(QCoreApplication::arguments());
 }

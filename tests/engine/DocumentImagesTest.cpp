@@ -307,3 +307,71 @@ TEST_F(DocumentImagesTest, AConnectionThatKeepsDroppingDoesNotRepeatTheWalkForEv
     copied.sort();
     EXPECT_EQ(copied, keys);
 }
+
+namespace {
+
+// The service's profile: per format under the kind's switches, a document at a time.
+class ServiceDocumentCopyTest : public DocumentImagesTest {
+protected:
+    QMap<QString, QString> options() const override
+    {
+        return {{"PDF_DAY", "7"}, {"FAPDF", "1"}, {"FAJPK", "0"}, {"PAPDF", "1"}, {"PAJPK", "1"}};
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceDocumentCopyTest, CopiesTheSwitchedFormatsAndSkipsABadKind)
+{
+    insert(erpPath, {"FAK", 1, 1, saved, "ZLY"}, "pdf-zly");  // a kind that does not fit
+    insert(erpPath, {"FA", 2, 1, saved, "FV/2"}, "pdf-fa2");
+    sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET JPK_XML = 'xml-fa2' WHERE DOKUMENT_KLUCZ = 2");
+    insertB2B({"FA", 2, 1, saved.addSecs(-60), "FV/2"}, "stary");
+    sql(b2bPath, "UPDATE DOKUMENT_BLOB_FORMAT SET JPK_XML = 'xml-b2b' WHERE DOKUMENT_KLUCZ = 2");
+    insert(erpPath, {"KP", 3, 1, saved, "KP/3"}, "pdf-kp"); // no switches
+    insert(erpPath, {"PA", 4, 1, saved, "PA/4"}, "pdf-pa"); // XML switched on but empty
+
+    SyncDocumentImages(ServiceDocumentCopyProfile());
+
+    QStringList lines = logLines();
+    for (QString& l : lines)
+        if (l.startsWith("Update / data zapisu w ERP : "))
+            l = "Update / data zapisu w ERP : <teraz>;";
+    EXPECT_EQ(lines, (QStringList{"ERROR;DOKUMENT_TYP niezgodny z formatem!;",
+                                  "Zapis obrazu dokumentu w formacie : PDF : FV/2;",
+                                  "Update / data zapisu w ERP : <teraz>;",
+                                  "Update / data zapisu w ERP : <teraz>;",
+                                  "Zapis obrazu dokumentu w formacie : PDF : PA/4;",
+                                  "Zapis obrazu dokumentu w formacie : XML : PA/4;",
+                                  "ERROR;Brak danych dla formatu : JPK_XML;",
+                                  "Update / data zapisu w ERP : <teraz>;"}));
+    QMap<QString, QString> images;
+    for (const auto& r : sql(b2bPath, "SELECT DOKUMENT_TYP, DOKUMENT_KLUCZ, PDF, JPK_XML FROM DOKUMENT_BLOB_FORMAT"))
+        images.insert(r[0].toString() + r[1].toString(),
+                      QString::fromLatin1(r[2].toByteArray()) + "|" +
+                          (r[3].isNull() ? QStringLiteral("<null>") : QString::fromLatin1(r[3].toByteArray())));
+    // FA's XML is switched off: the platform's own XML stays
+    EXPECT_EQ(images, (QMap<QString, QString>{{"FA2", "pdf-fa2|xml-b2b"}, {"PA4", "pdf-pa|<null>"}}));
+    // the bad kind is left for the next run; a kind without switches is stamped all the same
+    EXPECT_EQ(stamped(), (QStringList{"FA2", "KP3", "PA4"}));
+}
+
+TEST_F(ServiceDocumentCopyTest, ARefusedFormatLeavesTheDocumentUnstamped)
+{
+    insert(erpPath, {"FA", 1, 1, saved, "FV/1"}, "pdf-1");
+    insert(erpPath, {"FA", 2, 1, saved, "FV/2"}, "pdf-2");
+    sql(b2bPath, "ALTER TABLE DOKUMENT_BLOB_FORMAT ADD CONSTRAINT NO_FV1 CHECK (DOKUMENT_NUMER <> 'FV/1')");
+    SyncDocumentImages(ServiceDocumentCopyProfile());
+    EXPECT_EQ(b2bRows().keys(), QStringList{"FA2"});
+    EXPECT_EQ(stamped(), QStringList{"FA2"});
+    EXPECT_TRUE(logLines().filter("NO_FV1").size() >= 1);
+}
+
+TEST_F(ServiceDocumentCopyTest, AnEmptyWindowSaysSo)
+{
+    insert(erpPath, {"FA", 1, 30, saved, "FV/1"}, "pdf-1");
+    SyncDocumentImages(ServiceDocumentCopyProfile());
+    EXPECT_EQ(logLines(), QStringList{"Brak danych do synchronizacji.;"});
+    // the service leaves the platform's table as it is
+    EXPECT_TRUE(DbSynTools::IsTriggerExists("DOKUMENT_BLOB_FORMAT_TRIG", B2BDatabase().Database()));
+}

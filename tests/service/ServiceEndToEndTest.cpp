@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -30,12 +31,15 @@ struct ServiceInstall {
 
     ServiceInstall()
     {
-        for (const char* file : {"USERS.GDB", "ERP.FDB", "B2B.FDB"}) {
+        for (const auto& [file, fixture] : {std::pair{"USERS.GDB", ""}, std::pair{"ERP.FDB", "erp.sql"},
+                                            std::pair{"B2B.FDB", "b2b.sql"},
+                                            std::pair{"SRC.FDB", "b2b.sql,b2b_tables.sql"},
+                                            std::pair{"DEST.FDB", "b2b.sql,b2b_tables.sql"}}) {
             const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
             if (QLatin1String(file) == QLatin1String("USERS.GDB"))
                 testsupport::makeUsersDatabase(path);
             else
-                testsupport::makeDatabase(path);
+                testsupport::makeDatabase(path, QString::fromLatin1(fixture));
             QFile::setPermissions(path, QFileDevice::Permissions(0x6666)); // the server's user opens it
         }
         exe = testsupport::installProgram(dir.path(), QStringLiteral("DurazovaSynSrv"));
@@ -48,7 +52,19 @@ struct ServiceInstall {
                                     {"ERP2B2B_B2B_HOST", "localhost:"},
                                     {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
                                     {"ERP2B2B_B2B_USER", testsupport::adminUser()},
-                                    {"ERP2B2B_B2B_PASS", pw}});
+                                    {"ERP2B2B_B2B_PASS", pw},
+                                    {"B2B2B2B_SRC_HOST", "localhost:"},
+                                    {"B2B2B2B_SRC_DB", dir.path() + "/SRC.FDB"},
+                                    {"B2B2B2B_SRC_USER", testsupport::adminUser()},
+                                    {"B2B2B2B_SRC_PASS", pw},
+                                    {"B2B2B2B_DEST_HOST", "localhost:"},
+                                    {"B2B2B2B_DEST_DB", dir.path() + "/DEST.FDB"},
+                                    {"B2B2B2B_DEST_USER", testsupport::adminUser()},
+                                    {"B2B2B2B_DEST_PASS", pw},
+                                    {"PDF_DAY", "7"},
+                                    {"FAPDF", "1"},
+                                    {"BB_KM", "1"},
+                                    {"BB_FULL", "5"}});
         TXMLConfig cfg(dir.path() + "/settings.xml", "CONFIG");
         cfg.SetValue("Tarnivex\\SYN_SERVICE\\START_DELAY", 0);
         cfg.SetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", 1);
@@ -56,10 +72,12 @@ struct ServiceInstall {
         cfg.Save();
     }
 
-    QVariant users(const QString& sql, const QVariantMap& params = {})
+    QVariant users(const QString& sql, const QVariantMap& params = {}) { return query("USERS.GDB", sql, params); }
+
+    QVariant query(const QString& file, const QString& sql, const QVariantMap& params = {})
     {
         db::Attachment att;
-        att.connect(dir.connectionString("USERS.GDB"), testsupport::adminUser(), testsupport::adminPassword());
+        att.connect(dir.connectionString(file), testsupport::adminUser(), testsupport::adminPassword());
         db::Transaction tr(att);
         db::Query q(tr, sql);
         for (auto it = params.begin(); it != params.end(); ++it)
@@ -153,14 +171,21 @@ TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
     QCoreApplication app(argc, argv);
     testsupport::FakeSystemctl systemctl;
     ServiceInstall in;
+    in.query("ERP.FDB", "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
+                        "PDF, JPK_XML) values ('FA', 1, current_date, 'FV/1', 'pdf', 'xml')");
+    in.query("SRC.FDB", "insert into KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) values ('A', 'karta A')");
     const int inProcess = in.addDueTask(0, 2);
     const int scheduled = in.addDueTask(10, 5);
+    const int copy = in.addDueTask(0, 4);
 
     QProcess service;
     service.start(in.exe, {});
     ASSERT_TRUE(service.waitForStarted());
     const bool done = waitFor(
-        [&] { return !in.results(inProcess).isEmpty() && in.results(scheduled) == QList<int>{1}; },
+        [&] {
+            return !in.results(inProcess).isEmpty() && in.results(scheduled) == QList<int>{1} &&
+                   !in.results(copy).isEmpty();
+        },
         {in.dir.path(), in.units.path()}, in.logFile(), 60000);
     service.terminate();
     ASSERT_TRUE(service.waitForFinished(60000));
@@ -194,4 +219,13 @@ TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
               (QStringList{"Łączenie z bazą : " + in.dir.connectionString("ERP.FDB") + ";;", "Baza połączona;;",
                            "Łączenie z bazą : " + in.dir.connectionString("B2B.FDB") + ";;", "Baza połączona;;"}));
     EXPECT_EQ(log.last(), QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync;;"));
+
+    // the service's own variants ran: the document per format, the card with the service's mark
+    EXPECT_EQ(in.results(inProcess).value(0), 1);
+    EXPECT_TRUE(log.contains("Zapis obrazu dokumentu w formacie : PDF : FV/1;;")) << log.join('\n').toStdString();
+    EXPECT_EQ(in.query("B2B.FDB", "select PDF from DOKUMENT_BLOB_FORMAT where JPK_XML is null").toByteArray(),
+              QByteArray("pdf"));
+    EXPECT_EQ(in.results(copy).value(0), 1);
+    EXPECT_TRUE(log.contains("[1/1] Synchronizuje A;;")) << log.join('\n').toStdString();
+    EXPECT_EQ(in.query("DEST.FDB", "select DURAZOVA_SYN from KARTOTEKI_MAGAZYNOWE where INDEKS = 'A'").toInt(), 1);
 }

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHash>
 #include <QTextStream>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,10 +70,26 @@ QString copyTemplate(const QString& tpl, const QString& path)
     return path;
 }
 
-TempDir& templateDir()
+// Templates live in the build's scratch folder, named by a hash of what made them, so that the
+// many test processes of one run (and later runs) build each one once.
+QString sharedTemplate(const QString& name, const QByteArray& recipe, const std::function<void(const QString&)>& make)
 {
-    static TempDir templates;
-    return templates;
+    const QString dir = scratch() + QStringLiteral("/templates");
+    QDir().mkpath(dir);
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(recipe, QCryptographicHash::Sha1).toHex().left(16));
+    const QString file = dir + QStringLiteral("/%1-%2.fdb").arg(name, hash);
+    if (QFileInfo::exists(file))
+        return file;
+    // made under a name of this process, then renamed: a reader never sees half a database
+    const QString part = file + QStringLiteral(".%1.part").arg(::getpid());
+    QFile::remove(part);
+    make(part);
+    if (!QFile::rename(part, file)) {
+        QFile::remove(part);
+        if (!QFileInfo::exists(file))
+            throw std::runtime_error("cannot store the template " + file.toStdString());
+    }
+    return file;
 }
 
 } // namespace
@@ -79,31 +98,38 @@ QString makeUsersDatabase(const QString& path)
 {
     static QString tpl;
     if (tpl.isEmpty()) {
-        const QString file = templateDir().file(QStringLiteral("users-template.fdb"));
-        db::Attachment att;
-        att.create(file, adminUser(), adminPassword(), QStringLiteral("WIN1250"));
-        UpdateUsersDatabase(att);
-        att.detach();
-        tpl = file;
+        QByteArray recipe = HarmonogramCzasZmianyText;
+        for (const TTableDef& t : SystemTableCatalogue())
+            recipe += (t.TableText() + t.TriggerText() + t.IndexText() + t.GeneratorName()).toUtf8();
+        tpl = sharedTemplate(QStringLiteral("users"), recipe, [](const QString& file) {
+            db::Attachment att;
+            att.create(file, adminUser(), adminPassword(), QStringLiteral("WIN1250"));
+            UpdateUsersDatabase(att);
+            att.detach();
+        });
     }
     return copyTemplate(tpl, path);
 }
 
 QString makeDatabase(const QString& path, const QString& fixture, const QString& defaultCharset)
 {
-    // one template per fixture and process; later calls copy it
-    TempDir& templates = templateDir();
     static QHash<QString, QString> made;
     const QString key = fixture + QLatin1Char('|') + defaultCharset;
     auto it = made.constFind(key);
     if (it == made.constEnd()) {
-        const QString tpl = templates.file(QStringLiteral("tpl-%1.fdb").arg(made.size()));
-        db::Attachment att;
-        att.create(tpl, adminUser(), adminPassword(), defaultCharset);
         // "a.sql,b.sql": each script in turn
-        for (const QString& name : fixture.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            db::runScript(att, readText(fixturePath(name.trimmed())));
-        att.detach();
+        const QStringList names = fixture.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QStringList scripts;
+        for (const QString& name : names)
+            scripts << readText(fixturePath(name.trimmed()));
+        const QByteArray recipe = (defaultCharset + QLatin1Char('\n') + scripts.join(QStringLiteral("\n--\n"))).toUtf8();
+        const QString tpl = sharedTemplate(QStringLiteral("db"), recipe, [&](const QString& file) {
+            db::Attachment att;
+            att.create(file, adminUser(), adminPassword(), defaultCharset);
+            for (const QString& script : scripts)
+                db::runScript(att, script);
+            att.detach();
+        });
         it = made.insert(key, tpl);
     }
     return copyTemplate(*it, path);
