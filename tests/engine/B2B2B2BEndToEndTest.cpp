@@ -65,13 +65,7 @@ struct Install {
 
     QStringList dayLog()
     {
-        QFile f(dir.path() + QStringLiteral("/synexe_0_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            lines << l.section(" => ", 1);
-        return lines;
+        return testsupport::dayLogLines(dir.path());
     }
 };
 

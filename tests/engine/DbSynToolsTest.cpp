@@ -51,22 +51,7 @@ protected:
     // the rows of a select, read from a connection of its own so only committed work shows
     QList<QVariantList> rows(const QString& sql)
     {
-        db::Attachment att;
-        att.connect(targetPath, testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att, true);
-        QList<QVariantList> out;
-        {
-            db::Query q(tr, sql);
-            q.execute();
-            while (q.next()) {
-                QVariantList r;
-                for (int i = 0; i < q.fieldCount(); ++i)
-                    r << q.value(i);
-                out << r;
-            }
-        }
-        tr.commit();
-        return out;
+        return testsupport::runSql(targetPath, sql);
     }
 };
 

@@ -44,36 +44,12 @@ protected:
 
     QList<QVariantList> sql(const QString& file, const QString& text, const QVariantMap& params = {})
     {
-        db::Attachment att;
-        att.connect(dir.connectionString(file), testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att);
-        QList<QVariantList> out;
-        {
-            db::Query q(tr, text);
-            for (auto it = params.begin(); it != params.end(); ++it)
-                q.setParam(it.key(), it.value());
-            q.execute();
-            if (q.isOpen())
-                while (q.next()) {
-                    QVariantList r;
-                    for (int i = 0; i < q.fieldCount(); ++i)
-                        r << q.value(i);
-                    out << r;
-                }
-        }
-        tr.commit();
-        return out;
+        return testsupport::runSql(dir.connectionString(file), text, params);
     }
 
     QStringList dayLog()
     {
-        QFile f(dir.path() + QStringLiteral("/synexe_0_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            lines << l.section(" => ", 1);
-        return lines;
+        return testsupport::dayLogLines(dir.path());
     }
 };
 

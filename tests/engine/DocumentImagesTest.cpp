@@ -61,25 +61,7 @@ protected:
     // one statement on a database file from a connection of its own, committed
     QList<QVariantList> sql(const QString& path, const QString& text, const QVariantMap& params = {})
     {
-        db::Attachment att;
-        att.connect(path, testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att);
-        QList<QVariantList> out;
-        {
-            db::Query q(tr, text);
-            for (auto it = params.begin(); it != params.end(); ++it)
-                q.setParam(it.key(), it.value());
-            q.execute();
-            if (q.fieldCount() > 0 && q.isOpen())
-                while (q.next()) {
-                    QVariantList r;
-                    for (int i = 0; i < q.fieldCount(); ++i)
-                        r << q.value(i);
-                    out << r;
-                }
-        }
-        tr.commit();
-        return out;
+        return testsupport::runSql(path, text, params);
     }
 
     void insert(const QString& path, const TDoc& d, const QByteArray& pdf)

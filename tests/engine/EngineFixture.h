@@ -69,18 +69,7 @@ protected:
     // one statement on the user database, committed; the value of a RETURNING or select, if any
     QVariant users(const QString& sql, const QVariantMap& params = {})
     {
-        db::Attachment att;
-        att.connect(usersPath, testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att);
-        db::Query q(tr, sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.setParam(it.key(), it.value());
-        q.execute();
-        QVariant v;
-        if (q.fieldCount() > 0 && q.next())
-            v = q.value(0);
-        q.close();
-        tr.commit();
-        return v;
+        const QList<QVariantList> rows = testsupport::runSql(usersPath, sql, params);
+        return rows.isEmpty() || rows[0].isEmpty() ? QVariant() : rows[0][0];
     }
 };

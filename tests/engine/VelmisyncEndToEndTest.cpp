@@ -12,13 +12,7 @@ namespace {
 
 QStringList dayLog(const QString& folder)
 {
-    QFile f(folder + QStringLiteral("/synexe_0_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        lines << (l.contains(QStringLiteral(" => ")) ? l.section(QStringLiteral(" => "), 1) : l);
-    return lines;
+    return testsupport::dayLogLines(folder);
 }
 
 // A folder the server can use, with USERS.GDB and the system's tables in it.

@@ -48,30 +48,12 @@ protected:
 
     QList<QVariantList> erp(const QString& sql)
     {
-        db::Attachment att;
-        att.connect(dir.connectionString(QStringLiteral("ERP.FDB")), testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att, true);
-        db::Query q(tr, sql);
-        q.execute();
-        QList<QVariantList> rows;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                row << q.value(i);
-            rows << row;
-        }
-        return rows;
+        return testsupport::runSql(dir.connectionString(QStringLiteral("ERP.FDB")), sql);
     }
 
     QStringList dayLog()
     {
-        QFile f(dir.path() + QStringLiteral("/synexe_0_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            lines << l.section(QStringLiteral(" => "), 1);
-        return lines;
+        return testsupport::dayLogLines(dir.path());
     }
 };
 

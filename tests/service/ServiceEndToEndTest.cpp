@@ -76,19 +76,8 @@ struct ServiceInstall {
 
     QVariant query(const QString& file, const QString& sql, const QVariantMap& params = {})
     {
-        db::Attachment att;
-        att.connect(dir.connectionString(file), testsupport::adminUser(), testsupport::adminPassword());
-        db::Transaction tr(att);
-        db::Query q(tr, sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.setParam(it.key(), it.value());
-        q.execute();
-        QVariant v;
-        if (q.fieldCount() > 0 && q.next())
-            v = q.value(0);
-        q.close();
-        tr.commit();
-        return v;
+        const QList<QVariantList> rows = testsupport::runSql(dir.connectionString(file), sql, params);
+        return rows.isEmpty() || rows[0].isEmpty() ? QVariant() : rows[0][0];
     }
 
     // the position of a daily task due since midnight

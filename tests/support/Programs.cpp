@@ -1,5 +1,6 @@
 #include "support/Programs.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -50,6 +51,21 @@ void writeSettings(const QString& folder, const QString& usersFolder, const QLis
                            "<SYN_SERVICE LOG_FOLDER=\"%2\"><REST%3/></SYN_SERVICE></Tarnivex></CONFIG>\n")
                 .arg(usersFolder.toHtmlEscaped(), logFolder.toHtmlEscaped(), rest)
                 .toUtf8());
+}
+
+QStringList dayLogLines(const QString& folder, const QString& prefix)
+{
+    QFile f(folder + QStringLiteral("/syn%1%2.txt").arg(prefix, QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (l.contains(QStringLiteral(" => ")))
+            lines << l.section(QStringLiteral(" => "), 1);
+        else
+            lines << l;
+    }
+    return lines;
 }
 
 } // namespace testsupport

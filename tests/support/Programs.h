@@ -21,4 +21,7 @@ ProgramResult runProgram(const QString& path, const QStringList& args, int timeo
 void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options = {},
                    const QString& logFolder = QStringLiteral("."));
 
+// The lines of today's day log of prefix in folder, time stamps cut off (both line forms).
+QStringList dayLogLines(const QString& folder, const QString& prefix = QStringLiteral("exe_0_"));
+
 } // namespace testsupport

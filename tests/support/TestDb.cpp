@@ -135,6 +135,28 @@ QString makeDatabase(const QString& path, const QString& fixture, const QString&
     return copyTemplate(*it, path);
 }
 
+QList<QVariantList> runSql(const QString& database, const QString& sql, const QVariantMap& params)
+{
+    db::Attachment att;
+    att.connect(database, adminUser(), adminPassword());
+    db::Transaction tr(att);
+    QList<QVariantList> out;
+    {
+        db::Query q(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.execute();
+        while (q.fieldCount() > 0 && q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                r << q.value(i);
+            out << r;
+        }
+    }
+    tr.commit();
+    return out;
+}
+
 ServerDir::ServerDir()
 {
     QByteArray tmpl = QByteArrayLiteral("/tmp/syn-test-XXXXXX");

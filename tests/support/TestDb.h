@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <memory>
 
@@ -30,6 +31,10 @@ QString makeDatabase(const QString& path, const QString& fixture = QString(),
 
 // A user database with the system's tables, made once per process and copied.
 QString makeUsersDatabase(const QString& path);
+
+// Runs one statement on a database (a path or "host:path") in a transaction of its own, committed;
+// the rows it returned, if any.
+QList<QVariantList> runSql(const QString& database, const QString& sql, const QVariantMap& params = {});
 
 // The login that tests use: the settings' defaults.
 QString adminUser();
