@@ -1,3 +1,4 @@
+#include "support/Files.h"
 #include "common/XMLConf.h"
 #include "support/TestDb.h"
 
@@ -14,28 +15,9 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data, mode_t mode = 0644)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-    f.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-mode_t fileMode(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 07777;
-}
+using testsupport::fileMode;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 QDomDocument parse(const QByteArray& data)
 {
