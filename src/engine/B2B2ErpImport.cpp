@@ -88,26 +88,26 @@ QString RequiredValue(const TXMLConfig& doc, const QString& path, const QString&
 
 } // namespace
 
-bool RunB2B2ErpImport()
+bool RunB2B2ErpImport(const TProductImportProfile& profile)
 {
     SetRestConnection(std::make_unique<TRestConnection>(TRestErrorPolicy::repLog));
     struct Release {
         ~Release() { SetRestConnection(nullptr); }
     } release;
     const bool loggedIn = RestLogIn();
-    const bool imported = RestGetProductsInit();
+    const bool imported = RestGetProductsInit(profile);
     return loggedIn && imported;
 }
 
-bool RestGetProductsInit()
+bool RestGetProductsInit(const TProductImportProfile& profile)
 {
     TRestConnection& rest = Rest();
     const QString path = RequestProductFile(FirstProductsRequestJson(rest.sessionId, BuildLanguagesJson()), true);
     DownloadProductXml(path, QStringLiteral("init.xml"));
-    return ReadTotalRecords(QStringLiteral("init.xml"));
+    return ReadTotalRecords(QStringLiteral("init.xml"), profile);
 }
 
-bool ReadTotalRecords(const QString& fileName)
+bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& profile)
 {
     const QString path = DownloadFolder() + fileName;
     int total = 0;
@@ -119,27 +119,30 @@ bool ReadTotalRecords(const QString& fileName)
     if (total < 0)
         Fail(QStringLiteral("Nie udało się odczytać liczby produktów z pliku xml, durazova\\totalRecords"));
     const int parts = (total + 99) / 100;
-    LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ").arg(total).arg(parts));
-    return RestGetProductParts(parts, 100);
+    if (profile.ServiceTexts)
+        LogMessage(QStringLiteral("Liczba produktów do parsowania: %1, do pobrania w %2 czesciach").arg(total).arg(parts));
+    else
+        LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ").arg(total).arg(parts));
+    return RestGetProductParts(parts, 100, profile);
 }
 
-bool RestGetProductParts(int parts, int recordsPerPart)
+bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile)
 {
     TRestConnection& rest = Rest();
     for (int k = 1; k <= parts; ++k) {
         const QString path =
             RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
-        DownloadProductPart(path, k - 1);
+        DownloadProductPart(path, k - 1, profile);
     }
     return true;
 }
 
-bool DownloadProductPart(const QString& path, int i)
+bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile)
 {
     const QString fileName = QString::number(i) + QStringLiteral(".xml");
     DownloadProductXml(path, fileName);
     try {
-        ImportProductFile(fileName);
+        ImportProductFile(fileName, profile);
     } catch (const ELogWriteError&) {
         throw;
     } catch (const std::exception& e) {
@@ -149,24 +152,32 @@ bool DownloadProductPart(const QString& path, int i)
     return true;
 }
 
-bool ImportProductFile(const QString& name)
+bool ImportProductFile(const QString& name, const TProductImportProfile& profile)
 {
+    const bool service = profile.ServiceTexts;
     const QString path = DownloadFolder() + name;
-    LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
+    if (!service)
+        LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
     if (!QFileInfo::exists(path))
         Fail(QStringLiteral("Brak pliku ") + path);
     TXMLConfig doc(path, QStringLiteral("durazova"));
     const int n = WholeNumberOf(RequiredValue(doc, QStringLiteral("\\durazova\\returnedRecords"), path),
                                 QStringLiteral("durazova\\returnedRecords"));
-    LogMessage(QStringLiteral("Ilość pozycji do przetworzenia w pobranym pliku : ") + QString::number(n));
-    if (n < 1)
-        Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : ") + path);
-    LogMessage(QStringLiteral("Rozpoczęto przetwarzanie pliku : ") + path);
+    if (service) {
+        if (n < 1)
+            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera produktów ") + path);
+        LogMessage(QStringLiteral("Parsuje ") + path);
+    } else {
+        LogMessage(QStringLiteral("Ilość pozycji do przetworzenia w pobranym pliku : ") + QString::number(n));
+        if (n < 1)
+            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : ") + path);
+        LogMessage(QStringLiteral("Rozpoczęto przetwarzanie pliku : ") + path);
+    }
 
     int productCounter = 0;
     int stockCardCounter = 0;
     try {
-        const TProductImportSettings settings = TProductImportSettings::Read();
+        const TProductImportSettings settings = TProductImportSettings::Read(profile);
         const QDomDocument dom = doc.GetDoc();
         const QDomElement products = dom.documentElement().firstChildElement(QStringLiteral("products"));
         // the pictures arrive while the products before them are written
@@ -190,15 +201,21 @@ bool ImportProductFile(const QString& name)
         throw;
     } catch (const std::exception& e) {
         // what was written before the damage is sound: keep it
-        LogMessage(ErrorText(e));
+        if (!service)
+            LogMessage(ErrorText(e));
         try {
             ErpDatabase().Transaction().commit();
         } catch (const db::Error& commitError) {
             LogMessage(ErrorText(commitError));
             TransactionRollback(&ErpDatabase().Transaction());
         }
+        // the service reports it as a damaged part
+        if (service)
+            throw;
         return false;
     }
+    if (service)
+        return true;
     LogMessage(Dashes);
     LogMessage(QStringLiteral("Zakończono przetwarzanie pliku :") + path);
     LogMessage(QStringLiteral("Zaktualizowano ") + QString::number(stockCardCounter) + QStringLiteral(" pozycji"));

@@ -12,8 +12,8 @@ void InstallEngineRoutines()
 {
     TSyncRoutines& r = SyncRoutines();
     r.LoadUnitMaps = LoadUnitMaps;
-    r.RunB2B2ErpImport = RunB2B2ErpImport;
-    r.SyncInitialSalePrices = SyncInitialSalePrices;
+    r.RunB2B2ErpImport = [] { return RunB2B2ErpImport(); };
+    r.SyncInitialSalePrices = [](int kind) { SyncInitialSalePrices(kind); };
     r.SyncDocumentImages = [] { SyncDocumentImages(); };
     r.RunB2B2B2BSync = [](TSyncMode mode) { RunB2B2B2BSync(mode); };
 }
@@ -22,6 +22,8 @@ void InstallServiceRoutines()
 {
     InstallEngineRoutines();
     TSyncRoutines& r = SyncRoutines();
+    r.RunB2B2ErpImport = [] { return RunB2B2ErpImport(ServiceProductImportProfile()); };
+    r.SyncInitialSalePrices = [](int kind) { SyncInitialSalePrices(kind, ServiceInitialPricesProfile()); };
     r.SyncDocumentImages = [] { SyncDocumentImages(ServiceDocumentCopyProfile()); };
     // the service reads BB_FULL itself: the mode does not apply
     r.RunB2B2B2BSync = [](TSyncMode) { RunServiceB2B2B2BSync(); };

@@ -7,8 +7,12 @@
 namespace {
 
 // Reports a failed step of card n and reopens a lost connection; the queries are gone by now.
-void Report(const QString& prefix, int n, const std::exception& e)
+void Report(const TInitialPricesProfile& profile, const QString& prefix, int n, const std::exception& e)
 {
+    if (!profile.EngineLines) {
+        LogError(e);
+        return;
+    }
     LogMessage(prefix.isEmpty() ? ErrorText(e) : QStringLiteral("%1 (%2): %3").arg(prefix).arg(n).arg(ErrorText(e)));
     DbSynTools::DatabaseErrorReconnect(ErpDatabase(), &e);
 }
@@ -28,25 +32,45 @@ db::Decimal TwoDecimals(const QVariant& v)
 
 } // namespace
 
-void SyncInitialSalePrices(int kind)
+TInitialPricesProfile ServiceInitialPricesProfile()
+{
+    TInitialPricesProfile p;
+    p.EngineLines = false;
+    return p;
+}
+
+void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
 {
     if (kind != 0)
         return;
-    LogMessage(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek magazynowych"));
-    LogMessage(QStringLiteral("Poprawnie utworzono obiekt klasy : TQueryERP : "));
+    if (profile.EngineLines) {
+        LogMessage(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek magazynowych"));
+        LogMessage(QStringLiteral("Poprawnie utworzono obiekt klasy : TQueryERP : "));
+    } else {
+        LogMessage(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek"));
+    }
 
-    DbSynTools::TLocalTable cards;
+    // read whole before the walk: the commits of the walk would close the list
+    QList<QVariant> cards;
     {
         db::Query list(ErpDatabase().Transaction(), QStringLiteral("select a.indeks from kartoteki_magazynowe a\n"
                                                                    "where not exists (select b.kartoteka from ceny_sprzedazy b\n"
                                                                    "where (a.indeks = b.kartoteka and a.cena_sprzedazy=b.lp))"));
         list.execute();
-        DbSynTools::LoadLocalData(list, cards, false);
+        if (profile.EngineLines) {
+            DbSynTools::TLocalTable local;
+            DbSynTools::LoadLocalData(list, local, false);
+            for (int row = 0; row < local.RecordCount(); ++row)
+                cards << local.Value(row, 0);
+        } else {
+            while (list.next())
+                cards << list.value(0);
+        }
     }
 
-    for (int row = 0; row < cards.RecordCount(); ++row) {
+    for (int row = 0; row < cards.size(); ++row) {
         const int n = row + 1;
-        const QVariant indeks = cards.Value(row, 0);
+        const QVariant& indeks = cards[row];
         try {
             db::Transaction& tr = ErpDatabase().Transaction();
             tr.start();
@@ -60,7 +84,7 @@ void SyncInitialSalePrices(int kind)
                 throw;
             } catch (const std::exception& e) {
                 TransactionRollback(&ErpDatabase().Transaction());
-                Report(QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
+                Report(profile, QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
                 continue;
             }
             for (const TemplateRow& t : rows) {
@@ -80,7 +104,7 @@ void SyncInitialSalePrices(int kind)
                 } catch (const ELogWriteError&) {
                     throw;
                 } catch (const std::exception& e) {
-                    Report(QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
+                    Report(profile, QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
                 }
             }
             ErpDatabase().Transaction().commit();
@@ -88,7 +112,7 @@ void SyncInitialSalePrices(int kind)
             throw;
         } catch (const std::exception& e) {
             TransactionRollback(&ErpDatabase().Transaction());
-            Report(QString(), n, e);
+            Report(profile, QString(), n, e);
         }
     }
 }

@@ -43,21 +43,35 @@ db::Transaction& ErpTransaction()
 
 // One write of a product. A refused statement undoes only itself (the engine's statement
 // savepoint), so the products written before it in the batch stay; a lost connection is reopened.
+// Committing every statement, the profile rolls back what the statement left instead and does
+// not reconnect.
 template <typename Body, typename Report>
-bool Guarded(Body body, Report report)
+bool Guarded(const TProductImportProfile& profile, Body body, Report report)
 {
     try {
         body();
         return true;
     } catch (const ELogWriteError&) {
         throw;
-    } catch (const db::Error& e) {
-        report(e);
-        DbSynTools::DatabaseErrorReconnect(ErpDatabase(), &e);
     } catch (const std::exception& e) {
         report(e);
+        const auto* dbError = dynamic_cast<const db::Error*>(&e);
+        if (profile.CommitEachStatement) {
+            ErpDatabase().Transaction().rollbackRetaining();
+        } else if (dbError) {
+            DbSynTools::DatabaseErrorReconnect(ErpDatabase(), dbError);
+        }
     }
     return false;
+}
+
+// The end of one statement: committed alone, or with the batch when it is due.
+void Finish(db::Transaction& tr, bool commit, const TProductImportProfile& profile)
+{
+    if (profile.CommitEachStatement)
+        tr.commitRetaining();
+    else if (commit)
+        tr.commit();
 }
 
 db::Decimal Fixed4(double value)
@@ -66,6 +80,15 @@ db::Decimal Fixed4(double value)
     if (!d)
         throw std::runtime_error(QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)).toStdString());
     return *d;
+}
+
+// A refused picture or text row: its text alone, or the service's ERROR line.
+void ReportStatementError(const std::exception& e, const TProductImportProfile& profile)
+{
+    if (profile.ServiceTexts)
+        LogError(e);
+    else
+        LogMessage(ErrorText(e));
 }
 
 int WholeNumber(const QString& text, int fallback)
@@ -103,7 +126,7 @@ int LanguageCodeToId(const QString& code)
     return -1;
 }
 
-void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions)
+void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions, bool errorEndsFile)
 {
     product.countryCount = 0;
     int n = 0;
@@ -113,7 +136,10 @@ void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions)
             break;
         if (n >= TProduct::MaxLanguages) {
             // the record holds 33 languages; the rest is reported, not guessed at
-            LogMessage(QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + product.indeks);
+            const QString message = QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + product.indeks;
+            if (errorEndsFile)
+                throw std::runtime_error(message.toStdString());
+            LogMessage(message);
             break;
         }
         TLanguage& l = product.country[n];
@@ -155,9 +181,22 @@ QString PictureFileName(const QString& ean, const QString& index)
     return FileSafeBase64(ean) + QStringLiteral(".png");
 }
 
-TProductImportSettings TProductImportSettings::Read()
+TProductImportProfile ServiceProductImportProfile()
+{
+    TProductImportProfile p;
+    p.CommitEachStatement = true;
+    p.OnePictureRow = true;
+    p.WriteWithoutPicture = true;
+    p.PhotoWithStockCard = false;
+    p.DescriptionErrorEndsFile = true;
+    p.ServiceTexts = true;
+    return p;
+}
+
+TProductImportSettings TProductImportSettings::Read(const TProductImportProfile& profile)
 {
     TProductImportSettings s;
+    s.profile = profile;
     s.folder = GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES"));
     if (!s.folder.endsWith(QLatin1Char('/')))
         s.folder += QLatin1Char('/');
@@ -192,10 +231,12 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
 void ImportProduct(const QDomElement& product, int& productCounter, int& stockCardCounter, int productNo,
                    const TProductImportSettings& settings, TPictureFetcher* fetcher)
 {
+    const TProductImportProfile& profile = settings.profile;
     const TProductCodes codes = ReadProductCodes(product);
     if (codes.eanDamaged) {
         LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks + QStringLiteral(", kod EAN niezgodny ze standardem !"));
-        LogMessage(Dashes);
+        if (!profile.ServiceTexts)
+            LogMessage(Dashes);
         return;
     }
     if (codes.codesMissing) {
@@ -216,49 +257,49 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
     rec.vat_ex = vat.Values[2];
     rec.availability = NodeText(child(6));
     rec.unitName = MapUnitName(NodeText(child(7)));
-    ReadProductDescriptions(rec, child(16));
+    ReadProductDescriptions(rec, child(16), profile.DescriptionErrorEndsFile);
     ReadProductNames(rec, product);
     ReadProductPrices(rec, child(19));
 
     ++productCounter;
-    if (codes.picture.isEmpty())
+    if (codes.picture.isEmpty() && !profile.WriteWithoutPicture)
         return;
 
-    TRestConnection* rest = RestConnection();
-    if (!rest)
-        throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
     const QString pictureFile = PictureFileName(rec.ean, rec.indeks);
     const QString picturePath = settings.folder + pictureFile;
     // a picture that did not arrive has no row; the rest of the product is still written
     bool pictureReady = false;
     const int position = productNo - 1;
-    if (fetcher && fetcher->Has(position)) {
+    if (!codes.picture.isEmpty()) {
+        TRestConnection* rest = RestConnection();
+        if (!rest)
+            throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
         QString error;
-        pictureReady = fetcher->Wait(position, error);
-        if (!pictureReady)
-            rest->ReportError(error);
-    } else {
-        QString error;
-        pictureReady = rest->downloadFileTo(codes.picture, settings.folder, pictureFile, error);
+        if (fetcher && fetcher->Has(position))
+            pictureReady = fetcher->Wait(position, error);
+        else
+            pictureReady = rest->downloadFileTo(codes.picture, settings.folder, pictureFile, error);
         if (!pictureReady)
             rest->ReportError(error);
     }
     // one commit per product when the batch is due: every row of the product shares it
-    const bool due = IsCommitDue(productCounter);
+    const bool due = !profile.CommitEachStatement && IsCommitDue(productCounter);
     bool photoWritten = false;
     if (pictureReady && settings.syncPhoto) {
-        WriteProductPhoto(rec.indeks, picturePath, false);
+        WriteProductPhoto(rec.indeks, picturePath, false, profile);
         photoWritten = true;
     }
     if (settings.syncKm) {
-        WriteProductTexts(rec, false);
+        WriteProductTexts(rec, false, profile);
         // the row matches on index and content: a second write of the same picture changes nothing
-        if (pictureReady && !photoWritten)
-            WriteProductPhoto(rec.indeks, picturePath, false);
-        UpsertStockCard(rec, due, stockCardCounter, productNo, productCounter, settings.www);
+        if (pictureReady && !photoWritten && profile.PhotoWithStockCard)
+            WriteProductPhoto(rec.indeks, picturePath, false, profile);
+        UpsertStockCard(rec, due, stockCardCounter, productNo, productCounter, settings.www, profile);
     } else if (due) {
         // pictures alone are committed in batches too
-        Guarded([] { ErpDatabase().Transaction().commit(); }, [](const std::exception& e) { LogMessage(ErrorText(e)); });
+        Guarded(
+            profile, [] { ErpDatabase().Transaction().commit(); },
+            [](const std::exception& e) { LogMessage(ErrorText(e)); });
         productCounter = 0;
     }
 }
@@ -377,7 +418,8 @@ void TPictureFetcher::Release(int position)
     d->changed.notify_all();
 }
 
-void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit)
+void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit,
+                       const TProductImportProfile& profile)
 {
     const QString& path = picturePath;
     QFile file(path);
@@ -386,33 +428,42 @@ void WriteProductPhoto(const QString& index, const QString& picturePath, bool co
     const QByteArray bytes = file.readAll();
     file.close();
     const QString format = DetectPictureFormat(path);
+    static const QString byContent = QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO\n(INDEKS,FOTO, FORMAT)\n"
+                                                    "VALUES (:INDEKS,:FOTO,:FORMAT)\nMATCHING (INDEKS, FOTO)");
+    static const QString byIndex = QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO (INDEKS,FOTO, FORMAT)\n"
+                                                  "VALUES  (:INDEKS,:FOTO,:FORMAT) MATCHING (INDEKS)");
     Guarded(
+        profile,
         [&] {
             db::Transaction& tr = ErpTransaction();
             {
-                db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO\n(INDEKS,FOTO, FORMAT)\n"
-                                               "VALUES (:INDEKS,:FOTO,:FORMAT)\nMATCHING (INDEKS, FOTO)"));
+                db::Query q(tr, profile.OnePictureRow ? byIndex : byContent);
                 q.setParam(QStringLiteral("INDEKS"), index);
                 q.setParam(QStringLiteral("FOTO"), bytes);
                 q.setParam(QStringLiteral("FORMAT"), format);
                 q.execute();
             }
-            if (commit)
-                tr.commit();
+            Finish(tr, commit, profile);
         },
-        [](const std::exception& e) { LogMessage(ErrorText(e)); });
+        [&](const std::exception& e) { ReportStatementError(e, profile); });
 }
 
-void WriteProductTexts(const TProduct& product, bool commit)
+void WriteProductTexts(const TProduct& product, bool commit, const TProductImportProfile& profile)
 {
+    static const QString engineSql =
+        QStringLiteral("UPDATE or INSERT INTO B2B_TEXT\n(INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2)\n"
+                       "VALUES (:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2)\nMATCHING (INDEKS,JEZYK)");
+    static const QString serviceSql =
+        QStringLiteral("UPDATE or INSERT INTO b2b_text (INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2) VALUES "
+                       "(:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2) MATCHING (INDEKS,JEZYK)");
     for (int i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
+            profile,
             [&] {
                 db::Transaction& tr = ErpTransaction();
                 {
-                    db::Query q(tr, QStringLiteral("UPDATE or INSERT INTO B2B_TEXT\n(INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2)\n"
-                                                   "VALUES (:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2)\nMATCHING (INDEKS,JEZYK)"));
+                    db::Query q(tr, profile.ServiceTexts ? serviceSql : engineSql);
                     q.setParam(QStringLiteral("INDEKS"), product.indeks);
                     q.setParam(QStringLiteral("OPIS"), RtfFromText(l.description));
                     q.setParam(QStringLiteral("JEZYK"), l.id);
@@ -420,16 +471,25 @@ void WriteProductTexts(const TProduct& product, bool commit)
                     q.setParam(QStringLiteral("NAZWA_2"), RtfFromText(l.name2));
                     q.execute();
                 }
-                if (commit)
-                    tr.commit();
+                Finish(tr, commit, profile);
             },
-            [](const std::exception& e) { LogMessage(ErrorText(e)); });
+            [&](const std::exception& e) { ReportStatementError(e, profile); });
     }
 }
 
 void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter, int productNo, int& productCounter,
-                     int www)
+                     int www, const TProductImportProfile& profile)
 {
+    static const QString serviceSql = QStringLiteral(
+        "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE  (INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY, "
+        "EAN,WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY, CENNIK,PRODUKT, TYP_NARZUTU, B2B_KLUCZ, "
+        "KLASA_PROWIZJI, PRZELICZANIE, RODZAJ_CENY_ZAKUPU, STAN_AKTUALNY,B2B,WWW, WWW_CENA,WWW_FOTO,B2B_FOTO,"
+        "B2B_PKWIU,B2B_EAN, B2B_GABARYTY, B2B_JM_ALTER, B2B_STAN,WWW_STAN,  DURAZOVA_SYN, DATA_UTWORZENIA) VALUES "
+        "(:INDEKS,:B2B_INDEKS,:OPIS,:NAZWA_1, :NAZWA_2,:JEDNOSTKA_MIARY,:EAN,:WALUTA_ZAKUPU, "
+        ":GRUPA_PODATKOWA_ZAKUPU,:GRUPA_PODATKOWA_SPRZEDAZY, :CENNIK,:PRODUKT,:typ_narzutu,:b2b_klucz, "
+        ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu, :STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,"
+        ":B2B_PKWIU, :B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN, :DURAZOVA_SYN,:DATA_UTWORZENIA) "
+        "MATCHING (INDEKS)");
     static const QString sql = QStringLiteral(
         "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE \n"
         "(INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,\n"
@@ -449,10 +509,12 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
         ":DURAZOVA_SYN,:DATA_UTWORZENIA)\n"
         "MATCHING (INDEKS)");
     const bool written = Guarded(
+        profile,
         [&] {
             const std::optional<double> stock = ParseDecimal(product.availability);
             const db::Decimal stan = Fixed4(stock.value_or(0.0));
-            db::Query q(ErpTransaction(), sql);
+            db::Transaction& tr = ErpTransaction();
+            db::Query q(tr, profile.ServiceTexts ? serviceSql : sql);
             q.setParam(QStringLiteral("INDEKS"), product.indeks);
             q.setParam(QStringLiteral("B2B_INDEKS"), product.indeks);
             q.setNull(QStringLiteral("OPIS"));
@@ -477,16 +539,24 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
             q.setParam(QStringLiteral("DATA_UTWORZENIA"), Now());
             q.execute();
             ++stockCardCounter;
+            Finish(tr, false, profile);
         },
         [&](const std::exception& e) {
-            LogMessage(QStringLiteral("Błąd synchronizacji kartoteki : ") + product.indeks + ErrorText(e));
+            if (!profile.ServiceTexts) {
+                LogMessage(QStringLiteral("Błąd synchronizacji kartoteki : ") + product.indeks + ErrorText(e));
+                return;
+            }
+            LogMessage(QStringLiteral("Błąd synchronizacji produktu ") + product.indeks);
+            LogError(e);
         });
     // a card that was refused gets no prices
     if (written)
-        WriteProductPrices(product, false);
+        WriteProductPrices(product, false, profile);
     if (!commit)
         return;
-    Guarded([] { ErpDatabase().Transaction().commit(); }, [](const std::exception& e) { LogMessage(ErrorText(e)); });
+    Guarded(
+        profile, [] { ErpDatabase().Transaction().commit(); },
+        [](const std::exception& e) { LogMessage(ErrorText(e)); });
     LogMessage(Dashes);
     LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) + QStringLiteral(" pozycji kartotek magazynowych"));
     LogMessage(QStringLiteral("Przetworzono kartoteki magazynowe :") + QString::number(stockCardCounter) +
@@ -494,11 +564,12 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
     productCounter = 0;
 }
 
-void WriteProductPrices(const TProduct& product, bool commit)
+void WriteProductPrices(const TProduct& product, bool commit, const TProductImportProfile& profile)
 {
     for (int i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
+            profile,
             [&] {
                 const db::Decimal price = Fixed4(ParseDecimal(l.price).value_or(1.0));
                 const std::optional<double> gross = ParseDecimal(l.gross);
@@ -520,8 +591,7 @@ void WriteProductPrices(const TProduct& product, bool commit)
                     q.setParam(QStringLiteral("WALUTA"), l.id);
                     q.execute();
                 }
-                if (commit)
-                    tr.commit();
+                Finish(tr, commit, profile);
             },
             [](const std::exception& e) { LogError(e); });
     }

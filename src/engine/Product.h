@@ -42,13 +42,34 @@ inline bool IsCommitDue(int productCounter)
     return productCounter >= ProductCommitBatch;
 }
 
+// How an import writes its products; the synchronisation program's is the default.
+struct TProductImportProfile {
+    // Every statement committed alone, the transaction kept open; a refused one rolled back and
+    // logged as an ERROR line, without a reconnect. Off: a commit with every 25th stock card.
+    bool CommitEachStatement = false;
+    // B2B_FOTO matched on the index alone: one picture row per product, replaced when it changes.
+    // Off: matched on index and content, so a changed picture adds a row.
+    bool OnePictureRow = false;
+    // A product without a picture address still gets its texts, stock card and prices.
+    bool WriteWithoutPicture = false;
+    // With SYNC_KM the picture row comes with the stock card, whatever SYNC_PHOTO says.
+    bool PhotoWithStockCard = true;
+    // An unreadable description ends the part file instead of being logged and passed over.
+    bool DescriptionErrorEndsFile = false;
+    // The service's own log lines and statement texts; an error of a part's walk reaches the part.
+    bool ServiceTexts = false;
+};
+// The scheduler service's import.
+TProductImportProfile ServiceProductImportProfile();
+
 // The options a part file is imported with, read once per file.
 struct TProductImportSettings {
     QString folder; // the download folder, with a trailing "/"
     bool syncPhoto = false;
     bool syncKm = false;
     int www = 0; // B2B_WWW as a whole number
-    static TProductImportSettings Read();
+    TProductImportProfile profile;
+    static TProductImportSettings Read(const TProductImportProfile& profile = {});
 };
 
 // The codes of a product element and whether they pass the checks (an EAN of 1 to 12
@@ -96,22 +117,26 @@ private:
     std::unique_ptr<State> d;
 };
 
-void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions);
+// More languages than the record holds is an error of the description: logged and passed over,
+// or raised when errorEndsFile.
+void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions, bool errorEndsFile = false);
 void ReadProductNames(TProduct& product, const QDomElement& productElement);
 void ReadProductPrices(TProduct& product, const QDomElement& prices);
 // "GB" 38, "PL" 8, any other code -1; without regard to case
 int LanguageCodeToId(const QString& code);
 
 // The writers run on the ERP transaction (started when inactive) and commit after their statement
-// when commit is set. A refused statement is logged and undoes only itself.
+// when commit is set, or after every statement with the profile's CommitEachStatement. A refused
+// statement is logged and undoes only itself.
 // Raises index + " Plik ze zdjeciem produktu nie istnieje! " + path when the file is missing.
-void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit);
-void WriteProductTexts(const TProduct& product, bool commit);
+void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit,
+                       const TProductImportProfile& profile = {});
+void WriteProductTexts(const TProduct& product, bool commit, const TProductImportProfile& profile = {});
 // The stock card, then its prices; with commit, one commit for the whole product and the product
 // counter back to 0.
 void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter, int productNo, int& productCounter,
-                     int www);
-void WriteProductPrices(const TProduct& product, bool commit);
+                     int www, const TProductImportProfile& profile = {});
+void WriteProductPrices(const TProduct& product, bool commit, const TProductImportProfile& profile = {});
 
 // "BMP", "PNG", "GIF", "JPG" from the first bytes, empty for none; "JPG" when unreadable.
 QString DetectPictureFormat(const QString& fileName);

@@ -315,18 +315,27 @@ TEST_F(ServiceDocumentCopyTest, CopiesTheSwitchedFormatsAndSkipsABadKind)
 
     SyncDocumentImages(ServiceDocumentCopyProfile());
 
-    QStringList lines = logLines();
-    for (QString& l : lines)
-        if (l.startsWith("Update / data zapisu w ERP : "))
-            l = "Update / data zapisu w ERP : <teraz>;";
-    EXPECT_EQ(lines, (QStringList{"ERROR;DOKUMENT_TYP niezgodny z formatem!;",
-                                  "Zapis obrazu dokumentu w formacie : PDF : FV/2;",
-                                  "Update / data zapisu w ERP : <teraz>;",
-                                  "Update / data zapisu w ERP : <teraz>;",
-                                  "Zapis obrazu dokumentu w formacie : PDF : PA/4;",
-                                  "Zapis obrazu dokumentu w formacie : XML : PA/4;",
-                                  "ERROR;Brak danych dla formatu : JPK_XML;",
-                                  "Update / data zapisu w ERP : <teraz>;"}));
+    // the list has no order of its own: each document's lines, ended by its stamp or its error
+    QStringList documents;
+    QString current;
+    for (const QString& l : logLines()) {
+        const bool stamp = l.startsWith("Update / data zapisu w ERP : ");
+        current += (stamp ? QStringLiteral("Update / data zapisu w ERP : <teraz>;") : l) + "\n";
+        if (stamp || l == "ERROR;DOKUMENT_TYP niezgodny z formatem!;") {
+            documents << current;
+            current.clear();
+        }
+    }
+    EXPECT_TRUE(current.isEmpty()) << current.toStdString();
+    documents.sort();
+    EXPECT_EQ(documents, (QStringList{"ERROR;DOKUMENT_TYP niezgodny z formatem!;\n",
+                                      "Update / data zapisu w ERP : <teraz>;\n",
+                                      "Zapis obrazu dokumentu w formacie : PDF : FV/2;\n"
+                                      "Update / data zapisu w ERP : <teraz>;\n",
+                                      "Zapis obrazu dokumentu w formacie : PDF : PA/4;\n"
+                                      "Zapis obrazu dokumentu w formacie : XML : PA/4;\n"
+                                      "ERROR;Brak danych dla formatu : JPK_XML;\n"
+                                      "Update / data zapisu w ERP : <teraz>;\n"}));
     QMap<QString, QString> images;
     for (const auto& r : sql(b2bPath, "SELECT DOKUMENT_TYP, DOKUMENT_KLUCZ, PDF, JPK_XML FROM DOKUMENT_BLOB_FORMAT"))
         images.insert(r[0].toString() + r[1].toString(),
