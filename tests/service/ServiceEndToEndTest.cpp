@@ -4,6 +4,7 @@
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
 #include "platform/SystemdUnits.h"
+#include "support/FakeB2BServer.h"
 #include "support/FakeSystemctl.h"
 #include "support/Programs.h"
 #include "support/TestDb.h"
@@ -217,4 +218,61 @@ TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
     EXPECT_EQ(in.results(copy).value(0), 1);
     EXPECT_TRUE(log.contains("[1/1] Synchronizuje A;;")) << log.join('\n').toStdString();
     EXPECT_EQ(in.query("DEST.FDB", "select DURAZOVA_SYN from KARTOTEKI_MAGAZYNOWE where INDEKS = 'A'").toInt(), 1);
+}
+
+TEST(ServiceEndToEnd, ImportsTheOfferOfABitOnePairByItself)
+{
+    int argc = 1;
+    char program[] = "tests_service";
+    char* argv[] = {program, nullptr};
+    QCoreApplication app(argc, argv);
+    testsupport::FakeSystemctl systemctl;
+    ServiceInstall in;
+    const QString platform = in.dir.path() + QStringLiteral("/platform");
+    ASSERT_TRUE(QDir().mkpath(platform + QStringLiteral("/img")));
+    testsupport::FakeB2BServer server(platform);
+    const QString erp = in.dir.path() + QStringLiteral("/ERPI.FDB");
+    testsupport::makeDatabase(erp, QStringLiteral("erp.sql,erp_products.sql"));
+    QFile::setPermissions(erp, QFileDevice::Permissions(0x6666));
+    {
+        TXMLConfig cfg(in.dir.path() + "/settings.xml", "CONFIG");
+        const QList<std::pair<const char*, QString>> options = {
+            {"B2B2ERP_B2B_HOST", server.host()},
+            {"B2B2ERP_B2B_USER", "b2b"},
+            {"B2B2ERP_B2B_PASS", "secret"},
+            {"B2B2ERP_XML_FILES", in.dir.path() + "/xml"},
+            {"B2B2ERP_HOST_ERP", "localhost:"},
+            {"B2B2ERP_ERP_DB", erp},
+            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()},
+            {"LANGUAGES", "8 "},
+            {"SYNC_KM", "1"},
+        };
+        for (const auto& [key, value] : options)
+            cfg.SetValue(QStringLiteral("Tarnivex\\SYN_SERVICE\\REST\\") + QLatin1String(key), value);
+        cfg.Save();
+    }
+    QList<testsupport::FakeProduct> products;
+    for (int i = 1; i <= 3; ++i) {
+        testsupport::FakeProduct p;
+        p.indeks = QStringLiteral("S-%1").arg(i);
+        p.unit = QStringLiteral("kg");
+        p.languages = {testsupport::FakeLanguage{"PL", QStringLiteral("opis"), "nazwa", "druga", "10.5", "12.92", "PLN"}};
+        products << p;
+    }
+    testsupport::WriteCatalogue(platform, products);
+    const int import = in.addDueTask(0, 1);
+
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    const bool done = waitFor([&] { return !in.results(import).isEmpty(); }, {in.dir.path()}, in.logFile(), 60000);
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(60000));
+    EXPECT_TRUE(done) << in.log().join('\n').toStdString();
+    EXPECT_EQ(in.results(import).value(0), 1) << in.log().join('\n').toStdString();
+    EXPECT_TRUE(in.log().contains(QStringLiteral("Liczba produktów do parsowania: 3, do pobrania w 1 czesciach;;")))
+        << in.log().join('\n').toStdString();
+    EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS starting with 'S-'").toInt(), 3);
+    EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from B2B_TEXT").toInt(), 3);
 }
