@@ -168,6 +168,22 @@ void TransactionRollback(db::Transaction* tr)
     }
 }
 
+bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
+{
+    try {
+        TransactionStart();
+        body(UsersDatabase().Transaction());
+        TransactionCommit();
+        return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        TransactionRollback();
+        LogError(e);
+        return false;
+    }
+}
+
 QString SqlName(const QString& identifier)
 {
     return db::isPlainIdentifier(identifier) ? identifier : db::quoteIdentifier(identifier);

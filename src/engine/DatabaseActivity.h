@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 enum TExecuteMethod { emInternal = 0, emWintask = 1 };
@@ -59,6 +60,10 @@ public:
 void TransactionStart(db::Transaction* tr = nullptr);
 void TransactionCommit(db::Transaction* tr = nullptr);
 void TransactionRollback(db::Transaction* tr = nullptr); // errors of the rollback are swallowed
+
+// Runs body in the user database's default transaction and commits it. A failure is rolled back
+// and written as an ERROR line, and false returned; a day log that cannot be written still raises.
+bool InUsersTransaction(const std::function<void(db::Transaction&)>& body);
 
 // True when "select field from table where (field = :indexValue)" finds a row; on the ERP
 // database when none is given. Names are quoted when they are not plain identifiers.

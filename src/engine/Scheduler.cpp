@@ -274,18 +274,11 @@ void TScheduler::RemoveDeletedTask(const TScheduleRow& r)
     }
     if (anyLeft)
         return;
-    try {
-        TransactionStart();
-        db::Query del(tr, QStringLiteral("Delete from SYN_HARMONOGRAM\nwhere KLUCZ=:KLUCZ"));
+    InUsersTransaction([&](db::Transaction& users) {
+        db::Query del(users, QStringLiteral("Delete from SYN_HARMONOGRAM\nwhere KLUCZ=:KLUCZ"));
         del.setParam(QStringLiteral("KLUCZ"), FMainTaskId);
         del.execute();
-        TransactionCommit();
-    } catch (const ELogWriteError&) {
-        throw;
-    } catch (const std::exception& e) {
-        TransactionRollback();
-        LogError(e);
-    }
+    });
 }
 
 void TScheduler::ExecuteTaskList()
@@ -484,10 +477,8 @@ void TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 
 void TScheduler::WriteResultRow(bool done)
 {
-    try {
-        db::Transaction& tr = UsersDatabase().Transaction();
-        TransactionStart();
-        db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
+    InUsersTransaction([&](db::Transaction& users) {
+        db::Query q(users, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
                                        " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
                                        " VALUES \n"
                                        " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
@@ -498,11 +489,5 @@ void TScheduler::WriteResultRow(bool done)
         q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
         q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
         q.execute();
-        TransactionCommit();
-    } catch (const ELogWriteError&) {
-        throw;
-    } catch (const std::exception& e) {
-        TransactionRollback();
-        LogError(e);
-    }
+    });
 }

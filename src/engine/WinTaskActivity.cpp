@@ -133,33 +133,25 @@ void TWinTaskActivity::DeleteWinTasks(TScheduler& s)
     }
     if (removed.isEmpty())
         return;
-    try {
-        TransactionStart();
-        db::Query del(tr, QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
-                                         "and NAZWA=:NAZWA"));
+    InUsersTransaction([&](db::Transaction& users) {
+        db::Query del(users, QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
+                                            "and NAZWA=:NAZWA"));
         for (const QString& name : removed) {
             del.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
             del.setParam(QStringLiteral("KOMPUTER"), computer);
             del.setParam(QStringLiteral("NAZWA"), name);
             del.execute();
         }
-        TransactionCommit();
-    } catch (const ELogWriteError&) {
-        throw;
-    } catch (const std::exception& e) {
-        TransactionRollback();
-        LogError(e);
-    }
+    });
 }
 
 bool TWinTaskActivity::SaveWinTasks(TScheduler& s)
 {
     const QString computer = GetComputerNetName();
-    try {
-        TransactionStart();
-        db::Query q(UsersDatabase().Transaction(), QStringLiteral("Insert into SYN_WINTASK\n"
-                                                                  "(ID_ZADANIA,CZAS_ZMIANY_ZADANIA,NAZWA,KOMPUTER)\n"
-                                                                  "VALUES (:ID_ZADANIA,:CZAS_ZMIANY_ZADANIA,:NAZWA,:KOMPUTER)"));
+    const bool saved = InUsersTransaction([&](db::Transaction& users) {
+        db::Query q(users, QStringLiteral("Insert into SYN_WINTASK\n"
+                                          "(ID_ZADANIA,CZAS_ZMIANY_ZADANIA,NAZWA,KOMPUTER)\n"
+                                          "VALUES (:ID_ZADANIA,:CZAS_ZMIANY_ZADANIA,:NAZWA,:KOMPUTER)"));
         for (const QString& name : s.winTaskList) {
             q.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
             q.setParam(QStringLiteral("CZAS_ZMIANY_ZADANIA"), changeTime(s.fCzas_zmiany));
@@ -167,14 +159,9 @@ bool TWinTaskActivity::SaveWinTasks(TScheduler& s)
             q.setParam(QStringLiteral("KOMPUTER"), computer);
             q.execute();
         }
-        TransactionCommit();
+    });
+    if (saved)
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
-    } catch (const std::exception& e) {
-        TransactionRollback();
-        LogError(e);
-    }
     // without its row no build would ever remove the task: take it back
     for (const QString& name : s.winTaskList) {
         WinTaskName = name;

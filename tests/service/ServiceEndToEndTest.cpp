@@ -150,17 +150,37 @@ bool waitFor(const std::function<bool()>& done, const QStringList& folders, cons
     return done();
 }
 
-} // namespace
-
-TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
-{
+class ServiceEndToEnd : public ::testing::Test {
+protected:
     // the file watcher needs an event loop
     int argc = 1;
-    char program[] = "tests_service";
-    char* argv[] = {program, nullptr};
-    QCoreApplication app(argc, argv);
+    char program[14] = "tests_service";
+    char* argv[2] = {program, nullptr};
+    QCoreApplication app{argc, argv};
     testsupport::FakeSystemctl systemctl;
     ServiceInstall in;
+
+    // Starts the service, waits until done() holds (a minute at most), ends it with SIGTERM and
+    // checks that it ended cleanly; whether done() came true.
+    bool runServiceUntil(const std::function<bool()>& done, const QStringList& folders)
+    {
+        QProcess service;
+        service.start(in.exe, {});
+        EXPECT_TRUE(service.waitForStarted());
+        const bool reached = waitFor(done, folders, in.logFile(), 60000);
+        service.terminate();
+        EXPECT_TRUE(service.waitForFinished(60000));
+        EXPECT_TRUE(reached) << in.log().join('\n').toStdString();
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+        return reached;
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
+{
     in.query("ERP.FDB", "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
                         "PDF, JPK_XML) values ('FA', 1, current_date, 'FV/1', 'pdf', 'xml')");
     in.query("SRC.FDB", "insert into KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) values ('A', 'karta A')");
@@ -168,20 +188,12 @@ TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
     const int scheduled = in.addDueTask(10, 5);
     const int copy = in.addDueTask(0, 4);
 
-    QProcess service;
-    service.start(in.exe, {});
-    ASSERT_TRUE(service.waitForStarted());
-    const bool done = waitFor(
+    runServiceUntil(
         [&] {
             return !in.results(inProcess).isEmpty() && in.results(scheduled) == QList<int>{1} &&
                    !in.results(copy).isEmpty();
         },
-        {in.dir.path(), in.units.path()}, in.logFile(), 60000);
-    service.terminate();
-    ASSERT_TRUE(service.waitForFinished(60000));
-    EXPECT_TRUE(done) << in.log().join('\n').toStdString();
-    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+        {in.dir.path(), in.units.path()});
 
     // the scheduled-task row: one timer and service unit pair starting Velmisync with the row's bits
     const QStringList timers = QDir(in.units.path()).entryList({"*.timer"});
@@ -220,14 +232,8 @@ TEST(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
     EXPECT_EQ(in.query("DEST.FDB", "select DURAZOVA_SYN from KARTOTEKI_MAGAZYNOWE where INDEKS = 'A'").toInt(), 1);
 }
 
-TEST(ServiceEndToEnd, ImportsTheOfferOfABitOnePairByItself)
+TEST_F(ServiceEndToEnd, ImportsTheOfferOfABitOnePairByItself)
 {
-    int argc = 1;
-    char program[] = "tests_service";
-    char* argv[] = {program, nullptr};
-    QCoreApplication app(argc, argv);
-    testsupport::FakeSystemctl systemctl;
-    ServiceInstall in;
     const QString platform = in.dir.path() + QStringLiteral("/platform");
     ASSERT_TRUE(QDir().mkpath(platform + QStringLiteral("/img")));
     testsupport::FakeB2BServer server(platform);
@@ -263,13 +269,7 @@ TEST(ServiceEndToEnd, ImportsTheOfferOfABitOnePairByItself)
     testsupport::WriteCatalogue(platform, products);
     const int import = in.addDueTask(0, 1);
 
-    QProcess service;
-    service.start(in.exe, {});
-    ASSERT_TRUE(service.waitForStarted());
-    const bool done = waitFor([&] { return !in.results(import).isEmpty(); }, {in.dir.path()}, in.logFile(), 60000);
-    service.terminate();
-    ASSERT_TRUE(service.waitForFinished(60000));
-    EXPECT_TRUE(done) << in.log().join('\n').toStdString();
+    runServiceUntil([&] { return !in.results(import).isEmpty(); }, {in.dir.path()});
     EXPECT_EQ(in.results(import).value(0), 1) << in.log().join('\n').toStdString();
     EXPECT_TRUE(in.log().contains(QStringLiteral("Liczba produktów do parsowania: 3, do pobrania w 1 czesciach;;")))
         << in.log().join('\n').toStdString();
