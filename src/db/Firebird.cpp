@@ -175,13 +175,6 @@ QDate decodeDate(ISC_DATE d)
     return QDate(int(y), int(m), int(day));
 }
 
-QTime decodeTime(ISC_TIME t)
-{
-    unsigned h = 0, m = 0, s = 0, frac = 0;
-    util()->decodeTime(t, &h, &m, &s, &frac);
-    return QTime(int(h), int(m), int(s), int(frac / 10));
-}
-
 ISC_DATE encodeDate(const QDate& d)
 {
     return util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
@@ -324,7 +317,7 @@ QString paramLogText(const QString& name, const QVariant& value)
         return QStringLiteral("<blob %1 bajtów>").arg(value.toByteArray().size());
     if (value.canConvert<Decimal>() && value.typeId() == qMetaTypeId<Decimal>())
         return value.value<Decimal>().toString();
-    if (value.typeId() == QMetaType::QDateTime)
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == qMetaTypeId<Timestamp>())
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::Double)
         return QString::number(value.toDouble(), 'g', 15);
@@ -818,6 +811,16 @@ bool isDecimal(const QVariant& v)
     return v.typeId() == qMetaTypeId<Decimal>();
 }
 
+bool isTimestamp(const QVariant& v)
+{
+    return v.typeId() == qMetaTypeId<Timestamp>();
+}
+
+bool isTime(const QVariant& v)
+{
+    return v.typeId() == qMetaTypeId<Time>();
+}
+
 QByteArray textBytes(const QVariant& v, unsigned charSet)
 {
     if (v.typeId() == QMetaType::QByteArray)
@@ -826,6 +829,10 @@ QByteArray textBytes(const QVariant& v, unsigned charSet)
         return v.value<Decimal>().toString().toLatin1();
     if (isFloating(v))
         return QByteArray::number(v.toDouble(), 'g', 17);
+    if (isTimestamp(v))
+        return v.value<Timestamp>().toString().toLatin1();
+    if (isTime(v))
+        return v.value<Time>().toString().toLatin1();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     if (v.typeId() == QMetaType::QDate)
@@ -881,7 +888,8 @@ std::optional<Override> overrideFor(const FieldInfo& f, const QVariant& v)
     case FieldInfo::Kind::Date:
     case FieldInfo::Kind::Time:
     case FieldInfo::Kind::Timestamp:
-        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QTime)
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QTime ||
+            isTimestamp(v) || isTime(v))
             return std::nullopt;
         return asText(0);
     case FieldInfo::Kind::Boolean:
@@ -938,12 +946,24 @@ void writeValue(unsigned char* buf, unsigned off, const FieldInfo& f, const QVar
         writeAt<double>(buf, off, isDecimal(v) ? v.value<Decimal>().toDouble() : v.toDouble());
         break;
     case SQL_TYPE_DATE:
-        writeAt<ISC_DATE>(buf, off, encodeDate(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate()));
+        if (isTimestamp(v))
+            writeAt<ISC_DATE>(buf, off, v.value<Timestamp>().days);
+        else
+            writeAt<ISC_DATE>(buf, off, encodeDate(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate()));
         break;
     case SQL_TYPE_TIME:
-        writeAt<ISC_TIME>(buf, off, encodeTime(v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime()));
+        if (isTime(v) || isTimestamp(v))
+            writeAt<ISC_TIME>(buf, off, isTime(v) ? v.value<Time>().fractions : v.value<Timestamp>().fractions);
+        else
+            writeAt<ISC_TIME>(buf, off, encodeTime(v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime()));
         break;
     case SQL_TIMESTAMP: {
+        if (isTimestamp(v) || isTime(v)) {
+            // a time alone lands on the engine's day 0, as a QTime does
+            const Timestamp t = isTimestamp(v) ? v.value<Timestamp>() : Timestamp{0, v.value<Time>().fractions};
+            writeAt<ISC_TIMESTAMP>(buf, off, ISC_TIMESTAMP{t.days, t.fractions});
+            break;
+        }
         QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
                        : v.typeId() == QMetaType::QTime ? QDateTime(QDate(1858, 11, 17), v.toTime())
                                                          : v.toDateTime();
@@ -1248,10 +1268,10 @@ QVariant Query::value(int index) const
     case SQL_TYPE_DATE:
         return QVariant(decodeDate(readAt<ISC_DATE>(buf, off)));
     case SQL_TYPE_TIME:
-        return QVariant(decodeTime(readAt<ISC_TIME>(buf, off)));
+        return QVariant::fromValue(Time{readAt<ISC_TIME>(buf, off)});
     case SQL_TIMESTAMP: {
         const auto ts = readAt<ISC_TIMESTAMP>(buf, off);
-        return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+        return QVariant::fromValue(Timestamp{ts.timestamp_date, ts.timestamp_time});
     }
     case SQL_BOOLEAN:
         return QVariant(readAt<FB_BOOLEAN>(buf, off) != FB_FALSE);
@@ -1296,9 +1316,7 @@ QString Query::text(const QString& name) const
         return QString();
     if (v.typeId() == qMetaTypeId<Decimal>())
         return v.value<Decimal>().toString();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return v.toString();
+    return v.toString(); // Timestamp and Time with all four decimals
 }
 
 } // namespace db

@@ -1,6 +1,8 @@
 // The project's one door to Firebird: nothing outside src/db includes the client headers.
 #pragma once
 
+#include "db/Timestamp.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -154,7 +156,8 @@ public:
     const QString& sql() const;
     QStringList paramNames() const; // upper case, each once, in order of first use
     bool hasParam(const QString& name) const;
-    // a null QVariant binds NULL; QByteArray goes to binary blobs and byte columns, QString to text
+    // a null QVariant binds NULL; QByteArray goes to binary blobs and byte columns, QString to text;
+    // Timestamp and Time bind exactly, QDateTime and QTime to the millisecond
     void setParam(const QString& name, const QVariant& value);
     void setNull(const QString& name);
     void clearParams(); // every parameter back to NULL
@@ -171,7 +174,8 @@ public:
     int fieldCount() const;
     const FieldInfo& field(int index) const;
     int fieldIndex(const QString& name) const; // by alias then name, case-insensitive; -1 when none
-    QVariant value(int index) const;            // null QVariant for NULL
+    // null QVariant for NULL; TIMESTAMP gives Timestamp, TIME gives Time, NUMERIC gives Decimal
+    QVariant value(int index) const;
     QVariant value(const QString& name) const;  // throws Error for an unknown field
     bool isNull(const QString& name) const;
     QString text(const QString& name) const;    // value as text, "" for NULL

@@ -212,7 +212,7 @@ QString DataSetToText(db::Query& q)
             return QString();
         if (v.typeId() == qMetaTypeId<db::Decimal>())
             return v.value<db::Decimal>().toString();
-        if (v.typeId() == QMetaType::QDateTime)
+        if (v.typeId() == qMetaTypeId<db::Timestamp>())
             return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();
     };

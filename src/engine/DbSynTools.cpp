@@ -366,13 +366,14 @@ QString ValueText(const QVariant& value)
         }
         return t;
     }
+    // to the engine's 1/10,000 s, so that a value read and one built from a clock compare alike
+    if (type == qMetaTypeId<db::Timestamp>() || type == QMetaType::QDateTime)
+        return value.value<db::Timestamp>().toString();
+    if (type == qMetaTypeId<db::Time>() || type == QMetaType::QTime)
+        return value.value<db::Time>().toString();
     switch (type) {
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15);

@@ -187,7 +187,8 @@ bool TDocumentImageCopy::DocumentNeedsCopy(const TDocumentKey& d)
         return true;
     if (erp->isNull() || b2b->isNull())
         return erp->isNull() != b2b->isNull();
-    return erp->toDateTime() != b2b->toDateTime();
+    // to the engine's last decimal: a save that changed only the fourth one is a change
+    return ValueText(*erp) != ValueText(*b2b);
 }
 
 bool TDocumentImageCopy::CopyDocument(const TDocumentKey& d)

@@ -104,6 +104,90 @@ TEST_F(FirebirdTest, ValuesTravelBothWaysWithTheirTypes)
     EXPECT_FALSE(q.next());
 }
 
+// Every value the engine can hold comes back byte for byte after a read and a write through the
+// layer; the engine itself writes the texts the test compares.
+TEST_F(FirebirdTest, TimeStampsAndTimesTravelToTheLastDecimal)
+{
+    const QList<QVariant> stamps = {
+        "2024-01-02 07:05:09.0001", "2024-01-02 07:05:09.1234", "2024-01-02 07:05:09.9999",
+        "2024-02-29 00:00:00.0000", "2024-12-31 23:59:59.9999", "0001-01-01 00:00:00.0000",
+        "1858-11-16 23:59:59.9999", "1899-12-31 12:00:00.0001", "2101-01-01 00:00:00.0001",
+        "9999-12-31 23:59:59.9999", QVariant(),
+    };
+    Transaction tr(att);
+    for (int i = 0; i < stamps.size(); ++i) {
+        Query q(tr, "insert into T_VALUES (KLUCZ, CZAS, GODZINA) "
+                    "values (:K, cast(:T as timestamp), cast(cast(:T as timestamp) as time))");
+        q.setParam("K", i + 1);
+        q.setParam("T", stamps[i]);
+        q.execute();
+    }
+    QList<QVariantList> read;
+    {
+        Query q(tr, "select KLUCZ, CZAS, GODZINA from T_VALUES where KLUCZ between 1 and 99 order by KLUCZ");
+        q.execute();
+        while (q.next())
+            read << QVariantList{q.value(0), q.value(1), q.value(2)};
+    }
+    ASSERT_EQ(read.size(), stamps.size());
+    for (const QVariantList& r : read) {
+        Query q(tr, "insert into T_VALUES (KLUCZ, CZAS, GODZINA) values (:K, :CZAS, :GODZINA)");
+        q.setParam("K", r[0].toInt() + 100);
+        q.setParam("CZAS", r[1]);
+        q.setParam("GODZINA", r[2]);
+        q.execute();
+    }
+
+    Query q(tr, "select a.KLUCZ, cast(b.CZAS as varchar(24)), cast(b.GODZINA as varchar(13)), "
+                "iif(a.CZAS is not distinct from b.CZAS and a.GODZINA is not distinct from b.GODZINA, 1, 0) "
+                "from T_VALUES a join T_VALUES b on b.KLUCZ = a.KLUCZ + 100 "
+                "where a.KLUCZ between 1 and 99 order by a.KLUCZ");
+    q.execute();
+    for (int i = 0; i < stamps.size(); ++i) {
+        const QString text = stamps[i].toString();
+        SCOPED_TRACE(text.isEmpty() ? std::string("NULL") : text.toStdString());
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), text);
+        EXPECT_EQ(q.value(2).toString(), text.mid(11));
+        EXPECT_EQ(q.value(3).toInt(), 1);
+        // the layer's own text form is the engine's
+        const QVariantList& r = read[i];
+        if (stamps[i].isNull()) {
+            EXPECT_TRUE(r[1].isNull());
+            EXPECT_TRUE(r[2].isNull());
+            continue;
+        }
+        ASSERT_EQ(r[1].typeId(), qMetaTypeId<db::Timestamp>());
+        ASSERT_EQ(r[2].typeId(), qMetaTypeId<db::Time>());
+        EXPECT_EQ(r[1].value<db::Timestamp>().toString(), text);
+        EXPECT_EQ(r[2].value<db::Time>().toString(), text.mid(11));
+    }
+    EXPECT_FALSE(q.next());
+}
+
+TEST(FirebirdTimestamp, ConvertsForDisplayAndArithmeticAndComparesExactly)
+{
+    const db::Timestamp exact = db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1234));
+    const QVariant v = QVariant::fromValue(exact);
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(7, 5, 9, 123)));
+    EXPECT_EQ(v.toString(), QStringLiteral("2026-03-01 07:05:09.1234"));
+    EXPECT_EQ(db::paramLogText("DATA_ZAPISU", v), QStringLiteral("2026-03-01 07:05:09"));
+
+    // a clock's value has no fourth decimal, and arithmetic goes through QDateTime
+    const db::Timestamp fromClock = db::Timestamp::fromDateTime(v.toDateTime());
+    EXPECT_EQ(fromClock.toString(), QStringLiteral("2026-03-01 07:05:09.1230"));
+    EXPECT_FALSE(fromClock == exact);
+    EXPECT_NE(v, QVariant::fromValue(fromClock));
+    EXPECT_EQ(v, QVariant::fromValue(db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1234))));
+    EXPECT_EQ(db::Timestamp::fromDateTime(exact.toDateTime().addDays(1)).toString(),
+              QStringLiteral("2026-03-02 07:05:09.1230"));
+
+    const QVariant t = QVariant::fromValue(db::Time::of(23, 59, 59, 9999));
+    EXPECT_EQ(t.toTime(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(t.toString(), QStringLiteral("23:59:59.9999"));
+    EXPECT_EQ(db::Time::fromTime(QTime(0, 0)).toString(), QStringLiteral("00:00:00.0000"));
+}
+
 TEST_F(FirebirdTest, PolishLettersAreWin1250OnTheWire)
 {
     Transaction tr(att);

@@ -280,13 +280,17 @@ TEST_F(B2B2B2BCopierTest, ARowTheTargetHoldsAlreadyIsNotWrittenAgain)
          {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}}, {}, {"A|a|9", "B|b|2", "C|c|3"}},
         {"a value changed in the target", {}, {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}}, {"A"},
          {"A|a|1", "B|b|2", "C|c|3"}},
+        {"a time stamp changed in its fourth decimal",
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET LOG_DATA = '2026-03-01 07:05:09.1235' WHERE INDEKS = 'B'"}}, {}, {"B"},
+         {"A|a|1", "B|b|2", "C|c|3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newDatabases();
         exec(sourcePath, {
                              {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, OPIS) VALUES ('A', 'a', '1', 'opis')"},
-                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('B', 'b', '2')"},
+                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, LOG_DATA) "
+                              "VALUES ('B', 'b', '2', '2026-03-01 07:05:09.1234')"},
                              {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('C', 'c', '3')"},
                          });
         TWatchedCopier copier;

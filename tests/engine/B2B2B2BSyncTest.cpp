@@ -142,6 +142,33 @@ TEST_F(B2B2B2BSyncTest, EachModeInsertsUpdatesKeepsAndDeletes)
     }
 }
 
+TEST_F(B2B2B2BSyncTest, TimeStampsReachTheTargetToTheLastDecimal)
+{
+    exec(sourcePath,
+         {
+             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA, DATA_OSTATNIEJ_SPRZEDAZY) "
+              "VALUES ('A', '2026-03-01 07:05:09.1234', '1899-12-31 23:59:59.9999')"},
+             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA) VALUES ('B', '2101-01-01 00:00:00.0001')"},
+             {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, DATA_ZMIANY) VALUES ('A', 1, '2026-03-01 07:05:09.1234')"},
+         });
+    // rows that differ from the source only in the fourth decimal are no copies of it
+    exec(targetPath,
+         {
+             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA, DATA_OSTATNIEJ_SPRZEDAZY) "
+              "VALUES ('A', '2026-03-01 07:05:09.1230', '1899-12-31 23:59:59.9999')"},
+             {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, DATA_ZMIANY) VALUES ('A', 1, '2026-03-01 07:05:09.1230')"},
+         });
+    setOptions({{"BB_KM", "1"}, {"BB_SM", "1"}});
+
+    RunB2B2B2BSync(smB2B2B2BAddUpdate);
+
+    EXPECT_EQ(rows(targetPath, "SELECT INDEKS, CAST(LOG_DATA AS VARCHAR(24)), CAST(DATA_OSTATNIEJ_SPRZEDAZY AS VARCHAR(24)) "
+                               "FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"),
+              (Rows{"A|2026-03-01 07:05:09.1234|1899-12-31 23:59:59.9999", "B|2101-01-01 00:00:00.0001|<null>"}));
+    EXPECT_EQ(rows(targetPath, "SELECT TOWAR, CAST(DATA_ZMIANY AS VARCHAR(24)) FROM STAN_MAGAZYNOW"),
+              Rows{"A|2026-03-01 07:05:09.1234"});
+}
+
 TEST_F(B2B2B2BSyncTest, WithEveryOptionOffOnlyTheTextsAreCopied)
 {
     // only "1" switches a step on

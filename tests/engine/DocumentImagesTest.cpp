@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <functional>
+
 namespace {
 
 struct TDoc {
@@ -112,6 +114,41 @@ protected:
         return keys;
     }
 
+    // The save time and the due time reach the platform with all four decimals, and a save time
+    // that changed only in its fourth decimal is copied again. `run` is one run of the profile.
+    void copiesTimeStampsToTheLastDecimal(const std::function<void()>& run)
+    {
+        insert(erpPath, {"FA", 1, 1, "2026-03-01 07:05:09.1234", "FV/1"}, "pdf");
+        sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_PLATNOSCI = '2026-03-15 23:59:59.9999'");
+        struct Step {
+            const char* name;
+            QString erpChange;
+            bool copied;
+            QString saved; // the B2B row's DATA_ZAPISU after the run
+        };
+        const Step steps[] = {
+            {"new", {}, true, "2026-03-01 07:05:09.1234"},
+            {"unchanged", {}, false, "2026-03-01 07:05:09.1234"},
+            {"fourth decimal changed", "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU = '2026-03-01 07:05:09.1235'", true,
+             "2026-03-01 07:05:09.1235"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (!step.erpChange.isEmpty())
+                sql(erpPath, step.erpChange);
+            sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
+
+            run();
+
+            EXPECT_EQ(stamped(), step.copied ? QStringList{"FA1"} : QStringList{});
+            const auto b2b = sql(b2bPath, "SELECT CAST(DATA_ZAPISU AS VARCHAR(24)), CAST(DATA_PLATNOSCI AS VARCHAR(24)) "
+                                          "FROM DOKUMENT_BLOB_FORMAT");
+            ASSERT_EQ(b2b.size(), 1);
+            EXPECT_EQ(b2b[0][0].toString(), step.saved);
+            EXPECT_EQ(b2b[0][1].toString(), "2026-03-15 23:59:59.9999");
+        }
+    }
+
     QVariant erpAttachmentId(TDatabaseRole& r)
     {
         db::Transaction tr(r.Database(), true);
@@ -156,6 +193,11 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     SyncDocumentImages();
     EXPECT_EQ(logLines().mid(2), (QStringList{"Liczba możliwych pozycji do synchronizacji : 4;", "Przetworzono : 0 pozycji;"}));
     EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT ORDER BY DOKUMENT_KLUCZ"), stamps);
+}
+
+TEST_F(DocumentImagesTest, TimeStampsAreCopiedAndComparedToTheLastDecimal)
+{
+    copiesTimeStampsToTheLastDecimal([] { SyncDocumentImages(); });
 }
 
 TEST_F(DocumentImagesTest, CommitsEveryTenCopies)
@@ -356,6 +398,13 @@ TEST_F(ServiceDocumentCopyTest, ARefusedFormatLeavesTheDocumentUnstamped)
     EXPECT_EQ(b2bRows().keys(), QStringList{"FA2"});
     EXPECT_EQ(stamped(), QStringList{"FA2"});
     EXPECT_TRUE(logLines().filter("NO_FV1").size() >= 1);
+}
+
+TEST_F(ServiceDocumentCopyTest, TimeStampsAreCopiedAndComparedToTheLastDecimal)
+{
+    // a platform without its own stamp, so that the save time compared is the one the copy wrote
+    sql(b2bPath, "ALTER TRIGGER DOKUMENT_BLOB_FORMAT_TRIG INACTIVE");
+    copiesTimeStampsToTheLastDecimal([] { SyncDocumentImages(ServiceDocumentCopyProfile()); });
 }
 
 TEST_F(ServiceDocumentCopyTest, AnEmptyWindowSaysSo)

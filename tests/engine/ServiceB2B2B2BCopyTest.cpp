@@ -105,6 +105,18 @@ TEST_F(ServiceB2B2B2BCopyTest, CardRowsKeepEveryUnitAndExactAmounts)
               (QStringList{"1|12.5000|15.3750|<null>", "2|1234567890.1234|<null>|<null>"}));
 }
 
+TEST_F(ServiceB2B2B2BCopyTest, TimeStampsReachTheTargetToTheLastDecimal)
+{
+    exec(sourcePath, {{"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA, DATA_OSTATNIEJ_SPRZEDAZY) "
+                       "VALUES ('A', '2026-03-01 07:05:09.1234', '2101-01-01 00:00:00.0001')"}});
+    exec(targetPath, {{"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA) VALUES ('A', '2026-03-01 07:05:09.1230')"}});
+    setOptions({{"BB_KM", "1"}});
+    RunServiceB2B2B2BSync();
+    EXPECT_EQ(target("SELECT CAST(LOG_DATA AS VARCHAR(24)), CAST(DATA_OSTATNIEJ_SPRZEDAZY AS VARCHAR(24)) "
+                     "FROM KARTOTEKI_MAGAZYNOWE"),
+              QStringList{"2026-03-01 07:05:09.1234|2101-01-01 00:00:00.0001"});
+}
+
 TEST_F(ServiceB2B2B2BCopyTest, RefusedCardIsLoggedAndTheWalkGoesOn)
 {
     QList<Statement> source;
