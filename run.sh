@@ -104,9 +104,10 @@ for t in "${TARGETS[@]}"; do
     echo "The rows of the run's target could not be counted: $(tail -n 1 "$WORK/error.$t")"
     continue
   fi
-  # first line: the database; then "TABLE ROWS" lines
-  awk 'FILENAME == ARGV[1] { if (FNR > 1) before[$1] = $2; next }
+  # first line: the database; then "TABLE ROWS" lines. Not counted before the run: "?"
+  awk 'FILENAME == ARGV[1] { counted = 1; if (FNR > 1) before[$1] = $2; next }
        FNR == 1 { printf "Rows per table in the target %s:\n", $0; printf "  %-28s %8s %8s %8s\n", "table", "before", "after", "change"; next }
+       !counted { printf "  %-28s %8s %8d %8s\n", $1, "?", $2, "?"; next }
        { b = ($1 in before) ? before[$1] : 0; d = $2 - b
          printf "  %-28s %8d %8d %8s\n", $1, b, $2, (d > 0 ? "+" d : d) }' \
     "$WORK/before.$t" "$WORK/after.$t"
