@@ -43,6 +43,16 @@ QString lineText(const QString& message, const QString& detail, const QString& e
     return when + QStringLiteral(" => ") + message + QLatin1Char(';') + detail + QLatin1Char(';') + extra;
 }
 
+// Messages bring their own line breaks (engine errors, statements): each one becomes CR LF, so
+// that the file keeps the one line end its lines have.
+QString withCrLf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 } // namespace
 
 ELogWriteError::ELogWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -87,7 +97,7 @@ void SetLogForm(TLogForm f)
 
 void WriteLogLine(const QString& file, const QString& message, const QString& detail, const QString& extra)
 {
-    const QByteArray line = (lineText(message, detail, extra) + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray line = (withCrLf(lineText(message, detail, extra)) + QStringLiteral("\r\n")).toUtf8();
     const QByteArray path = QFile::encodeName(file);
     // the program waits longer between attempts than the service
     const int pause = form() == TLogForm::lfService ? 1 : 100;

@@ -29,7 +29,8 @@ void SetLogPrefix(const QString& prefix);  // "log" until a program sets its own
 TLogForm LogForm();
 void SetLogForm(TLogForm form);            // also sets the retry pause of the form
 
-// Appends one line to file with one write, so concurrent writers never tear a line.
+// Appends one line to file with one write, so concurrent writers never tear a line. Line breaks
+// inside the texts (LF, CR or CR LF) are written as CR LF.
 void WriteLogLine(const QString& file, const QString& message, const QString& detail = QString(),
                   const QString& extra = QString());
 void LogMessage(const QString& message);

@@ -1,21 +1,136 @@
 // Prepares the local default installation: settings.xml pointing at a user database on this
-// machine's server, the database itself, and the system's tables in it.
+// machine's server, the database itself, and the system's tables in it. A settings.xml written
+// anew also gets sample databases beside the user database, and the directions' connections
+// pointed at them, so that a first run has something to synchronise.
 #include "common/GUI_TABLES.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
 #include "db/Metadata.h"
+#include "db/Script.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
 void say(const QString& text)
 {
     std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+struct TSampleDatabase {
+    QString file;
+    QStringList ddl; // scripts below the checkout
+    QString rows;    // sample rows below the checkout; empty for none
+};
+
+// The ERP database serves both ERP directions; B2B.FDB receives the documents and is the source
+// of the B2B-2-B2B copy into B2B_DEST.FDB.
+const QList<TSampleDatabase>& SampleDatabases()
+{
+    static const QStringList b2b = {QStringLiteral("tests/fixtures/b2b.sql"), QStringLiteral("tests/fixtures/b2b_tables.sql")};
+    static const QList<TSampleDatabase> list = {
+        {QStringLiteral("ERP.FDB"),
+         {QStringLiteral("tests/fixtures/erp.sql"), QStringLiteral("tests/fixtures/erp_products.sql")},
+         QStringLiteral("scripts/sample/erp_documents.sql")},
+        {QStringLiteral("B2B.FDB"), b2b, QStringLiteral("scripts/sample/b2b_products.sql")},
+        {QStringLiteral("B2B_DEST.FDB"), b2b, QString()},
+    };
+    return list;
+}
+
+void MakeSampleDatabase(const TSampleDatabase& sample, const QString& dataFolder, const QString& checkout,
+                        const QString& user, const QString& password)
+{
+    const QString path = dataFolder + QLatin1Char('/') + sample.file;
+    const QString database = QStringLiteral("localhost:") + path;
+    if (QFileInfo::exists(path)) {
+        say(QStringLiteral("sample database kept as it is: %1").arg(database));
+        return;
+    }
+    db::Attachment att;
+    att.create(database, user, password, QStringLiteral("WIN1250"));
+    try {
+        for (const QString& script : sample.ddl)
+            db::runScript(att, readText(checkout + QLatin1Char('/') + script));
+        int rows = 0;
+        if (!sample.rows.isEmpty()) {
+            db::Transaction tr(att);
+            for (const QString& stmt : db::splitScript(readText(checkout + QLatin1Char('/') + sample.rows))) {
+                att.executeImmediate(tr, stmt);
+                ++rows;
+            }
+            tr.commit();
+        }
+        att.detach();
+        say(QStringLiteral("sample database created: %1 (%2 sample rows)").arg(database).arg(rows));
+    } catch (...) {
+        // a half-made database would be taken as made by the next run
+        try {
+            att.dropDatabase();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+// The connections of every direction, on the sample databases of dataFolder.
+void PointAtSamples(TSettings& s, const QString& dataFolder, const QString& settingsFolder)
+{
+    const QString user = s.AdminUser();
+    const QString password = s.AdminPassword();
+    const QString erp = dataFolder + QStringLiteral("/ERP.FDB");
+    const QString b2b = dataFolder + QStringLiteral("/B2B.FDB");
+    const QString dest = dataFolder + QStringLiteral("/B2B_DEST.FDB");
+    const QList<QPair<const char*, QString>> options = {
+        {"B2B2ERP_HOST_ERP", QStringLiteral("localhost:")},
+        {"B2B2ERP_ERP_DB", erp},
+        {"B2B2ERP_ERP_USER", user},
+        {"B2B2ERP_ERP_PASS", password},
+        {"B2B2ERP_XML_FILES", settingsFolder + QStringLiteral("/b2b-xml")},
+        {"LANGUAGES", QStringLiteral("8 38 ")},
+        {"SYNC_KM", QStringLiteral("1")},
+        {"SYNC_PHOTO", QStringLiteral("1")},
+        {"B2B_WWW", QStringLiteral("1")},
+        {"ERP2B2B_ERP_HOST", QStringLiteral("localhost:")},
+        {"ERP2B2B_ERP_DB", erp},
+        {"ERP2B2B_ERP_USER", user},
+        {"ERP2B2B_ERP_PASS", password},
+        {"ERP2B2B_B2B_HOST", QStringLiteral("localhost:")},
+        {"ERP2B2B_B2B_DB", b2b},
+        {"ERP2B2B_B2B_USER", user},
+        {"ERP2B2B_B2B_PASS", password},
+        // the sample documents are of the last days; a month keeps them in reach for a while
+        {"PDF_DAY", QStringLiteral("30")},
+        {"B2B2B2B_SRC_HOST", QStringLiteral("localhost:")},
+        {"B2B2B2B_SRC_DB", b2b},
+        {"B2B2B2B_SRC_USER", user},
+        {"B2B2B2B_SRC_PASS", password},
+        {"B2B2B2B_DEST_HOST", QStringLiteral("localhost:")},
+        {"B2B2B2B_DEST_DB", dest},
+        {"B2B2B2B_DEST_USER", user},
+        {"B2B2B2B_DEST_PASS", password},
+        {"BB_KM", QStringLiteral("1")},
+        {"BB_SM", QStringLiteral("1")},
+        {"BB_CENY", QStringLiteral("1")},
+        {"BB_FOTO", QStringLiteral("1")},
+    };
+    for (const auto& [key, value] : options)
+        s.SaveSynServiceSettings(QString::fromLatin1(key), value);
 }
 
 } // namespace
@@ -24,20 +139,25 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: %s SETTINGS_XML DATA_FOLDER\n", argv[0]);
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: %s SETTINGS_XML DATA_FOLDER CHECKOUT_FOLDER\n", argv[0]);
         return 2;
     }
     const QString settingsFile = QFileInfo(args[1]).absoluteFilePath();
     const QString dataFolder = QDir(args[2]).absolutePath();
+    const QString checkout = QDir(args[3]).absolutePath();
     try {
         const bool existed = QFileInfo::exists(settingsFile);
         SetAppSettingsFile(settingsFile);
         TSettings& s = AppSettings();
         if (!existed) {
+            // the databases first: a failure leaves no settings.xml, and the next run tries again
+            for (const TSampleDatabase& sample : SampleDatabases())
+                MakeSampleDatabase(sample, dataFolder, checkout, s.AdminUser(), s.AdminPassword());
             s.SetServerType(stLinux);
             s.SetHostName(QStringLiteral("localhost"));
             s.SetPathToUsers(dataFolder);
+            PointAtSamples(s, dataFolder, QFileInfo(settingsFile).absolutePath());
             s.Save();
             SetAppSettingsFile(settingsFile);
             say(QStringLiteral("settings.xml written: %1").arg(settingsFile));

@@ -197,7 +197,7 @@ TEST_F(DbSynToolsTest, RefusedRowLinesShareOneStampInTheServiceForm)
     EXPECT_FALSE(UpdateOrInsertRecord(src, "T", {"K"}, target.Transaction()));
     QFile f(dir.file(LogFileName("exe_0_", now)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList lines = testsupport::dayLogEntries(QString::fromUtf8(f.readAll()));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("2026-03-10 10:00:00;Wystąpił błąd wykonania polecenia SQL :")) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "2026-03-10 10:00:00;SQL=UPDATE OR INSERT INTO T ( K, N) VALUES (:K, :N) MATCHING ( K);;");

@@ -5,6 +5,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/DatabaseActivity.h"
+#include "support/Programs.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,7 @@ protected:
         QFile f(dir.file(LogFileName(QStringLiteral("exe_0_"), now)));
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
+        QStringList lines = testsupport::dayLogEntries(QString::fromUtf8(f.readAll()));
         // without the time stamp
         for (QString& l : lines)
             if (l.contains(QStringLiteral(" => ")))

@@ -71,6 +71,45 @@ TEST_F(LogActivityTest, BothLineFormsExactly)
     EXPECT_EQ(LogFileName(QStringLiteral("log"), QDateTime(QDate(987, 1, 2), QTime())), QStringLiteral("synlog9870102.txt"));
 }
 
+TEST_F(LogActivityTest, LineBreaksInsideAMessageAreWrittenAsCrLf)
+{
+    struct Case {
+        const char* message;
+        const char* detail;
+        const char* extra;
+        TLogForm form;
+        const char* written; // after the time stamp
+    };
+    const Case cases[] = {
+        {"a\nb\r\nc\rd", "", "", TLogForm::lfProgram, " => a\r\nb\r\nc\r\nd;\r\n"},
+        {"ERROR", "Błąd bazy ERP: \r\nstatement\nselect 1\r", "x\ny", TLogForm::lfProgram,
+         " => ERROR;Błąd bazy ERP: \r\nstatement\r\nselect 1\r\n;x\r\ny\r\n"},
+        {"ERROR", "a\nb\r\nc\rd", "", TLogForm::lfService, ";ERROR;a\r\nb\r\nc\r\nd;\r\n"},
+        // LF CR is two breaks, CR CR LF too; an empty line between them stays
+        {"a\n\rb\r\r\nc\n\nd", "", "", TLogForm::lfService, ";a\r\n\r\nb\r\n\r\nc\r\n\r\nd;;\r\n"},
+        {"\nstarts and ends\r", "", "", TLogForm::lfProgram, " => \r\nstarts and ends\r\n;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.written).toStdString());
+        const QString file = dir.file(QStringLiteral("breaks.txt"));
+        QFile::remove(file);
+        SetLogForm(c.form);
+        WriteLogLine(file, QString::fromUtf8(c.message), QString::fromUtf8(c.detail), QString::fromUtf8(c.extra));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        EXPECT_EQ(all, QByteArray("2019-03-03 13:05:09") + c.written);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i] == '\n') {
+                EXPECT_TRUE(i > 0 && all[i - 1] == '\r') << "bare LF at " << i;
+            }
+            if (all[i] == '\r') {
+                EXPECT_TRUE(i + 1 < all.size() && all[i + 1] == '\n') << "bare CR at " << i;
+            }
+        }
+    }
+}
+
 TEST_F(LogActivityTest, MessageAndErrorGoToTheFileOfTheDay)
 {
     const QString file1 = dir.file(LogFileName(QStringLiteral("p_"), now));

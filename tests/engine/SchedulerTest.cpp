@@ -277,10 +277,9 @@ TEST_F(ExecuteTaskTest, UnreachableDatabaseGivesAnErrorLineAndResultZero)
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[1], QStringLiteral("Łączenie z bazą : %1;").arg(erpPath));
-    // the message keeps its line breaks: both texts, then the engine's own
-    ASSERT_GE(lines.size(), 5);
-    EXPECT_EQ(lines[2], QStringLiteral("ERROR;Nieokreślony błąd łączenia z bazą "));
-    EXPECT_EQ(lines[3], QStringLiteral("Błąd bazy ERP: "));
+    // the message keeps its line breaks, as CR LF: both texts, then the engine's own
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("ERROR;Nieokreślony błąd łączenia z bazą \r\nBłąd bazy ERP: \r\n")))
+        << lines[2].toStdString();
     ASSERT_EQ(runRows().size(), 1);
     EXPECT_EQ(runRows()[0].result, 0);
 }

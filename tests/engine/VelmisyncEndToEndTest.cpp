@@ -101,7 +101,8 @@ TEST(VelmisyncEndToEnd, EveryRunWritesItsOwnResultRow)
     const QStringList log = dayLog(in.dir.path());
     EXPECT_TRUE(log.contains(QStringLiteral("Łączenie z bazą : %1;").arg(in.dir.connectionString("USERS.GDB"))));
     EXPECT_TRUE(log.contains(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B;")));
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR;Nieokreślony błąd łączenia z bazą ")));
+    EXPECT_EQ(log.filter(QStringLiteral("ERROR;Nieokreślony błąd łączenia z bazą \r\nBłąd bazy ERP: \r\n")).size(), 1)
+        << log.join('\n').toStdString();
 }
 
 TEST(VelmisyncEndToEnd, UnreachableUserDatabaseEndsTheRun)

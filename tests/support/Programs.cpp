@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -53,13 +54,30 @@ void writeSettings(const QString& folder, const QString& usersFolder, const QLis
                 .toUtf8());
 }
 
+QStringList dayLogEntries(const QString& text)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d( => |;)"));
+    QStringList entries;
+    for (const QString& l : text.split(QStringLiteral("\r\n"))) {
+        if (!entries.isEmpty() && !stamp.match(l).hasMatch())
+            entries.last() += QStringLiteral("\r\n") + l;
+        else
+            entries << l;
+    }
+    // the file's last line end
+    if (!entries.isEmpty() && entries.last().endsWith(QStringLiteral("\r\n")))
+        entries.last().chop(2);
+    entries.removeAll(QString());
+    return entries;
+}
+
 QStringList dayLogLines(const QString& folder, const QString& prefix)
 {
     QFile f(folder + QStringLiteral("/syn%1%2.txt").arg(prefix, QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString& l : dayLogEntries(QString::fromUtf8(f.readAll()))) {
         if (l.contains(QStringLiteral(" => ")))
             lines << l.section(QStringLiteral(" => "), 1);
         else

@@ -21,6 +21,10 @@ ProgramResult runProgram(const QString& path, const QStringList& args, int timeo
 void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options = {},
                    const QString& logFolder = QStringLiteral("."));
 
+// The entries of a day log's text, each from its time stamp on: a message's own line breaks
+// (written as CR LF) continue its entry.
+QStringList dayLogEntries(const QString& text);
+
 // The lines of today's day log of prefix in folder, time stamps cut off (both line forms).
 QStringList dayLogLines(const QString& folder, const QString& prefix = QStringLiteral("exe_0_"));
 
