@@ -31,6 +31,7 @@ struct FakeAnswerRule {
     bool dropMidAnswer = false; // the headers and half the body, then the connection is closed
     QString location = {};     // with a 3xx status: the Location header
     int times = -1;            // requests it applies to; -1 for all
+    int trickleMs = 0;         // the headers at once, then one byte of the body every trickleMs
 };
 
 class FakeB2BServer {
@@ -53,6 +54,9 @@ public:
     // that WriteCatalogue writes: "export/init.xml" for the totals, "export/part_<k>.xml".
     void setProductsAnswer(std::function<QString(int records, int part)> answer);
     void setLanguages(const QString& body);
+    // The totals file "export/init.xml" says total whatever the catalogue holds, and a part file
+    // the folder does not hold answers as a part without products, as past the end of an offer.
+    void setTotalRecords(const QString& total);
     void setRule(const QString& pathPrefix, const FakeAnswerRule& rule);
     void clearRules();
 
@@ -91,6 +95,9 @@ struct FakeProduct {
     QString availability = QStringLiteral("0");
     QString unit = QStringLiteral("szt");
     QList<FakeLanguage> languages{FakeLanguage{}};
+    // the language elements hold their texts directly (<PL>Opis</PL>) instead of in an element
+    // of their own (<PL><description>Opis</description></PL>)
+    bool directLanguageTexts = false;
 };
 
 // One product element: twenty children, read by position.
