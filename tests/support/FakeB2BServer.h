@@ -1,7 +1,8 @@
 // A stand-in for the B2B platform's REST service on 127.0.0.1 with a free port, run on its own
 // thread so that the blocking client of the engine can talk to it: login, product requests,
 // languages and plain file downloads from a folder, with knobs for status codes, delays,
-// redirects and a connection dropped in the middle of an answer.
+// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time
+// and a total far above the catalogue.
 #pragma once
 
 #include <QByteArray>
