@@ -87,8 +87,8 @@ int baseline(const QString& xml, db::Transaction& tr)
             const QList<QDomElement> descriptions = children(c[16]), names1 = children(c[17]), names2 = children(c[18]),
                                      prices = children(c[19]);
             card.setParam(QStringLiteral("INDEKS"), indeks);
-            card.setParam(QStringLiteral("NAZWA_1"), NodeText(names1.value(0)).left(39));
-            card.setParam(QStringLiteral("NAZWA_2"), NodeText(names2.value(0)).left(39));
+            card.setParam(QStringLiteral("NAZWA_1"), LanguageText(names1.value(0)).value_or(QString()).left(39));
+            card.setParam(QStringLiteral("NAZWA_2"), LanguageText(names2.value(0)).value_or(QString()).left(39));
             card.setParam(QStringLiteral("JM"), MapUnitName(NodeText(c[7])).toInt());
             card.setParam(QStringLiteral("EAN"), ean);
             card.setParam(QStringLiteral("VAT"), VatMap().Values[0].toInt());
@@ -100,10 +100,10 @@ int baseline(const QString& xml, db::Transaction& tr)
             for (int i = 0; i < descriptions.size(); ++i) {
                 const int id = LanguageCodeToId(NodeNameText(descriptions[i]));
                 text.setParam(QStringLiteral("INDEKS"), indeks);
-                text.setParam(QStringLiteral("OPIS"), RtfFromText(NodeText(descriptions[i])));
+                text.setParam(QStringLiteral("OPIS"), RtfFromText(LanguageText(descriptions[i]).value_or(QString())));
                 text.setParam(QStringLiteral("JEZYK"), id);
-                text.setParam(QStringLiteral("NAZWA_1"), RtfFromText(NodeText(names1.value(i))));
-                text.setParam(QStringLiteral("NAZWA_2"), RtfFromText(NodeText(names2.value(i))));
+                text.setParam(QStringLiteral("NAZWA_1"), RtfFromText(LanguageText(names1.value(i)).value_or(QString())));
+                text.setParam(QStringLiteral("NAZWA_2"), RtfFromText(LanguageText(names2.value(i)).value_or(QString())));
                 text.execute();
                 const QList<QDomElement> pc = children(prices.value(i));
                 price.setParam(QStringLiteral("KARTOTEKA"), indeks);

@@ -347,6 +347,36 @@ QString TSettings::GetSynServiceSettings(const QString& Key)
     return F_XmlConfig.GetValue(OptionSection + Key.toUpper(), "");
 }
 
+namespace {
+int PositiveOption(TSettings& Settings, const QString& Key, int Default)
+{
+    const QString text = Settings.GetSynServiceSettings(Key).trimmed();
+    if (text.isEmpty())
+        return Default;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value <= 0)
+        throw SettingsError(
+            QStringLiteral("Wartość \"%1\" opcji %2 nie jest liczbą całkowitą większą od zera").arg(text, Key));
+    return value;
+}
+} // namespace
+
+int TSettings::B2B2ErpLowSpeedLimit()
+{
+    return PositiveOption(*this, QStringLiteral("B2B2ERP_LOW_SPEED_LIMIT"), 1024);
+}
+
+int TSettings::B2B2ErpLowSpeedTime()
+{
+    return PositiveOption(*this, QStringLiteral("B2B2ERP_LOW_SPEED_TIME"), 60);
+}
+
+int TSettings::B2B2ErpTransferTimeout()
+{
+    return PositiveOption(*this, QStringLiteral("B2B2ERP_TRANSFER_TIMEOUT"), 600);
+}
+
 void TSettings::SaveSynServiceSettings(const QString& Key, const QString& Value)
 {
     F_XmlConfig.SetValue(OptionSection + Key.toUpper(), Value);

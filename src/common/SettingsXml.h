@@ -118,6 +118,11 @@ public:
 
     // Synchronisation options: attributes of Tarnivex\SYN_SERVICE\REST, the key upper-cased.
     QString GetSynServiceSettings(const QString& Key);
+    // Limits of one transfer of the B2B REST client, options of the same section. Absent or
+    // empty is the default; anything but a whole number above 0 throws SettingsError.
+    int B2B2ErpLowSpeedLimit();     // B2B2ERP_LOW_SPEED_LIMIT, bytes per second, 1024
+    int B2B2ErpLowSpeedTime();      // B2B2ERP_LOW_SPEED_TIME, seconds below that speed, 60
+    int B2B2ErpTransferTimeout();   // B2B2ERP_TRANSFER_TIMEOUT, seconds for a whole file, 600
     void SaveSynServiceSettings(const QString& Key, const QString& Value);
 
     // BAZA.GDB of the tax payer folder Folder; empty for an unknown server.

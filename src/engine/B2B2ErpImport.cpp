@@ -3,13 +3,12 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "common/XMLConf.h"
 #include "engine/DatabaseActivity.h"
 #include "engine/Product.h"
+#include "engine/ProductFile.h"
 #include "engine/RestConnection.h"
 
 #include <QFileInfo>
-#include <QDomDocument>
 
 #include <stdexcept>
 
@@ -76,16 +75,6 @@ int WholeNumberOf(const QString& text, const QString& what)
     return n;
 }
 
-// The text of an element of the document, or an error naming the missing element.
-QString RequiredValue(const TXMLConfig& doc, const QString& path, const QString& file)
-{
-    static const QString missing = QStringLiteral("\x01");
-    const QString value = doc.GetValueInTag(path, missing);
-    if (value == missing)
-        Fail(QStringLiteral("Brak elementu %1 w pliku %2").arg(path, file));
-    return value;
-}
-
 } // namespace
 
 bool RunB2B2ErpImport(const TProductImportProfile& profile)
@@ -110,15 +99,23 @@ bool RestGetProductsInit(const TProductImportProfile& profile)
 bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& profile)
 {
     const QString path = DownloadFolder() + fileName;
-    int total = 0;
-    {
-        TXMLConfig doc(path, QStringLiteral("durazova"));
-        total = WholeNumberOf(RequiredValue(doc, QStringLiteral("\\durazova\\totalRecords"), path),
-                              QStringLiteral("durazova\\totalRecords"));
-    }
+    const TProductFileWalk init = WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("totalRecords"));
+    if (!init.error.isEmpty())
+        Fail(init.error);
+    if (!init.value)
+        Fail(QStringLiteral("Brak elementu \\durazova\\totalRecords w pliku %1").arg(path));
+    bool ok = false;
+    const qint64 total = init.value->trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (durazova\\totalRecords)").arg(*init.value));
     if (total < 0)
         Fail(QStringLiteral("Nie udało się odczytać liczby produktów z pliku xml, durazova\\totalRecords"));
-    const int parts = (total + 99) / 100;
+    // millions of part requests would never end: such a total is a broken answer
+    if (total > MaxOfferProducts)
+        Fail(QStringLiteral("Liczba produktów z pliku xml, durazova\\totalRecords: %1 przekracza dopuszczalną liczbę %2")
+                 .arg(total)
+                 .arg(MaxOfferProducts));
+    const int parts = int((total + 99) / 100);
     if (profile.ServiceTexts)
         LogMessage(QStringLiteral("Liczba produktów do parsowania: %1, do pobrania w %2 czesciach").arg(total).arg(parts));
     else
@@ -132,7 +129,11 @@ bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProf
     for (int k = 1; k <= parts; ++k) {
         const QString path =
             RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
-        DownloadProductPart(path, k - 1, profile);
+        if (!DownloadProductPart(path, k - 1, profile)) {
+            if (k < parts)
+                LogMessage(QStringLiteral("Plik %1.xml nie zawiera produktów, kolejne pliki nie będą pobierane").arg(k - 1));
+            break;
+        }
     }
     return true;
 }
@@ -141,28 +142,52 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
 {
     const QString fileName = QString::number(i) + QStringLiteral(".xml");
     DownloadProductXml(path, fileName);
+    qint64 products = 0;
     try {
-        ImportProductFile(fileName, profile);
+        ImportProductFile(fileName, profile, &products);
     } catch (const ELogWriteError&) {
         throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
         LogMessage(ErrorText(e));
     }
-    return true;
+    return products > 0;
 }
 
-bool ImportProductFile(const QString& name, const TProductImportProfile& profile)
+bool ImportProductFile(const QString& name, const TProductImportProfile& profile, qint64* productsInFile)
 {
     const bool service = profile.ServiceTexts;
     const QString path = DownloadFolder() + name;
+    if (productsInFile)
+        *productsInFile = 0;
     if (!service)
         LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
     if (!QFileInfo::exists(path))
         Fail(QStringLiteral("Brak pliku ") + path);
-    TXMLConfig doc(path, QStringLiteral("durazova"));
-    const int n = WholeNumberOf(RequiredValue(doc, QStringLiteral("\\durazova\\returnedRecords"), path),
-                                QStringLiteral("durazova\\returnedRecords"));
+
+    // the first pass checks the whole file and finds the pictures to fetch ahead; nothing of it
+    // is kept but the codes
+    struct Picture {
+        qint64 position;
+        QString url;
+        QString fileName;
+    };
+    QList<Picture> pictures;
+    const TProductFileWalk scan =
+        WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+                        [&pictures](qint64 position, const QDomElement& product) {
+                            const TProductCodes codes = ReadProductCodes(product);
+                            if (codes.Passes() && !codes.picture.isEmpty())
+                                pictures.append({position, codes.picture, PictureFileName(codes.ean, codes.indeks)});
+                            return true;
+                        });
+    if (productsInFile)
+        *productsInFile = scan.products;
+    if (!scan.error.isEmpty())
+        Fail(scan.error);
+    if (!scan.value)
+        Fail(QStringLiteral("Brak elementu \\durazova\\returnedRecords w pliku %1").arg(path));
+    const int n = WholeNumberOf(*scan.value, QStringLiteral("durazova\\returnedRecords"));
     if (service) {
         if (n < 1)
             Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera produktów ") + path);
@@ -178,24 +203,28 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
     int stockCardCounter = 0;
     try {
         const TProductImportSettings settings = TProductImportSettings::Read(profile);
-        const QDomDocument dom = doc.GetDoc();
-        const QDomElement products = dom.documentElement().firstChildElement(QStringLiteral("products"));
         // the pictures arrive while the products before them are written
-        TPictureFetcher pictures(Rest(), settings.folder);
-        QDomElement product = products.firstChildElement();
-        for (int i = 0; i < n && !product.isNull(); ++i, product = product.nextSiblingElement()) {
-            const TProductCodes codes = ReadProductCodes(product);
-            if (codes.Passes() && !codes.picture.isEmpty())
-                pictures.Add(i, codes.picture, PictureFileName(codes.ean, codes.indeks));
-        }
-        pictures.Start();
-        product = products.firstChildElement();
-        for (int i = 0; i < n; ++i, product = product.nextSiblingElement()) {
-            if (product.isNull())
-                Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(i).arg(n));
-            ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &pictures);
-            pictures.Release(i);
-        }
+        TPictureFetcher fetcher(Rest(), settings.folder);
+        for (const Picture& p : pictures)
+            if (p.position < n)
+                fetcher.Add(int(p.position), p.url, p.fileName);
+        pictures.clear();
+        fetcher.Start();
+        // one product's document at a time
+        int done = 0;
+        const TProductFileWalk walk =
+            WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+                            [&](qint64 position, const QDomElement& product) {
+                                const int i = int(position);
+                                ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
+                                fetcher.Release(i);
+                                done = i + 1;
+                                return done < n;
+                            });
+        if (done < n && !walk.error.isEmpty())
+            Fail(walk.error);
+        if (done < n)
+            Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
         ErpDatabase().Transaction().commit();
     } catch (const ELogWriteError&) {
         throw;

@@ -126,38 +126,53 @@ int LanguageCodeToId(const QString& code)
     return -1;
 }
 
-void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions, bool errorEndsFile)
+std::optional<QString> LanguageText(const QDomElement& language)
+{
+    const QDomElement inner = language.firstChildElement();
+    if (!inner.isNull())
+        return NodeText(inner);
+    const QString own = NodeText(language);
+    if (own.isEmpty())
+        return std::nullopt;
+    return own;
+}
+
+bool ReadProductDescriptions(TProduct& product, const QDomElement& descriptions)
 {
     product.countryCount = 0;
+    bool whole = true;
     int n = 0;
     for (QDomElement e = descriptions.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++n) {
         const QString code = NodeNameText(e);
         if (code.isEmpty())
             break;
-        if (n >= TProduct::MaxLanguages) {
-            // the record holds 33 languages; the rest is reported, not guessed at
-            const QString message = QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + product.indeks;
-            if (errorEndsFile)
-                throw std::runtime_error(message.toStdString());
-            LogMessage(message);
-            break;
-        }
+        // the record holds 33 languages; the rest is reported, not guessed at
+        if (n >= TProduct::MaxLanguages)
+            return false;
         TLanguage& l = product.country[n];
         l.code = code;
         l.id = LanguageCodeToId(code);
-        l.description = NodeText(e);
+        const std::optional<QString> text = LanguageText(e);
+        l.description = text.value_or(QString());
+        whole = whole && text.has_value();
         product.countryCount = n + 1;
     }
+    return whole;
 }
 
-void ReadProductNames(TProduct& product, const QDomElement& productElement)
+bool ReadProductNames(TProduct& product, const QDomElement& productElement)
 {
     const QDomElement first = ChildAt(productElement, 17);
     const QDomElement second = ChildAt(productElement, 18);
+    bool whole = true;
     for (int i = 0; i < product.countryCount; ++i) {
-        product.country[i].name1 = NodeText(ChildAt(first, i));
-        product.country[i].name2 = NodeText(ChildAt(second, i));
+        const std::optional<QString> name1 = LanguageText(ChildAt(first, i));
+        const std::optional<QString> name2 = LanguageText(ChildAt(second, i));
+        product.country[i].name1 = name1.value_or(QString());
+        product.country[i].name2 = name2.value_or(QString());
+        whole = whole && name1 && name2;
     }
+    return whole;
 }
 
 void ReadProductPrices(TProduct& product, const QDomElement& prices)
@@ -257,8 +272,15 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
     rec.vat_ex = vat.Values[2];
     rec.availability = NodeText(child(6));
     rec.unitName = MapUnitName(NodeText(child(7)));
-    ReadProductDescriptions(rec, child(16), profile.DescriptionErrorEndsFile);
-    ReadProductNames(rec, product);
+    const bool descriptionsRead = ReadProductDescriptions(rec, child(16));
+    const bool namesRead = ReadProductNames(rec, product);
+    if (!descriptionsRead || !namesRead) {
+        // a name left empty would pass unnoticed into the stock card and the texts
+        const QString message = QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + rec.indeks;
+        if (profile.DescriptionErrorEndsFile)
+            throw std::runtime_error(message.toStdString());
+        LogMessage(message);
+    }
     ReadProductPrices(rec, child(19));
 
     ++productCounter;

@@ -117,10 +117,14 @@ private:
     std::unique_ptr<State> d;
 };
 
-// More languages than the record holds is an error of the description: logged and passed over,
-// or raised when errorEndsFile.
-void ReadProductDescriptions(TProduct& product, const QDomElement& descriptions, bool errorEndsFile = false);
-void ReadProductNames(TProduct& product, const QDomElement& productElement);
+// The readers of the language elements; false when an entry could not be read (more languages
+// than the record holds, or a language element without its text), which is the product's
+// description error. The entry keeps what was read.
+bool ReadProductDescriptions(TProduct& product, const QDomElement& descriptions);
+bool ReadProductNames(TProduct& product, const QDomElement& productElement);
+// The text of a language element: that of its first child element (<PL><name>x</name></PL>), or
+// its own when it holds the text directly (<PL>x</PL>); none when it holds neither.
+std::optional<QString> LanguageText(const QDomElement& language);
 void ReadProductPrices(TProduct& product, const QDomElement& prices);
 // "GB" 38, "PL" 8, any other code -1; without regard to case
 int LanguageCodeToId(const QString& code);

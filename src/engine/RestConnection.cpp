@@ -69,7 +69,11 @@ struct TRestConnection::Impl {
     CURL* curl = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     long connectTimeoutMs = 15000;
+    // a server that trickles keeps a transfer alive for ever: below this speed for this long,
+    // or longer than the whole limit, the transfer ends
+    long lowSpeedLimit = 1024;
     long stallSeconds = 60;
+    long transferTimeoutMs = 600000;
     long maxRedirects = 5;
     QString caFile;         // extra trusted certificates of the option B2B2ERP_B2B_CA_FILE
     QByteArray caBundle;    // the system's store with caFile added, built at the first https use
@@ -82,6 +86,10 @@ TRestConnection::TRestConnection(TRestErrorPolicy policy) : m_policy(policy), d(
     GlobalInit();
     d->curl = curl_easy_init();
     d->caFile = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_CA_FILE")).trimmed();
+    TSettings& settings = AppSettings();
+    d->lowSpeedLimit = settings.B2B2ErpLowSpeedLimit();
+    d->stallSeconds = settings.B2B2ErpLowSpeedTime();
+    d->transferTimeoutMs = long(settings.B2B2ErpTransferTimeout()) * 1000;
 }
 
 TRestConnection::~TRestConnection()
@@ -156,8 +164,9 @@ bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, Q
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, d->maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, d->maxRedirects);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, d->connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, d->lowSpeedLimit);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, d->transferTimeoutMs);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmisync");

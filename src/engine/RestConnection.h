@@ -55,9 +55,11 @@ public:
     // text with the session id masked, also where it travels inside a Base64 address part
     QString MaskForLog(const QString& text) const;
 
-    // Transport limits; the defaults suit the platform, tests shorten them.
+    // Transport limits; the defaults suit the platform, tests shorten them. The low speed and
+    // whole-transfer limits come from the options B2B2ERP_LOW_SPEED_LIMIT, B2B2ERP_LOW_SPEED_TIME
+    // and B2B2ERP_TRANSFER_TIMEOUT (the constructor raises SettingsError for a bad value).
     void SetConnectTimeout(int milliseconds);
-    void SetStallTimeout(int seconds);   // no byte for this long ends the transfer
+    void SetStallTimeout(int seconds);   // below the low speed for this long ends the transfer
     void SetMaxRedirects(int count);
     TRestErrorPolicy Policy() const { return m_policy; }
 

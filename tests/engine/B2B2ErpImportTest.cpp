@@ -1,6 +1,8 @@
 #include "engine/B2B2ErpImport.h"
 
 #include "ImportFixture.h"
+#include "engine/EngineRoutines.h"
+#include "engine/Scheduler.h"
 #include "engine/UnitMaps.h"
 
 using testsupport::FakeAnswerRule;
@@ -11,6 +13,15 @@ namespace {
 
 class B2B2ErpImportTest : public ImportFixture {
 protected:
+    QMap<QString, QString> extraOptions;
+
+    QMap<QString, QString> options() const override
+    {
+        QMap<QString, QString> o = ImportFixture::options();
+        o.insert(extraOptions);
+        return o;
+    }
+
     void SetUp() override
     {
         ImportFixture::SetUp();
@@ -225,3 +236,134 @@ TEST_F(B2B2ErpImportTest, PicturesFetchedAheadStillBelongToTheirProducts)
     EXPECT_EQ(erpValue("select count(*) from B2B_FOTO where INDEKS = 'BROKEN'").toInt(), 0);
     EXPECT_EQ(logLines().filter(QStringLiteral("Wystapił błąd SB: HTTP 404")).size(), 1);
 }
+
+namespace {
+
+// A whole B2B-2-ERP pair, run as the program runs it or as the service does, against a platform
+// whose answers misbehave.
+class ImportBoundsTest : public B2B2ErpImportTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool service() const { return GetParam(); }
+
+    // the pair's result row
+    int runPair()
+    {
+        TScheduler s;
+        if (service()) {
+            InstallServiceRoutines();
+            s.fPolicy = TExecutePolicy::epService;
+            s.fFlaga = 1;
+        } else {
+            InstallEngineRoutines();
+            s.fFlaga = 0;
+        }
+        s.AddEmptyTask();
+        s.fLogId = -1;
+        s.ExecuteTask(emInternal);
+        SyncRoutines() = TSyncRoutines{};
+        return users("select first 1 STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ desc").toInt();
+    }
+
+    // a new platform and an empty ERP side for the next case
+    void newCase(const QMap<QString, QString>& options)
+    {
+        extraOptions = options;
+        reset();
+        sleeps.clear();
+        for (const char* table : {"CENY_SPRZEDAZY", "B2B_TEXT", "B2B_FOTO", "KARTOTEKI_MAGAZYNOWE"})
+            erp(QStringLiteral("delete from ") + table);
+        users("delete from SYN_HARMONOGRAM_LOGI");
+        QDir(platform + "/export").removeRecursively();
+        server.clearRules();
+        server.clearRequests();
+        server.setTotalRecords(QString());
+    }
+
+    int texts() { return erpValue("select count(*) from B2B_TEXT where OPIS is not null").toInt(); }
+};
+
+struct BoundsCase {
+    QString name;
+    QMap<QString, QString> options;
+    std::function<void()> arrange;
+    int result;
+    int cards;
+    int partDownloads;
+    QString line; // a log line that holds this
+};
+
+} // namespace
+
+TEST_P(ImportBoundsTest, AnswersThatWouldNeverEnd)
+{
+    const BoundsCase cases[] = {
+        {"a total of two billion",
+         {},
+         [this] {
+             testsupport::WriteCatalogue(platform, products(150));
+             server.setTotalRecords("2000000000");
+         },
+         0, 0, 0,
+         "ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę 1000000"},
+        {"a total far above what the parts hold",
+         {},
+         [this] {
+             testsupport::WriteCatalogue(platform, products(150));
+             server.setTotalRecords(QString::number(MaxOfferProducts));
+         },
+         1, 150, 3, "Plik 2.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+        {"an empty part file",
+         {},
+         [this] {
+             testsupport::WriteCatalogue(platform, products(250));
+             serve("part_2.xml", "");
+         },
+         1, 100, 2, "Plik 1.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+        {"a limit that is no number",
+         {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}},
+         [this] { testsupport::WriteCatalogue(platform, products(50)); },
+         0, 0, 0, "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera"},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        newCase(c.options);
+        c.arrange();
+        const qsizetype logFrom = logLines().size();
+        EXPECT_EQ(runPair(), c.result);
+        EXPECT_EQ(cards(), c.cards);
+        EXPECT_EQ(texts(), c.cards); // one language each
+        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
+        const QStringList log = logLines().mid(logFrom);
+        EXPECT_EQ(log.filter(c.line).size(), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(log.filter("ERROR;").size(), c.result ? 0 : 1);
+    }
+}
+
+TEST_P(ImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
+{
+    // one byte every half second: too slow for the speed limit, or just above it and then too
+    // long for the whole-file limit
+    const BoundsCase cases[] = {
+        {"speed", {{"B2B2ERP_LOW_SPEED_TIME", "1"}}, {}, 1, 5, 2, "Wystapił błąd SB: Operation too slow"},
+        {"whole file", {{"B2B2ERP_LOW_SPEED_LIMIT", "1"}, {"B2B2ERP_TRANSFER_TIMEOUT", "1"}}, {}, 1, 5, 2,
+         "Wystapił błąd SB: Operation timed out"},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        newCase(c.options);
+        testsupport::WriteCatalogue(platform, products(5));
+        server.setRule("/export/part_1.xml", {.times = 1, .trickleMs = 500});
+        const qsizetype logFrom = logLines().size();
+        EXPECT_EQ(runPair(), c.result);
+        EXPECT_EQ(cards(), c.cards);
+        EXPECT_EQ(texts(), c.cards); // one language each
+        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
+        EXPECT_EQ(server.requestCount("/export/part_1.xml"), 2);
+        EXPECT_EQ(sleeps, QList<int>{ProductFileRetryPauseMs});
+        const QStringList log = logLines().mid(logFrom);
+        EXPECT_EQ(log.filter(c.line).size(), 1) << log.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramAndService, ImportBoundsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Service" : "Program"; });

@@ -184,6 +184,59 @@ TEST_F(ProductTest, WithoutAPictureAddressNothingIsWrittenButTheProductCounts)
         EXPECT_EQ(erpValue(QStringLiteral("select count(*) from ") + table).toInt(), 0) << table;
 }
 
+TEST_F(ProductTest, LanguageTextsInAnElementOfTheirOwnOrDirectly)
+{
+    struct Case {
+        QString name;
+        bool direct;
+        QString description, name1, name2;
+        std::pair<QString, QString> edit; // a change of the product's XML
+        bool descriptionError;
+    };
+    const Case cases[] = {
+        {"own element", false, "Opis", "Nazwa", "Druga", {}, false},
+        {"own element, empty", false, "", "", "", {}, false},
+        {"direct", true, "Opis", "Nazwa", "Druga", {}, false},
+        {"direct, no description", true, "", "Nazwa", "Druga", {}, true},
+        {"direct, no second name", true, "Opis", "Nazwa", "", {}, true},
+        {"no first-name element", false, "Opis", "", "Druga", {"<names1><PL><name></name></PL></names1>", "<names1/>"}, true},
+        {"text beside the element", false, "Opis", "Nazwa", "Druga",
+         {"<PL><description>Opis</description></PL>", "<PL><description>Opis</description> tail</PL>"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FakeProduct p = product(QStringLiteral("LT%1").arg(++n));
+        p.directLanguageTexts = c.direct;
+        p.languages = {FakeLanguage{"PL", c.description, c.name1, c.name2, "10", "12.30", "PLN"}};
+        QString xml = QString::fromUtf8(testsupport::PartFileXml({p}, 1));
+        if (!c.edit.first.isEmpty()) {
+            ASSERT_TRUE(xml.contains(c.edit.first));
+            xml.replace(c.edit.first, c.edit.second);
+        }
+        QDomDocument doc;
+        ASSERT_TRUE(bool(doc.setContent(xml)));
+        const qsizetype logFrom = logLines().size();
+        ImportProduct(doc.documentElement().firstChildElement("products").firstChildElement(), productCounter, stockCards,
+                      ++productNo);
+        commit();
+
+        // the product is written either way, with what could be read
+        const auto cards = erp("select NAZWA_1, NAZWA_2 from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", p.indeks}});
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards[0].value("NAZWA_1").toString(), c.name1);
+        EXPECT_EQ(cards[0].value("NAZWA_2").toString(), c.name2);
+        const auto texts = erp("select OPIS, NAZWA_1, NAZWA_2 from B2B_TEXT where INDEKS = :I", {{"I", p.indeks}});
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(PlainTextFromRtf(texts[0].value("OPIS").toString()), c.description + "\n");
+        EXPECT_EQ(PlainTextFromRtf(texts[0].value("NAZWA_1").toString()), c.name1 + "\n");
+        EXPECT_EQ(PlainTextFromRtf(texts[0].value("NAZWA_2").toString()), c.name2 + "\n");
+        EXPECT_EQ(logLines().mid(logFrom).count("Błąd parsowania deskrypcji dla produktu: " + p.indeks + ";"),
+                  c.descriptionError ? 1 : 0)
+            << logLines().mid(logFrom).join('\n').toStdString();
+    }
+}
+
 TEST_F(ProductTest, SwitchesDecideWhatIsWritten)
 {
     struct Case {

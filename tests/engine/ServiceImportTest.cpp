@@ -150,6 +150,18 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
          {{"P1", "P2", "P3", "P4", "P5"}, {plain}, {"Błąd parsowania deskrypcji dla produktu: P3;"},
           {"Błąd parsowania pliku"}},
          {{"P1", "P2"}, {}, {"Błąd parsowania pliku 0.xml;", "Błąd parsowania deskrypcji dla produktu: P3;"}}},
+        {"a language element without its text in product 2 of 3",
+         "1",
+         1,
+         [this](int) {
+             QList<FakeProduct> list{product("T1"), product("T2"), product("T3")};
+             list[1].directLanguageTexts = true;
+             list[1].languages[0].description.clear();
+             return list;
+         },
+         "T2",
+         {{"T1", "T2", "T3"}, {plain}, {"Błąd parsowania deskrypcji dla produktu: T2;"}, {"Błąd parsowania pliku"}},
+         {{"T1"}, {}, {"Błąd parsowania pliku 0.xml;", "Błąd parsowania deskrypcji dla produktu: T2;"}}},
         {"a refused stock card",
          "1",
          1,

@@ -33,6 +33,7 @@ struct FakeB2BServer::State {
     QString sessionId = QStringLiteral("0123456789abcdef0123456789abcdef");
     std::function<QString(int, int)> productsAnswer;
     QString languages = QStringLiteral("PL=8\r\nGB=38\r\n");
+    QString totalRecords; // empty: the catalogue's own
     QList<QPair<QString, FakeAnswerRule>> rules;
     QList<FakeRequest> requests;
 };
@@ -45,6 +46,7 @@ struct Answer {
     QString location;
     int delayMs = 0;
     bool drop = false;
+    int trickleMs = 0;
 };
 
 QByteArray reason(int status)
@@ -85,6 +87,7 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
             --rule.times;
         a.delayMs = rule.delayMs;
         a.drop = rule.dropMidAnswer;
+        a.trickleMs = rule.trickleMs;
         if (rule.status != 200) {
             a.status = rule.status;
             a.location = rule.location;
@@ -131,7 +134,11 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
         const QString relative = QUrl::fromPercentEncoding(req.path.mid(1).toUtf8());
         const QStringList parts = relative.split(QLatin1Char('/'));
         QFile f(QDir(st.folder).filePath(relative));
-        if (parts.contains(QStringLiteral("..")) || !f.open(QIODevice::ReadOnly)) {
+        if (!st.totalRecords.isEmpty() && relative == QLatin1String("export/init.xml")) {
+            a.body = InitFileXml(st.totalRecords);
+        } else if (!st.totalRecords.isEmpty() && relative.startsWith(QLatin1String("export/part_")) && !f.exists()) {
+            a.body = PartFileXml({}, 0);
+        } else if (parts.contains(QStringLiteral("..")) || !f.open(QIODevice::ReadOnly)) {
             a.status = 404;
             a.body = "no such file";
         } else {
@@ -263,6 +270,24 @@ private:
                 if (!a.location.isEmpty())
                     head += "Location: " + a.location.toUtf8() + "\r\n";
                 head += a.drop ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+                if (a.trickleMs > 0) {
+                    // the timer dies with the socket when the client gives up
+                    socket->write(head);
+                    auto* timer = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    QObject::connect(timer, &QTimer::timeout, socket, [this, conn, socket, timer, sent, body] {
+                        if (*sent < body.size())
+                            socket->write(body.mid((*sent)++, 1));
+                        if (*sent < body.size())
+                            return;
+                        timer->deleteLater();
+                        conn->busy = false;
+                        if (!conn->buffer.isEmpty())
+                            serve(conn);
+                    });
+                    timer->start(a.trickleMs);
+                    return;
+                }
                 socket->write(head + body);
                 if (a.drop) {
                     socket->disconnectFromHost();
@@ -334,6 +359,12 @@ void FakeB2BServer::setLanguages(const QString& body)
     m_state->languages = body;
 }
 
+void FakeB2BServer::setTotalRecords(const QString& total)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->totalRecords = total;
+}
+
 void FakeB2BServer::setRule(const QString& pathPrefix, const FakeAnswerRule& rule)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -381,10 +412,15 @@ QString element(const QString& name, const QString& text)
 QString ProductElementXml(const FakeProduct& p)
 {
     QString descriptions, names1, names2, prices;
+    // the platform wraps each language's text in an element of its own
+    auto language = [&p](const QString& code, const QString& inner, const QString& text) {
+        return p.directLanguageTexts ? element(code, text)
+                                     : QStringLiteral("<%1>%2</%1>").arg(code, element(inner, text));
+    };
     for (const FakeLanguage& l : p.languages) {
-        descriptions += element(l.code, l.description);
-        names1 += element(l.code, l.name1);
-        names2 += element(l.code, l.name2);
+        descriptions += language(l.code, QStringLiteral("description"), l.description);
+        names1 += language(l.code, QStringLiteral("name"), l.name1);
+        names2 += language(l.code, QStringLiteral("name"), l.name2);
         prices += QStringLiteral("<%1>%2%3%4</%1>")
                       .arg(l.code, element(QStringLiteral("price"), l.price), element(QStringLiteral("gross"), l.gross),
                            element(QStringLiteral("currency"), l.currency));

@@ -1,7 +1,8 @@
 // A stand-in for the B2B platform's REST service on 127.0.0.1 with a free port, run on its own
 // thread so that the blocking client of the engine can talk to it: login, product requests,
 // languages and plain file downloads from a folder, with knobs for status codes, delays,
-// redirects and a connection dropped in the middle of an answer.
+// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time
+// and a total far above the catalogue.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +32,7 @@ struct FakeAnswerRule {
     bool dropMidAnswer = false; // the headers and half the body, then the connection is closed
     QString location = {};     // with a 3xx status: the Location header
     int times = -1;            // requests it applies to; -1 for all
+    int trickleMs = 0;         // the headers at once, then one byte of the body every trickleMs
 };
 
 class FakeB2BServer {
@@ -53,6 +55,9 @@ public:
     // that WriteCatalogue writes: "export/init.xml" for the totals, "export/part_<k>.xml".
     void setProductsAnswer(std::function<QString(int records, int part)> answer);
     void setLanguages(const QString& body);
+    // The totals file "export/init.xml" says total whatever the catalogue holds, and a part file
+    // the folder does not hold answers as a part without products, as past the end of an offer.
+    void setTotalRecords(const QString& total);
     void setRule(const QString& pathPrefix, const FakeAnswerRule& rule);
     void clearRules();
 
@@ -91,6 +96,9 @@ struct FakeProduct {
     QString availability = QStringLiteral("0");
     QString unit = QStringLiteral("szt");
     QList<FakeLanguage> languages{FakeLanguage{}};
+    // the language elements hold their texts directly (<PL>Opis</PL>) instead of in an element
+    // of their own (<PL><description>Opis</description></PL>)
+    bool directLanguageTexts = false;
 };
 
 // One product element: twenty children, read by position.

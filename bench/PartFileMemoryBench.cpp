@@ -1,0 +1,185 @@
+// Peak memory of the B2B-2-ERP import of one 200 MiB part file: the file is read product by
+// product, so the peak must stay under 256 MiB whatever the file's size. The baseline is the
+// same process just before the import (engine attached, connection open, file on disk).
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/B2B2ErpImport.h"
+#include "engine/DatabaseActivity.h"
+#include "engine/RestConnection.h"
+#include "engine/UnitMaps.h"
+#include "support/FakeB2BServer.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 FileBytes = 200LL * 1024 * 1024;
+constexpr qint64 PeakLimit = 256LL * 1024 * 1024;
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void writeSettings(const QString& folder, const QString& host, const QString& erp, const QString& xml)
+{
+    const QMap<QString, QString> options = {
+        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
+        {"LANGUAGES", "8 38 "},     {"SYNC_KM", "1"},           {"SYNC_PHOTO", "1"},         {"B2B_WWW", "1"},
+        {"B2B2ERP_ERP_DB", erp},    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+        {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
+    QString rest;
+    for (auto it = options.begin(); it != options.end(); ++it)
+        rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
+    writeFile(folder + "/settings.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                                                       "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                                            .arg(folder, rest)
+                                            .toUtf8());
+}
+
+// the process's peak resident memory since the last reset, in bytes
+qint64 peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+double mib(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+testsupport::FakeProduct product(int i, const QString& pictureUrl)
+{
+    testsupport::FakeProduct p;
+    p.indeks = QStringLiteral("MEM-%1").arg(i, 6, 10, QLatin1Char('0'));
+    p.ean = QStringLiteral("590%1").arg(i, 10, 10, QLatin1Char('0'));
+    p.availability = QString::number(i % 500) + ".25";
+    p.picture = pictureUrl;
+    // long descriptions, as a catalogue with full product sheets has them
+    const QString pl = QStringLiteral("Opis produktu %1: żółta łódź, wytrzymała obudowa z tworzywa, odporna na wodę i "
+                                      "światło. Wymiary: 120 x 80 x 45 mm, masa 1,2 kg.\n").arg(i).repeated(40);
+    const QString gb = QStringLiteral("Product %1: a yellow boat in a sturdy plastic housing, resistant to water and "
+                                      "light. Size 120 x 80 x 45 mm, weight 1.2 kg.\n").arg(i).repeated(40);
+    p.languages = {testsupport::FakeLanguage{"PL", pl, QStringLiteral("Produkt %1 nazwa").arg(i),
+                                             QStringLiteral("Seria %1").arg(i % 50), "10.50", "12.92", "PLN"},
+                   testsupport::FakeLanguage{"GB", gb, QStringLiteral("Product %1").arg(i),
+                                             QStringLiteral("Series %1").arg(i % 50), "2.50", "3.08", "GBP"}};
+    return p;
+}
+
+// The part file written product by product: the file alone is as large as asked, nothing else.
+int writePartFile(const QString& path, const QString& pictureUrl)
+{
+    const qint64 perProduct = testsupport::ProductElementXml(product(1, pictureUrl)).toUtf8().size() + 1;
+    const int products = int((FileBytes + perProduct - 1) / perProduct);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the part file");
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n"
+                           "<products>\n")
+                .arg(products)
+                .toUtf8());
+    for (int i = 1; i <= products; ++i)
+        f.write(testsupport::ProductElementXml(product(i, pictureUrl)).toUtf8() + '\n');
+    f.write("</products>\n</durazova>\n");
+    return products;
+}
+
+} // namespace
+
+int main()
+{
+    // the embedded engine keeps its lock files apart from the server's, as in the tests
+    const QByteArray scratch = SYN_TEST_SCRATCH;
+    QDir().mkpath(QString::fromUtf8(scratch + "/fb-lock"));
+    QDir().mkpath(QString::fromUtf8(scratch + "/fb-tmp"));
+    if (qgetenv("FIREBIRD_LOCK").isEmpty())
+        qputenv("FIREBIRD_LOCK", scratch + "/fb-lock");
+    if (qgetenv("FIREBIRD_TMP").isEmpty())
+        qputenv("FIREBIRD_TMP", scratch + "/fb-tmp");
+    try {
+        testsupport::TempDir dir;
+        const QString platform = dir.file("platform");
+        QDir().mkpath(platform + "/img");
+        testsupport::FakeB2BServer server(platform);
+        writeFile(platform + "/img/p.png", testsupport::FakePicture("PNG", 1, 4096));
+
+        const QString xml = dir.file("xml");
+        QDir().mkpath(xml);
+        const QString erp = testsupport::makeDatabase(dir.file("ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
+        writeSettings(dir.path(), server.host(), erp, xml);
+        SetAppSettingsFile(dir.file("settings.xml"));
+        SetLogForm(TLogForm::lfProgram);
+        SetLogPrefix(QStringLiteral("exe_0_"));
+
+        std::printf("writing the part file ...\n");
+        const int products = writePartFile(xml + "/0.xml", server.url("img/p.png"));
+        const qint64 fileSize = QFileInfo(xml + "/0.xml").size();
+
+        ConnectB2B2ErpErpDatabase();
+        LoadUnitMaps();
+        SetRestConnection(std::make_unique<TRestConnection>());
+        RestLogIn();
+
+        resetPeak();
+        const qint64 before = peakResident();
+        QElapsedTimer t;
+        t.start();
+        const bool imported = ImportProductFile(QStringLiteral("0.xml"));
+        const qint64 ms = t.elapsed();
+        const qint64 peak = peakResident();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+
+        db::Transaction tr(ErpDatabase().Database(), true);
+        db::Query q(tr, QStringLiteral("select count(*) from KARTOTEKI_MAGAZYNOWE"));
+        q.execute();
+        q.next();
+        const qint64 cards = q.value(0).toLongLong();
+        q.close();
+        tr.commit();
+        SetRestConnection(nullptr);
+        CloseAllDatabases();
+
+        std::printf("part file: %.1f MiB, %d products\n", mib(fileSize), products);
+        std::printf("stock cards written: %lld in %lld ms\n", (long long)cards, (long long)ms);
+        std::printf("peak memory before the import (VmHWM): %.1f MiB\n", mib(before));
+        std::printf("peak memory of the import (VmHWM):     %.1f MiB (limit %.0f MiB)\n", mib(peak), mib(PeakLimit));
+        std::printf("peak memory of the process (maxrss):   %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+        if (!imported || cards != products) {
+            std::fprintf(stderr, "the import did not write every product\n");
+            return 1;
+        }
+        if (peak < 0 || peak >= PeakLimit) {
+            std::fprintf(stderr, "the peak memory is over the limit\n");
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
