@@ -1,6 +1,7 @@
 #include "engine/SyncLock.h"
 
 #include "common/Clock.h"
+#include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 
 #include <QCryptographicHash>
@@ -62,6 +63,9 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
     for (int waited = 0;; waited += StepMs) {
         if (TryTake(key, direction, identity))
             return;
+        if (waited == 0)
+            LogMessage(QStringLiteral("Oczekiwanie na zakończenie synchronizacji %1 do bazy %2, która już trwa")
+                           .arg(direction, target.DatabaseName()));
         if (waited >= WaitMs) {
             m_tr.reset();
             m_att.reset();

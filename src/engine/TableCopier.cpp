@@ -412,22 +412,19 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
     auto reopenLost = [this](const std::exception& e) { DbSynTools::ReopenLostConnections({&m_source, &m_target}, e); };
     // Called inside a handler: RunEnds raises the error being handled.
     auto end = [&](TOutcome outcome, const std::exception& e) {
+        if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
+            TransactionRollback(&m_target.Transaction());
+        reopenLost(e);
         switch (outcome) {
         case TOutcome::RunEnds:
-            TransactionRollback(&m_target.Transaction());
-            reopenLost(e);
             throw;
         case TOutcome::RoutineLogged:
-            TransactionRollback(&m_target.Transaction());
             LogError(e);
-            reopenLost(e);
             break;
         case TOutcome::RoutineCounted:
             LogMessage(countedLine(r.Walked, r.Total));
-            reopenLost(e);
             break;
         case TOutcome::RoutineSilent:
-            reopenLost(e);
             break;
         }
     };

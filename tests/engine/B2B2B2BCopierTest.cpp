@@ -167,6 +167,35 @@ TEST_F(B2B2B2BCopierTest, AConnectionThatKeepsDroppingEndsTheRunAfterThreeReplay
     EXPECT_EQ(count("B2B_GRUPAT00"), 0);
 }
 
+TEST_F(B2B2B2BCopierTest, ATableOnAClosedTargetReopensItOnceOrEndsTheRun)
+{
+    // the target as a failed reconnection leaves it: every statement would be refused unsent
+    for (const bool reopens : {true, false}) {
+        SCOPED_TRACE(reopens ? "reopened" : "refused");
+        newDatabases();
+        QFile::remove(dir.file(LogFileName("exe_0_", now)));
+        fill(sourcePath, "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')", 150);
+        QList<int> pauses;
+        SetSleepFunction([&pauses](int ms) { pauses << ms; });
+        if (!reopens)
+            DbSynTools::SetReconnectFunction([](TDatabaseRole&) { throw std::runtime_error("odmowa"); });
+        DestDatabase().Close();
+        TWatchedCopier copier;
+
+        if (reopens) {
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+            EXPECT_EQ(count("B2B_TEXT"), 150);
+        } else {
+            EXPECT_THROW(SyncB2BText(copier, smB2B2B2BAddUpdate), DbSynTools::EConnectionLost);
+            EXPECT_EQ(count("B2B_TEXT"), 0);
+            EXPECT_EQ(logStartingWith({"Błąd połączenia z bazą : "}).size(), 1);
+        }
+        // one attempt, and no row reported as refused
+        EXPECT_EQ(pauses, QList<int>{1500});
+        EXPECT_TRUE(logStartingWith({"Wystąpił błąd", "ERROR"}).isEmpty()) << log().join('\n').toStdString();
+    }
+}
+
 TEST_F(B2B2B2BCopierTest, ARefusedRowIsLoggedAndItsBatchKept)
 {
     // the target refuses negative prices and prices without LP; the neighbours of a refused row,
