@@ -60,8 +60,6 @@ struct TcpProxy::Impl {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> refusing{false};
-    std::atomic<int> accepted{0};
-    std::atomic<int> refused{0};
     std::list<Link> links;
 
     std::mutex mutex;
@@ -119,7 +117,6 @@ struct TcpProxy::Impl {
         if (fd < 0)
             return;
         if (refusing) {
-            ++refused;
             ::close(fd);
             return;
         }
@@ -133,7 +130,6 @@ struct TcpProxy::Impl {
         }
         prepareSocket(fd);
         prepareSocket(server);
-        ++accepted;
         links.push_back(Link{fd, server, {}, {}});
     }
 
@@ -251,16 +247,6 @@ void TcpProxy::cut()
 void TcpProxy::setRefusing(bool refusing)
 {
     d->call([this, refusing] { d->refusing = refusing; });
-}
-
-int TcpProxy::linksAccepted() const
-{
-    return d->accepted;
-}
-
-int TcpProxy::linksRefused() const
-{
-    return d->refused;
 }
 
 } // namespace testsupport

@@ -25,9 +25,6 @@ public:
     void cut();
     void setRefusing(bool refusing);
 
-    int linksAccepted() const; // relayed since the start
-    int linksRefused() const;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
