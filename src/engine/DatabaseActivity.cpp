@@ -51,8 +51,16 @@ TDatabaseRole::TDatabaseRole(QString transactionName) : m_name(std::move(transac
     Renew();
 }
 
+QString TDatabaseRole::DatabaseName() const
+{
+    return m_att->isConnected() ? m_att->database() : m_lastDatabase;
+}
+
 void TDatabaseRole::Renew()
 {
+    // a failed reconnection still has to be able to say which database it was
+    if (m_att && m_att->isConnected())
+        m_lastDatabase = m_att->database();
     m_tr.reset(); // before its attachment
     m_att = std::make_unique<db::Attachment>();
     m_tr = std::make_unique<db::Transaction>(*m_att);
@@ -60,6 +68,8 @@ void TDatabaseRole::Renew()
 
 void TDatabaseRole::Close()
 {
+    if (m_att->isConnected())
+        m_lastDatabase = m_att->database();
     try {
         m_tr->rollback();
     } catch (const db::Error&) {

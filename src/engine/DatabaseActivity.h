@@ -20,12 +20,15 @@ public:
     db::Transaction& Transaction() { return *m_tr; }
     const QString& TransactionName() const { return m_name; }
     bool Connected() const { return m_att->isConnected(); }
+    // the connection string of the open database, or of the last one opened when it is closed
+    QString DatabaseName() const;
     // new connection objects, the old ones dropped (their transaction rolled back)
     void Renew();
     void Close(); // rolls back what is still open, then detaches
 
 private:
     QString m_name;
+    QString m_lastDatabase;
     std::unique_ptr<db::Attachment> m_att;
     std::unique_ptr<db::Transaction> m_tr;
 };

@@ -510,7 +510,7 @@ bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QSt
         return true;
     } catch (const db::Error& e) {
         // a broken link is no refused row: the caller reconnects
-        if (IsConnectionLost(e))
+        if (IsConnectionLost(e, target.attachment()))
             throw;
         // the engine undid only this statement; the rows before it stay in the transaction
         QStringList lines;
@@ -713,13 +713,21 @@ QString DatabaseErrorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error)
+bool IsConnectionLost(const std::exception& error, const db::Attachment& database)
 {
-    if (!error)
-        return false;
-    const QString text = DatabaseErrorText(*error);
-    if (!IsConnectionLost(*error))
-        return false;
+    return !database.isConnected() || IsConnectionLost(error);
+}
+
+EConnectionLost::EConnectionLost(const QString& message, QString database)
+    : std::runtime_error(message.toStdString()), m_database(std::move(database))
+{
+}
+
+namespace {
+
+// Close, pause, open again by the role's connector; false (logged) when it cannot be opened.
+bool reopen(TDatabaseRole& database, const QString& errorText)
+{
     try {
         database.Close();
     } catch (const std::exception&) {
@@ -732,13 +740,62 @@ bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error
             f(database);
         else
             defaultReconnect(database);
-        return database.Connected();
+        if (database.Connected())
+            return true;
     } catch (const ELogWriteError&) {
         throw;
     } catch (const std::exception&) {
-        LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + text);
-        return false;
     }
+    LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + errorText);
+    return false;
+}
+
+bool answers(TDatabaseRole& role)
+{
+    try {
+        db::Transaction tr(role.Database(), true);
+        {
+            db::Query q(tr, QStringLiteral("select 1 from rdb$database"));
+            q.execute();
+            q.next();
+        }
+        tr.commit();
+        return true;
+    } catch (const db::Error& e) {
+        return !IsConnectionLost(e, role.Database());
+    }
+}
+
+} // namespace
+
+bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error)
+{
+    if (!error)
+        return false;
+    if (!IsConnectionLost(*error))
+        return false;
+    return reopen(database, DatabaseErrorText(*error));
+}
+
+QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error)
+{
+    const bool lost = IsConnectionLost(error);
+    QList<TDatabaseRole*> gone;
+    for (TDatabaseRole* role : roles)
+        if (!role->Connected() || (lost && !answers(*role)))
+            gone << role;
+    return gone;
+}
+
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error)
+{
+    const QList<TDatabaseRole*> gone = LostConnections(roles, error);
+    for (TDatabaseRole* role : gone) {
+        const QString name = role->DatabaseName();
+        if (!reopen(*role, DatabaseErrorText(error)))
+            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name, name);
+    }
+    return !gone.isEmpty();
 }
 
 void SetReconnectFunction(TReconnectFunction f)

@@ -15,7 +15,9 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 
 namespace DbSynTools {
 
@@ -205,6 +207,20 @@ bool DropPrimaryKey(const QString& table, TDatabaseRole& database);
 bool IsConnectionLost(const QString& errorText);
 // the text test, or the engine's codes for a lost or shut down connection
 bool IsConnectionLost(const std::exception& error);
+// as above, or the statement ran on a closed attachment (after a failed reconnection the layer
+// refuses every statement before it reaches a server)
+bool IsConnectionLost(const std::exception& error, const db::Attachment& database);
+
+// A connection that could not be reopened, or that keeps dropping. The direction ends with it:
+// nothing after it may run on that connection. The message names the database.
+class EConnectionLost : public std::runtime_error {
+public:
+    EConnectionLost(const QString& message, QString database);
+    const QString& Database() const { return m_database; }
+
+private:
+    QString m_database;
+};
 
 // "Błąd serwera bazy danych :  message (code)" for a database error, the message otherwise
 QString DatabaseErrorText(const std::exception& error);
@@ -213,6 +229,14 @@ QString DatabaseErrorText(const std::exception& error);
 // again. True when reopened. Never raises. The role's attachment and transaction objects are
 // replaced: every db::Query and transaction made on the role must be gone before the call.
 bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error);
+
+// The roles among these whose connection is gone: closed, or not answering after error (which
+// is asked only when error means a lost connection).
+QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
+// Each lost connection of LostConnections is reopened once, as DatabaseErrorReconnect reopens it
+// (its "Błąd połączenia z bazą : " line included). True when one was reopened. A role that cannot
+// be reopened raises EConnectionLost, whose message names its database.
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
 
 // How a closed role is opened again; the default uses the role's connector of the settings.
 // An empty function restores the default. Tests replace it.

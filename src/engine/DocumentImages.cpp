@@ -6,6 +6,8 @@
 #include "engine/DatabaseActivity.h"
 #include "engine/DbSynTools.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,7 +36,12 @@ QString messageOf(const std::exception& e)
 struct TDocumentKey {
     QString Typ;
     qint64 Klucz = 0;
+    // the ERP's stamp is missing or older than its save time
+    bool Unstamped = false;
 };
+
+// Replays of one batch after lost connections before the copy gives up.
+constexpr int kMaxReplays = 3;
 
 class TDocumentImageCopy {
 public:
@@ -55,7 +62,9 @@ private:
     void StampDocumentInErp(const TDocumentKey& d);
     void CommitDocumentTransactions();
     void RollbackDocumentTransactions();
-    bool RecoverConnections(const std::exception& e);
+    // Rolls back the batch after a lost connection and reopens what is gone; the direction ends
+    // when that fails or when the batch was replayed too often.
+    void RecoverConnections(const std::exception& e, int& replays);
 
     TDocumentCopyProfile m_profile;
     int m_days = 0;
@@ -149,6 +158,19 @@ void TDocumentImageCopy::OpenRecentDocuments()
             throw db::Error(QStringLiteral("Brak kolumn DOKUMENT_TYP i DOKUMENT_KLUCZ w tabeli DOKUMENT_BLOB_FORMAT"));
         while (q.next())
             m_list.push_back({q.value(typ).toString(), q.value(klucz).toLongLong()});
+    }
+    {
+        // A copy whose ERP commit failed after its B2B commit is current but unstamped; the
+        // comparison of save times alone would never stamp it.
+        db::Query q(*m_listTr, QStringLiteral("SELECT DOKUMENT_TYP, DOKUMENT_KLUCZ FROM DOKUMENT_BLOB_FORMAT\n") +
+                                   RecentCondition() +
+                                   QStringLiteral("\nAND (DATA_ZAPISU_B2B IS NULL OR DATA_ZAPISU_B2B < DATA_ZAPISU)"));
+        q.execute();
+        QSet<QPair<QString, qint64>> unstamped;
+        while (q.next())
+            unstamped.insert({q.value(0).toString(), q.value(1).toLongLong()});
+        for (TDocumentKey& d : m_list)
+            d.Unstamped = unstamped.contains({d.Typ, d.Klucz});
     }
     // the list's transaction must not outlive a reconnection of the ERP database
     m_listTr->commit();
@@ -262,7 +284,7 @@ bool TDocumentImageCopy::CopyFormats(const db::Query& row)
             q.setParam(QStringLiteral("DATA_ZAPISU_B2B"), Now());
             q.execute();
         } catch (const db::Error& e) {
-            if (IsConnectionLost(e))
+            if (IsConnectionLost(e, B2BDatabase().Database()))
                 throw;
             // the engine undid this statement alone
             LogError(e.message());
@@ -285,7 +307,7 @@ void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
         if (m_profile.PerFormat)
             LogMessage(QStringLiteral("Update / data zapisu w ERP : ") + Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     } catch (const db::Error& e) {
-        if (IsConnectionLost(e))
+        if (IsConnectionLost(e, ErpDatabase().Database()))
             throw;
         // the engine undid this update alone; the stamps of the batch before it stay
         LogError(e.message());
@@ -304,89 +326,86 @@ void TDocumentImageCopy::RollbackDocumentTransactions()
     TransactionRollback(&ErpDatabase().Transaction());
 }
 
-// After a lost connection: each of the two databases that no longer answers is reopened.
-// True when one was broken and every broken one is open again.
-bool TDocumentImageCopy::RecoverConnections(const std::exception& e)
+void TDocumentImageCopy::RecoverConnections(const std::exception& e, int& replays)
 {
-    if (!IsConnectionLost(e))
-        return false;
-    bool broken = false;
-    bool reopened = true;
-    for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase()}) {
-        if (!role->Connected()) {
-            broken = true;
-            reopened = DatabaseErrorReconnect(*role, &e) && reopened;
-            continue;
+    if (replays >= kMaxReplays) {
+        QStringList names;
+        for (TDatabaseRole* role : LostConnections({&ErpDatabase(), &B2BDatabase()}, e)) {
+            names << role->DatabaseName();
+            // a link this unsteady is let go: nothing more of the run goes through it
+            role->Close();
         }
-        try {
-            db::Query probe(role->Transaction(), QStringLiteral("select 1 from rdb$database"));
-            probe.execute();
-            probe.next();
-        } catch (const db::Error& pe) {
-            broken = true;
-            reopened = DatabaseErrorReconnect(*role, IsConnectionLost(pe) ? static_cast<const std::exception*>(&pe) : &e) &&
-                       reopened;
-        }
+        throw EConnectionLost(QStringLiteral("Przerwano synchronizację dokumentów : połączenie z bazą %1 zerwane %2 "
+                                             "razy w jednej partii")
+                                  .arg(names.join(QStringLiteral(", ")))
+                                  .arg(replays + 1),
+                              names.join(QStringLiteral(", ")));
     }
-    return broken && reopened;
+    ++replays;
+    ReopenLostConnections({&ErpDatabase(), &B2BDatabase()}, e);
 }
 
 void TDocumentImageCopy::Walk()
 {
     int batch = 1;
     int copied = 0;
-    // where the walk resumes after a reconnection: the first row after the last commit
+    // where the walk resumes after a lost connection: the first row after the last commit
     size_t committedIndex = 0;
     int committedCopies = 0;
-    // a second step back without a commit in between could repeat the same rows for ever
-    bool mayStepBack = true;
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        const int recNo = int(i) + 1;
+    int replays = 0; // of the batch under way
+    size_t i = 0;
+    for (;;) {
         try {
-            if (rowObserver())
-                rowObserver()(recNo);
-            const TDocumentKey& d = m_list[i];
-            if (!DocumentNeedsCopy(d))
-                continue;
-            // a refused copy was logged by the upsert; the document stays unstamped for the next run
-            if (!CopyDocument(d))
-                continue;
-            StampDocumentInErp(d);
-            ++batch;
-            if (batch > m_profile.BatchSize) {
-                batch = 1;
-                CommitDocumentTransactions();
-                if (m_profile.ProgressLines)
-                    LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
-                committedIndex = i + 1;
-                committedCopies = copied + 1;
-                mayStepBack = true;
+            for (; i < m_list.size(); ++i) {
+                const int recNo = int(i) + 1;
+                if (rowObserver())
+                    rowObserver()(recNo);
+                const TDocumentKey& d = m_list[i];
+                if (DocumentNeedsCopy(d)) {
+                    // a refused copy was logged by the upsert; the document stays unstamped for the next run
+                    if (!CopyDocument(d))
+                        continue;
+                } else if (!d.Unstamped) {
+                    continue;
+                }
+                StampDocumentInErp(d);
+                ++batch;
+                if (batch > m_profile.BatchSize) {
+                    batch = 1;
+                    CommitDocumentTransactions();
+                    if (m_profile.ProgressLines)
+                        LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+                    committedIndex = i + 1;
+                    committedCopies = copied + 1;
+                    replays = 0;
+                }
+                ++copied;
             }
-            ++copied;
+            CommitDocumentTransactions();
+            if (m_profile.ProgressLines)
+                LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
+            return;
         } catch (const ELogWriteError&) {
             throw;
         } catch (const std::exception& e) {
-            LogMessage(QStringLiteral("Wyjątek podczas synchronizacji pozycji (%1): %2").arg(recNo).arg(messageOf(e)));
+            const bool finalCommit = i >= m_list.size();
+            if (finalCommit)
+                LogMessage(messageOf(e));
+            else
+                LogMessage(QStringLiteral("Wyjątek podczas synchronizacji pozycji (%1): %2").arg(i + 1).arg(messageOf(e)));
             RollbackDocumentTransactions();
             // the batch since the last commit is gone in both databases
             batch = 1;
             copied = committedCopies;
-            if (RecoverConnections(e) && mayStepBack) {
-                mayStepBack = false;
-                i = committedIndex - 1; // the loop's ++ lands on committedIndex (wraps to 0 from 0)
+            if (IsConnectionLost(e) || !ErpDatabase().Connected() || !B2BDatabase().Connected()) {
+                RecoverConnections(e, replays);
+                i = committedIndex;
+            } else if (finalCommit) {
+                return;
+            } else {
+                ++i;
             }
         }
-    }
-    try {
-        CommitDocumentTransactions();
-        if (m_profile.ProgressLines)
-            LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
-    } catch (const ELogWriteError&) {
-        throw;
-    } catch (const std::exception& e) {
-        RollbackDocumentTransactions();
-        LogMessage(messageOf(e));
-        RecoverConnections(e);
     }
 }
 

@@ -7,9 +7,11 @@
 #include <functional>
 
 // Copies the DOKUMENT_BLOB_FORMAT rows of the last PDF_DAY days whose save time differs between
-// the ERP role and the B2B role, committing both every 10 copies. Errors before the walk (a
-// PDF_DAY that is not a whole number, a failing count or list) are raised; errors of single rows
-// are logged and the walk goes on.
+// the ERP role and the B2B role, committing both every 10 copies; a current copy whose ERP stamp
+// is missing or older than its save time is stamped. Errors before the walk (a PDF_DAY that is
+// not a whole number, a failing count or list) are raised; errors of single rows are logged and
+// the walk goes on. A lost connection replays the batch since the last commit, at most 3 times;
+// then, or when a connection cannot be reopened, DbSynTools::EConnectionLost is raised.
 void SyncDocumentImages();
 
 // How a document copy runs; the synchronisation program's is the default.

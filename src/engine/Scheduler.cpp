@@ -5,8 +5,10 @@
 #include "common/MiscTools.h"
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
+#include "engine/SyncLock.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -364,9 +366,12 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
 {
     TSyncRoutines& work = SyncRoutines();
     LogModelLines(mode);
+    // held until the direction's work has ended
+    std::unique_ptr<TSyncLock> lock;
     switch (mode) {
     case smB2B2Erp:
         ConnectB2B2ErpErpDatabase();
+        lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), ErpDatabase(), UsersDatabase());
         routine(work.LoadUnitMaps, "LoadUnitMaps")();
         done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
         if (GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1"))
@@ -375,6 +380,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
     case smErp2B2B:
         ConnectErp2B2BErpDatabase();
         ConnectErp2B2BB2BDatabase();
+        lock = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), B2BDatabase(), UsersDatabase());
         routine(work.SyncDocumentImages, "SyncDocumentImages")();
         done = true;
         break;
@@ -383,6 +389,8 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
     case smB2B2B2BFull:
         ConnectSrcDatabase();
         ConnectDestDatabase();
+        // one lock for the three modes and for the service's copy: they write the same tables
+        lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-B2B"), DestDatabase(), UsersDatabase());
         routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
         done = true;
         break;
@@ -423,13 +431,13 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
     done = all;
 }
 
-void TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
+bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 {
     winTaskList.clear();
     const bool service = fPolicy == TExecutePolicy::epService;
+    bool done = false;
     try {
         whileBusy([&] {
-            bool done = false;
             // the program only records a scheduled-task pair; the service makes its task
             if (aExecuteMethod == emInternal || service) {
                 try {
@@ -473,6 +481,7 @@ void TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
     }
     if (service)
         CloseTaskDatabases();
+    return done;
 }
 
 void TScheduler::WriteResultRow(bool done)

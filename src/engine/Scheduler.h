@@ -127,7 +127,8 @@ public:
     void ExecuteTaskList();
     void AddEmptyTask();
     void Tworca_GetForTask();
-    void ExecuteTask(TExecuteMethod aExecuteMethod);
+    // the work of the current pair and its result row; returns the row's result
+    bool ExecuteTask(TExecuteMethod aExecuteMethod);
     TActiveTask* CurrentTask();
 
     // of the schedule row r, at the present moment

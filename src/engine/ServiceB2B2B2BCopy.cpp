@@ -279,8 +279,12 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
             c.Copy(CardAltUnits(index));
         } catch (const ELogWriteError&) {
             throw;
+        } catch (const DbSynTools::EConnectionLost&) {
+            throw;
         } catch (const std::exception& e) {
             TransactionRollback(&c.Target().Transaction());
+            // not on a connection that is gone: it is reopened once, or the run ends here
+            DbSynTools::ReopenLostConnections({&c.Source(), &c.Target()}, e);
             // the cards before it are committed; the next one gets its own chance
             LogError(QStringLiteral("Wyjątek podczas synchronizacji kartotek magazynowych (") + index +
                      QStringLiteral("): ") + ErrorText(e));

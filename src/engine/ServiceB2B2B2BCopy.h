@@ -35,7 +35,8 @@ TTableCopy CardAltUnits(const QString& index);
 // Every source INDEKS, in source order.
 QStringList ListSourceStockCards(TTableCopier& c);
 // The dictionaries, then each card: a card missing in the target is copied when full, else its
-// rows there are deleted. A card that fails is logged and the walk goes on with the next.
+// rows there are deleted. A card that fails is logged and the walk goes on with the next, unless
+// its connection is gone and cannot be reopened (DbSynTools::EConnectionLost).
 void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full);
 void DeleteCardRows(TTableCopier& c, const QString& index);
 

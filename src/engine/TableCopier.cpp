@@ -46,10 +46,11 @@ private:
     const QList<QVariant>& m_values;
 };
 
-enum class TCommitEnd { Committed, RolledBack, Ended };
+enum class TCommitEnd { Committed, RolledBack };
 
 // The rows written since the last commit. They are kept so that a lost target connection costs
-// nothing: the batch is written again on the new connection, a bounded number of times.
+// nothing: the batch is written again on the new connection, a bounded number of times. A
+// connection that cannot be reopened, or drops too often, ends the run (EConnectionLost).
 class TBatch {
 public:
     using TWrite = std::function<bool(const QList<QVariant>&)>; // false: refused and logged
@@ -60,11 +61,10 @@ public:
     {
     }
 
-    // Writes one row; false when the copy has to end.
-    bool Add(QList<QVariant> values, int rowNumber)
+    void Add(QList<QVariant> values, int rowNumber)
     {
         m_rows.push_back(std::move(values));
-        return writeFrom(m_rows.size() - 1, rowNumber);
+        writeFrom(m_rows.size() - 1, rowNumber);
     }
 
     TCommitEnd Commit(int rowNumber)
@@ -78,9 +78,9 @@ public:
             } catch (const ELogWriteError&) {
                 throw;
             } catch (const std::exception& e) {
-                if (DbSynTools::IsConnectionLost(e)) {
-                    if (!recover(e, rowNumber) || !writeFrom(0, rowNumber))
-                        return TCommitEnd::Ended;
+                if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
+                    recover(e, rowNumber);
+                    writeFrom(0, rowNumber);
                     continue;
                 }
                 // the engine refused the commit itself; nothing of the batch is left to replay
@@ -97,7 +97,7 @@ public:
     }
 
 private:
-    bool writeFrom(qsizetype first, int rowNumber)
+    void writeFrom(qsizetype first, int rowNumber)
     {
         for (;;) {
             try {
@@ -107,39 +107,36 @@ private:
                     else
                         m_rows.removeAt(i); // refused rows are logged once, not replayed
                 }
-                return true;
+                return;
             } catch (const ELogWriteError&) {
                 throw;
             } catch (const std::exception& e) {
-                if (!DbSynTools::IsConnectionLost(e))
+                if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
-                if (!recover(e, rowNumber))
-                    return false;
+                recover(e, rowNumber);
                 first = 0;
             }
         }
     }
 
-    bool recover(const std::exception& e, int rowNumber)
+    // The batch is rolled back and the target reopened for its replay; otherwise the run ends.
+    void recover(const std::exception& e, int rowNumber)
     {
         LogMessage(handlerLine(m_exceptionText, rowNumber, e));
         TransactionRollback(&m_target.Transaction());
         if (m_replays >= TTableCopier::MaxReplays) {
-            LogError(QStringLiteral("Przerwano synchronizację tabeli %1 : połączenie z bazą docelową zerwane %2 razy "
-                                    "w jednej partii")
-                         .arg(m_table)
-                         .arg(m_replays + 1));
-            // the routines after this one start on a live connection
-            DbSynTools::DatabaseErrorReconnect(m_target, &e);
-            return false;
+            const QString database = m_target.DatabaseName();
+            // a link this unsteady is let go: nothing more of the run goes through it
+            m_target.Close();
+            throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację tabeli %1 : połączenie z bazą %2 "
+                                                             "zerwane %3 razy w jednej partii")
+                                                  .arg(m_table, database)
+                                                  .arg(m_replays + 1),
+                                              database);
         }
         ++m_replays;
-        if (!DbSynTools::DatabaseErrorReconnect(m_target, &e)) {
-            LogError(QStringLiteral("Przerwano synchronizację tabeli %1 : brak połączenia z bazą docelową").arg(m_table));
-            return false;
-        }
+        DbSynTools::ReopenLostConnections({&m_target}, e);
         LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji").arg(m_rows.size()));
-        return true;
     }
 
     TDatabaseRole& m_target;
@@ -328,7 +325,7 @@ bool TTableCopier::WriteFixedColumns(const DbSynTools::TRowSource& row, const TT
         q.execute();
         return true;
     } catch (const db::Error& e) {
-        if (DbSynTools::IsConnectionLost(e) || d.RefusalEnds)
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()) || d.RefusalEnds)
             throw;
         // the engine undid this statement alone: the rows before it stay
         LogError(e);
@@ -386,7 +383,7 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
         q.execute();
         return true;
     } catch (const db::Error& e) {
-        if (DbSynTools::IsConnectionLost(e))
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()))
             throw;
     }
     // Refused: the engine undid this statement alone. The tools write the row once more and
@@ -410,16 +407,19 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
 {
     TCopyResult r;
     m_statements.clear();
+    // A connection that is gone is reopened before anything else runs on it; one that cannot be
+    // ends the run here, not on the next table's rows.
+    auto reopenLost = [this](const std::exception& e) { DbSynTools::ReopenLostConnections({&m_source, &m_target}, e); };
     // Called inside a handler: RunEnds raises the error being handled.
     auto end = [&](TOutcome outcome, const std::exception& e) {
+        if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
+            TransactionRollback(&m_target.Transaction());
+        reopenLost(e);
         switch (outcome) {
         case TOutcome::RunEnds:
-            TransactionRollback(&m_target.Transaction());
             throw;
         case TOutcome::RoutineLogged:
-            TransactionRollback(&m_target.Transaction());
             LogError(e);
-            DbSynTools::DatabaseErrorReconnect(m_target, &e);
             break;
         case TOutcome::RoutineCounted:
             LogMessage(countedLine(r.Walked, r.Total));
@@ -561,19 +561,18 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
                 }
                 if (write) {
                     present.Written(values);
-                    if (!batch.Add(std::move(values), r.Walked))
-                        return r;
+                    batch.Add(std::move(values), r.Walked);
                 }
                 if (d.BatchSize > 0 && ++counter > d.BatchSize) {
                     counter = 1;
                     const TCommitEnd c = batch.Commit(r.Walked);
-                    if (c == TCommitEnd::Ended)
-                        return r;
                     if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
                         LogMessage(d.ProgressText + QString::number(r.Walked) + QStringLiteral(" pozycji"));
                 }
             }
         } catch (const ELogWriteError&) {
+            throw;
+        } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
             source.reset();
@@ -624,7 +623,7 @@ void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLoc
                 DeleteRow(d, values.at(key));
                 return true;
             } catch (const db::Error& e) {
-                if (DbSynTools::IsConnectionLost(e))
+                if (DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
                 // the engine undid this statement only: log it and keep the batch
                 LogMessage(handlerLine(d.ExceptionText, deleted, e));
@@ -640,14 +639,10 @@ void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLoc
             QList<QVariant> values;
             for (int c = 0; c < surplus.Columns().size(); ++c)
                 values << surplus.Value(row, c);
-            if (!batch.Add(std::move(values), deleted))
-                return;
+            batch.Add(std::move(values), deleted);
             if (++counter > d.BatchSize) {
                 counter = 1;
-                const TCommitEnd c = batch.Commit(deleted);
-                if (c == TCommitEnd::Ended)
-                    return;
-                if (c == TCommitEnd::Committed)
+                if (batch.Commit(deleted) == TCommitEnd::Committed)
                     LogMessage(d.ProgressText + QString::number(deleted) + QStringLiteral(" pozycji"));
             }
         }

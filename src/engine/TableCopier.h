@@ -115,7 +115,9 @@ public:
 
     // Copies one table. When sourceKeys is given it receives the key columns of every source
     // row read (for a later surplus deletion). Errors follow the description's outcomes;
-    // RunEnds errors are raised.
+    // RunEnds errors are raised. Whatever the outcomes, a lost connection is reopened once before
+    // anything else runs on it, and one that cannot be reopened (or drops more than MaxReplays
+    // times in one batch) raises DbSynTools::EConnectionLost.
     TCopyResult Copy(const TTableCopy& d, TRowFilter filter = TRowFilter::Every,
                      DbSynTools::TLocalTable* sourceKeys = nullptr);
 

@@ -68,9 +68,10 @@ int ProgramMain(const QStringList& args)
         ConnectUsersDatabase();
         s.AddEmptyTask();
         s.Tworca_GetForTask();
-        s.ExecuteTask(emInternal);
+        // the result row's verdict: a run that did not do its work is no success
+        const bool done = s.ExecuteTask(emInternal);
         CloseAllDatabases();
-        return 0;
+        return done ? 0 : 1;
     } catch (const std::exception& e) {
         CloseAllDatabases();
         std::fprintf(stderr, "%s\n", e.what());

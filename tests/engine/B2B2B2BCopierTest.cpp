@@ -139,7 +139,7 @@ TEST_F(B2B2B2BCopierTest, ALostConnectionReplaysTheBatchAndLosesNoRow)
     EXPECT_EQ(lines[4], "Przetworzono : 250 pozycji");
 }
 
-TEST_F(B2B2B2BCopierTest, AConnectionThatKeepsDroppingEndsTheRoutineAfterThreeReplays)
+TEST_F(B2B2B2BCopierTest, AConnectionThatKeepsDroppingEndsTheRunAfterThreeReplays)
 {
     fill(sourcePath, "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')", 250);
     exec(sourcePath, {{"INSERT INTO B2B_GRUPAT00 (GRUPA, JEZYK, ID_GRUPA) VALUES ('G', 1, 1)"}});
@@ -150,17 +150,50 @@ TEST_F(B2B2B2BCopierTest, AConnectionThatKeepsDroppingEndsTheRoutineAfterThreeRe
             dropConnections(targetPath);
     };
 
-    RunB2B2B2BSync(smB2B2B2BAddUpdate, copier);
-
-    // the first batch stays committed, the second is given up, the run goes on
+    // the first batch stays committed, the second is given up, and so is the run: a link this
+    // unsteady is no place for the tables after it
+    try {
+        RunB2B2B2BSync(smB2B2B2BAddUpdate, copier);
+        ADD_FAILURE() << "the run went on";
+    } catch (const DbSynTools::EConnectionLost& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Przerwano synchronizację tabeli B2B_TEXT : połączenie z bazą " +
+                                                   targetPath + " zerwane 4 razy w jednej partii");
+    }
+    EXPECT_FALSE(DestDatabase().Connected());
     EXPECT_EQ(count("B2B_TEXT"), 100);
     EXPECT_EQ(logStartingWith({"Ponowny zapis"}).size(), 3);
-    EXPECT_EQ(logStartingWith({"ERROR"}),
-              QStringList{"ERROR;Przerwano synchronizację tabeli B2B_TEXT : połączenie z bazą docelową zerwane 4 razy "
-                          "w jednej partii"});
-    EXPECT_EQ(logStartingWith({"Przetworzono : "}).first(), "Przetworzono : 100 pozycji");
-    EXPECT_FALSE(log().contains("Przetworzono : 200 pozycji"));
-    EXPECT_EQ(count("B2B_GRUPAT00"), 1);
+    EXPECT_TRUE(logStartingWith({"ERROR", "Wystąpił błąd"}).isEmpty());
+    EXPECT_EQ(logStartingWith({"Przetworzono : "}), QStringList{"Przetworzono : 100 pozycji"});
+    EXPECT_EQ(count("B2B_GRUPAT00"), 0);
+}
+
+TEST_F(B2B2B2BCopierTest, ATableOnAClosedTargetReopensItOnceOrEndsTheRun)
+{
+    // the target as a failed reconnection leaves it: every statement would be refused unsent
+    for (const bool reopens : {true, false}) {
+        SCOPED_TRACE(reopens ? "reopened" : "refused");
+        newDatabases();
+        QFile::remove(dir.file(LogFileName("exe_0_", now)));
+        fill(sourcePath, "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')", 150);
+        QList<int> pauses;
+        SetSleepFunction([&pauses](int ms) { pauses << ms; });
+        if (!reopens)
+            DbSynTools::SetReconnectFunction([](TDatabaseRole&) { throw std::runtime_error("odmowa"); });
+        DestDatabase().Close();
+        TWatchedCopier copier;
+
+        if (reopens) {
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+            EXPECT_EQ(count("B2B_TEXT"), 150);
+        } else {
+            EXPECT_THROW(SyncB2BText(copier, smB2B2B2BAddUpdate), DbSynTools::EConnectionLost);
+            EXPECT_EQ(count("B2B_TEXT"), 0);
+            EXPECT_EQ(logStartingWith({"Błąd połączenia z bazą : "}).size(), 1);
+        }
+        // one attempt, and no row reported as refused
+        EXPECT_EQ(pauses, QList<int>{1500});
+        EXPECT_TRUE(logStartingWith({"Wystąpił błąd", "ERROR"}).isEmpty()) << log().join('\n').toStdString();
+    }
 }
 
 TEST_F(B2B2B2BCopierTest, ARefusedRowIsLoggedAndItsBatchKept)

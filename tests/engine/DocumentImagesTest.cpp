@@ -168,22 +168,30 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     insert(erpPath, {"FA", 2, 7, saved}, pdf);            // today-7 is not after today-7
     insert(erpPath, {"FA", 3, 6, saved.addSecs(60)}, pdf); // changed since the last copy
     insertB2B({"FA", 3, 6, saved, "stary"}, "stary");
-    insert(erpPath, {"FA", 4, 6, saved}, pdf);             // unchanged
+    insert(erpPath, {"FA", 4, 6, saved}, pdf);             // unchanged, stamped after its copy
     insertB2B({"FA", 4, 6, saved, "B2B"}, "B2B");
+    const QDateTime stampOf4 = saved.addSecs(30);
+    sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = :S WHERE DOKUMENT_KLUCZ = 4", {{"S", stampOf4}});
+    insert(erpPath, {"FA", 7, 6, saved}, pdf);             // copied, but its stamp was never committed
+    insertB2B({"FA", 7, 6, saved, "B2B"}, "B2B");
     insert(erpPath, {"PA", 5, 0, saved}, pdf);             // new
     insert(erpPath, {"PA", 6, 0, QVariant()}, pdf);        // new, never saved with a time
 
     SyncDocumentImages();
 
-    EXPECT_EQ(logLines(), (QStringList{"Liczba możliwych pozycji do synchronizacji : 4;", "Przetworzono : 3 pozycji;"}));
+    // three copies and one stamp alone
+    EXPECT_EQ(logLines(), (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 4 pozycji;"}));
     const auto b2b = b2bRows();
-    EXPECT_EQ(b2b.keys(), (QStringList{"FA3", "FA4", "PA5", "PA6"}));
+    EXPECT_EQ(b2b.keys(), (QStringList{"FA3", "FA4", "FA7", "PA5", "PA6"}));
     EXPECT_EQ(b2b["FA3"][1].toByteArray(), pdf);
     EXPECT_EQ(b2b["FA3"][2].toDateTime(), saved.addSecs(60)); // the ERP's time, not the platform's stamp
     EXPECT_EQ(b2b["FA3"][3].value<db::Decimal>().toString(), "123.45");
     EXPECT_EQ(b2b["FA4"][0].toString(), "B2B");
+    EXPECT_EQ(b2b["FA7"][0].toString(), "B2B");
     EXPECT_TRUE(b2b["PA6"][2].isNull());
-    EXPECT_EQ(stamped(), (QStringList{"FA3", "PA5", "PA6"}));
+    EXPECT_EQ(stamped(), (QStringList{"FA3", "FA4", "FA7", "PA5", "PA6"}));
+    EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT WHERE DOKUMENT_KLUCZ = 4")[0][0].toDateTime(),
+              stampOf4);
     // the B2B table is left without its trigger and its key
     EXPECT_FALSE(DbSynTools::IsTriggerExists("DOKUMENT_BLOB_FORMAT_TRIG", B2BDatabase().Database()));
     EXPECT_EQ(DbSynTools::GetPrimaryKeyName("DOKUMENT_BLOB_FORMAT", B2BDatabase().Database()), "");
@@ -191,7 +199,7 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     // a second run finds both sides equal
     const auto stamps = sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT ORDER BY DOKUMENT_KLUCZ");
     SyncDocumentImages();
-    EXPECT_EQ(logLines().mid(2), (QStringList{"Liczba możliwych pozycji do synchronizacji : 4;", "Przetworzono : 0 pozycji;"}));
+    EXPECT_EQ(logLines().mid(2), (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 0 pozycji;"}));
     EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT ORDER BY DOKUMENT_KLUCZ"), stamps);
 }
 
@@ -318,18 +326,30 @@ TEST_F(DocumentImagesTest, AConnectionThatKeepsDroppingDoesNotRepeatTheWalkForEv
         if (recNo == 15)
             sql(erpPath, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID", {{"ID", erpAttachmentId(ErpDatabase())}});
     });
-    SyncDocumentImages();
-    // one step back; the second loss only skips its batch
-    EXPECT_EQ(pauses, (QList<int>{1500, 1500}));
+    // three replays of the second batch, then the fourth loss ends the run with the database's name
+    try {
+        SyncDocumentImages();
+        ADD_FAILURE() << "the run went on";
+    } catch (const DbSynTools::EConnectionLost& e) {
+        EXPECT_EQ(e.Database(), erpPath);
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Przerwano synchronizację dokumentów : połączenie z bazą " + erpPath +
+                                                   " zerwane 4 razy w jednej partii");
+    }
+    EXPECT_EQ(pauses, (QList<int>{1500, 1500, 1500}));
     QStringList copied = b2bRows().keys();
-    EXPECT_EQ(copied.size(), 20);
-    EXPECT_EQ(stamped().size(), 20);
+    EXPECT_EQ(copied.size(), 10);
+    EXPECT_EQ(stamped().size(), 10);
+    EXPECT_EQ(logLines().filter("Wyjątek podczas synchronizacji pozycji (15): ").size(), 4);
 
+    // the next run opens its databases again and loses nothing
+    EXPECT_FALSE(ErpDatabase().Connected());
+    open(ErpDatabase());
     SetDocumentRowObserver({});
     SyncDocumentImages();
     copied = b2bRows().keys();
     copied.sort();
     EXPECT_EQ(copied, keys);
+    EXPECT_EQ(stamped(), keys);
 }
 
 namespace {
