@@ -5,6 +5,7 @@
 #include "common/MiscTools.h"
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
+#include "engine/DbSynTools.h"
 #include "engine/SyncLock.h"
 
 #include <algorithm>
@@ -416,6 +417,7 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
             throw;
         } catch (const std::exception& e) {
             all = all && one;
+            NoteInterruption(e);
             if (stopOnError) {
                 // an error after the last direction's own work (its price step) leaves the task done;
                 // a direction that did not run leaves it undone, so that it is run again
@@ -434,6 +436,7 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
 bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 {
     winTaskList.clear();
+    fInterrupted = false;
     const bool service = fPolicy == TExecutePolicy::epService;
     bool done = false;
     try {
@@ -457,6 +460,7 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                 } catch (const ELogWriteError&) {
                     throw;
                 } catch (const std::exception& e) {
+                    NoteInterruption(e);
                     LogError(e);
                 }
                 try {
@@ -482,6 +486,12 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
     if (service)
         CloseTaskDatabases();
     return done;
+}
+
+void TScheduler::NoteInterruption(const std::exception& e)
+{
+    if (dynamic_cast<const DbSynTools::EConnectionLost*>(&e) || dynamic_cast<const ESyncBusy*>(&e))
+        fInterrupted = true;
 }
 
 void TScheduler::WriteResultRow(bool done)

@@ -108,6 +108,8 @@ public:
     int fLogId = -1;
     // set for a run started with "--typ N": the directions of the type bits N
     std::optional<int> fTypeBits;
+    bool fInterrupted = false;
+    void NoteInterruption(const std::exception& e);
     // the schedule selection is written to the day log when it is opened
     bool fLogSchedule = true;
     TExecutePolicy fPolicy = TExecutePolicy::epProgram;
@@ -129,6 +131,9 @@ public:
     void Tworca_GetForTask();
     // the work of the current pair and its result row; returns the row's result
     bool ExecuteTask(TExecuteMethod aExecuteMethod);
+    // the last ExecuteTask was ended by a connection that could not be reopened or by another run
+    // holding its target: the program's exit code says so
+    bool RunInterrupted() const { return fInterrupted; }
     TActiveTask* CurrentTask();
 
     // of the schedule row r, at the present moment

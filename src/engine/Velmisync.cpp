@@ -68,10 +68,10 @@ int ProgramMain(const QStringList& args)
         ConnectUsersDatabase();
         s.AddEmptyTask();
         s.Tworca_GetForTask();
-        // the result row's verdict: a run that did not do its work is no success
-        const bool done = s.ExecuteTask(emInternal);
+        s.ExecuteTask(emInternal);
         CloseAllDatabases();
-        return done ? 0 : 1;
+        // a run cut short by a lost database or by another run on its target is no success
+        return s.RunInterrupted() ? 1 : 0;
     } catch (const std::exception& e) {
         CloseAllDatabases();
         std::fprintf(stderr, "%s\n", e.what());

@@ -136,11 +136,24 @@ protected:
             SCOPED_TRACE(step.name);
             if (!step.erpChange.isEmpty())
                 sql(erpPath, step.erpChange);
-            sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
+            // a copy puts the ERP number back over this mark
+            // (with the platform's stamping trigger, when active, held off for the mark)
+            const bool stamping =
+                !sql(b2bPath, "SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'DOKUMENT_BLOB_FORMAT_TRIG' "
+                              "AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0")
+                     .isEmpty();
+            if (stamping)
+                sql(b2bPath, "ALTER TRIGGER DOKUMENT_BLOB_FORMAT_TRIG INACTIVE");
+            sql(b2bPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DOKUMENT_NUMER = 'old'");
+            if (stamping)
+                sql(b2bPath, "ALTER TRIGGER DOKUMENT_BLOB_FORMAT_TRIG ACTIVE");
 
             run();
 
-            EXPECT_EQ(stamped(), step.copied ? QStringList{"FA1"} : QStringList{});
+            EXPECT_EQ(stamped(), QStringList{"FA1"});
+            const auto number = sql(b2bPath, "SELECT DOKUMENT_NUMER FROM DOKUMENT_BLOB_FORMAT");
+            ASSERT_EQ(number.size(), 1);
+            EXPECT_EQ(number[0][0].toString(), step.copied ? "FV/1" : "old");
             const auto b2b = sql(b2bPath, "SELECT CAST(DATA_ZAPISU AS VARCHAR(24)), CAST(DATA_PLATNOSCI AS VARCHAR(24)) "
                                           "FROM DOKUMENT_BLOB_FORMAT");
             ASSERT_EQ(b2b.size(), 1);

@@ -270,7 +270,8 @@ public:
         TScheduler s;
         s.fFlaga = flaga;
         s.AddEmptyTask();
-        exitCodes << (s.ExecuteTask(emInternal) ? 0 : 1);
+        s.ExecuteTask(emInternal);
+        exitCodes << (s.RunInterrupted() ? 1 : 0);
         CloseAllDatabases();
     }
 
@@ -383,7 +384,7 @@ public:
         EXPECT_EQ(rows(c.targetFile, c.targetRows), target) << all.toStdString();
         const QList<int> r = results();
         EXPECT_EQ(r, runs) << all.toStdString();
-        // a program ends with 0 exactly when its result row says 1
+        // under these faults a program ends with 0 exactly when its result row says 1
         if (!exitCodes.isEmpty()) {
             EXPECT_EQ(exitCodes.count(0), r.count(1)) << all.toStdString();
         }
