@@ -7,8 +7,8 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
-#include "engine/B2B2B2BSync.h"
-#include "engine/DatabaseActivity.h"
+#include "engine/b2b2b2b/B2B2B2BSync.h"
+#include "engine/run/DatabaseActivity.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>

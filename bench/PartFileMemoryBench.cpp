@@ -3,10 +3,10 @@
 // same process just before the import (engine attached, connection open, file on disk).
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/B2B2ErpImport.h"
-#include "engine/DatabaseActivity.h"
-#include "engine/RestConnection.h"
-#include "engine/UnitMaps.h"
+#include "engine/b2b2erp/B2B2ErpImport.h"
+#include "engine/run/DatabaseActivity.h"
+#include "rest/RestConnection.h"
+#include "engine/b2b2erp/UnitMaps.h"
 #include "support/FakeB2BServer.h"
 #include "support/TestDb.h"
 

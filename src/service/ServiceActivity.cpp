@@ -2,7 +2,7 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/DatabaseActivity.h"
+#include "engine/run/DatabaseActivity.h"
 
 bool TryConnectUsersDatabase()
 {

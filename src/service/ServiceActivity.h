@@ -2,8 +2,8 @@
 // (service policy, scheduled tasks made by the service), and the tick's operations over them.
 #pragma once
 
-#include "engine/Scheduler.h"
-#include "engine/WinTaskActivity.h"
+#include "engine/run/Scheduler.h"
+#include "engine/run/WinTaskActivity.h"
 #include "service/ServiceMain.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/DatabaseActivity.h"
+#include "engine/run/DatabaseActivity.h"
 #include "platform/ScheduledTasks.h"
 #include "service/ServiceActivity.h"
 

@@ -214,7 +214,7 @@ QString schemaSnapshot(db::Attachment& att)
     return s;
 }
 
-class GuiTablesTest : public ::testing::Test {
+class GUI_TABLESTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     db::Attachment att;
@@ -239,7 +239,7 @@ protected:
 
 } // namespace
 
-TEST_F(GuiTablesTest, EmptyDatabaseGetsEveryTableAsDocumented)
+TEST_F(GUI_TABLESTest, EmptyDatabaseGetsEveryTableAsDocumented)
 {
     open();
     UpdateUsersDatabase(att);
@@ -262,7 +262,7 @@ TEST_F(GuiTablesTest, EmptyDatabaseGetsEveryTableAsDocumented)
     }
 }
 
-TEST_F(GuiTablesTest, SecondRunChangesNothing)
+TEST_F(GUI_TABLESTest, SecondRunChangesNothing)
 {
     open();
     UpdateUsersDatabase(att);
@@ -271,7 +271,7 @@ TEST_F(GuiTablesTest, SecondRunChangesNothing)
     EXPECT_EQ(schemaSnapshot(att), first);
 }
 
-TEST_F(GuiTablesTest, TriggerReplacesEveryGivenKey)
+TEST_F(GUI_TABLESTest, TriggerReplacesEveryGivenKey)
 {
     open();
     UpdateUsersDatabase(att);
@@ -288,7 +288,7 @@ TEST_F(GuiTablesTest, TriggerReplacesEveryGivenKey)
               1);
 }
 
-TEST_F(GuiTablesTest, OldDatabaseIsUpgradedAndCompleted)
+TEST_F(GUI_TABLESTest, OldDatabaseIsUpgradedAndCompleted)
 {
     open("users_old.sql");
     UpdateUsersDatabase(att);

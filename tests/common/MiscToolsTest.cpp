@@ -7,7 +7,7 @@
 
 #include <functional>
 
-TEST(MiscTools, TextAndFlagHelpers)
+TEST(MiscToolsTest, TextAndFlagHelpers)
 {
     struct Case {
         const char* name;
@@ -45,7 +45,7 @@ TEST(MiscTools, TextAndFlagHelpers)
     }
 }
 
-TEST(MiscTools, ComputerNameIsTheHostNameInUpperCase)
+TEST(MiscToolsTest, ComputerNameIsTheHostNameInUpperCase)
 {
     const QString name = GetComputerNetName();
     EXPECT_FALSE(name.isEmpty());

@@ -12,7 +12,7 @@ QDateTime at(const char* text)
 
 } // namespace
 
-TEST(ScheduleTime, NextStartAndDueToday)
+TEST(ScheduleTimeTest, NextStartAndDueToday)
 {
     struct Case {
         const char* start;
@@ -60,7 +60,7 @@ TEST(ScheduleTime, NextStartAndDueToday)
     }
 }
 
-TEST(ScheduleTime, CycleLengths)
+TEST(ScheduleTimeTest, CycleLengths)
 {
     EXPECT_EQ(SumOfMonthLengths(QDate(2019, 11, 15), 3), 30 + 31 + 31); // December then January
     EXPECT_EQ(SumOfMonthLengths(QDate(2019, 1, 1), 0), 0);

@@ -65,7 +65,7 @@ QString executableFolder()
 
 } // namespace
 
-TEST(Settings, ServerHostAndFolderGiveEveryDerivedPath)
+TEST(SettingsXmlTest, ServerHostAndFolderGiveEveryDerivedPath)
 {
     struct Row {
         const char* name;
@@ -148,7 +148,7 @@ TEST(Settings, ServerHostAndFolderGiveEveryDerivedPath)
     }
 }
 
-TEST(Settings, PathToBackupIsTrimmedAndEndsWithTheSeparatorItUses)
+TEST(SettingsXmlTest, PathToBackupIsTrimmedAndEndsWithTheSeparatorItUses)
 {
     const struct {
         QString stored;
@@ -172,7 +172,7 @@ TEST(Settings, PathToBackupIsTrimmedAndEndsWithTheSeparatorItUses)
     }
 }
 
-TEST(Settings, WithoutAFileEveryKeyReadsItsDefaultAndNothingIsWritten)
+TEST(SettingsXmlTest, WithoutAFileEveryKeyReadsItsDefaultAndNothingIsWritten)
 {
     testsupport::TempDir dir;
     TSettings s(dir.file("settings.xml"));
@@ -201,13 +201,13 @@ TEST(Settings, WithoutAFileEveryKeyReadsItsDefaultAndNothingIsWritten)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-TEST(Settings, ConfigFileLiesBesideTheExecutable)
+TEST(SettingsXmlTest, ConfigFileLiesBesideTheExecutable)
 {
     EXPECT_EQ(ExecutableFolder(), executableFolder());
     EXPECT_EQ(ConfigFileName(), executableFolder() + "/settings.xml");
 }
 
-TEST(Settings, ServiceParametersRefuseValuesOutOfRange)
+TEST(SettingsXmlTest, ServiceParametersRefuseValuesOutOfRange)
 {
     testsupport::TempDir dir;
     const QString missingFolder = dir.file("no-such-folder");
@@ -247,7 +247,7 @@ TEST(Settings, ServiceParametersRefuseValuesOutOfRange)
     EXPECT_EQ(s.ServiceLogFolder(), executableFolder());
 }
 
-TEST(Settings, ServiceParametersAcceptTheirLowestValuesAndAreSavedOnlyByTheCaller)
+TEST(SettingsXmlTest, ServiceParametersAcceptTheirLowestValuesAndAreSavedOnlyByTheCaller)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -275,7 +275,7 @@ TEST(Settings, ServiceParametersAcceptTheirLowestValuesAndAreSavedOnlyByTheCalle
     EXPECT_EQ(s.ServiceLogFolder(), executableFolder());
 }
 
-TEST(Settings, ServiceParameterThatIsNotANumberIsAConversionError)
+TEST(SettingsXmlTest, ServiceParameterThatIsNotANumberIsAConversionError)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -286,7 +286,7 @@ TEST(Settings, ServiceParameterThatIsNotANumberIsAConversionError)
     EXPECT_THROW(s.ServiceRefreshInterval(), XMLConfigError);
 }
 
-TEST(Settings, OptionKeysAreUpperCased)
+TEST(SettingsXmlTest, OptionKeysAreUpperCased)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -303,7 +303,7 @@ TEST(Settings, OptionKeysAreUpperCased)
     EXPECT_EQ(savedAttribute(file, rest, "bb_full"), std::nullopt);
 }
 
-TEST(Settings, PathToUsersIsWrittenUnderTheKeyThatIsReadBack)
+TEST(SettingsXmlTest, PathToUsersIsWrittenUnderTheKeyThatIsReadBack)
 {
     const struct {
         const char* server;
@@ -330,7 +330,7 @@ TEST(Settings, PathToUsersIsWrittenUnderTheKeyThatIsReadBack)
     }
 }
 
-TEST(Settings, ServerTypeIsWrittenAsLinuxOrWindows)
+TEST(SettingsXmlTest, ServerTypeIsWrittenAsLinuxOrWindows)
 {
     const struct {
         TServerType value;
@@ -351,7 +351,7 @@ TEST(Settings, ServerTypeIsWrittenAsLinuxOrWindows)
     }
 }
 
-TEST(Settings, SetPathToBackupSavesAtOnceKeepingTheOldFileAndOwnerOnlyModes)
+TEST(SettingsXmlTest, SetPathToBackupSavesAtOnceKeepingTheOldFileAndOwnerOnlyModes)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -371,7 +371,7 @@ TEST(Settings, SetPathToBackupSavesAtOnceKeepingTheOldFileAndOwnerOnlyModes)
     EXPECT_EQ(fileMode(file + ".bak"), 0600u);
 }
 
-TEST(Settings, CreatePathToTaxPayerCreatesTheFirstFreeFolder)
+TEST(SettingsXmlTest, CreatePathToTaxPayerCreatesTheFirstFreeFolder)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -389,7 +389,7 @@ TEST(Settings, CreatePathToTaxPayerCreatesTheFirstFreeFolder)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/bazy/10000"));
 }
 
-TEST(Settings, CreatePathToTaxPayerWithoutAKnownServerIsAnError)
+TEST(SettingsXmlTest, CreatePathToTaxPayerWithoutAKnownServerIsAnError)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -399,7 +399,7 @@ TEST(Settings, CreatePathToTaxPayerWithoutAKnownServerIsAnError)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
-TEST(Settings, AdministratorLoginComesFromTheSettings)
+TEST(SettingsXmlTest, AdministratorLoginComesFromTheSettings)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -409,7 +409,7 @@ TEST(Settings, AdministratorLoginComesFromTheSettings)
     EXPECT_EQ(s.AdminPassword(), "s3cret");
 }
 
-TEST(Settings, ReloadSettingsReadsTheFileAgain)
+TEST(SettingsXmlTest, ReloadSettingsReadsTheFileAgain)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -431,7 +431,7 @@ TEST(Settings, ReloadSettingsReadsTheFileAgain)
     EXPECT_EQ(s.FullPathToUsers(), "srv:E:\\B\\USERS.GDB");
 }
 
-TEST(Settings, RestoreBackupProcessTellsItsHandler)
+TEST(SettingsXmlTest, RestoreBackupProcessTellsItsHandler)
 {
     TSettings s(QString("/nonexistent/settings.xml"));
     s.SetRestoreBackupProcess(true); // no handler yet
@@ -445,7 +445,7 @@ TEST(Settings, RestoreBackupProcessTellsItsHandler)
     EXPECT_TRUE(s.IsRestoreBackupProcess());
 }
 
-TEST(Settings, BrokenSettingsFileIsAnError)
+TEST(SettingsXmlTest, BrokenSettingsFileIsAnError)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");

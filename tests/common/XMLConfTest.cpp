@@ -44,7 +44,7 @@ private:
 
 } // namespace
 
-TEST(XMLConfig, NestedKeyIsSavedAsElementsUnderTheRootWithTheLastPartAsAttribute)
+TEST(XMLConfTest, NestedKeyIsSavedAsElementsUnderTheRootWithTheLastPartAsAttribute)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -68,7 +68,7 @@ TEST(XMLConfig, NestedKeyIsSavedAsElementsUnderTheRootWithTheLastPartAsAttribute
     EXPECT_EQ(again.GetValue("Tarnivex\\Durazova\\Server", "?"), "LINUX");
 }
 
-TEST(XMLConfig, PathFormsThatAddressTheSameValue)
+TEST(XMLConfTest, PathFormsThatAddressTheSameValue)
 {
     TXMLConfig cfg;
     cfg.SetValue("Tarnivex\\Durazova\\Server", "LINUX");
@@ -88,7 +88,7 @@ TEST(XMLConfig, PathFormsThatAddressTheSameValue)
     EXPECT_EQ(root.attribute("CONFIG"), "2");
 }
 
-TEST(XMLConfig, SaveWritesOnlyAfterAChangeAndKeepsThePreviousFileAsBak)
+TEST(XMLConfTest, SaveWritesOnlyAfterAChangeAndKeepsThePreviousFileAsBak)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -122,7 +122,7 @@ TEST(XMLConfig, SaveWritesOnlyAfterAChangeAndKeepsThePreviousFileAsBak)
     EXPECT_EQ(reread.GetValue("marker", "?"), "?");
 }
 
-TEST(XMLConfig, WrittenFileAndBakAreOwnerOnlyEvenWhenTheyWereWider)
+TEST(XMLConfTest, WrittenFileAndBakAreOwnerOnlyEvenWhenTheyWereWider)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -147,7 +147,7 @@ TEST(XMLConfig, WrittenFileAndBakAreOwnerOnlyEvenWhenTheyWereWider)
     EXPECT_EQ(fileMode(other), 0600u);
 }
 
-TEST(XMLConfig, ReadingAMissingKeyAddsEmptyElementsInMemoryOnly)
+TEST(XMLConfTest, ReadingAMissingKeyAddsEmptyElementsInMemoryOnly)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -175,7 +175,7 @@ TEST(XMLConfig, ReadingAMissingKeyAddsEmptyElementsInMemoryOnly)
     EXPECT_FALSE(saved.firstChildElement("X").firstChildElement("Y").isNull());
 }
 
-TEST(XMLConfig, WritingTheStoredTextOrAnEmptyTextToAMissingKeyChangesNothing)
+TEST(XMLConfTest, WritingTheStoredTextOrAnEmptyTextToAMissingKeyChangesNothing)
 {
     TXMLConfig cfg;
     const QString before = docText(cfg);
@@ -190,7 +190,7 @@ TEST(XMLConfig, WritingTheStoredTextOrAnEmptyTextToAMissingKeyChangesNothing)
     EXPECT_EQ(after, docText(other));
 }
 
-TEST(XMLConfig, TypedValuesAreWrittenInLocaleFreeTextForms)
+TEST(XMLConfTest, TypedValuesAreWrittenInLocaleFreeTextForms)
 {
     PolishLocale polish;
     TXMLConfig cfg;
@@ -222,7 +222,7 @@ TEST(XMLConfig, TypedValuesAreWrittenInLocaleFreeTextForms)
     }
 }
 
-TEST(XMLConfig, IntegerAndBooleanReads)
+TEST(XMLConfTest, IntegerAndBooleanReads)
 {
     TXMLConfig cfg;
     struct Case {
@@ -258,7 +258,7 @@ TEST(XMLConfig, IntegerAndBooleanReads)
     }
 }
 
-TEST(XMLConfig, DoubleDateAndTimeReadsRefuseOtherForms)
+TEST(XMLConfTest, DoubleDateAndTimeReadsRefuseOtherForms)
 {
     PolishLocale polish;
     TXMLConfig cfg;
@@ -296,7 +296,7 @@ TEST(XMLConfig, DoubleDateAndTimeReadsRefuseOtherForms)
     EXPECT_EQ(asDouble(), -2.25);
 }
 
-TEST(XMLConfig, ConversionErrorNamesTheTextAndTheKey)
+TEST(XMLConfTest, ConversionErrorNamesTheTextAndTheKey)
 {
     TXMLConfig cfg;
     cfg.SetValue("SYN_SERVICE\\INTERVAL", "abc");
@@ -309,7 +309,7 @@ TEST(XMLConfig, ConversionErrorNamesTheTextAndTheKey)
     }
 }
 
-TEST(XMLConfig, MissingAttributeGivesTheDefaultOfEveryType)
+TEST(XMLConfTest, MissingAttributeGivesTheDefaultOfEveryType)
 {
     TXMLConfig cfg;
     const QDateTime when(QDate(2020, 1, 2), QTime(3, 4, 5, 678));
@@ -323,7 +323,7 @@ TEST(XMLConfig, MissingAttributeGivesTheDefaultOfEveryType)
     EXPECT_FALSE(cfg.Modified());
 }
 
-TEST(XMLConfig, EmptyPathIsAnError)
+TEST(XMLConfTest, EmptyPathIsAnError)
 {
     TXMLConfig cfg;
     const QString before = docText(cfg);
@@ -337,7 +337,7 @@ TEST(XMLConfig, EmptyPathIsAnError)
     EXPECT_FALSE(cfg.Modified());
 }
 
-TEST(XMLConfig, KeyNamesThatCannotBeStoredAreRefusedBeforeAnythingIsCreated)
+TEST(XMLConfTest, KeyNamesThatCannotBeStoredAreRefusedBeforeAnythingIsCreated)
 {
     TXMLConfig cfg;
     const QString before = docText(cfg);
@@ -350,7 +350,7 @@ TEST(XMLConfig, KeyNamesThatCannotBeStoredAreRefusedBeforeAnythingIsCreated)
     EXPECT_EQ(cfg.GetValue("Tarnivex\\Durazova_2.x-y\\Key", "?"), "ok");
 }
 
-TEST(XMLConfig, DocumentTypeDeclarationsAreRefused)
+TEST(XMLConfTest, DocumentTypeDeclarationsAreRefused)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("product.xml");
@@ -372,7 +372,7 @@ TEST(XMLConfig, DocumentTypeDeclarationsAreRefused)
     }
 }
 
-TEST(XMLConfig, MalformedFileIsAnError)
+TEST(XMLConfTest, MalformedFileIsAnError)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -383,7 +383,7 @@ TEST(XMLConfig, MalformedFileIsAnError)
     }
 }
 
-TEST(XMLConfig, LoadFromFileAdoptsTheNameAndKeepsTheDocumentWhenTheFileIsMissing)
+TEST(XMLConfTest, LoadFromFileAdoptsTheNameAndKeepsTheDocumentWhenTheFileIsMissing)
 {
     testsupport::TempDir dir;
     const QString existing = dir.file("a.xml");
@@ -403,7 +403,7 @@ TEST(XMLConfig, LoadFromFileAdoptsTheNameAndKeepsTheDocumentWhenTheFileIsMissing
     EXPECT_EQ(readFile(existing + ".bak"), "<CONFIG from=\"file\"/>");
 }
 
-TEST(XMLConfig, SaveAsWritesAtOnceWithoutBackupAndBecomesTheFileOfLaterSaves)
+TEST(XMLConfTest, SaveAsWritesAtOnceWithoutBackupAndBecomesTheFileOfLaterSaves)
 {
     testsupport::TempDir dir;
     const QString first = dir.file("first.xml");
@@ -426,7 +426,7 @@ TEST(XMLConfig, SaveAsWritesAtOnceWithoutBackupAndBecomesTheFileOfLaterSaves)
     EXPECT_EQ(TXMLConfig(second, "CONFIG").GetValue("v", "?"), "3");
 }
 
-TEST(XMLConfig, WriteErrorReachesTheCallerAndTheChangeStaysPending)
+TEST(XMLConfTest, WriteErrorReachesTheCallerAndTheChangeStaysPending)
 {
     testsupport::TempDir dir;
     TXMLConfig cfg(dir.file("no-such-folder/settings.xml"), "CONFIG");
@@ -435,7 +435,7 @@ TEST(XMLConfig, WriteErrorReachesTheCallerAndTheChangeStaysPending)
     EXPECT_TRUE(cfg.Modified());
 }
 
-TEST(XMLConfig, FileInAnotherEncodingIsReadAndRewrittenAsUtf8)
+TEST(XMLConfTest, FileInAnotherEncodingIsReadAndRewrittenAsUtf8)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -450,7 +450,7 @@ TEST(XMLConfig, FileInAnotherEncodingIsReadAndRewrittenAsUtf8)
     EXPECT_EQ(reread.GetValue("other", "?"), QString::fromUtf8("\xC5\x81\xC3\xB3\x64\xC5\xBA"));
 }
 
-TEST(XMLConfig, GetValueInTagReadsElementTextFromTheDocumentNode)
+TEST(XMLConfTest, GetValueInTagReadsElementTextFromTheDocumentNode)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("init.xml");
@@ -478,7 +478,7 @@ TEST(XMLConfig, GetValueInTagReadsElementTextFromTheDocumentNode)
     EXPECT_EQ(docText(cfg), before);
 }
 
-TEST(XMLConfig, DocumentWithAnotherRootReadsDefaultsAndRefusesWrites)
+TEST(XMLConfTest, DocumentWithAnotherRootReadsDefaultsAndRefusesWrites)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
@@ -491,7 +491,7 @@ TEST(XMLConfig, DocumentWithAnotherRootReadsDefaultsAndRefusesWrites)
     EXPECT_FALSE(cfg.Modified());
 }
 
-TEST(XMLConfig, BackupSwitchAndVersion)
+TEST(XMLConfTest, BackupSwitchAndVersion)
 {
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");

@@ -165,7 +165,7 @@ TEST_F(FirebirdTest, TimeStampsAndTimesTravelToTheLastDecimal)
     EXPECT_FALSE(q.next());
 }
 
-TEST(FirebirdTimestamp, ConvertsForDisplayAndArithmeticAndComparesExactly)
+TEST(FirebirdTimestampTest, ConvertsForDisplayAndArithmeticAndComparesExactly)
 {
     const db::Timestamp exact = db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1234));
     const QVariant v = QVariant::fromValue(exact);
@@ -395,7 +395,7 @@ TEST_F(FirebirdTest, QuotedIdentifiersKeepOutsideNamesHarmless)
     EXPECT_EQ(q.rowsAffected(), 1);
 }
 
-TEST(FirebirdDecimal, TextFormsAndRounding)
+TEST(FirebirdDecimalTest, TextFormsAndRounding)
 {
     struct Case {
         const char* in;
@@ -415,7 +415,7 @@ TEST(FirebirdDecimal, TextFormsAndRounding)
     EXPECT_TRUE(*Decimal::fromString("1.50") == *Decimal::fromString("1.5"));
 }
 
-TEST(FirebirdLog, ParameterTextsForLogs)
+TEST(FirebirdLogTest, ParameterTextsForLogs)
 {
     EXPECT_EQ(db::paramLogText("X", QVariant()), QStringLiteral("NULL"));
     EXPECT_EQ(db::paramLogText("B2B2ERP_ERP_PASS", "sekret"), QStringLiteral("***"));
@@ -425,7 +425,7 @@ TEST(FirebirdLog, ParameterTextsForLogs)
     EXPECT_TRUE(cut.contains(QStringLiteral("1000")));
 }
 
-TEST(FirebirdConnect, MissingDatabaseIsAnError)
+TEST(FirebirdConnectTest, MissingDatabaseIsAnError)
 {
     testsupport::TempDir dir;
     Attachment att;
@@ -434,7 +434,7 @@ TEST(FirebirdConnect, MissingDatabaseIsAnError)
 }
 
 // Through the server on 127.0.0.1, as the programs connect in production.
-TEST(FirebirdServer, ConnectsThroughLocalhost)
+TEST(FirebirdServerTest, ConnectsThroughLocalhost)
 {
     testsupport::ServerDir dir;
     const QString cs = dir.connectionString("server.fdb");

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Script, SplitsOnTerminatorsAndSetTerm)
+TEST(ScriptTest, SplitsOnTerminatorsAndSetTerm)
 {
     const QString script = QStringLiteral(
         "-- comment; with terminator\n"
@@ -23,7 +23,7 @@ TEST(Script, SplitsOnTerminatorsAndSetTerm)
     EXPECT_EQ(s[4], QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
 }
 
-TEST(Script, ParamsAreFoundOutsideLiteralsAndComments)
+TEST(ScriptTest, ParamsAreFoundOutsideLiteralsAndComments)
 {
     struct Case {
         const char* sql;

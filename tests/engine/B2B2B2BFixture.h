@@ -1,10 +1,10 @@
 // Two B2B databases, the source and target roles open on them, and helpers to fill and read them.
 #pragma once
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
-#include "engine/B2B2B2BSync.h"
-#include "engine/DbSynTools.h"
+#include "engine/b2b2b2b/B2B2B2BSync.h"
+#include "engine/copy/DbSynTools.h"
 
 #include <QVariant>
 

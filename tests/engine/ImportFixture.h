@@ -2,8 +2,8 @@
 // settings that join them, for the tests of the product import.
 #pragma once
 
-#include "EngineFixture.h"
-#include "engine/RestConnection.h"
+#include "engine/EngineFixture.h"
+#include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 
 #include <QDir>

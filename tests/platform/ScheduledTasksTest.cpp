@@ -49,7 +49,7 @@ QString runTool(const QString& program, const QStringList& args, int* exitCode)
 
 } // namespace
 
-TEST(ScheduledTasks, LatestStartByTheTasksOwnArithmetic)
+TEST(ScheduledTasksTest, LatestStartByTheTasksOwnArithmetic)
 {
     struct Case {
         const char* what;
@@ -92,7 +92,7 @@ TEST(ScheduledTasks, LatestStartByTheTasksOwnArithmetic)
     }
 }
 
-TEST(ScheduledTasks, DueCheckRunsEachStartOnceAndCatchesUpAMissedOne)
+TEST(ScheduledTasksTest, DueCheckRunsEachStartOnceAndCatchesUpAMissedOne)
 {
     testsupport::TempDir dir;
     const QString state = dir.file("state/x.last");
@@ -127,7 +127,7 @@ TEST(ScheduledTasks, DueCheckRunsEachStartOnceAndCatchesUpAMissedOne)
     EXPECT_EQ(RunDueCheck(unwritable, at("2026-03-07 08:00")), 255);
 }
 
-TEST(ScheduledTasks, UnitNamesAndExecWords)
+TEST(ScheduledTasksTest, UnitNamesAndExecWords)
 {
     const QString name = QStringLiteral("Durazova.SYN 1337 2026-03-10 10_00_00");
     EXPECT_EQ(SystemdEscape(name), QStringLiteral("Durazova.SYN\\x201337\\x202026\\x2d03\\x2d10\\x2010_00_00"));
@@ -150,7 +150,7 @@ TEST(ScheduledTasks, UnitNamesAndExecWords)
 
 namespace {
 
-class SystemdTasksTest : public ::testing::Test {
+class ScheduledTasksSystemdTest : public ::testing::Test {
 protected:
     testsupport::FakeSystemctl systemctl;
     testsupport::TempDir units;
@@ -177,7 +177,7 @@ protected:
 
 } // namespace
 
-TEST_F(SystemdTasksTest, CreateListRemoveThroughSystemctl)
+TEST_F(ScheduledTasksSystemdTest, CreateListRemoveThroughSystemctl)
 {
     SystemdScheduledTasks tasks(options);
     ScheduledTask t = task(TriggerType::Daily, "2026-03-01 07:00");
@@ -209,7 +209,7 @@ TEST_F(SystemdTasksTest, CreateListRemoveThroughSystemctl)
     EXPECT_TRUE(tasks.names().isEmpty());
 }
 
-TEST_F(SystemdTasksTest, ATaskThatCannotBeActivatedLeavesNothingBehind)
+TEST_F(ScheduledTasksSystemdTest, ATaskThatCannotBeActivatedLeavesNothingBehind)
 {
     SystemdScheduledTasks tasks(options);
     ScheduledTask t = task(TriggerType::Daily, "2026-03-01 07:00");
@@ -231,7 +231,7 @@ TEST_F(SystemdTasksTest, ATaskThatCannotBeActivatedLeavesNothingBehind)
     EXPECT_FALSE(broken.exists(t.name));
 }
 
-TEST_F(SystemdTasksTest, GeneratedUnitsAreValidForSystemd)
+TEST_F(ScheduledTasksSystemdTest, GeneratedUnitsAreValidForSystemd)
 {
     struct Case {
         const char* what;
@@ -286,7 +286,7 @@ TEST_F(SystemdTasksTest, GeneratedUnitsAreValidForSystemd)
     }
 }
 
-TEST(ScheduledTasks, BadDefinitionsAreRefused)
+TEST(ScheduledTasksTest, BadDefinitionsAreRefused)
 {
     struct Case {
         const char* what;

@@ -11,7 +11,7 @@
 
 using namespace platform;
 
-TEST(ServiceControl, InstallAndUninstallThroughSystemctl)
+TEST(ServiceControlTest, InstallAndUninstallThroughSystemctl)
 {
     testsupport::FakeSystemctl systemctl;
     testsupport::TempDir units;

@@ -150,7 +150,7 @@ bool waitFor(const std::function<bool()>& done, const QStringList& folders, cons
     return done();
 }
 
-class ServiceEndToEnd : public ::testing::Test {
+class ServiceEndToEndTest : public ::testing::Test {
 protected:
     // the file watcher needs an event loop
     int argc = 1;
@@ -179,7 +179,7 @@ protected:
 
 } // namespace
 
-TEST_F(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
+TEST_F(ServiceEndToEndTest, RunsTheDuePairsAndStopsOnSigterm)
 {
     in.query("ERP.FDB", "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
                         "PDF, JPK_XML) values ('FA', 1, current_date, 'FV/1', 'pdf', 'xml')");
@@ -232,7 +232,7 @@ TEST_F(ServiceEndToEnd, RunsTheDuePairsAndStopsOnSigterm)
     EXPECT_EQ(in.query("DEST.FDB", "select DURAZOVA_SYN from KARTOTEKI_MAGAZYNOWE where INDEKS = 'A'").toInt(), 1);
 }
 
-TEST_F(ServiceEndToEnd, ImportsTheOfferOfABitOnePairByItself)
+TEST_F(ServiceEndToEndTest, ImportsTheOfferOfABitOnePairByItself)
 {
     const QString platform = in.dir.path() + QStringLiteral("/platform");
     ASSERT_TRUE(QDir().mkpath(platform + QStringLiteral("/img")));

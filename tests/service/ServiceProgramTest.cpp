@@ -44,7 +44,7 @@ struct Installed {
 
 } // namespace
 
-TEST(ServiceProgram, InstallTwiceAndUninstallTwice)
+TEST(ServiceProgramTest, InstallTwiceAndUninstallTwice)
 {
     testsupport::FakeSystemctl systemctl;
     Installed in;
@@ -80,7 +80,7 @@ TEST(ServiceProgram, InstallTwiceAndUninstallTwice)
     EXPECT_EQ(log.count(" Application.Initialize;;;"), 5);
 }
 
-TEST(ServiceProgram, DueCheckAnswersTheUnit)
+TEST(ServiceProgramTest, DueCheckAnswersTheUnit)
 {
     Installed in;
     const QString state = in.dir.file("state/task.last");
@@ -94,7 +94,7 @@ TEST(ServiceProgram, DueCheckAnswersTheUnit)
     EXPECT_TRUE(in.log().isEmpty());
 }
 
-TEST(SignalWaiter, AStopSignalEndsTheWaitAtOnce)
+TEST(ServiceProgramSignalWaiterTest, AStopSignalEndsTheWaitAtOnce)
 {
     sigset_t stop, old;
     sigemptyset(&stop);

@@ -1,0 +1,45 @@
+#include "engine/b2b2b2b/B2B2B2BSync.h"
+
+#include "common/SettingsXml.h"
+#include "engine/b2b2b2b/B2B2B2BTables.h"
+
+#include <stdexcept>
+
+namespace {
+
+// read when its step is reached: a console may change it while the run goes on
+bool optionOn(const char* key)
+{
+    return GetSynServiceSettings(QString::fromLatin1(key)) == QLatin1String("1");
+}
+
+} // namespace
+
+void RunB2B2B2BSync(TSyncMode mode)
+{
+    TableCopier::TTableCopier copier(SrcDatabase(), DestDatabase());
+    RunB2B2B2BSync(mode, copier);
+}
+
+void RunB2B2B2BSync(TSyncMode mode, TableCopier::TTableCopier& copier)
+{
+    using namespace B2B2B2BTables;
+    if (mode != smB2B2B2BAddMissing && mode != smB2B2B2BAddUpdate && mode != smB2B2B2BFull)
+        throw std::invalid_argument("RunB2B2B2BSync: not a B2B-2-B2B mode");
+    if (optionOn("BB_KM")) {
+        SyncBaseUnits(copier);
+        SyncStockCards(copier, mode);
+    }
+    if (optionOn("BB_SM"))
+        SyncStocks(copier, mode);
+    if (optionOn("BB_CENY")) {
+        SyncInitialPriceLevels(copier);
+        SyncSalePrices(copier, mode);
+    }
+    SyncB2BText(copier, mode);
+    if (optionOn("BB_FOTO"))
+        SyncPhotoGallery(copier, mode);
+    if (optionOn("BB_GRUPY"))
+        for (const char* group : {"0", "1", "2", "3", "4", "5"})
+            SyncProductGroups(copier, QString::fromLatin1(group));
+}

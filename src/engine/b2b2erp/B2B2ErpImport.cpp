@@ -1,0 +1,253 @@
+#include "engine/b2b2erp/B2B2ErpImport.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/run/DatabaseActivity.h"
+#include "engine/b2b2erp/Product.h"
+#include "engine/b2b2erp/ProductFile.h"
+#include "rest/RestConnection.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+
+const QString Dashes(122, QLatin1Char('-'));
+
+TRestConnection& Rest()
+{
+    TRestConnection* rest = RestConnection();
+    if (!rest)
+        throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
+    return *rest;
+}
+
+QString DownloadFolder()
+{
+    QString folder = GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES"));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// Asks the service for a product file and returns the path it answers.
+QString RequestProductFile(const QString& json, bool logAddress)
+{
+    TRestConnection& rest = Rest();
+    const QString address = QStringLiteral("http://") + rest.host + QStringLiteral("/api/getProducts/") +
+                            TRestConnection::EncodeBase64(json);
+    if (logAddress)
+        LogMessage(rest.MaskForLog(address));
+    const QString answer = rest.get(address).trimmed();
+    if (!answer.contains(QLatin1String(".xml")))
+        Fail(QStringLiteral("Zwrócono zły adres url:") + answer);
+    return answer;
+}
+
+// A failed download leaves no file; a few attempts ride out a platform still writing the file.
+void DownloadProductXml(const QString& path, const QString& fileName)
+{
+    TRestConnection& rest = Rest();
+    const QString url = QStringLiteral("http://") + rest.host + QLatin1Char('/') + path;
+    for (int attempt = 1; attempt <= ProductFileAttempts; ++attempt) {
+        if (rest.downloadFile(url, fileName))
+            return;
+        if (attempt < ProductFileAttempts)
+            Sleep(ProductFileRetryPauseMs);
+    }
+    LogMessage(QStringLiteral("Nie udało się pobrać pliku xml z http://") + rest.host + QLatin1Char('/') + path);
+    Fail(QStringLiteral("Nie pobrano url:") + path);
+}
+
+int WholeNumberOf(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (%2)").arg(text, what));
+    return n;
+}
+
+} // namespace
+
+bool RunB2B2ErpImport(const TProductImportProfile& profile)
+{
+    SetRestConnection(std::make_unique<TRestConnection>(TRestErrorPolicy::repLog));
+    struct Release {
+        ~Release() { SetRestConnection(nullptr); }
+    } release;
+    const bool loggedIn = RestLogIn();
+    const bool imported = RestGetProductsInit(profile);
+    return loggedIn && imported;
+}
+
+bool RestGetProductsInit(const TProductImportProfile& profile)
+{
+    TRestConnection& rest = Rest();
+    const QString path = RequestProductFile(FirstProductsRequestJson(rest.sessionId, BuildLanguagesJson()), true);
+    DownloadProductXml(path, QStringLiteral("init.xml"));
+    return ReadTotalRecords(QStringLiteral("init.xml"), profile);
+}
+
+bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& profile)
+{
+    const QString path = DownloadFolder() + fileName;
+    const TProductFileWalk init = WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("totalRecords"));
+    if (!init.error.isEmpty())
+        Fail(init.error);
+    if (!init.value)
+        Fail(QStringLiteral("Brak elementu \\durazova\\totalRecords w pliku %1").arg(path));
+    bool ok = false;
+    const qint64 total = init.value->trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (durazova\\totalRecords)").arg(*init.value));
+    if (total < 0)
+        Fail(QStringLiteral("Nie udało się odczytać liczby produktów z pliku xml, durazova\\totalRecords"));
+    // millions of part requests would never end: such a total is a broken answer
+    if (total > MaxOfferProducts)
+        Fail(QStringLiteral("Liczba produktów z pliku xml, durazova\\totalRecords: %1 przekracza dopuszczalną liczbę %2")
+                 .arg(total)
+                 .arg(MaxOfferProducts));
+    const int parts = int((total + 99) / 100);
+    if (profile.ServiceTexts)
+        LogMessage(QStringLiteral("Liczba produktów do parsowania: %1, do pobrania w %2 czesciach").arg(total).arg(parts));
+    else
+        LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ").arg(total).arg(parts));
+    return RestGetProductParts(parts, 100, profile);
+}
+
+bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile)
+{
+    TRestConnection& rest = Rest();
+    for (int k = 1; k <= parts; ++k) {
+        const QString path =
+            RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
+        if (!DownloadProductPart(path, k - 1, profile)) {
+            if (k < parts)
+                LogMessage(QStringLiteral("Plik %1.xml nie zawiera produktów, kolejne pliki nie będą pobierane").arg(k - 1));
+            break;
+        }
+    }
+    return true;
+}
+
+bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile)
+{
+    const QString fileName = QString::number(i) + QStringLiteral(".xml");
+    DownloadProductXml(path, fileName);
+    qint64 products = 0;
+    try {
+        ImportProductFile(fileName, profile, &products);
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
+        LogMessage(ErrorText(e));
+    }
+    return products > 0;
+}
+
+bool ImportProductFile(const QString& name, const TProductImportProfile& profile, qint64* productsInFile)
+{
+    const bool service = profile.ServiceTexts;
+    const QString path = DownloadFolder() + name;
+    if (productsInFile)
+        *productsInFile = 0;
+    if (!service)
+        LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
+    if (!QFileInfo::exists(path))
+        Fail(QStringLiteral("Brak pliku ") + path);
+
+    // the first pass checks the whole file and finds the pictures to fetch ahead; nothing of it
+    // is kept but the codes
+    struct Picture {
+        qint64 position;
+        QString url;
+        QString fileName;
+    };
+    QList<Picture> pictures;
+    const TProductFileWalk scan =
+        WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+                        [&pictures](qint64 position, const QDomElement& product) {
+                            const TProductCodes codes = ReadProductCodes(product);
+                            if (codes.Passes() && !codes.picture.isEmpty())
+                                pictures.append({position, codes.picture, PictureFileName(codes.ean, codes.indeks)});
+                            return true;
+                        });
+    if (productsInFile)
+        *productsInFile = scan.products;
+    if (!scan.error.isEmpty())
+        Fail(scan.error);
+    if (!scan.value)
+        Fail(QStringLiteral("Brak elementu \\durazova\\returnedRecords w pliku %1").arg(path));
+    const int n = WholeNumberOf(*scan.value, QStringLiteral("durazova\\returnedRecords"));
+    if (service) {
+        if (n < 1)
+            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera produktów ") + path);
+        LogMessage(QStringLiteral("Parsuje ") + path);
+    } else {
+        LogMessage(QStringLiteral("Ilość pozycji do przetworzenia w pobranym pliku : ") + QString::number(n));
+        if (n < 1)
+            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : ") + path);
+        LogMessage(QStringLiteral("Rozpoczęto przetwarzanie pliku : ") + path);
+    }
+
+    int productCounter = 0;
+    int stockCardCounter = 0;
+    try {
+        const TProductImportSettings settings = TProductImportSettings::Read(profile);
+        // the pictures arrive while the products before them are written
+        TPictureFetcher fetcher(Rest(), settings.folder);
+        for (const Picture& p : pictures)
+            if (p.position < n)
+                fetcher.Add(int(p.position), p.url, p.fileName);
+        pictures.clear();
+        fetcher.Start();
+        // one product's document at a time
+        int done = 0;
+        const TProductFileWalk walk =
+            WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+                            [&](qint64 position, const QDomElement& product) {
+                                const int i = int(position);
+                                ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
+                                fetcher.Release(i);
+                                done = i + 1;
+                                return done < n;
+                            });
+        if (done < n && !walk.error.isEmpty())
+            Fail(walk.error);
+        if (done < n)
+            Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
+        ErpDatabase().Transaction().commit();
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // what was written before the damage is sound: keep it
+        if (!service)
+            LogMessage(ErrorText(e));
+        try {
+            ErpDatabase().Transaction().commit();
+        } catch (const db::Error& commitError) {
+            LogMessage(ErrorText(commitError));
+            TransactionRollback(&ErpDatabase().Transaction());
+        }
+        // the service reports it as a damaged part
+        if (service)
+            throw;
+        return false;
+    }
+    if (service)
+        return true;
+    LogMessage(Dashes);
+    LogMessage(QStringLiteral("Zakończono przetwarzanie pliku :") + path);
+    LogMessage(QStringLiteral("Zaktualizowano ") + QString::number(stockCardCounter) + QStringLiteral(" pozycji"));
+    LogMessage(Dashes);
+    return true;
+}

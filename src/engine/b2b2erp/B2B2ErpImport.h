@@ -1,0 +1,34 @@
+// The B2B-2-ERP direction: log in to the platform's REST service, learn the size of the offer,
+// fetch it in part files of 100 products and write every product into the ERP database.
+#pragma once
+
+#include "engine/b2b2erp/Product.h"
+
+#include <QString>
+
+// The whole import with its own REST connection, freed in every case. Errors of the login, of
+// the totals and of a product request end it and reach the caller. The profile says how the
+// products are written (the service's: ServiceProductImportProfile()).
+bool RunB2B2ErpImport(const TProductImportProfile& profile = {});
+// The totals request ("init.xml"), then every part.
+bool RestGetProductsInit(const TProductImportProfile& profile = {});
+// Reads totalRecords of the download folder's fileName and imports ceil(total / 100) parts. A
+// total above MaxOfferProducts is an error, not a plan.
+bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& profile = {});
+// The parts in order, up to the first one that holds no product.
+bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile = {});
+// Downloads the part into i + ".xml" and imports it; an error of the file is logged and the run
+// goes on with the next part. False when the file held no product: the offer ends there.
+bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile = {});
+// Reads one part file of the download folder product by product and writes its products; false
+// when the walk of its products ended with an error (logged). With the service's texts that
+// error is raised instead, after what was written is committed. productsInFile, when given, gets
+// the number of product elements the file holds, also when the file is refused.
+bool ImportProductFile(const QString& name, const TProductImportProfile& profile = {}, qint64* productsInFile = nullptr);
+
+// The largest offer the import plans for; a larger total is taken for a broken answer.
+constexpr qint64 MaxOfferProducts = 1000000;
+
+// How many times a product file is fetched before the import gives up, and the pause between.
+constexpr int ProductFileAttempts = 10;
+constexpr int ProductFileRetryPauseMs = 2000;

@@ -1,0 +1,670 @@
+#include "engine/b2b2erp/Product.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/run/DatabaseActivity.h"
+#include "engine/copy/DbSynTools.h"
+#include "rest/RestConnection.h"
+#include "engine/b2b2erp/RtfWriter.h"
+#include "engine/b2b2erp/UnitMaps.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString Dashes(122, QLatin1Char('-'));
+
+QDomElement ChildAt(const QDomNode& parent, int position)
+{
+    int i = 0;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++i)
+        if (i == position)
+            return e;
+    return QDomElement();
+}
+
+db::Transaction& ErpTransaction()
+{
+    db::Transaction& tr = ErpDatabase().Transaction();
+    tr.start();
+    return tr;
+}
+
+// One write of a product. A refused statement undoes only itself (the engine's statement
+// savepoint), so the products written before it in the batch stay; a lost connection is reopened.
+// Committing every statement, the profile rolls back what the statement left instead and does
+// not reconnect.
+template <typename Body, typename Report>
+bool Guarded(const TProductImportProfile& profile, Body body, Report report)
+{
+    try {
+        body();
+        return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        report(e);
+        const auto* dbError = dynamic_cast<const db::Error*>(&e);
+        if (profile.CommitEachStatement) {
+            ErpDatabase().Transaction().rollbackRetaining();
+        } else if (dbError) {
+            DbSynTools::DatabaseErrorReconnect(ErpDatabase(), dbError);
+        }
+    }
+    return false;
+}
+
+// The end of one statement: committed alone, or with the batch when it is due.
+void Finish(db::Transaction& tr, bool commit, const TProductImportProfile& profile)
+{
+    if (profile.CommitEachStatement)
+        tr.commitRetaining();
+    else if (commit)
+        tr.commit();
+}
+
+db::Decimal Fixed4(double value)
+{
+    const auto d = db::Decimal::fromString(FormatDecimal(value, 4));
+    if (!d)
+        throw std::runtime_error(QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)).toStdString());
+    return *d;
+}
+
+// A refused picture or text row: its text alone, or the service's ERROR line.
+void ReportStatementError(const std::exception& e, const TProductImportProfile& profile)
+{
+    if (profile.ServiceTexts)
+        LogError(e);
+    else
+        LogMessage(ErrorText(e));
+}
+
+int WholeNumber(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok ? n : fallback;
+}
+
+QString FileSafeBase64(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace
+
+QString NodeText(const QDomNode& node)
+{
+    const QDomNode first = node.firstChild();
+    return first.isNull() ? QString() : first.nodeValue().trimmed();
+}
+
+QString NodeNameText(const QDomNode& node)
+{
+    return node.isNull() ? QString() : node.nodeName().trimmed();
+}
+
+int LanguageCodeToId(const QString& code)
+{
+    const QString c = code.toUpper();
+    if (c == QLatin1String("GB"))
+        return 38;
+    if (c == QLatin1String("PL"))
+        return 8;
+    return -1;
+}
+
+std::optional<QString> LanguageText(const QDomElement& language)
+{
+    const QDomElement inner = language.firstChildElement();
+    if (!inner.isNull())
+        return NodeText(inner);
+    const QString own = NodeText(language);
+    if (own.isEmpty())
+        return std::nullopt;
+    return own;
+}
+
+bool ReadProductDescriptions(TProduct& product, const QDomElement& descriptions)
+{
+    product.countryCount = 0;
+    bool whole = true;
+    int n = 0;
+    for (QDomElement e = descriptions.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++n) {
+        const QString code = NodeNameText(e);
+        if (code.isEmpty())
+            break;
+        // the record holds 33 languages; the rest is reported, not guessed at
+        if (n >= TProduct::MaxLanguages)
+            return false;
+        TLanguage& l = product.country[n];
+        l.code = code;
+        l.id = LanguageCodeToId(code);
+        const std::optional<QString> text = LanguageText(e);
+        l.description = text.value_or(QString());
+        whole = whole && text.has_value();
+        product.countryCount = n + 1;
+    }
+    return whole;
+}
+
+bool ReadProductNames(TProduct& product, const QDomElement& productElement)
+{
+    const QDomElement first = ChildAt(productElement, 17);
+    const QDomElement second = ChildAt(productElement, 18);
+    bool whole = true;
+    for (int i = 0; i < product.countryCount; ++i) {
+        const std::optional<QString> name1 = LanguageText(ChildAt(first, i));
+        const std::optional<QString> name2 = LanguageText(ChildAt(second, i));
+        product.country[i].name1 = name1.value_or(QString());
+        product.country[i].name2 = name2.value_or(QString());
+        whole = whole && name1 && name2;
+    }
+    return whole;
+}
+
+void ReadProductPrices(TProduct& product, const QDomElement& prices)
+{
+    for (int i = 0; i < product.countryCount; ++i) {
+        const QDomElement p = ChildAt(prices, i);
+        product.country[i].price = NodeText(ChildAt(p, 0));
+        product.country[i].gross = NodeText(ChildAt(p, 1));
+        product.country[i].currency = NodeText(ChildAt(p, 2));
+    }
+}
+
+QString PictureFileName(const QString& ean, const QString& index)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (ean.isEmpty())
+        return FileSafeBase64(index) + QStringLiteral(".png");
+    // the EAN comes from outside: only a plain name may become a file of the download folder
+    if (plain.match(ean).hasMatch() && ean != QLatin1String(".") && ean != QLatin1String(".."))
+        return ean + QStringLiteral(".png");
+    return FileSafeBase64(ean) + QStringLiteral(".png");
+}
+
+TProductImportSettings TProductImportSettings::Read(const TProductImportProfile& profile)
+{
+    TProductImportSettings s;
+    s.profile = profile;
+    s.folder = GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES"));
+    if (!s.folder.endsWith(QLatin1Char('/')))
+        s.folder += QLatin1Char('/');
+    s.syncPhoto = GetSynServiceSettings(QStringLiteral("SYNC_PHOTO")) == QLatin1String("1");
+    s.syncKm = GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1");
+    s.www = WholeNumber(GetSynServiceSettings(QStringLiteral("B2B_WWW")), 0);
+    return s;
+}
+
+TProductCodes ReadProductCodes(const QDomElement& product)
+{
+    TProductCodes c;
+    int i = 0;
+    for (QDomElement e = product.firstChildElement(); !e.isNull() && i <= 5; e = e.nextSiblingElement(), ++i) {
+        if (i == 0)
+            c.indeks = NodeText(e);
+        else if (i == 4)
+            c.ean = NodeText(e);
+        else if (i == 5)
+            c.picture = NodeText(e);
+    }
+    c.eanDamaged = !c.ean.isEmpty() && c.ean.size() < 13;
+    c.codesMissing = c.ean.isEmpty() && c.indeks.isEmpty();
+    return c;
+}
+
+void ImportProduct(const QDomElement& product, int& productCounter, int& stockCardCounter, int productNo)
+{
+    ImportProduct(product, productCounter, stockCardCounter, productNo, TProductImportSettings::Read());
+}
+
+void ImportProduct(const QDomElement& product, int& productCounter, int& stockCardCounter, int productNo,
+                   const TProductImportSettings& settings, TPictureFetcher* fetcher)
+{
+    const TProductImportProfile& profile = settings.profile;
+    const TProductCodes codes = ReadProductCodes(product);
+    if (codes.eanDamaged) {
+        LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks + QStringLiteral(", kod EAN niezgodny ze standardem !"));
+        if (!profile.ServiceTexts)
+            LogMessage(Dashes);
+        return;
+    }
+    if (codes.codesMissing) {
+        LogMessage(QStringLiteral("Brak kodu EAN oraz Indeksu"));
+        return;
+    }
+    QList<QDomElement> children;
+    for (QDomElement e = product.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children << e;
+    auto child = [&children](int i) { return i < children.size() ? children[i] : QDomElement(); };
+
+    TProduct rec;
+    rec.ean = codes.ean;
+    rec.indeks = codes.indeks;
+    const TVatMap& vat = VatMap();
+    rec.vat_pl = vat.Values[0];
+    rec.vat_eu = vat.Values[1];
+    rec.vat_ex = vat.Values[2];
+    rec.availability = NodeText(child(6));
+    rec.unitName = MapUnitName(NodeText(child(7)));
+    const bool descriptionsRead = ReadProductDescriptions(rec, child(16));
+    const bool namesRead = ReadProductNames(rec, product);
+    if (!descriptionsRead || !namesRead) {
+        // a name left empty would pass unnoticed into the stock card and the texts
+        const QString message = QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + rec.indeks;
+        if (profile.DescriptionErrorEndsFile)
+            throw std::runtime_error(message.toStdString());
+        LogMessage(message);
+    }
+    ReadProductPrices(rec, child(19));
+
+    ++productCounter;
+    if (codes.picture.isEmpty() && !profile.WriteWithoutPicture)
+        return;
+
+    const QString pictureFile = PictureFileName(rec.ean, rec.indeks);
+    const QString picturePath = settings.folder + pictureFile;
+    // a picture that did not arrive has no row; the rest of the product is still written
+    bool pictureReady = false;
+    const int position = productNo - 1;
+    if (!codes.picture.isEmpty()) {
+        TRestConnection* rest = RestConnection();
+        if (!rest)
+            throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
+        QString error;
+        if (fetcher && fetcher->Has(position))
+            pictureReady = fetcher->Wait(position, error);
+        else
+            pictureReady = rest->downloadFileTo(codes.picture, settings.folder, pictureFile, error);
+        if (!pictureReady)
+            rest->ReportError(error);
+    }
+    // one commit per product when the batch is due: every row of the product shares it
+    const bool due = !profile.CommitEachStatement && IsCommitDue(productCounter);
+    bool photoWritten = false;
+    if (pictureReady && settings.syncPhoto) {
+        WriteProductPhoto(rec.indeks, picturePath, false, profile);
+        photoWritten = true;
+    }
+    if (settings.syncKm) {
+        WriteProductTexts(rec, false, profile);
+        // the row matches on index and content: a second write of the same picture changes nothing
+        if (pictureReady && !photoWritten && profile.PhotoWithStockCard)
+            WriteProductPhoto(rec.indeks, picturePath, false, profile);
+        UpsertStockCard(rec, due, stockCardCounter, productNo, productCounter, settings.www, profile);
+    } else if (due) {
+        // pictures alone are committed in batches too
+        Guarded(
+            profile, [] { ErpDatabase().Transaction().commit(); },
+            [](const std::exception& e) { LogMessage(ErrorText(e)); });
+        productCounter = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TPictureFetcher::State {
+    struct Item {
+        int position = 0;
+        QString url;
+        QString fileName;
+        int previousUse = -1; // the earlier item with the same file name
+        bool done = false;
+        bool ok = false;
+        bool released = false;
+        QString error;
+    };
+    std::unique_ptr<TRestConnection> connection;
+    QString folder;
+    std::vector<Item> items;
+    QHash<int, int> byPosition;
+    QHash<QString, int> lastUse;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    std::thread worker;
+
+    void Run()
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            Item* item = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return stop || items[i].previousUse < 0 || items[size_t(items[i].previousUse)].released;
+                });
+                if (stop)
+                    return;
+                item = &items[i];
+            }
+            QString error;
+            const bool ok = connection->downloadFileTo(item->url, folder, item->fileName, error);
+            std::lock_guard lock(mutex);
+            item->ok = ok;
+            item->error = error;
+            item->done = true;
+            changed.notify_all();
+        }
+    }
+};
+
+TPictureFetcher::TPictureFetcher(const TRestConnection& session, const QString& folder) : d(std::make_unique<State>())
+{
+    d->connection = std::make_unique<TRestConnection>(TRestErrorPolicy::repLog);
+    d->connection->host = session.host;
+    d->connection->sessionId = session.sessionId; // for masking only
+    d->folder = folder;
+}
+
+TPictureFetcher::~TPictureFetcher()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stop = true;
+    }
+    d->changed.notify_all();
+    if (d->worker.joinable())
+        d->worker.join();
+}
+
+void TPictureFetcher::Add(int position, const QString& url, const QString& fileName)
+{
+    State::Item item;
+    item.position = position;
+    item.url = url;
+    item.fileName = fileName;
+    item.previousUse = d->lastUse.value(fileName, -1);
+    d->lastUse.insert(fileName, int(d->items.size()));
+    d->byPosition.insert(position, int(d->items.size()));
+    d->items.push_back(item);
+}
+
+void TPictureFetcher::Start()
+{
+    d->worker = std::thread([this] { d->Run(); });
+}
+
+bool TPictureFetcher::Has(int position) const
+{
+    return d->byPosition.contains(position);
+}
+
+bool TPictureFetcher::Wait(int position, QString& error)
+{
+    const int index = d->byPosition.value(position, -1);
+    if (index < 0) {
+        error = QStringLiteral("brak pobrania dla pozycji %1").arg(position);
+        return false;
+    }
+    std::unique_lock lock(d->mutex);
+    d->changed.wait(lock, [&] { return d->items[size_t(index)].done || d->stop; });
+    const State::Item& item = d->items[size_t(index)];
+    error = item.error;
+    return item.done && item.ok;
+}
+
+void TPictureFetcher::Release(int position)
+{
+    const int index = d->byPosition.value(position, -1);
+    if (index < 0)
+        return;
+    {
+        std::lock_guard lock(d->mutex);
+        d->items[size_t(index)].released = true;
+    }
+    d->changed.notify_all();
+}
+
+void WriteProductPhoto(const QString& index, const QString& picturePath, bool commit,
+                       const TProductImportProfile& profile)
+{
+    const QString& path = picturePath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error((index + QStringLiteral(" Plik ze zdjeciem produktu nie istnieje! ") + path).toStdString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString format = DetectPictureFormat(path);
+    static const QString byContent = QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO\n(INDEKS,FOTO, FORMAT)\n"
+                                                    "VALUES (:INDEKS,:FOTO,:FORMAT)\nMATCHING (INDEKS, FOTO)");
+    static const QString byIndex = QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO (INDEKS,FOTO, FORMAT)\n"
+                                                  "VALUES  (:INDEKS,:FOTO,:FORMAT) MATCHING (INDEKS)");
+    Guarded(
+        profile,
+        [&] {
+            db::Transaction& tr = ErpTransaction();
+            {
+                db::Query q(tr, profile.OnePictureRow ? byIndex : byContent);
+                q.setParam(QStringLiteral("INDEKS"), index);
+                q.setParam(QStringLiteral("FOTO"), bytes);
+                q.setParam(QStringLiteral("FORMAT"), format);
+                q.execute();
+            }
+            Finish(tr, commit, profile);
+        },
+        [&](const std::exception& e) { ReportStatementError(e, profile); });
+}
+
+void WriteProductTexts(const TProduct& product, bool commit, const TProductImportProfile& profile)
+{
+    static const QString engineSql =
+        QStringLiteral("UPDATE or INSERT INTO B2B_TEXT\n(INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2)\n"
+                       "VALUES (:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2)\nMATCHING (INDEKS,JEZYK)");
+    static const QString serviceSql =
+        QStringLiteral("UPDATE or INSERT INTO b2b_text (INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2) VALUES "
+                       "(:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2) MATCHING (INDEKS,JEZYK)");
+    for (int i = 0; i < product.countryCount; ++i) {
+        const TLanguage& l = product.country[i];
+        Guarded(
+            profile,
+            [&] {
+                db::Transaction& tr = ErpTransaction();
+                {
+                    db::Query q(tr, profile.ServiceTexts ? serviceSql : engineSql);
+                    q.setParam(QStringLiteral("INDEKS"), product.indeks);
+                    q.setParam(QStringLiteral("OPIS"), RtfFromText(l.description));
+                    q.setParam(QStringLiteral("JEZYK"), l.id);
+                    q.setParam(QStringLiteral("NAZWA_1"), RtfFromText(l.name1));
+                    q.setParam(QStringLiteral("NAZWA_2"), RtfFromText(l.name2));
+                    q.execute();
+                }
+                Finish(tr, commit, profile);
+            },
+            [&](const std::exception& e) { ReportStatementError(e, profile); });
+    }
+}
+
+void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter, int productNo, int& productCounter,
+                     int www, const TProductImportProfile& profile)
+{
+    static const QString serviceSql = QStringLiteral(
+        "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE  (INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY, "
+        "EAN,WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY, CENNIK,PRODUKT, TYP_NARZUTU, B2B_KLUCZ, "
+        "KLASA_PROWIZJI, PRZELICZANIE, RODZAJ_CENY_ZAKUPU, STAN_AKTUALNY,B2B,WWW, WWW_CENA,WWW_FOTO,B2B_FOTO,"
+        "B2B_PKWIU,B2B_EAN, B2B_GABARYTY, B2B_JM_ALTER, B2B_STAN,WWW_STAN,  DURAZOVA_SYN, DATA_UTWORZENIA) VALUES "
+        "(:INDEKS,:B2B_INDEKS,:OPIS,:NAZWA_1, :NAZWA_2,:JEDNOSTKA_MIARY,:EAN,:WALUTA_ZAKUPU, "
+        ":GRUPA_PODATKOWA_ZAKUPU,:GRUPA_PODATKOWA_SPRZEDAZY, :CENNIK,:PRODUKT,:typ_narzutu,:b2b_klucz, "
+        ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu, :STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,"
+        ":B2B_PKWIU, :B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN, :DURAZOVA_SYN,:DATA_UTWORZENIA) "
+        "MATCHING (INDEKS)");
+    static const QString sql = QStringLiteral(
+        "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE \n"
+        "(INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,\n"
+        "EAN,WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY,\n"
+        "CENNIK,PRODUKT, TYP_NARZUTU, B2B_KLUCZ, KLASA_PROWIZJI, PRZELICZANIE,\n"
+        "RODZAJ_CENY_ZAKUPU, STAN_AKTUALNY,B2B,WWW,\n"
+        "WWW_CENA,WWW_FOTO,B2B_FOTO,B2B_PKWIU,B2B_EAN,\n"
+        "B2B_GABARYTY, B2B_JM_ALTER, B2B_STAN,WWW_STAN,\n"
+        "DURAZOVA_SYN, DATA_UTWORZENIA)\n"
+        "VALUES (:INDEKS,:B2B_INDEKS,:OPIS,:NAZWA_1,\n"
+        ":NAZWA_2,:JEDNOSTKA_MIARY,:EAN,:WALUTA_ZAKUPU,\n"
+        ":GRUPA_PODATKOWA_ZAKUPU,:GRUPA_PODATKOWA_SPRZEDAZY,\n"
+        ":CENNIK,:PRODUKT,:typ_narzutu,:b2b_klucz,\n"
+        ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu,\n"
+        ":STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,:B2B_PKWIU,\n"
+        ":B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN,\n"
+        ":DURAZOVA_SYN,:DATA_UTWORZENIA)\n"
+        "MATCHING (INDEKS)");
+    const bool written = Guarded(
+        profile,
+        [&] {
+            const std::optional<double> stock = ParseDecimal(product.availability);
+            const db::Decimal stan = Fixed4(stock.value_or(0.0));
+            db::Transaction& tr = ErpTransaction();
+            db::Query q(tr, profile.ServiceTexts ? serviceSql : sql);
+            q.setParam(QStringLiteral("INDEKS"), product.indeks);
+            q.setParam(QStringLiteral("B2B_INDEKS"), product.indeks);
+            q.setNull(QStringLiteral("OPIS"));
+            q.setParam(QStringLiteral("NAZWA_1"), product.country[0].name1.left(39));
+            q.setParam(QStringLiteral("NAZWA_2"), product.country[0].name2.left(39));
+            q.setParam(QStringLiteral("JEDNOSTKA_MIARY"), WholeNumber(product.unitName, 0));
+            q.setParam(QStringLiteral("EAN"), product.ean);
+            q.setParam(QStringLiteral("WALUTA_ZAKUPU"), 8);
+            q.setParam(QStringLiteral("GRUPA_PODATKOWA_ZAKUPU"), 1);
+            q.setParam(QStringLiteral("GRUPA_PODATKOWA_SPRZEDAZY"), WholeNumber(product.vat_pl, 1));
+            for (const char* zero : {"CENNIK", "PRODUKT", "typ_narzutu", "klasa_prowizji"})
+                q.setParam(QString::fromLatin1(zero), 0);
+            q.setParam(QStringLiteral("b2b_klucz"), DecimalBytes(product.indeks));
+            q.setParam(QStringLiteral("przeliczanie"), 1);
+            q.setParam(QStringLiteral("rodzaj_ceny_zakupu"), 3);
+            q.setParam(QStringLiteral("STAN_AKTUALNY"), QVariant::fromValue(stan));
+            for (const char* flag : {"B2B", "WWW", "WWW_CENA", "B2B_FOTO", "B2B_PKWIU", "B2B_EAN", "B2B_GABARYTY",
+                                     "B2B_JM_ALTER", "B2B_STAN", "WWW_STAN"})
+                q.setParam(QString::fromLatin1(flag), www);
+            q.setNull(QStringLiteral("WWW_FOTO"));
+            q.setParam(QStringLiteral("DURAZOVA_SYN"), 1);
+            q.setParam(QStringLiteral("DATA_UTWORZENIA"), Now());
+            q.execute();
+            ++stockCardCounter;
+            Finish(tr, false, profile);
+        },
+        [&](const std::exception& e) {
+            if (!profile.ServiceTexts) {
+                LogMessage(QStringLiteral("Błąd synchronizacji kartoteki : ") + product.indeks + ErrorText(e));
+                return;
+            }
+            LogMessage(QStringLiteral("Błąd synchronizacji produktu ") + product.indeks);
+            LogError(e);
+        });
+    // a card that was refused gets no prices
+    if (written)
+        WriteProductPrices(product, false, profile);
+    if (!commit)
+        return;
+    Guarded(
+        profile, [] { ErpDatabase().Transaction().commit(); },
+        [](const std::exception& e) { LogMessage(ErrorText(e)); });
+    LogMessage(Dashes);
+    LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) + QStringLiteral(" pozycji kartotek magazynowych"));
+    LogMessage(QStringLiteral("Przetworzono kartoteki magazynowe :") + QString::number(stockCardCounter) +
+               QStringLiteral(" pozycji"));
+    productCounter = 0;
+}
+
+void WriteProductPrices(const TProduct& product, bool commit, const TProductImportProfile& profile)
+{
+    for (int i = 0; i < product.countryCount; ++i) {
+        const TLanguage& l = product.country[i];
+        Guarded(
+            profile,
+            [&] {
+                const db::Decimal price = Fixed4(ParseDecimal(l.price).value_or(1.0));
+                const std::optional<double> gross = ParseDecimal(l.gross);
+                if (!gross)
+                    throw std::runtime_error(
+                        QStringLiteral("'%1' nie jest poprawną wartością liczbową (cena brutto %2, język %3)")
+                            .arg(l.gross, product.indeks, l.code)
+                            .toStdString());
+                const db::Decimal grossValue = Fixed4(*gross);
+                db::Transaction& tr = ErpTransaction();
+                {
+                    db::Query q(tr, QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
+                                                   "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
+                                                   ":WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
+                    q.setParam(QStringLiteral("KARTOTEKA"), product.indeks);
+                    q.setParam(QStringLiteral("LP"), 1);
+                    q.setParam(QStringLiteral("CENA"), QVariant::fromValue(price));
+                    q.setParam(QStringLiteral("CENA_BRUTTO"), QVariant::fromValue(grossValue));
+                    q.setParam(QStringLiteral("WALUTA"), l.id);
+                    q.execute();
+                }
+                Finish(tr, commit, profile);
+            },
+            [](const std::exception& e) { LogError(e); });
+    }
+}
+
+QString DetectPictureFormat(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("JPG");
+    const QByteArray head = f.read(8);
+    if (f.error() != QFileDevice::NoError)
+        return QStringLiteral("JPG");
+    if (head.startsWith("BM"))
+        return QStringLiteral("BMP");
+    if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return QStringLiteral("PNG");
+    if (head.startsWith("GIF"))
+        return QStringLiteral("GIF");
+    if (head.startsWith(QByteArray("\xFF\xD8", 2)))
+        return QStringLiteral("JPG");
+    return QString();
+}
+
+QString FormatDecimal(double value, int decimals)
+{
+    // beyond 15 significant digits a double only adds noise
+    const double magnitude = std::fabs(value);
+    const int intDigits = magnitude < 1.0 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int keep = std::max(0, std::min(decimals, 15 - intDigits));
+    QString text = QString::number(value, 'f', keep);
+    if (keep < decimals)
+        text += (keep == 0 ? QStringLiteral(".") : QString()) + QString(decimals - keep, QLatin1Char('0'));
+    if (text == QLatin1String("-0") || text.startsWith(QLatin1String("-0.")) ) {
+        bool allZero = true;
+        for (QChar c : text.mid(1))
+            if (c != QLatin1Char('0') && c != QLatin1Char('.'))
+                allZero = false;
+        if (allZero)
+            text.remove(0, 1);
+    }
+    return text.replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+QString DecimalBytes(const QString& text)
+{
+    QStringEncoder encoder("windows-1250", QStringConverter::Flag::Default);
+    const QByteArray bytes = encoder.encode(text);
+    QString out;
+    for (char b : bytes)
+        out += QString::number(uchar(b));
+    return out;
+}
+
+std::optional<double> ParseDecimal(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}

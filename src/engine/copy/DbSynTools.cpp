@@ -1,0 +1,472 @@
+#include "engine/copy/DbSynTools.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QTime>
+
+#include <stdexcept>
+
+namespace DbSynTools {
+
+namespace {
+
+// Several lines of one event in one write, so that another writer cannot come between them.
+// WriteLogLine stamps only the first line; the others get the same stamp in the same line form.
+void logBlock(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString stamp = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool service = LogForm() == TLogForm::lfService;
+    const QString lineEnd = service ? QStringLiteral(";;\r\n") : QStringLiteral(";\r\n");
+    const QString lineStart = service ? stamp + QLatin1Char(';') : stamp + QStringLiteral(" => ");
+    QString text = lines.first();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        text += lineEnd + lineStart + lines[i];
+    LogMessage(text);
+}
+
+QString reconnectKey(const char* key)
+{
+    return GetSynServiceSettings(QString::fromLatin1(key));
+}
+
+void defaultReconnect(TDatabaseRole& role)
+{
+    if (&role == &UsersDatabase()) {
+        ConnectUsersDatabase();
+    } else if (&role == &SrcDatabase()) {
+        ConnectSrcDatabase();
+    } else if (&role == &DestDatabase()) {
+        ConnectDestDatabase();
+    } else if (&role == &B2BDatabase()) {
+        ConnectErp2B2BB2BDatabase();
+    } else if (&role == &ErpDatabase()) {
+        // two directions share the role; the database it had tells which one opened it
+        const QString erp2b2b = reconnectKey("ERP2B2B_ERP_HOST") + reconnectKey("ERP2B2B_ERP_DB");
+        if (role.Database().database() == erp2b2b)
+            ConnectErp2B2BErpDatabase();
+        else
+            ConnectB2B2ErpErpDatabase();
+    } else {
+        throw std::runtime_error("no connector for this database role");
+    }
+}
+
+TReconnectFunction& reconnectFunction()
+{
+    static TReconnectFunction f;
+    return f;
+}
+
+} // namespace
+
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database)
+{
+    return std::make_unique<db::Transaction>(database, true);
+}
+
+void TransactionCommitRetaining(db::Transaction* tr)
+{
+    db::Transaction& t = tr ? *tr : UsersDatabase().Transaction();
+    if (t.isActive())
+        t.commitRetaining();
+}
+
+void TransactionRollbackRetaining(db::Transaction* tr)
+{
+    db::Transaction& t = tr ? *tr : UsersDatabase().Transaction();
+    try {
+        if (t.isActive())
+            t.rollbackRetaining();
+    } catch (const db::Error&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row upsert
+
+QString GetMatchingCondition(const QStringList& keys)
+{
+    return keys.join(QLatin1Char(','));
+}
+
+bool IsDisableFields(const QString& name, const QStringList& excluded)
+{
+    for (const QString& e : excluded)
+        if (name.compare(e, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
+                                           const QStringList& keys, TUpsertStyle style)
+{
+    // parameter names already taken by plain columns, so a generated one never collides
+    QSet<QString> taken;
+    for (const QString& c : columns)
+        if (ColumnSqlName(c) == c)
+            taken.insert(c);
+
+    QHash<QString, int> fieldIndex;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (!fieldIndex.contains(row.FieldName(i)))
+            fieldIndex.insert(row.FieldName(i), i);
+
+    TUpsertCommand cmd;
+    QString names;
+    QString values;
+    int generated = 0;
+    for (const QString& column : columns) {
+        const int i = fieldIndex.value(column, -1);
+        if (i < 0)
+            throw std::invalid_argument(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
+        const QVariant v = row.FieldValue(i);
+        if (style == TUpsertStyle::usSync && v.isNull())
+            continue;
+        const QString sqlName = ColumnSqlName(column);
+        QString param = column;
+        if (sqlName != column) {
+            do
+                param = QStringLiteral("P%1").arg(++generated);
+            while (taken.contains(param));
+            taken.insert(param);
+        }
+        if (!cmd.ParamNames.isEmpty()) {
+            names += QStringLiteral(", ");
+            values += QStringLiteral(", ");
+        }
+        names += sqlName;
+        values += QLatin1Char(':') + param;
+        cmd.ParamNames << param;
+        cmd.ParamValues << v;
+    }
+    QStringList keyNames;
+    for (const QString& k : keys)
+        keyNames << SqlName(k);
+    const QString matching = style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
+    cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + names +
+              QStringLiteral(") VALUES (") + values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
+              QLatin1Char(')');
+    return cmd;
+}
+
+bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys,
+                          db::Transaction& target, const QStringList& excluded)
+{
+    QStringList columns;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (row.IsDataField(i) && !IsDisableFields(row.FieldName(i), excluded))
+            columns << row.FieldName(i);
+    const TUpsertCommand cmd = CreateUpdateOrInsertCommand(row, columns, table, keys);
+    try {
+        db::Query q(target, cmd.Sql);
+        for (qsizetype i = 0; i < cmd.ParamNames.size(); ++i)
+            q.setParam(cmd.ParamNames[i], cmd.ParamValues[i]);
+        q.execute();
+        return true;
+    } catch (const db::Error& e) {
+        // a broken link is no refused row: the caller reconnects
+        if (IsConnectionLost(e, target.attachment()))
+            throw;
+        // the engine undid only this statement; the rows before it stay in the transaction
+        QStringList lines;
+        lines << QStringLiteral("Wystąpił błąd wykonania polecenia SQL :") + e.message()
+              << QStringLiteral("SQL=") + cmd.Sql;
+        for (qsizetype i = 0; i < cmd.ParamNames.size(); ++i)
+            lines << QStringLiteral("parametr : ") + cmd.ParamNames[i] + QStringLiteral("; wartość : ") +
+                         db::paramLogText(cmd.ParamNames[i], cmd.ParamValues[i]);
+        logBlock(lines);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local copies
+
+void LoadLocalData(db::Query& source, TLocalTable& local, bool blobPass)
+{
+    LogMessage(QStringLiteral("Rozpoczęto proces pobierania danych do synchronizacji ... "));
+    local.SetColumnsFrom(source);
+    const int n = source.fieldCount();
+    while (source.next()) {
+        QList<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << source.value(i);
+        local.AppendRow(std::move(row));
+    }
+    local.Last();
+    LogMessage(QStringLiteral("Przetworzono do zsynchronizowania : %1 pozycji").arg(local.RecordCount()));
+    if (blobPass)
+        LogMessage(QStringLiteral("Przetwarzanie pozycji z danymi typu \"Blob\""));
+}
+
+QString GoalTableStatement(TGoalTable which)
+{
+    switch (which) {
+    case gtStockCards:
+        return QStringLiteral("SELECT INDEKS FROM KARTOTEKI_MAGAZYNOWE\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtTexts:
+        return QStringLiteral("SELECT INDEKS, JEZYK\nFROM B2B_TEXT\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtPhotos:
+        return QStringLiteral("SELECT INDEKS, LP\nFROM B2B_FOTO\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS, LP");
+    case gtAltUnits:
+        return QStringLiteral("SELECT INDEKS, SYMBOL\nFROM JEDNOSTKI_ALTER_KARTOTEKI\n"
+                              "WHERE (INDEKS <> '') AND (INDEKS IS NOT NULL)\n"
+                              "ORDER BY INDEKS");
+    case gtSalePrices:
+        return QStringLiteral("SELECT KARTOTEKA, LP\nFROM CENY_SPRZEDAZY\n"
+                              "WHERE (KARTOTEKA <> '') AND (KARTOTEKA IS NOT NULL)\n"
+                              "ORDER BY KARTOTEKA, LP");
+    case gtStocks:
+        return QStringLiteral("SELECT TOWAR\nFROM STAN_MAGAZYNOW\n"
+                              "WHERE (TOWAR <> '') AND (TOWAR IS NOT NULL)\n"
+                              "ORDER BY TOWAR");
+    }
+    throw std::invalid_argument("unknown comparison table");
+}
+
+void CreateLocalGoalData(TGoalTable which, db::Transaction& target, TLocalTable& local)
+{
+    LogMessage(QStringLiteral("Rozpoczęto tworzenie tabeli danych do porówania ..."));
+    try {
+        db::Query q(target, GoalTableStatement(which));
+        q.execute();
+        LoadLocalData(q, local, false);
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi do porównania ..."));
+        LogMessage(ErrorText(e));
+    }
+}
+
+bool ExistsLocalRecord(const TLocalTable& local, const QString& column, const QVariant& value)
+{
+    return local.Find({column}, {value}) >= 0;
+}
+
+void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalTable& surplus, const QString& keyColumn)
+{
+    try {
+        surplus.SetColumnsFrom(targetKeys);
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi nadmiarowymi ..."));
+        LogMessage(ErrorText(e));
+    }
+    const int key = targetKeys.fieldIndex(keyColumn);
+    if (key < 0)
+        throw db::Error(QStringLiteral("Nie znaleziono pola %1").arg(keyColumn));
+    const int n = targetKeys.fieldCount();
+    while (targetKeys.next()) {
+        if (ExistsLocalRecord(source, keyColumn, targetKeys.value(key)))
+            continue;
+        QList<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << targetKeys.value(i);
+        surplus.AppendRow(std::move(row));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements and metadata
+
+bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db::Transaction* tr)
+{
+    if (sql.trimmed().isEmpty())
+        return false;
+    db::Transaction& t = tr ? *tr : database.Transaction();
+    try {
+        database.Database().executeImmediate(t, sql);
+        if (commit)
+            TransactionCommitRetaining(&t);
+        return true;
+    } catch (const db::Error& e) {
+        TransactionRollbackRetaining(&t);
+        LogMessage(e.message());
+        LogMessage(QStringLiteral("SQL =") + sql);
+        return false;
+    }
+}
+
+bool IsTriggerExists(const QString& name, db::Attachment& database)
+{
+    auto tr = CreateTransactionReadOnly(database);
+    bool found = false;
+    {
+        db::Query q(*tr, QStringLiteral("select *\nfrom RDB$TRIGGERS\nwhere RDB$TRIGGER_NAME = :NAZWATRIGGER"));
+        q.setParam(QStringLiteral("NAZWATRIGGER"), name);
+        q.execute();
+        found = q.next();
+    }
+    tr->commit();
+    return found;
+}
+
+QString GetPrimaryKeyName(const QString& table, db::Attachment& database)
+{
+    auto tr = CreateTransactionReadOnly(database);
+    QString name;
+    {
+        // the table name is bound, never spliced into the text
+        db::Query q(*tr, QStringLiteral("select rdb$CONSTRAINT_NAME\nfrom rdb$relation_CONSTRAINTS\n"
+                                        "where rdb$relation_name = :TABELA\n"
+                                        "and rdb$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        q.setParam(QStringLiteral("TABELA"), table);
+        q.execute();
+        if (q.next())
+            name = q.text(QStringLiteral("rdb$CONSTRAINT_NAME")).trimmed(); // CHAR(31) comes padded
+    }
+    tr->commit();
+    return name;
+}
+
+bool DropPrimaryKey(const QString& table, TDatabaseRole& database)
+{
+    try {
+        const QString name = GetPrimaryKeyName(table, database.Database());
+        if (name.isEmpty())
+            return false;
+        ExecSQLCommend(QStringLiteral("ALTER TABLE ") + ColumnSqlName(table) + QStringLiteral(" DROP CONSTRAINT ") +
+                           ColumnSqlName(name),
+                       database, true);
+        return true;
+    } catch (const db::Error&) {
+        TransactionRollbackRetaining(&database.Transaction());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lost connections
+
+bool IsConnectionLost(const QString& errorText)
+{
+    const QString t = errorText.toLower();
+    return t.contains(QLatin1String("error reading")) || t.contains(QLatin1String("error writing"));
+}
+
+bool IsConnectionLost(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const db::Error*>(&error))
+        return e->isConnectionLost() || IsConnectionLost(e->message());
+    return IsConnectionLost(QString::fromUtf8(error.what()));
+}
+
+QString DatabaseErrorText(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const db::Error*>(&error))
+        return QStringLiteral("Błąd serwera bazy danych :  %1 (%2)").arg(e->message()).arg(e->errorCode());
+    return QString::fromUtf8(error.what());
+}
+
+bool IsConnectionLost(const std::exception& error, const db::Attachment& database)
+{
+    return !database.isConnected() || IsConnectionLost(error);
+}
+
+EConnectionLost::EConnectionLost(const QString& message, QString database)
+    : std::runtime_error(message.toStdString()), m_database(std::move(database))
+{
+}
+
+namespace {
+
+// Close, pause, open again by the role's connector; false (logged) when it cannot be opened.
+bool reopen(TDatabaseRole& database, const QString& errorText)
+{
+    try {
+        database.Close();
+    } catch (const std::exception&) {
+        // the link is gone already; what matters is the new one
+    }
+    Sleep(1500);
+    try {
+        const TReconnectFunction& f = reconnectFunction();
+        if (f)
+            f(database);
+        else
+            defaultReconnect(database);
+        if (database.Connected())
+            return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + errorText);
+    return false;
+}
+
+bool answers(TDatabaseRole& role)
+{
+    try {
+        db::Transaction tr(role.Database(), true);
+        {
+            db::Query q(tr, QStringLiteral("select 1 from rdb$database"));
+            q.execute();
+            q.next();
+        }
+        tr.commit();
+        return true;
+    } catch (const db::Error& e) {
+        return !IsConnectionLost(e, role.Database());
+    }
+}
+
+} // namespace
+
+bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error)
+{
+    if (!error)
+        return false;
+    if (!IsConnectionLost(*error))
+        return false;
+    return reopen(database, DatabaseErrorText(*error));
+}
+
+QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error)
+{
+    const bool lost = IsConnectionLost(error);
+    QList<TDatabaseRole*> gone;
+    for (TDatabaseRole* role : roles)
+        if (!role->Connected() || (lost && !answers(*role)))
+            gone << role;
+    return gone;
+}
+
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error)
+{
+    const QList<TDatabaseRole*> gone = LostConnections(roles, error);
+    for (TDatabaseRole* role : gone) {
+        const QString name = role->DatabaseName();
+        if (!reopen(*role, DatabaseErrorText(error)))
+            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name, name);
+    }
+    return !gone.isEmpty();
+}
+
+void SetReconnectFunction(TReconnectFunction f)
+{
+    reconnectFunction() = std::move(f);
+}
+
+} // namespace DbSynTools

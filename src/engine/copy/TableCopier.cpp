@@ -1,0 +1,654 @@
+#include "engine/copy/TableCopier.h"
+
+#include "common/LogActivity.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace TableCopier {
+
+namespace {
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::Error*>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString handlerLine(const QString& exceptionText, int rowNumber, const std::exception& e)
+{
+    if (exceptionText.isEmpty())
+        return messageOf(e);
+    return exceptionText + QString::number(rowNumber) + QStringLiteral("): ") + messageOf(e);
+}
+
+QString countedLine(int walked, int total)
+{
+    return QStringLiteral("Coś poszło nie tak : %1/%2 pozycji").arg(walked).arg(total);
+}
+
+// A buffered row as the upsert reads it.
+class TBufferedRow : public DbSynTools::TRowSource {
+public:
+    TBufferedRow(const QStringList& names, const QList<QVariant>& values) : m_names(names), m_values(values) {}
+    int FieldCount() const override { return int(m_names.size()); }
+    QString FieldName(int index) const override { return m_names.at(index); }
+    QVariant FieldValue(int index) const override { return m_values.at(index); }
+
+private:
+    const QStringList& m_names;
+    const QList<QVariant>& m_values;
+};
+
+enum class TCommitEnd { Committed, RolledBack };
+
+// The rows written since the last commit. They are kept so that a lost target connection costs
+// nothing: the batch is written again on the new connection, a bounded number of times. A
+// connection that cannot be reopened, or drops too often, ends the run (EConnectionLost).
+class TBatch {
+public:
+    using TWrite = std::function<bool(const QList<QVariant>&)>; // false: refused and logged
+
+    TBatch(TDatabaseRole& target, QString table, QString exceptionText, TWrite write, std::function<void()> commit)
+        : m_target(target), m_table(std::move(table)), m_exceptionText(std::move(exceptionText)),
+          m_write(std::move(write)), m_commit(std::move(commit))
+    {
+    }
+
+    void Add(QList<QVariant> values, int rowNumber)
+    {
+        m_rows.push_back(std::move(values));
+        writeFrom(m_rows.size() - 1, rowNumber);
+    }
+
+    TCommitEnd Commit(int rowNumber)
+    {
+        for (;;) {
+            try {
+                m_commit();
+                m_rows.clear();
+                m_replays = 0;
+                return TCommitEnd::Committed;
+            } catch (const ELogWriteError&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
+                    recover(e, rowNumber);
+                    writeFrom(0, rowNumber);
+                    continue;
+                }
+                // the engine refused the commit itself; nothing of the batch is left to replay
+                LogMessage(handlerLine(m_exceptionText, rowNumber, e));
+                TransactionRollback(&m_target.Transaction());
+                LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
+                             .arg(m_table)
+                             .arg(m_rows.size()));
+                m_rows.clear();
+                m_replays = 0;
+                return TCommitEnd::RolledBack;
+            }
+        }
+    }
+
+private:
+    void writeFrom(qsizetype first, int rowNumber)
+    {
+        for (;;) {
+            try {
+                for (qsizetype i = first; i < m_rows.size();) {
+                    if (m_write(m_rows[i]))
+                        ++i;
+                    else
+                        m_rows.removeAt(i); // refused rows are logged once, not replayed
+                }
+                return;
+            } catch (const ELogWriteError&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
+                    throw;
+                recover(e, rowNumber);
+                first = 0;
+            }
+        }
+    }
+
+    // The batch is rolled back and the target reopened for its replay; otherwise the run ends.
+    void recover(const std::exception& e, int rowNumber)
+    {
+        LogMessage(handlerLine(m_exceptionText, rowNumber, e));
+        TransactionRollback(&m_target.Transaction());
+        if (m_replays >= TTableCopier::MaxReplays) {
+            const QString database = m_target.DatabaseName();
+            // a link this unsteady is let go: nothing more of the run goes through it
+            m_target.Close();
+            throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację tabeli %1 : połączenie z bazą %2 "
+                                                             "zerwane %3 razy w jednej partii")
+                                                  .arg(m_table, database)
+                                                  .arg(m_replays + 1),
+                                              database);
+        }
+        ++m_replays;
+        DbSynTools::ReopenLostConnections({&m_target}, e);
+        LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji").arg(m_rows.size()));
+    }
+
+    TDatabaseRole& m_target;
+    QString m_table;
+    QString m_exceptionText;
+    TWrite m_write;
+    std::function<void()> m_commit;
+    QList<QList<QVariant>> m_rows;
+    int m_replays = 0;
+};
+
+// Rows read ahead of the writes, so that the target rows they would overwrite are read in one
+// statement per chunk rather than one per row.
+constexpr int kChunk = 100;
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.typeId() == qMetaTypeId<db::Decimal>() && b.typeId() == qMetaTypeId<db::Decimal>())
+        return a.value<db::Decimal>() == b.value<db::Decimal>();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return DbSynTools::ValueText(a) == DbSynTools::ValueText(b);
+}
+
+// The target rows that a chunk of source rows would upsert over. A source row whose written
+// columns the target holds already is left alone: a second copy of unchanged data writes
+// nothing. Keys compare as MATCHING compares them (trailing blanks ignored); a row with a NULL
+// key or a key written earlier in the chunk is always written.
+class TTargetRows {
+public:
+    TTargetRows(const TTableCopy& d, const QStringList& names) : m_names(names)
+    {
+        for (const QString& k : d.Keys)
+            m_keys << int(names.indexOf(k));
+        for (int i = 0; i < names.size(); ++i)
+            m_written << !DbSynTools::IsDisableFields(names[i], d.Excluded);
+        m_usable = !m_keys.isEmpty() && !m_keys.contains(-1);
+    }
+
+    // Reads the target rows of the chunk's first key values. A failed read only means that
+    // every row of the chunk is written.
+    void Load(db::Transaction& target, const QString& table, const QList<QList<QVariant>>& chunk)
+    {
+        m_rows.clear();
+        m_dirty.clear();
+        if (!m_usable)
+            return;
+        QVariantList firstKeys;
+        QSet<QString> seen;
+        for (const QList<QVariant>& row : chunk) {
+            const QVariant& v = row.at(m_keys.first());
+            if (!v.isNull() && !seen.contains(DbSynTools::ValueText(v))) {
+                seen.insert(DbSynTools::ValueText(v));
+                firstKeys << v;
+            }
+        }
+        if (firstKeys.isEmpty())
+            return;
+        QStringList params;
+        for (int i = 0; i < firstKeys.size(); ++i)
+            params << QStringLiteral(":K%1").arg(i);
+        try {
+            db::Query q(target, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
+                                    .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")));
+            for (int i = 0; i < firstKeys.size(); ++i)
+                q.setParam(QStringLiteral("K%1").arg(i), firstKeys[i]);
+            q.execute();
+            m_columns.clear();
+            for (int i = 0; i < m_names.size(); ++i)
+                m_columns << q.fieldIndex(m_names[i]);
+            const int n = q.fieldCount();
+            while (q.next()) {
+                QList<QVariant> row;
+                row.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    row << q.value(i);
+                QList<QVariant> key;
+                for (int k : m_keys)
+                    key << (m_columns.at(k) < 0 ? QVariant() : row.at(m_columns.at(k)));
+                m_rows[keyText(key)] << row;
+            }
+        } catch (const db::Error&) {
+            m_rows.clear();
+        }
+    }
+
+    bool Unchanged(const QList<QVariant>& source) const
+    {
+        if (!m_usable)
+            return false;
+        QList<QVariant> key;
+        for (int k : m_keys) {
+            if (source.at(k).isNull())
+                return false;
+            key << source.at(k);
+        }
+        const QString text = keyText(key);
+        const auto it = m_rows.constFind(text);
+        if (it == m_rows.constEnd() || m_dirty.contains(text))
+            return false;
+        // every matching target row would be updated: all must hold the values already
+        for (const QList<QVariant>& target : *it)
+            for (int i = 0; i < source.size(); ++i) {
+                if (!m_written.at(i) || source.at(i).isNull())
+                    continue;
+                if (m_columns.at(i) < 0 || !sameValue(source.at(i), target.at(m_columns.at(i))))
+                    return false;
+            }
+        return true;
+    }
+
+    void Written(const QList<QVariant>& source)
+    {
+        if (!m_usable)
+            return;
+        QList<QVariant> key;
+        for (int k : m_keys)
+            key << source.at(k);
+        m_dirty.insert(keyText(key));
+    }
+
+private:
+    static QString keyText(const QList<QVariant>& key)
+    {
+        QString t;
+        for (const QVariant& v : key)
+            t += (v.isNull() ? QStringLiteral("\x1e") : DbSynTools::ValueText(v)) + QChar(0x1f);
+        return t;
+    }
+
+    const QStringList& m_names;
+    QList<int> m_keys;
+    QList<bool> m_written;
+    QList<int> m_columns; // source column -> target column
+    bool m_usable = false;
+    QHash<QString, QList<QList<QVariant>>> m_rows;
+    QSet<QString> m_dirty;
+};
+
+} // namespace
+
+QString Separator()
+{
+    return QString(122, QLatin1Char('-'));
+}
+
+TTableCopier::TTableCopier(TDatabaseRole& source, TDatabaseRole& target) : m_source(source), m_target(target) {}
+
+bool TTableCopier::WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d)
+{
+    QStringList columns;
+    QList<int> sourceColumns;
+    for (const QString& c : d.Columns)
+        for (int i = 0; i < row.FieldCount(); ++i)
+            if (row.FieldName(i).compare(c, Qt::CaseInsensitive) == 0) {
+                columns << c;
+                sourceColumns << i;
+                break;
+            }
+    QStringList params;
+    for (const QString& c : columns)
+        params << QLatin1Char(':') + c;
+    QStringList keys;
+    for (const QString& k : d.Keys)
+        keys << SqlName(k);
+    QStringList names;
+    for (const QString& c : columns)
+        names << SqlName(c);
+    const QString sql = QStringLiteral("UPDATE or INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
+                            .arg(SqlName(d.Table), names.join(QLatin1Char(',')), params.join(QLatin1Char(',')),
+                                 keys.join(QLatin1Char(',')));
+    try {
+        db::Query q(m_target.Transaction(), sql);
+        for (int i = 0; i < columns.size(); ++i) {
+            QVariant value = row.FieldValue(sourceColumns[i]);
+            for (const auto& [name, fixed] : d.FixedValues)
+                if (name.compare(columns[i], Qt::CaseInsensitive) == 0)
+                    value = fixed();
+            if (value.isNull())
+                q.setNull(columns[i]);
+            else
+                q.setParam(columns[i], value);
+        }
+        q.execute();
+        return true;
+    } catch (const db::Error& e) {
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()) || d.RefusalEnds)
+            throw;
+        // the engine undid this statement alone: the rows before it stay
+        LogError(e);
+        return false;
+    }
+}
+
+bool TTableCopier::TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values)
+{
+    db::Query q(m_target.Transaction(), d.Exists);
+    for (const QString& p : q.paramNames()) {
+        int column = -1;
+        for (int i = 0; i < names.size() && column < 0; ++i)
+            if (names[i].compare(p, Qt::CaseInsensitive) == 0)
+                column = i;
+        if (column < 0)
+            throw std::invalid_argument(
+                QStringLiteral("Brak kolumny %1 w tabeli źródłowej %2").arg(p, d.Table).toStdString());
+        if (values.at(column).isNull())
+            q.setNull(p);
+        else
+            q.setParam(p, values.at(column));
+    }
+    q.execute();
+    return q.next() && q.value(0).toLongLong() > 0;
+}
+
+bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy& d)
+{
+    if (!d.Columns.isEmpty())
+        return WriteFixedColumns(row, d);
+    // The statement of a row depends only on which of its columns are NULL: it is built once per
+    // pattern instead of once per row, which is most of the cost of a row outside the engine.
+    QByteArray pattern(row.FieldCount(), '1');
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (row.FieldValue(i).isNull())
+            pattern[i] = '0';
+    auto it = m_statements.find(pattern);
+    if (it == m_statements.end()) {
+        QStringList columns;
+        QList<int> written;
+        for (int i = 0; i < row.FieldCount(); ++i)
+            if (row.IsDataField(i) && !DbSynTools::IsDisableFields(row.FieldName(i), d.Excluded)) {
+                columns << row.FieldName(i);
+                if (pattern[i] == '1')
+                    written << i;
+            }
+        const DbSynTools::TUpsertCommand cmd = DbSynTools::CreateUpdateOrInsertCommand(row, columns, d.Table, d.Keys);
+        it = m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written});
+    }
+    try {
+        db::Query q(m_target.Transaction(), it->Sql);
+        for (int i = 0; i < it->Params.size(); ++i)
+            q.setParam(it->Params[i], row.FieldValue(it->Columns[i]));
+        q.execute();
+        return true;
+    } catch (const db::Error& e) {
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()))
+            throw;
+    }
+    // Refused: the engine undid this statement alone. The tools write the row once more and
+    // report a refusal in their own form (a lock that has gone meanwhile lets the row through).
+    return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
+}
+
+void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
+{
+    db::Query q(m_target.Transaction(), d.Delete);
+    q.setParam(d.KeyColumn, key.toString());
+    q.execute();
+}
+
+void TTableCopier::CommitTarget()
+{
+    TransactionCommit(&m_target.Transaction());
+}
+
+TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTools::TLocalTable* sourceKeys)
+{
+    TCopyResult r;
+    m_statements.clear();
+    // A connection that is gone is reopened before anything else runs on it; one that cannot be
+    // ends the run here, not on the next table's rows.
+    auto reopenLost = [this](const std::exception& e) { DbSynTools::ReopenLostConnections({&m_source, &m_target}, e); };
+    // Called inside a handler: RunEnds raises the error being handled.
+    auto end = [&](TOutcome outcome, const std::exception& e) {
+        if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
+            TransactionRollback(&m_target.Transaction());
+        reopenLost(e);
+        switch (outcome) {
+        case TOutcome::RunEnds:
+            throw;
+        case TOutcome::RoutineLogged:
+            LogError(e);
+            break;
+        case TOutcome::RoutineCounted:
+            LogMessage(countedLine(r.Walked, r.Total));
+            break;
+        case TOutcome::RoutineSilent:
+            break;
+        }
+    };
+
+    for (const QString& line : d.OpeningLines)
+        LogMessage(line);
+
+    if (d.Counted) {
+        try {
+            QString sql = QStringLiteral("SELECT Count(*) as x\nFROM ") + d.Table;
+            if (!d.CountFilter.isEmpty())
+                sql += QLatin1Char('\n') + d.CountFilter;
+            db::Query count(m_source.Transaction(), sql);
+            count.execute();
+            r.Total = count.next() ? count.value(0).toInt() : 0;
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception& e) {
+            end(d.OnCount, e);
+            return r;
+        }
+        LogMessage(QStringLiteral("Liczba możliwych pozycji do synchronizacji : %1").arg(r.Total));
+    }
+
+    std::unique_ptr<db::Query> source;
+    try {
+        source = std::make_unique<db::Query>(m_source.Transaction(), d.Source);
+        for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
+            source->setParam(it.key(), it.value());
+        source->execute();
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        source.reset();
+        end(d.OnOpen, e);
+        return r;
+    }
+
+    QStringList names;
+    for (int i = 0; i < source->fieldCount(); ++i)
+        names << (source->field(i).alias.isEmpty() ? source->field(i).name : source->field(i).alias);
+    const bool onlyMissing = filter == TRowFilter::MissingOnly && d.Goal.has_value();
+    DbSynTools::TLocalTable goal;
+    QList<int> lookup;
+    QList<int> keyColumns;
+    try {
+        if (onlyMissing) {
+            DbSynTools::CreateLocalGoalData(*d.Goal, m_target.Transaction(), goal);
+            for (const QString& c : d.Lookup)
+                lookup << source->fieldIndex(c);
+            if (lookup.contains(-1))
+                throw std::invalid_argument(
+                    QStringLiteral("Brak kolumn porównania %1 w tabeli %2").arg(d.Lookup.join(','), d.Table).toStdString());
+        }
+        if (sourceKeys) {
+            QList<DbSynTools::TLocalColumn> cols;
+            for (const QString& k : d.Keys) {
+                keyColumns << source->fieldIndex(k);
+                cols << DbSynTools::TLocalColumn{k, keyColumns.last() < 0 ? db::FieldInfo::Kind::Other
+                                                                          : source->field(keyColumns.last()).kind,
+                                                 true};
+            }
+            if (keyColumns.contains(-1))
+                throw std::invalid_argument(
+                    QStringLiteral("Brak kolumn klucza %1 w tabeli %2").arg(d.Keys.join(','), d.Table).toStdString());
+            sourceKeys->SetColumns(cols);
+        }
+        for (const QString& line : d.StartLines)
+            LogMessage(line);
+        if (!d.Trigger.isEmpty() && DbSynTools::IsTriggerExists(d.Trigger, m_target.Database())) {
+            // dropped for good: it would give copied rows new keys
+            if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
+                LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));
+        }
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        source.reset();
+        end(d.OnWalk, e);
+        return r;
+    }
+
+    TBatch batch(
+        m_target, d.Table, d.ExceptionText,
+        [&](const QList<QVariant>& values) { return UpsertRow(TBufferedRow(names, values), d); },
+        [this] { CommitTarget(); });
+    TTargetRows present(d, names);
+    int counter = 1;
+    const int n = source->fieldCount();
+    bool sourceEnd = false;
+    std::exception_ptr fetchError;
+    while (!sourceEnd && !fetchError) {
+        QList<QList<QVariant>> chunk;
+        try {
+            while (chunk.size() < kChunk) {
+                if (!source->next()) {
+                    sourceEnd = true;
+                    break;
+                }
+                QList<QVariant> values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    values << source->value(i);
+                chunk << std::move(values);
+            }
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception&) {
+            // the rows read before the failure are written first
+            fetchError = std::current_exception();
+        }
+        try {
+            // the add-only mode writes rows the target lacks: nothing there to compare with
+            if (!onlyMissing && d.Columns.isEmpty())
+                present.Load(m_target.Transaction(), d.Table, chunk);
+            for (QList<QVariant>& values : chunk) {
+                ++r.Walked;
+                if (sourceKeys) {
+                    QList<QVariant> key;
+                    for (int c : keyColumns)
+                        key << values.at(c);
+                    sourceKeys->AppendRow(std::move(key));
+                }
+                bool write = true;
+                if (onlyMissing) {
+                    QVariantList probe;
+                    for (int c : lookup)
+                        probe << values.at(c);
+                    write = goal.Find(d.Lookup, probe) < 0;
+                } else if (filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
+                    write = TargetHas(d, names, values);
+                } else {
+                    write = d.Columns.isEmpty() ? !present.Unchanged(values) : true;
+                }
+                if (write) {
+                    present.Written(values);
+                    batch.Add(std::move(values), r.Walked);
+                }
+                if (d.BatchSize > 0 && ++counter > d.BatchSize) {
+                    counter = 1;
+                    const TCommitEnd c = batch.Commit(r.Walked);
+                    if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
+                        LogMessage(d.ProgressText + QString::number(r.Walked) + QStringLiteral(" pozycji"));
+                }
+            }
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const DbSynTools::EConnectionLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            source.reset();
+            end(d.OnWalk, e);
+            return r;
+        }
+    }
+    source.reset();
+    if (fetchError) {
+        try {
+            std::rethrow_exception(fetchError);
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception& e) {
+            end(d.OnFetch, e);
+            return r;
+        }
+    }
+    r.SourceRead = true;
+
+    if (d.EndCheck && r.Walked != r.Total)
+        LogMessage(countedLine(r.Walked, r.Total));
+    if (batch.Commit(r.Walked) != TCommitEnd::Committed)
+        return r;
+    const int shown = d.ClosingNumber == TClosingNumber::Walked ? r.Walked : r.Total;
+    for (const QString& line : d.ClosingLines)
+        LogMessage(line.contains(QLatin1String("%1")) ? line.arg(shown) : line);
+    return r;
+}
+
+void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLocalTable& sourceKeys)
+{
+    DbSynTools::TLocalTable surplus;
+    {
+        // every target key is read before the first deletion; a failing read deletes nothing
+        db::Query keys(m_target.Transaction(), d.TargetKeys);
+        keys.execute();
+        DbSynTools::BuildSurplusTable(sourceKeys, keys, surplus, d.KeyColumn);
+    }
+    const QString toDelete = QStringLiteral("Do usunięcia : %1 pozycji").arg(surplus.RecordCount());
+    LogMessage(toDelete);
+    const int key = surplus.ColumnIndex(d.KeyColumn);
+    int deleted = 0;
+    TBatch batch(
+        m_target, d.Table, d.ExceptionText,
+        [&](const QList<QVariant>& values) {
+            try {
+                DeleteRow(d, values.at(key));
+                return true;
+            } catch (const db::Error& e) {
+                if (DbSynTools::IsConnectionLost(e, m_target.Database()))
+                    throw;
+                // the engine undid this statement only: log it and keep the batch
+                LogMessage(handlerLine(d.ExceptionText, deleted, e));
+                return false;
+            }
+        },
+        [this] { CommitTarget(); });
+    if (surplus.RecordCount() > 0) {
+        LogMessage(toDelete);
+        int counter = 1;
+        for (int row = 0; row < surplus.RecordCount(); ++row) {
+            deleted = row + 1;
+            QList<QVariant> values;
+            for (int c = 0; c < surplus.Columns().size(); ++c)
+                values << surplus.Value(row, c);
+            batch.Add(std::move(values), deleted);
+            if (++counter > d.BatchSize) {
+                counter = 1;
+                if (batch.Commit(deleted) == TCommitEnd::Committed)
+                    LogMessage(d.ProgressText + QString::number(deleted) + QStringLiteral(" pozycji"));
+            }
+        }
+    }
+    if (batch.Commit(deleted) == TCommitEnd::Committed)
+        LogMessage(d.ProgressText + QString::number(deleted) + QStringLiteral(" pozycji"));
+}
+
+} // namespace TableCopier

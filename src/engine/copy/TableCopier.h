@@ -1,0 +1,154 @@
+// One copier for every table that is copied from one database into another of the same kind: a
+// table is described once (statements, keys, texts, batching, what ends it) and the copier walks
+// its source, writes each row into the target, commits in batches and replays the uncommitted
+// rows of a batch after a lost target connection.
+#pragma once
+
+#include "engine/run/DatabaseActivity.h"
+#include "engine/copy/DbSynTools.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace TableCopier {
+
+// What an error in one phase of a copy does.
+enum class TOutcome {
+    RunEnds,        // the error leaves the copy (target rolled back) and reaches the caller
+    RoutineLogged,  // target rolled back, the error logged, the lost connection reconnected
+    RoutineCounted, // "Coś poszło nie tak : " walked "/" total " pozycji"
+    RoutineSilent,  // nothing logged
+};
+
+// Which number the closing lines show in place of %1.
+enum class TClosingNumber { Walked, Total };
+
+// Which source rows are written.
+enum class TRowFilter {
+    Every,       // every row read
+    MissingOnly, // rows whose lookup values the target's comparison table lacks
+    PresentOnly, // rows for which the description's Exists statement counts a target row
+};
+
+struct TTableCopy {
+    QString Table; // target table, as the upsert names it
+
+    QStringList OpeningLines; // before anything is read
+    bool Counted = false;     // a count statement runs on the source first
+    QString CountFilter;      // its WHERE line, empty for none
+    QString Source;           // the statement the walk reads
+    QVariantMap SourceParams; // its parameters, by name
+    QStringList StartLines;   // once the source is open, before the walk
+    QString Trigger;          // dropped in the target before the walk when it exists
+
+    QStringList Keys;     // MATCHING columns of the upsert
+    QStringList Excluded; // columns never written
+
+    // The comparison table of the target and the source columns looked up in it; a table
+    // without one copies every row whatever filter is asked.
+    std::optional<DbSynTools::TGoalTable> Goal;
+    QStringList Lookup;
+    // Counts the target rows of one source row; its parameters take the source columns of the
+    // same name. Used by the PresentOnly filter.
+    QString Exists;
+
+    // A fixed column list: each listed column that the source holds is written, NULL as NULL, by
+    // "UPDATE or INSERT INTO <Table> (..) VALUES (..) MATCHING (<Keys>)", and every row is
+    // written, changed or not. Empty: the row's non-NULL columns, unchanged rows left alone.
+    QStringList Columns;
+    // values that take the place of the source's, computed at each write
+    QList<std::pair<QString, std::function<QVariant()>>> FixedValues;
+    // with Columns: a row the target refuses ends the copy (OnWalk) instead of being logged and
+    // skipped
+    bool RefusalEnds = false;
+
+    int BatchSize = 100; // rows per commit; 0: one commit after the walk
+    QString ProgressText = QStringLiteral("Przetworzono : "); // empty: no line after a commit
+    QString ExceptionText; // the row and batch handlers' text before "n): "; empty: the bare message
+
+    bool EndCheck = false; // compare the rows walked with the count
+    QStringList ClosingLines;
+    TClosingNumber ClosingNumber = TClosingNumber::Walked;
+
+    TOutcome OnCount = TOutcome::RunEnds; // the count statement
+    TOutcome OnOpen = TOutcome::RunEnds;  // opening the source
+    TOutcome OnFetch = TOutcome::RunEnds; // reading a source row during the walk
+    TOutcome OnWalk = TOutcome::RoutineLogged; // anything else up to the end of the walk
+};
+
+struct TCopyResult {
+    int Walked = 0;          // source rows read
+    int Total = 0;           // the count, when counted
+    bool SourceRead = false; // the walk reached the end of the source
+};
+
+// Deletion of the target rows whose key the source lacks.
+struct TSurplusDelete {
+    QString Table;
+    QString KeyColumn;
+    QString TargetKeys;   // selects the target's keys
+    QString Delete;       // with :KeyColumn
+    QString ProgressText; // + n + " pozycji"
+    QString ExceptionText;
+    int BatchSize = 100;
+};
+
+// Runs descriptions on a source and a target database role. The write primitives are virtual
+// so that another policy (or a test's failing session) can take their place.
+class TTableCopier {
+public:
+    TTableCopier(TDatabaseRole& source, TDatabaseRole& target);
+    virtual ~TTableCopier() = default;
+
+    TDatabaseRole& Source() { return m_source; }
+    TDatabaseRole& Target() { return m_target; }
+
+    // Replays of one batch after lost connections before the copy gives up.
+    static constexpr int MaxReplays = 3;
+
+    // Copies one table. When sourceKeys is given it receives the key columns of every source
+    // row read (for a later surplus deletion). Errors follow the description's outcomes;
+    // RunEnds errors are raised. Whatever the outcomes, a lost connection is reopened once before
+    // anything else runs on it, and one that cannot be reopened (or drops more than MaxReplays
+    // times in one batch) raises DbSynTools::EConnectionLost.
+    TCopyResult Copy(const TTableCopy& d, TRowFilter filter = TRowFilter::Every,
+                     DbSynTools::TLocalTable* sourceKeys = nullptr);
+
+    // Deletes the target rows whose key is not among sourceKeys (keys compared as the engine
+    // compares them: trailing blanks ignored). The target keys are read completely before the
+    // first deletion; a failing read is raised.
+    void DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLocalTable& sourceKeys);
+
+protected:
+    // One row into the target transaction; false when the target refused it (logged).
+    virtual bool UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy& d);
+    virtual void DeleteRow(const TSurplusDelete& d, const QVariant& key);
+    virtual void CommitTarget();
+
+private:
+    bool WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d);
+    bool TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values);
+
+    // An upsert statement of the current copy: its text, and the row column of each parameter.
+    struct TStatement {
+        QString Sql;
+        QStringList Params;
+        QList<int> Columns;
+    };
+    TDatabaseRole& m_source;
+    TDatabaseRole& m_target;
+    // built once per pattern of NULL columns, for the copy under way
+    QHash<QByteArray, TStatement> m_statements;
+};
+
+// The line of 122 "-" characters.
+QString Separator();
+
+} // namespace TableCopier

@@ -1,0 +1,234 @@
+#include "engine/run/DatabaseActivity.h"
+
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+struct RoleKeys {
+    const char* user;
+    const char* password;
+    const char* host;
+    const char* database;
+    const char* label;
+};
+
+bool connectRole(TDatabaseRole& role, const RoleKeys& keys)
+{
+    try {
+        role.Renew();
+        const QString user = GetSynServiceSettings(QString::fromLatin1(keys.user));
+        const QString password = GetSynServiceSettings(QString::fromLatin1(keys.password));
+        // the host carries its own separator ("server:"); nothing is put between the two
+        const QString name = GetSynServiceSettings(QString::fromLatin1(keys.host)) +
+                             GetSynServiceSettings(QString::fromLatin1(keys.database));
+        try {
+            role.Database().detach();
+            LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(name));
+            role.Database().connect(name, user, password);
+            LogMessage(QStringLiteral("Baza połączona"));
+        } catch (const db::Error& e) {
+            throw EConnectError(QString::fromUtf8(keys.label) + CRLF + e.message());
+        }
+        return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const EConnectError& e) {
+        throw EConnectError(QStringLiteral("Nieokreślony błąd łączenia z bazą ") + CRLF + e.message());
+    } catch (const std::exception& e) {
+        throw EConnectError(QStringLiteral("Nieokreślony błąd łączenia z bazą ") + CRLF + ErrorText(e));
+    }
+}
+
+} // namespace
+
+EConnectError::EConnectError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+TDatabaseRole::TDatabaseRole(QString transactionName) : m_name(std::move(transactionName))
+{
+    Renew();
+}
+
+QString TDatabaseRole::DatabaseName() const
+{
+    return m_att->isConnected() ? m_att->database() : m_lastDatabase;
+}
+
+void TDatabaseRole::Renew()
+{
+    // a failed reconnection still has to be able to say which database it was
+    if (m_att && m_att->isConnected())
+        m_lastDatabase = m_att->database();
+    m_tr.reset(); // before its attachment
+    m_att = std::make_unique<db::Attachment>();
+    m_tr = std::make_unique<db::Transaction>(*m_att);
+}
+
+void TDatabaseRole::Close()
+{
+    if (m_att->isConnected())
+        m_lastDatabase = m_att->database();
+    try {
+        m_tr->rollback();
+    } catch (const db::Error&) {
+    }
+    m_att->detach();
+}
+
+TDatabaseRole& UsersDatabase()
+{
+    static TDatabaseRole r(QStringLiteral("DefaultErpDbTransaction"));
+    return r;
+}
+
+TDatabaseRole& ErpDatabase()
+{
+    static TDatabaseRole r(QStringLiteral("DefaultErpTransaction"));
+    return r;
+}
+
+TDatabaseRole& SrcDatabase()
+{
+    static TDatabaseRole r(QStringLiteral("DefaultSrcTransaction"));
+    return r;
+}
+
+TDatabaseRole& DestDatabase()
+{
+    static TDatabaseRole r(QStringLiteral("DefaultDesTransaction"));
+    return r;
+}
+
+TDatabaseRole& B2BDatabase()
+{
+    static TDatabaseRole r(QStringLiteral("DefaultB2BTransaction"));
+    return r;
+}
+
+void CloseAllDatabases()
+{
+    for (TDatabaseRole* r : {&ErpDatabase(), &SrcDatabase(), &DestDatabase(), &B2BDatabase(), &UsersDatabase()})
+        r->Close();
+}
+
+void ConnectUsersDatabase()
+{
+    try {
+        TDatabaseRole& users = UsersDatabase();
+        users.Close();
+        const QString path = AppSettings().FullPathToUsers();
+        LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(path));
+        users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());
+        LogMessage(QStringLiteral("Baza połączona"));
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString text = dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);
+        throw EConnectError(QStringLiteral("Błąd bazy USERS : ") + CRLF + text);
+    }
+}
+
+bool ConnectB2B2ErpErpDatabase()
+{
+    return connectRole(ErpDatabase(), {"B2B2ERP_ERP_USER", "B2B2ERP_ERP_PASS", "B2B2ERP_HOST_ERP", "B2B2ERP_ERP_DB",
+                                       "Błąd bazy ERP: "});
+}
+
+bool ConnectErp2B2BErpDatabase()
+{
+    return connectRole(ErpDatabase(), {"ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS", "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB",
+                                       "Błąd bazy ERP: "});
+}
+
+bool ConnectErp2B2BB2BDatabase()
+{
+    return connectRole(B2BDatabase(), {"ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS", "ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB",
+                                       "Błąd bazy B2B: "});
+}
+
+bool ConnectSrcDatabase()
+{
+    return connectRole(SrcDatabase(), {"B2B2B2B_SRC_USER", "B2B2B2B_SRC_PASS", "B2B2B2B_SRC_HOST", "B2B2B2B_SRC_DB",
+                                       "Błąd bazy SRC: "});
+}
+
+bool ConnectDestDatabase()
+{
+    return connectRole(DestDatabase(), {"B2B2B2B_DEST_USER", "B2B2B2B_DEST_PASS", "B2B2B2B_DEST_HOST",
+                                        "B2B2B2B_DEST_DB", "Błąd bazy DEST: "});
+}
+
+void TransactionStart(db::Transaction* tr)
+{
+    (tr ? *tr : UsersDatabase().Transaction()).start();
+}
+
+void TransactionCommit(db::Transaction* tr)
+{
+    (tr ? *tr : UsersDatabase().Transaction()).commit();
+}
+
+void TransactionRollback(db::Transaction* tr)
+{
+    try {
+        (tr ? *tr : UsersDatabase().Transaction()).rollback();
+    } catch (const db::Error&) {
+    }
+}
+
+bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
+{
+    try {
+        TransactionStart();
+        body(UsersDatabase().Transaction());
+        TransactionCommit();
+        return true;
+    } catch (const ELogWriteError&) {
+        throw;
+    } catch (const std::exception& e) {
+        TransactionRollback();
+        LogError(e);
+        return false;
+    }
+}
+
+bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database)
+{
+    TDatabaseRole& role = database ? *database : ErpDatabase();
+    const QString f = SqlName(field);
+    db::Query q(role.Transaction(),
+                QStringLiteral("select %1 from %2 where (%3 = :indexValue)").arg(f, SqlName(table), f));
+    q.setParam(QStringLiteral("indexValue"), value);
+    q.execute();
+    return q.next();
+}
+
+QString DataSetToText(db::Query& q)
+{
+    QStringList labels;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        labels << (q.field(i).alias.isEmpty() ? q.field(i).name : q.field(i).alias);
+    QString out = labels.join(QLatin1Char(';')) + CRLF;
+    auto fieldText = [&q](int i) {
+        const QVariant v = q.value(i);
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == qMetaTypeId<db::Decimal>())
+            return v.value<db::Decimal>().toString();
+        if (v.typeId() == qMetaTypeId<db::Timestamp>())
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return v.toString();
+    };
+    // from the current row, when one is current, to the end
+    bool row = q.onRow() || q.next();
+    while (row) {
+        QString line = q.fieldCount() > 0 ? fieldText(0).trimmed() : QString();
+        for (int i = 1; i < q.fieldCount(); ++i)
+            line += QLatin1Char(';') + fieldText(i);
+        out += line + CRLF;
+        row = q.next();
+    }
+    return out;
+}

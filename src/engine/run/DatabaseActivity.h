@@ -1,0 +1,79 @@
+// The databases of a run, one process-wide connection and default transaction per role, opened
+// from the settings, and the small database routines the synchronisation routines share.
+#pragma once
+
+#include "common/SqlNames.h"
+#include "db/Firebird.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+enum TExecuteMethod { emInternal = 0, emWintask = 1 };
+
+// One role: its connection and its default transaction. A connector replaces both.
+class TDatabaseRole {
+public:
+    explicit TDatabaseRole(QString transactionName);
+    db::Attachment& Database() { return *m_att; }
+    db::Transaction& Transaction() { return *m_tr; }
+    const QString& TransactionName() const { return m_name; }
+    bool Connected() const { return m_att->isConnected(); }
+    // the connection string of the open database, or of the last one opened when it is closed
+    QString DatabaseName() const;
+    // new connection objects, the old ones dropped (their transaction rolled back)
+    void Renew();
+    void Close(); // rolls back what is still open, then detaches
+
+private:
+    QString m_name;
+    QString m_lastDatabase;
+    std::unique_ptr<db::Attachment> m_att;
+    std::unique_ptr<db::Transaction> m_tr;
+};
+
+TDatabaseRole& UsersDatabase(); // "DefaultErpDbTransaction"
+TDatabaseRole& ErpDatabase();   // "DefaultErpTransaction"
+TDatabaseRole& SrcDatabase();   // "DefaultSrcTransaction"
+TDatabaseRole& DestDatabase();  // "DefaultDesTransaction"
+TDatabaseRole& B2BDatabase();   // "DefaultB2BTransaction"
+void CloseAllDatabases();
+
+// Opens USERS.GDB at the settings' path with the administrator login; errors are raised as
+// "Błąd bazy USERS : " CRLF message.
+void ConnectUsersDatabase();
+
+// Each opens its role from the option keys; errors are raised as "Nieokreślony błąd łączenia
+// z bazą " CRLF label CRLF message.
+bool ConnectB2B2ErpErpDatabase();
+bool ConnectErp2B2BErpDatabase();
+bool ConnectErp2B2BB2BDatabase();
+bool ConnectSrcDatabase();
+bool ConnectDestDatabase();
+
+// The error a connector or ConnectUsersDatabase raises.
+class EConnectError : public std::runtime_error {
+public:
+    explicit EConnectError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Start / commit / roll back the given transaction, or the user database's default one.
+void TransactionStart(db::Transaction* tr = nullptr);
+void TransactionCommit(db::Transaction* tr = nullptr);
+void TransactionRollback(db::Transaction* tr = nullptr); // errors of the rollback are swallowed
+
+// Runs body in the user database's default transaction and commits it. A failure is rolled back
+// and written as an ERROR line, and false returned; a day log that cannot be written still raises.
+bool InUsersTransaction(const std::function<void(db::Transaction&)>& body);
+
+// True when "select field from table where (field = :indexValue)" finds a row; on the ERP
+// database when none is given. Names are quoted when they are not plain identifiers.
+bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database = nullptr);
+
+// A header line of the column labels, then one line per row of an executed query from its
+// current row (or its first) to its end; ";" between fields, CRLF after every line.
+QString DataSetToText(db::Query& q);
+

@@ -1,0 +1,512 @@
+#include "engine/run/Scheduler.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/MiscTools.h"
+#include "common/ScheduleTime.h"
+#include "common/SettingsXml.h"
+#include "engine/copy/DbSynTools.h"
+#include "engine/run/SyncLock.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+int intOf(const QVariant& v)
+{
+    return v.isNull() ? 0 : v.toInt();
+}
+
+// Runs body with the busy flag set, clearing it in every case.
+template <typename F>
+void whileBusy(F body)
+{
+    AppSettings().SetInAutoUpdateProcess(true);
+    try {
+        body();
+    } catch (...) {
+        AppSettings().SetInAutoUpdateProcess(false);
+        throw;
+    }
+    AppSettings().SetInAutoUpdateProcess(false);
+}
+
+template <typename Fn>
+Fn& routine(Fn& f, const char* name)
+{
+    if (!f)
+        throw std::runtime_error(std::string("Brak procedury synchronizacji: ") + name);
+    return f;
+}
+
+// A long-running service must not keep a pair's databases or their transactions open: what the
+// work left is committed, then the connection goes.
+void CloseTaskDatabases()
+{
+    for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase(), &SrcDatabase(), &DestDatabase()}) {
+        try {
+            role->Transaction().commit();
+        } catch (const db::Error& e) {
+            LogError(e);
+        }
+        role->Close();
+    }
+}
+
+} // namespace
+
+TSyncMode FlagaToSyncMode(int flaga)
+{
+    switch (flaga) {
+    case 2:
+        return smErp2B2B;
+    case 4:
+        return smB2B2B2BFull;
+    case 5:
+        return smB2B2B2BAddUpdate;
+    case 6:
+        return smB2B2B2BAddMissing;
+    default:
+        return smB2B2Erp;
+    }
+}
+
+TSyncMode B2B2B2BModeFromOption(const QString& bbFull)
+{
+    if (bbFull == QLatin1String("4"))
+        return smB2B2B2BFull;
+    if (bbFull == QLatin1String("6"))
+        return smB2B2B2BAddMissing;
+    return smB2B2B2BAddUpdate;
+}
+
+void LogSyncModeDescription(TSyncMode mode)
+{
+    switch (mode) {
+    case smB2B2Erp:
+        LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-ERP"));
+        LogMessage(QStringLiteral("### pobranie danych o ofercie z bazy B2B i import do bazy ERP ###"));
+        break;
+    case smErp2B2B:
+        LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu ERP-2-B2B"));
+        LogMessage(QStringLiteral("### przesłanie z bazy ERP obrazu dokumentów formacie PDF i XML ###"));
+        break;
+    case smB2B2B2BAddMissing:
+        LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B "));
+        LogMessage(QStringLiteral("### różnicowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej ###"));
+        break;
+    case smB2B2B2BAddUpdate:
+        LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B"));
+        LogMessage(QStringLiteral("### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące "
+                                  "w bazie docelowej  ###"));
+        break;
+    case smB2B2B2BFull:
+        LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B"));
+        LogMessage(QStringLiteral("### pełna synchronizacja - dane zawarte w bazie docelowej, będą takie same jak w bazie "
+                                  "źródłowej ###"));
+        break;
+    }
+}
+
+TSyncRoutines& SyncRoutines()
+{
+    static TSyncRoutines r;
+    return r;
+}
+
+TScheduler& Scheduler()
+{
+    static TScheduler s;
+    return s;
+}
+
+TScheduler::TScheduler() = default;
+
+TActiveTask* TScheduler::CurrentTask()
+{
+    if (CurrentTaskIndex < 0 || CurrentTaskIndex >= int(cdsActiveTasks.size()))
+        return nullptr;
+    return &cdsActiveTasks[size_t(CurrentTaskIndex)];
+}
+
+QDateTime TScheduler::NextStartTime(const TScheduleRow& r) const
+{
+    return ::NextStartTime(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, Now());
+}
+
+bool TScheduler::IsDueToday(const TScheduleRow& r) const
+{
+    return ::IsDueToday(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, Now());
+}
+
+void TScheduler::Open()
+{
+    const QString sql = QStringLiteral("select * from SYN_HARMONOGRAM\nwhere STATUS<20\norder by CZAS_ROZPOCZECIA");
+    db::Transaction& tr = UsersDatabase().Transaction();
+    IBDSScheduler.clear();
+    {
+        db::Query q(tr, sql);
+        q.execute();
+        while (q.next()) {
+            TScheduleRow r;
+            r.KLUCZ = intOf(q.value("KLUCZ"));
+            r.CZAS_ROZPOCZECIA = q.value("CZAS_ROZPOCZECIA").toDateTime();
+            r.CYKL = intOf(q.value("CYKL"));
+            r.CZESTOTLIWOSC = intOf(q.value("CZESTOTLIWOSC"));
+            r.TWORCA = q.text("TWORCA");
+            r.STATUS = intOf(q.value("STATUS"));
+            r.TYP = intOf(q.value("TYP"));
+            if (q.fieldIndex("CZAS_ZMIANY") >= 0)
+                r.CZAS_ZMIANY = q.value("CZAS_ZMIANY").toDateTime();
+            IBDSScheduler.push_back(r);
+        }
+    }
+    if (fLogSchedule) {
+        db::Query q(tr, sql);
+        q.execute();
+        LogMessage(DataSetToText(q));
+    }
+}
+
+void TScheduler::GetTodayTaskList()
+{
+    if (AppSettings().InAutoUpdateProcess()) {
+        LogMessage(QStringLiteral("Odświeżenie listy zadań przerwane - obecnie jest wykonywana aktualizacja danych"));
+        return;
+    }
+    Open();
+    cdsActiveTasks.clear();
+    CurrentTaskIndex = -1;
+    const QDateTime today = Now();
+    for (const TScheduleRow& r : IBDSScheduler) {
+        fStatus = r.STATUS;
+        // removal does not wait for a due day: a deleted or changed row must stop firing at once
+        if (r.STATUS < 0) {
+            RemoveDeletedTask(r);
+            continue;
+        }
+        if (!::IsDueToday(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today)) {
+            if (r.STATUS >= 10 && WinTasks) {
+                FMainTaskId = r.KLUCZ;
+                fCzas_zmiany = r.CZAS_ZMIANY;
+                if (!WinTasks->IsWinTaskRegistered(*this))
+                    WinTasks->DeleteWinTasks(*this);
+            }
+            continue;
+        }
+        if (r.STATUS >= 10)
+            AddWindowsTaskPositions(r, today);
+        else
+            AddTaskPositions(r, today);
+    }
+}
+
+void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)
+{
+    db::Transaction& tr = UsersDatabase().Transaction();
+    db::Query positions(tr, QStringLiteral("select * from SYN_HARMONOGRAM_POZYCJE where ZADANIE = :ID_ZADANIA"));
+    positions.setParam(QStringLiteral("ID_ZADANIA"), r.KLUCZ);
+    positions.execute();
+    while (positions.next()) {
+        const int positionKey = intOf(positions.value("KLUCZ"));
+        const int taxPayer = intOf(positions.value("PODATNIK"));
+        db::Query runs(tr, QStringLiteral("select * from SYN_HARMONOGRAM_LOGI where\n"
+                                          " cast(ROZPOCZECIE_ZADANIA as DATE) = :DATA_ZADANIA AND ID_ZADANIA = :ID_ZADANIA\n"
+                                          " AND ID_PODATNIKA = :ID_PODATNIKA "));
+        runs.setParam(QStringLiteral("DATA_ZADANIA"), today.date());
+        runs.setParam(QStringLiteral("ID_ZADANIA"), positionKey);
+        runs.setParam(QStringLiteral("ID_PODATNIKA"), taxPayer);
+        runs.execute();
+        // any success today leaves the pair out; otherwise the lowest failed row is rewritten
+        bool succeeded = false;
+        int failedKey = -1;
+        while (runs.next()) {
+            const int key = intOf(runs.value("KLUCZ"));
+            if (intOf(runs.value("STATUS_WYKONANIA")) != 0)
+                succeeded = true;
+            else if (failedKey < 0 || key < failedKey)
+                failedKey = key;
+        }
+        if (succeeded)
+            continue;
+        TActiveTask t;
+        t.CzasAktywacji = ::NextStartTime(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today);
+        t.IdGlownegoZadania = r.KLUCZ;
+        t.CzasZmianyGlownegoZadania = r.CZAS_ZMIANY;
+        t.IdZadania = positionKey;
+        t.IdPodatnika = taxPayer;
+        t.IdLoga = failedKey;
+        t.Wykonane = 0;
+        t.CzasRozpoczecia = r.CZAS_ROZPOCZECIA;
+        t.Cykl = r.CYKL;
+        t.Czestotliwosc = r.CZESTOTLIWOSC;
+        t.Status = r.STATUS;
+        t.Typ = r.TYP;
+        t.Tworca = r.TWORCA.left(100);
+        cdsActiveTasks.push_back(t);
+    }
+}
+
+void TScheduler::AddWindowsTaskPositions(const TScheduleRow& r, const QDateTime& today)
+{
+    FMainTaskId = r.KLUCZ;
+    fCzas_zmiany = r.CZAS_ZMIANY;
+    if (WinTasks) {
+        if (WinTasks->IsWinTaskRegistered(*this))
+            return;
+        WinTasks->DeleteWinTasks(*this);
+    }
+    AddTaskPositions(r, today);
+}
+
+void TScheduler::RemoveDeletedTask(const TScheduleRow& r)
+{
+    FMainTaskId = r.KLUCZ;
+    fCzas_zmiany = r.CZAS_ZMIANY;
+    if (WinTasks)
+        WinTasks->DeleteWinTasks(*this);
+    db::Transaction& tr = UsersDatabase().Transaction();
+    bool anyLeft = false;
+    {
+        db::Query q(tr, QStringLiteral("Select * from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA"));
+        q.setParam(QStringLiteral("ID_ZADANIA"), FMainTaskId);
+        q.execute();
+        anyLeft = q.next();
+    }
+    if (anyLeft)
+        return;
+    InUsersTransaction([&](db::Transaction& users) {
+        db::Query del(users, QStringLiteral("Delete from SYN_HARMONOGRAM\nwhere KLUCZ=:KLUCZ"));
+        del.setParam(QStringLiteral("KLUCZ"), FMainTaskId);
+        del.execute();
+    });
+}
+
+void TScheduler::ExecuteTaskList()
+{
+    if (cdsActiveTasks.empty() || AppSettings().InAutoUpdateProcess())
+        return;
+    const QDateTime now = Now();
+    for (size_t i = 0; i < cdsActiveTasks.size(); ++i) {
+        const TActiveTask& t = cdsActiveTasks[i];
+        if (t.CzasAktywacji > now && t.Status < 10)
+            continue;
+        if (t.Wykonane != 0)
+            continue;
+        if (fStopRequested && fStopRequested())
+            break;
+        if (!UsersDatabase().Connected())
+            ConnectUsersDatabase();
+        CurrentTaskIndex = int(i);
+        FMainTaskId = t.IdGlownegoZadania;
+        fCzas_zmiany = t.CzasZmianyGlownegoZadania;
+        FCurrID = t.IdZadania;
+        fTaxPayerId = t.IdPodatnika;
+        fLogId = t.IdLoga;
+        fCzas_rozpoczecia = t.CzasRozpoczecia;
+        fCykl = t.Cykl;
+        fCzestotliwosc = t.Czestotliwosc;
+        fFlaga = t.Typ;
+        fTworca = t.Tworca;
+        ExecuteTask(t.Status < 10 ? emInternal : emWintask);
+    }
+}
+
+void TScheduler::AddEmptyTask()
+{
+    cdsActiveTasks.push_back(TActiveTask{});
+    CurrentTaskIndex = int(cdsActiveTasks.size()) - 1;
+}
+
+void TScheduler::Tworca_GetForTask()
+{
+    db::Query q(UsersDatabase().Transaction(), QStringLiteral("Select h.tworca\nfrom SYN_HARMONOGRAM h\n"
+                                                              "join SYN_HARMONOGRAM_POZYCJE p on p.zadanie=h.klucz\n"
+                                                              "where p.KLUCZ=:ID"));
+    q.setParam(QStringLiteral("ID"), FCurrID);
+    q.execute();
+    if (q.next())
+        fTworca = q.value(0).toString();
+}
+
+void TScheduler::LogModelLines(TSyncMode mode)
+{
+    if (fPolicy == TExecutePolicy::epService) {
+        // the service names the direction only, and B2B-2-ERP not at all
+        if (mode == smErp2B2B)
+            LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B"));
+        else if (mode != smB2B2Erp)
+            LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        return;
+    }
+    switch (mode) {
+    case smB2B2Erp:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-ERP"));
+        break;
+    case smErp2B2B:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu ERP-2-B2B"));
+        break;
+    case smB2B2B2BAddMissing:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej "));
+        break;
+    case smB2B2B2BAddUpdate:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B : "));
+        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie "
+                                  "docelowej  "));
+        break;
+    case smB2B2B2BFull:
+        LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
+        break;
+    }
+}
+
+void TScheduler::RunModel(TSyncMode mode, bool& done)
+{
+    TSyncRoutines& work = SyncRoutines();
+    LogModelLines(mode);
+    // held until the direction's work has ended
+    std::unique_ptr<TSyncLock> lock;
+    switch (mode) {
+    case smB2B2Erp:
+        ConnectB2B2ErpErpDatabase();
+        lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), ErpDatabase(), UsersDatabase());
+        routine(work.LoadUnitMaps, "LoadUnitMaps")();
+        done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
+        if (GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1"))
+            routine(work.SyncInitialSalePrices, "SyncInitialSalePrices")(0);
+        break;
+    case smErp2B2B:
+        ConnectErp2B2BErpDatabase();
+        ConnectErp2B2BB2BDatabase();
+        lock = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), B2BDatabase(), UsersDatabase());
+        routine(work.SyncDocumentImages, "SyncDocumentImages")();
+        done = true;
+        break;
+    case smB2B2B2BAddMissing:
+    case smB2B2B2BAddUpdate:
+    case smB2B2B2BFull:
+        ConnectSrcDatabase();
+        ConnectDestDatabase();
+        // one lock for the three modes and for the service's copy: they write the same tables
+        lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-B2B"), DestDatabase(), UsersDatabase());
+        routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
+        done = true;
+        break;
+    }
+}
+
+void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
+{
+    const std::pair<int, TSyncMode> directions[] = {
+        {1, smB2B2Erp},
+        {2, smErp2B2B},
+        {4, B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL")))},
+    };
+    bool all = (bits & 7) != 0;
+    done = false;
+    for (const auto& [bit, mode] : directions) {
+        if (!(bits & bit))
+            continue;
+        bool one = false;
+        try {
+            RunModel(mode, one);
+        } catch (const ELogWriteError&) {
+            throw;
+        } catch (const std::exception& e) {
+            all = all && one;
+            NoteInterruption(e);
+            if (stopOnError) {
+                // an error after the last direction's own work (its price step) leaves the task done;
+                // a direction that did not run leaves it undone, so that it is run again
+                const bool laterBits = (bits & 7 & ~((bit << 1) - 1)) != 0;
+                done = all && !laterBits;
+                throw;
+            }
+            LogError(e);
+            continue;
+        }
+        all = all && one;
+    }
+    done = all;
+}
+
+bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
+{
+    winTaskList.clear();
+    fInterrupted = false;
+    const bool service = fPolicy == TExecutePolicy::epService;
+    bool done = false;
+    try {
+        whileBusy([&] {
+            // the program only records a scheduled-task pair; the service makes its task
+            if (aExecuteMethod == emInternal || service) {
+                try {
+                    if (aExecuteMethod == emWintask) {
+                        if (!WinTasks)
+                            throw std::runtime_error("Brak obsługi zadań harmonogramu systemu");
+                        WinTasks->CreateWinTask(*this, fWinTaskProgram,
+                                                {QStringLiteral("--typ"), QString::number(fFlaga)});
+                        done = true; // also when the registration said no
+                    } else if (service) {
+                        RunTypeBits(fFlaga, true, done);
+                    } else if (fTypeBits) {
+                        RunTypeBits(*fTypeBits, false, done);
+                    } else {
+                        RunModel(FlagaToSyncMode(fFlaga), done);
+                    }
+                } catch (const ELogWriteError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    NoteInterruption(e);
+                    LogError(e);
+                }
+                try {
+                    TActiveTask* t = CurrentTask();
+                    // a task whose row could not be written is gone again: not done
+                    if (t && t->Status >= 10 && WinTasks && !WinTasks->SaveWinTasks(*this))
+                        done = false;
+                    if (done && t)
+                        t->Wykonane = 1;
+                } catch (const ELogWriteError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    LogError(e);
+                }
+            }
+            WriteResultRow(done);
+        });
+    } catch (...) {
+        if (service)
+            CloseTaskDatabases();
+        throw;
+    }
+    if (service)
+        CloseTaskDatabases();
+    return done;
+}
+
+void TScheduler::NoteInterruption(const std::exception& e)
+{
+    if (dynamic_cast<const DbSynTools::EConnectionLost*>(&e) || dynamic_cast<const ESyncBusy*>(&e))
+        fInterrupted = true;
+}
+
+void TScheduler::WriteResultRow(bool done)
+{
+    InUsersTransaction([&](db::Transaction& users) {
+        db::Query q(users, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
+                                       " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
+                                       " VALUES \n"
+                                       " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
+                                       " MATCHING (KLUCZ)"));
+        q.setParam(QStringLiteral("KLUCZ"), fLogId);
+        q.setParam(QStringLiteral("CZAS"), Now());
+        q.setParam(QStringLiteral("ZADANIE"), FCurrID);
+        q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
+        q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
+        q.execute();
+    });
+}

@@ -1,0 +1,45 @@
+// One synchronisation per direction and target database at a time, whichever program, process
+// or machine starts it. The lock is a row of the user database (every program of an installation
+// shares it), locked for the whole run by a transaction of its own on an attachment of its own,
+// so the server lets it go when the run ends in any way, a killed process included.
+#pragma once
+
+#include "db/Firebird.h"
+#include "engine/run/DatabaseActivity.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+// Another synchronisation of the same direction into the same database is under way.
+class ESyncBusy : public std::runtime_error {
+public:
+    explicit ESyncBusy(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class TSyncLock {
+public:
+    // How long a run waits for the other one to end, and how often it asks (Sleep of Clock.h).
+    static constexpr int WaitMs = 60000;
+    static constexpr int StepMs = 1000;
+
+    // Takes the lock of direction ("ERP-2-B2B", ...) on the database that target has open, through
+    // a new attachment to the database users has open. Raises ESyncBusy when it is still taken
+    // after WaitMs; the run has then written nothing.
+    TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users);
+    ~TSyncLock(); // released
+    TSyncLock(const TSyncLock&) = delete;
+    TSyncLock& operator=(const TSyncLock&) = delete;
+
+    // The database as the server knows it: its file as the server opened it, and the moment it
+    // was created (two servers may each have a file of that name). Two connection strings of one
+    // database give the same text.
+    static QString DatabaseIdentity(db::Attachment& database);
+
+private:
+    bool TryTake(const QString& key, const QString& direction, const QString& identity);
+
+    std::unique_ptr<db::Attachment> m_att;
+    std::unique_ptr<db::Transaction> m_tr;
+};

@@ -1,0 +1,80 @@
+#include "engine/run/Velmisync.h"
+
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/run/DatabaseActivity.h"
+#include "engine/run/Scheduler.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+int numberOf(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok ? n : 1;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const QStringList& args)
+{
+    TCommandLine c;
+    if (args.size() >= 3 && args[args.size() - 2] == QLatin1String("--typ")) {
+        c.TypeBits = numberOf(args.last());
+        c.Flaga = *c.TypeBits;
+        return c;
+    }
+    // without arguments the program's own path stands last, which reads as 1
+    c.Flaga = args.isEmpty() ? 1 : numberOf(args.last());
+    return c;
+}
+
+int ProgramMain(const QStringList& args)
+{
+    try {
+        TScheduler& s = Scheduler();
+        s.fLogId = -1;
+        const TCommandLine cmd = ParseCommandLine(args);
+        s.fFlaga = cmd.Flaga;
+        s.fTypeBits = cmd.TypeBits;
+        SetLogForm(TLogForm::lfProgram);
+        SetLogPrefix(QStringLiteral("exe_%1_").arg(s.fTaxPayerId));
+
+        const QString dashes(122, QLatin1Char('-'));
+        LogMessage(QStringLiteral("Uruchomienie programu Velmisync.exe"));
+        LogMessage(dashes);
+        if (cmd.TypeBits) {
+            const int bits = *cmd.TypeBits;
+            if (bits & 1)
+                LogSyncModeDescription(smB2B2Erp);
+            if (bits & 2)
+                LogSyncModeDescription(smErp2B2B);
+            if (bits & 4)
+                LogSyncModeDescription(B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL"))));
+        } else {
+            LogSyncModeDescription(FlagaToSyncMode(s.fFlaga));
+        }
+        LogMessage(dashes);
+
+        if (!QFileInfo::exists(ConfigFileName())) {
+            LogMessage(QStringLiteral("Brak pliku konfiguracyjnego Settings.xml"));
+            // a run that could not happen is not a success
+            return 1;
+        }
+        ConnectUsersDatabase();
+        s.AddEmptyTask();
+        s.Tworca_GetForTask();
+        s.ExecuteTask(emInternal);
+        CloseAllDatabases();
+        // a run cut short by a lost database or by another run on its target is no success
+        return s.RunInterrupted() ? 1 : 0;
+    } catch (const std::exception& e) {
+        CloseAllDatabases();
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

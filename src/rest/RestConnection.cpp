@@ -1,0 +1,416 @@
+#include "rest/RestConnection.h"
+
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace {
+
+const char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    QByteArray* body = nullptr;
+    QFile* file = nullptr;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->file)
+        return sink->file->write(data, qint64(n)) == qint64(n) ? n : 0;
+    sink->body->append(data, qsizetype(n));
+    return n;
+}
+
+// A name for a file of the download folder: one plain component, nothing that climbs out.
+bool IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+std::unique_ptr<TRestConnection>& CurrentConnection()
+{
+    static std::unique_ptr<TRestConnection> c;
+    return c;
+}
+
+} // namespace
+
+ERestError::ERestError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString MaskSecret(const QString& secret)
+{
+    const qsizetype shown = std::min<qsizetype>(4, secret.size() / 4);
+    return secret.left(shown) + QStringLiteral("***(%1)").arg(secret.size());
+}
+
+struct TRestConnection::Impl {
+    CURL* curl = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    long connectTimeoutMs = 15000;
+    // a server that trickles keeps a transfer alive for ever: below this speed for this long,
+    // or longer than the whole limit, the transfer ends
+    long lowSpeedLimit = 1024;
+    long stallSeconds = 60;
+    long transferTimeoutMs = 600000;
+    long maxRedirects = 5;
+    QString caFile;         // extra trusted certificates of the option B2B2ERP_B2B_CA_FILE
+    QByteArray caBundle;    // the system's store with caFile added, built at the first https use
+    bool caBundleReady = false;
+    QString caError;
+};
+
+TRestConnection::TRestConnection(TRestErrorPolicy policy) : m_policy(policy), d(std::make_unique<Impl>())
+{
+    GlobalInit();
+    d->curl = curl_easy_init();
+    d->caFile = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_CA_FILE")).trimmed();
+    TSettings& settings = AppSettings();
+    d->lowSpeedLimit = settings.B2B2ErpLowSpeedLimit();
+    d->stallSeconds = settings.B2B2ErpLowSpeedTime();
+    d->transferTimeoutMs = long(settings.B2B2ErpTransferTimeout()) * 1000;
+}
+
+TRestConnection::~TRestConnection()
+{
+    if (d->curl)
+        curl_easy_cleanup(d->curl);
+}
+
+void TRestConnection::SetConnectTimeout(int milliseconds)
+{
+    d->connectTimeoutMs = milliseconds;
+}
+
+void TRestConnection::SetStallTimeout(int seconds)
+{
+    d->stallSeconds = seconds;
+}
+
+void TRestConnection::SetMaxRedirects(int count)
+{
+    d->maxRedirects = count;
+}
+
+void TRestConnection::fail(const QString& message)
+{
+    const QString line = QStringLiteral("Wystapił błąd SB: ") + message;
+    if (m_policy == TRestErrorPolicy::repRaise)
+        throw ERestError(line);
+    LogMessage(line);
+}
+
+bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, QByteArray* body, QFile* file,
+                               QString& error)
+{
+    if (!d->curl) {
+        error = QStringLiteral("nie można utworzyć klienta HTTP");
+        return false;
+    }
+    const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (https && !d->caFile.isEmpty() && !d->caBundleReady) {
+        d->caBundleReady = true;
+        QFile extra(d->caFile);
+        if (!extra.open(QIODevice::ReadOnly)) {
+            d->caError = QStringLiteral("nie można odczytać pliku certyfikatów %1").arg(d->caFile);
+        } else {
+            // the system's trust store stays trusted; the option only adds to it
+            char* systemBundle = nullptr;
+            curl_easy_getinfo(d->curl, CURLINFO_CAINFO, &systemBundle);
+            if (systemBundle) {
+                QFile system(QString::fromLocal8Bit(systemBundle));
+                if (system.open(QIODevice::ReadOnly))
+                    d->caBundle = system.readAll() + '\n';
+            }
+            d->caBundle += extra.readAll();
+        }
+    }
+    if (https && !d->caError.isEmpty()) {
+        error = d->caError;
+        return false;
+    }
+
+    CURL* c = d->curl;
+    curl_easy_reset(c); // keeps the open connections for the next request
+    Sink sink{body, file};
+    const QByteArray urlBytes = url.toUtf8();
+    d->errorBuffer[0] = 0;
+    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->errorBuffer);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, d->maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, d->maxRedirects);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, d->connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, d->lowSpeedLimit);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, d->transferTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmisync");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_blob ca{};
+    if (!d->caBundle.isEmpty()) {
+        ca.data = d->caBundle.data();
+        ca.len = size_t(d->caBundle.size());
+        ca.flags = CURL_BLOB_NOCOPY;
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
+    }
+    if (postBody) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(postBody->size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, postBody->constData());
+    }
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const QString detail = d->errorBuffer[0] ? QString::fromUtf8(d->errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        error = QStringLiteral("%1 (%2)").arg(detail, MaskForLog(url));
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        error = QStringLiteral("HTTP %1 (%2)").arg(status).arg(MaskForLog(url));
+        return false;
+    }
+    return true;
+}
+
+QString TRestConnection::get(const QString& adr, bool* ok)
+{
+    QByteArray body;
+    QString error;
+    const bool done = transfer(adr, nullptr, &body, nullptr, error);
+    if (ok)
+        *ok = done;
+    if (!done) {
+        fail(error);
+        return QString();
+    }
+    return QString::fromUtf8(body);
+}
+
+QString TRestConnection::post(const QString& adr, const QStringList& fields, bool* ok)
+{
+    QByteArray form;
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? field : field.left(eq);
+        const QString value = eq < 0 ? QString() : field.mid(eq + 1);
+        if (!form.isEmpty())
+            form += '&';
+        form += name.toUtf8().toPercentEncoding() + '=' + value.toUtf8().toPercentEncoding();
+    }
+    QByteArray body;
+    QString error;
+    const bool done = transfer(adr, &form, &body, nullptr, error);
+    if (ok)
+        *ok = done;
+    if (!done) {
+        fail(error);
+        return QString();
+    }
+    return QString::fromUtf8(body);
+}
+
+bool TRestConnection::downloadFile(const QString& url, const QString& fname)
+{
+    QString error;
+    if (downloadFileTo(url, GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES")), fname, error))
+        return true;
+    fail(error);
+    return false;
+}
+
+bool TRestConnection::downloadFileTo(const QString& url, const QString& folder, const QString& fname, QString& error)
+{
+    if (folder.isEmpty()) {
+        error = QStringLiteral("nie wskazano folderu plików (B2B2ERP_XML_FILES)");
+        return false;
+    }
+    if (!IsPlainFileName(fname)) {
+        error = QStringLiteral("niedozwolona nazwa pliku: %1").arg(fname);
+        return false;
+    }
+    const QString target = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + fname;
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        error = QStringLiteral("nie można utworzyć folderu %1").arg(folder);
+        return false;
+    }
+    // a stale file of an earlier run must never pass for this one's
+    if (::unlink(targetPath.constData()) != 0 && errno != ENOENT) {
+        error = QStringLiteral("nie można usunąć pliku %1").arg(target);
+        return false;
+    }
+    const QString partial = target + QStringLiteral(".part");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString());
+        return false;
+    }
+    bool done = transfer(url, nullptr, nullptr, &file, error);
+    if (done && !file.flush()) {
+        done = false;
+        error = QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString());
+    }
+    file.close();
+    if (done && ::rename(QFile::encodeName(partial).constData(), targetPath.constData()) != 0) {
+        done = false;
+        error = QStringLiteral("nie można zapisać pliku %1").arg(target);
+    }
+    if (!done)
+        QFile::remove(partial);
+    return done;
+}
+
+QString TRestConnection::EncodeBase64(const QString& inStr)
+{
+    QString out;
+    out.reserve((inStr.size() + 2) / 3 * 4);
+    const qsizetype n = inStr.size();
+    auto byte = [&](qsizetype i) { return uint(inStr[i].unicode() & 0xFF); };
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        const uint v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+        out += QLatin1Char(Base64Alphabet[(v >> 18) & 63]);
+        out += QLatin1Char(Base64Alphabet[(v >> 12) & 63]);
+        out += QLatin1Char(Base64Alphabet[(v >> 6) & 63]);
+        out += QLatin1Char(Base64Alphabet[v & 63]);
+    }
+    if (n - i == 1) {
+        const uint v = byte(i) << 16;
+        out += QLatin1Char(Base64Alphabet[(v >> 18) & 63]);
+        out += QLatin1Char(Base64Alphabet[(v >> 12) & 63]);
+        out += QLatin1String("==");
+    } else if (n - i == 2) {
+        const uint v = (byte(i) << 16) | (byte(i + 1) << 8);
+        out += QLatin1Char(Base64Alphabet[(v >> 18) & 63]);
+        out += QLatin1Char(Base64Alphabet[(v >> 12) & 63]);
+        out += QLatin1Char(Base64Alphabet[(v >> 6) & 63]);
+        out += QLatin1Char('=');
+    }
+    return out;
+}
+
+QString TRestConnection::MaskForLog(const QString& text) const
+{
+    // a short id would mask half of any text; ids that short are refused at login anyway
+    if (sessionId.size() < 8)
+        return text;
+    const QString masked = MaskSecret(sessionId);
+    QString out = text;
+    out.replace(sessionId, masked);
+    // '/' is a Base64 letter and a path separator: an encoded request may start after any '/'
+    static const QRegularExpression base64Run(QStringLiteral("[A-Za-z0-9+/]{16,}={0,2}"));
+    QString result;
+    qsizetype last = 0;
+    auto it = base64Run.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString run = m.captured();
+        QString replaced = run;
+        for (qsizetype start = 0; start >= 0 && start < run.size();) {
+            const QByteArray decoded =
+                QByteArray::fromBase64(run.mid(start).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            QString plain = QString::fromLatin1(decoded);
+            if (plain.contains(sessionId)) {
+                plain.replace(sessionId, masked);
+                replaced = run.left(start) + EncodeBase64(plain);
+                break;
+            }
+            const qsizetype slash = run.indexOf(QLatin1Char('/'), start);
+            start = slash < 0 ? -1 : slash + 1;
+        }
+        result += out.mid(last, m.capturedStart() - last) + replaced;
+        last = m.capturedEnd();
+    }
+    result += out.mid(last);
+    return result;
+}
+
+TRestConnection* RestConnection()
+{
+    return CurrentConnection().get();
+}
+
+void SetRestConnection(std::unique_ptr<TRestConnection> connection)
+{
+    CurrentConnection() = std::move(connection);
+}
+
+QString BuildLanguagesJson()
+{
+    QString rest = GetSynServiceSettings(QStringLiteral("LANGUAGES"));
+    if (rest.isEmpty())
+        throw ERestError(QStringLiteral("Nie zdefiniowane wersji językowych!"));
+    QString result;
+    while (!rest.isEmpty()) {
+        // a number without its blank gives empty items, one per remaining character
+        const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+        const QString number = blank < 0 ? QString() : rest.left(blank);
+        result += QStringLiteral("{ \"languageId\": \"") + number + QStringLiteral("\" },");
+        rest.remove(0, number.size() + 1);
+    }
+    if (!result.isEmpty())
+        result[result.size() - 1] = QLatin1Char(' ');
+    return result;
+}
+
+QString FirstProductsRequestJson(const QString& sessionId, const QString& languages)
+{
+    return QStringLiteral("{\"session_id\": \"") + sessionId + QStringLiteral("\", \"languages\": [") + languages +
+           QStringLiteral("], \"numberOfRecords\": 1, \"numberOfPart\": 1, \"file_type\" : \"xml\"}");
+}
+
+QString PartProductsRequestJson(const QString& sessionId, const QString& languages, int numberOfRecords, int part)
+{
+    return QStringLiteral("{\"session_id\": \"") + sessionId + QStringLiteral("\", \"languages\": [ ") + languages +
+           QStringLiteral("], \"numberOfRecords\": ") + QString::number(numberOfRecords) +
+           QStringLiteral(", \"numberOfPart\": ") + QString::number(part) +
+           QStringLiteral(", \"file_type\" : \"xml\"}");
+}
+
+QString LanguagesRequestJson(const QString& sessionId)
+{
+    return QStringLiteral("{\"session_id\": \"") + sessionId + QStringLiteral("\", \"not_json\": \"1\"}");
+}
+
+bool RestLogIn()
+{
+    TRestConnection* rest = RestConnection();
+    if (!rest)
+        throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
+    rest->host = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_HOST"));
+    rest->login = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_USER"));
+    rest->pass = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_PASS"));
+    rest->sessionId = rest->post(QStringLiteral("http://") + rest->host + QStringLiteral("/api/logIn"),
+                                 {QStringLiteral("user=") + rest->login, QStringLiteral("password=") + rest->pass});
+    LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest->sessionId));
+    if (rest->sessionId.size() < 32)
+        throw ERestError(QStringLiteral("Nie udało się zalogować do usługi REST"));
+    return true;
+}

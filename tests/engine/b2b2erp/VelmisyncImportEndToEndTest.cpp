@@ -1,0 +1,112 @@
+// The real Velmisync 0 against the fake B2B platform and an ERP database on the server.
+#include "db/Firebird.h"
+#include "support/FakeB2BServer.h"
+#include "support/Programs.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class VelmisyncImportEndToEndTest : public ::testing::Test {
+protected:
+    testsupport::ServerDir dir;
+    QString platform = dir.path() + QStringLiteral("/platform");
+    bool made = QDir().mkpath(platform + QStringLiteral("/img"));
+    testsupport::FakeB2BServer server{platform};
+    QString exe;
+
+    void SetUp() override
+    {
+        const QString users = testsupport::makeUsersDatabase(dir.path() + QStringLiteral("/USERS.GDB"));
+        const QString erp = testsupport::makeDatabase(dir.path() + QStringLiteral("/ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
+        // the server's own user opens them
+        for (const QString& f : {users, erp})
+            QFile::setPermissions(f, QFileDevice::Permissions(0x6666));
+        exe = testsupport::installProgram(dir.path(), QStringLiteral("Velmisync"));
+        testsupport::writeSettings(dir.path(), dir.path(),
+                                   {{"B2B2ERP_B2B_HOST", server.host()},
+                                    {"B2B2ERP_B2B_USER", "b2b"},
+                                    {"B2B2ERP_B2B_PASS", "secret"},
+                                    {"B2B2ERP_XML_FILES", dir.path() + "/xml"},
+                                    {"B2B2ERP_HOST_ERP", "localhost:"},
+                                    {"B2B2ERP_ERP_DB", erp},
+                                    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+                                    {"B2B2ERP_ERP_PASS", testsupport::adminPassword()},
+                                    {"LANGUAGES", "8 38 "},
+                                    {"SYNC_KM", "1"},
+                                    {"SYNC_PHOTO", "1"},
+                                    {"B2B_WWW", "1"}});
+        QFile pic(platform + QStringLiteral("/img/p.png"));
+        ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
+        pic.write(testsupport::FakePicture("PNG"));
+    }
+
+    QList<QVariantList> erp(const QString& sql)
+    {
+        return testsupport::runSql(dir.connectionString(QStringLiteral("ERP.FDB")), sql);
+    }
+
+    QStringList dayLog()
+    {
+        return testsupport::dayLogLines(dir.path());
+    }
+};
+
+} // namespace
+
+TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
+{
+    QList<testsupport::FakeProduct> products;
+    for (int i = 1; i <= 130; ++i) {
+        testsupport::FakeProduct p;
+        p.indeks = QStringLiteral("E2E-%1").arg(i);
+        p.picture = server.url(QStringLiteral("img/p.png"));
+        p.unit = QStringLiteral("kg");
+        p.languages = {testsupport::FakeLanguage{"PL", QStringLiteral("opis ąę"), "nazwa", "druga", "10.5", "12.92", "PLN"},
+                       testsupport::FakeLanguage{"GB", "description", "name", "second", "2.5", "3.08", "GBP"}};
+        products << p;
+    }
+    testsupport::WriteCatalogue(platform, products);
+
+    const auto r = testsupport::runProgram(exe, {"0"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList log = dayLog();
+    EXPECT_TRUE(log.filter(QStringLiteral("ERROR")).isEmpty()) << log.join('\n').toStdString();
+
+    EXPECT_EQ(erp("select count(*) from KARTOTEKI_MAGAZYNOWE where JEDNOSTKA_MIARY = 13 and GRUPA_PODATKOWA_SPRZEDAZY = 15")[0][0].toInt(), 130);
+    EXPECT_EQ(erp("select count(*) from B2B_TEXT")[0][0].toInt(), 260);
+    EXPECT_EQ(erp("select count(*) from CENY_SPRZEDAZY")[0][0].toInt(), 260);
+    EXPECT_EQ(erp("select count(*) from B2B_FOTO where FORMAT = 'PNG'")[0][0].toInt(), 130);
+    EXPECT_TRUE(log.contains(QStringLiteral("Liczba pozycji do przetworzenia : 130, do pobrania w 2 plikach ... ;")));
+    EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;")));
+    // the run's result row says it was done
+    db::Attachment users;
+    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction tr(users, true);
+    db::Query q(tr, QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST_F(VelmisyncImportEndToEndTest, AnUnmappedErpUnitStopsTheImport)
+{
+    testsupport::WriteCatalogue(platform, {});
+    {
+        db::Attachment att;
+        att.connect(dir.connectionString(QStringLiteral("ERP.FDB")), testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att);
+        db::Query q(tr, QStringLiteral("insert into JM_REST_PARSER (TYP, JM_DURAZOVA, JM_REST) values (0, 'paleta', 'pal')"));
+        q.execute();
+        tr.commit();
+    }
+    const auto r = testsupport::runProgram(exe, {"0"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(dayLog().contains(QStringLiteral("ERROR;Brak ID dla paleta;"))) << dayLog().join('\n').toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+}

@@ -1,0 +1,678 @@
+// Whole runs under faults of the world around them, on the server at 127.0.0.1: links cut and
+// then refused through a relay, a second run started while one is under way, and an ERP commit
+// that fails after the B2B commit of the same batch. Every case looks at the rows of both
+// databases and at the result rows, then (where the fault goes away) runs again and finds
+// nothing lost.
+#include "service/ServiceRoutines.h"
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "db/Firebird.h"
+#include "engine/b2b2b2b/B2B2B2BSync.h"
+#include "engine/run/DatabaseActivity.h"
+#include "engine/erp2b2b/DocumentImages.h"
+#include "engine/run/EngineRoutines.h"
+#include "engine/run/Scheduler.h"
+#include "service/ServiceB2B2B2BCopy.h"
+#include "engine/run/SyncLock.h"
+#include "support/Programs.h"
+#include "support/TcpProxy.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The real copier, with a look at each row before it is written and after each commit.
+class TWatchedCopier : public TableCopier::TTableCopier {
+public:
+    TWatchedCopier() : TTableCopier(SrcDatabase(), DestDatabase()) {}
+    std::function<void(const QString& table, const DbSynTools::TRowSource& row)> beforeRow;
+    std::function<void()> afterCommit;
+
+protected:
+    bool UpsertRow(const DbSynTools::TRowSource& row, const TableCopier::TTableCopy& d) override
+    {
+        if (beforeRow)
+            beforeRow(d.Table, row);
+        return TTableCopier::UpsertRow(row, d);
+    }
+    void CommitTarget() override
+    {
+        TTableCopier::CommitTarget();
+        if (afterCommit)
+            afterCommit();
+    }
+};
+
+QString field(const DbSynTools::TRowSource& row, const char* name)
+{
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (row.FieldName(i) == QLatin1String(name))
+            return row.FieldValue(i).toString();
+    return QString();
+}
+
+class SyncFaultsTest;
+
+struct FaultCase {
+    const char* name;
+    // data, options, hooks and the fault
+    std::function<void(SyncFaultsTest&)> prepare;
+    // the run or runs under the fault
+    std::function<void(SyncFaultsTest&)> run;
+    // what the source and the target hold afterwards, by one summary statement each
+    const char* sourceFile;
+    const char* sourceRows;
+    QStringList sourceAfter;
+    const char* targetFile;
+    const char* targetRows;
+    QStringList targetAfter;
+    // STATUS_WYKONANIA of every result row, in order
+    QList<int> resultsAfter;
+    // the pauses of the run in ms: 1500 before each reconnection, the lock's steps
+    QList<int> pausesAfter;
+    // the one ERROR line of the run contains it; empty: no ERROR line
+    std::function<QString(SyncFaultsTest&)> error;
+    // the fault gone; then run is called again
+    std::function<void(SyncFaultsTest&)> heal = {};
+    QStringList sourceHealed = {};
+    QStringList targetHealed = {};
+    QList<int> resultsHealed = {};
+};
+
+// the case's name in gtest's messages
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kDocumentsStamped =
+    "SELECT COUNT(*), MIN(DOKUMENT_KLUCZ), MAX(DOKUMENT_KLUCZ) FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL";
+// rows, documents, lowest and highest key, and whether the table still has its primary key
+const char* const kDocumentsCopied =
+    "SELECT COUNT(*), COUNT(DISTINCT DOKUMENT_TYP || DOKUMENT_KLUCZ), MIN(DOKUMENT_KLUCZ), MAX(DOKUMENT_KLUCZ), "
+    "(SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'DOKUMENT_BLOB_FORMAT' "
+    "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') FROM DOKUMENT_BLOB_FORMAT";
+// prices and priced cards, texts and cards with texts
+const char* const kCatalogue =
+    "SELECT (SELECT COUNT(*) FROM CENY_SPRZEDAZY), (SELECT COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY), "
+    "(SELECT COUNT(*) FROM B2B_TEXT), (SELECT COUNT(DISTINCT INDEKS) FROM B2B_TEXT) FROM RDB$DATABASE";
+const char* const kCards =
+    "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), (SELECT MAX(INDEKS) FROM KARTOTEKI_MAGAZYNOWE), "
+    "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE";
+
+class SyncFaultsTest : public ::testing::TestWithParam<FaultCase> {
+public:
+    testsupport::ServerDir dir;
+    testsupport::TcpProxy source; // ERP.FDB and SRC.FDB are reached through it
+    testsupport::TcpProxy target; // B2B.FDB and DEST.FDB
+    QString exe;
+    QList<int> pauses;
+    QList<int> exitCodes; // of each run; an in-process run counts as its program would end
+    TWatchedCopier copier;
+    QList<QPair<QString, QString>> options;
+    // a run of another process or machine, holding the lock
+    std::unique_ptr<TDatabaseRole> otherTarget, otherUsers;
+    std::unique_ptr<TSyncLock> otherLock;
+    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(10, 0, 0));
+
+    void SetUp() override
+    {
+        for (const auto& [file, fixture] : {std::pair{"USERS.GDB", ""},
+                                            {"ERP.FDB", "erp.sql"},
+                                            {"B2B.FDB", "b2b.sql"},
+                                            {"SRC.FDB", "b2b.sql,b2b_tables.sql"},
+                                            {"DEST.FDB", "b2b.sql,b2b_tables.sql"}}) {
+            const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
+            if (QLatin1String(file) == QLatin1String("USERS.GDB"))
+                testsupport::makeUsersDatabase(path);
+            else
+                testsupport::makeDatabase(path, QLatin1String(fixture));
+            QFile::setPermissions(path, QFileDevice::Permissions(0x6666)); // the server's user opens them
+        }
+        exe = testsupport::installProgram(dir.path(), QStringLiteral("Velmisync"));
+        SetNowFunction([this] { return now; });
+        SetSleepFunction([this](int ms) { pauses << ms; });
+        const QString user = testsupport::adminUser();
+        const QString pass = testsupport::adminPassword();
+        options = {{"ERP2B2B_ERP_HOST", source.host()}, {"ERP2B2B_ERP_DB", dir.path() + "/ERP.FDB"},
+                   {"ERP2B2B_ERP_USER", user},          {"ERP2B2B_ERP_PASS", pass},
+                   {"ERP2B2B_B2B_HOST", target.host()}, {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
+                   {"ERP2B2B_B2B_USER", user},          {"ERP2B2B_B2B_PASS", pass},
+                   {"B2B2B2B_SRC_HOST", source.host()}, {"B2B2B2B_SRC_DB", dir.path() + "/SRC.FDB"},
+                   {"B2B2B2B_SRC_USER", user},          {"B2B2B2B_SRC_PASS", pass},
+                   {"B2B2B2B_DEST_HOST", target.host()}, {"B2B2B2B_DEST_DB", dir.path() + "/DEST.FDB"},
+                   {"B2B2B2B_DEST_USER", user},         {"B2B2B2B_DEST_PASS", pass},
+                   {"PDF_DAY", "7"}};
+        writeSettings();
+    }
+
+    void TearDown() override
+    {
+        otherLock.reset();
+        otherTarget.reset();
+        otherUsers.reset();
+        SetDocumentRowObserver({});
+        SyncRoutines() = TSyncRoutines{};
+        CloseAllDatabases();
+        SetNowFunction({});
+        SetSleepFunction({});
+        AppSettings().SetInAutoUpdateProcess(false);
+    }
+
+    void option(const QString& key, const QString& value)
+    {
+        options << qMakePair(key, value);
+        writeSettings();
+    }
+
+    void writeSettings()
+    {
+        testsupport::writeSettings(dir.path(), dir.path(), options, dir.path());
+        SetAppSettingsFile(dir.path() + QStringLiteral("/settings.xml"));
+    }
+
+    QString path(const char* file) const { return dir.path() + QLatin1Char('/') + QLatin1String(file); }
+
+    // the rows of a select as "a|b" texts, on a connection of its own
+    QStringList rows(const char* file, const char* sql)
+    {
+        QStringList out;
+        for (const QVariantList& r : testsupport::runSql(dir.connectionString(QLatin1String(file)), QLatin1String(sql))) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // one statement for each parameter set, in one transaction; DDL on its own
+    void exec(const char* file, const QString& sql, const QList<QVariantMap>& params = {QVariantMap()})
+    {
+        db::Attachment att;
+        att.connect(dir.connectionString(QLatin1String(file)), testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att);
+        if (!sql.startsWith(QLatin1String("INSERT")) && !sql.startsWith(QLatin1String("UPDATE"))) {
+            att.executeImmediate(tr, sql);
+        } else {
+            for (const QVariantMap& p : params) {
+                db::Query q(tr, sql);
+                for (auto it = p.begin(); it != p.end(); ++it)
+                    q.setParam(it.key(), it.value());
+                q.execute();
+            }
+        }
+        tr.commit();
+    }
+
+    static QString key(int n) { return QStringLiteral("K%1").arg(n, 4, 10, QLatin1Char('0')); }
+
+    void documents(int n)
+    {
+        QList<QVariantMap> p;
+        for (int k = 1; k <= n; ++k)
+            p << QVariantMap{{"K", k},
+                             {"D", QDate::currentDate().addDays(-1)},
+                             {"P", QByteArray(2000, char('a' + k % 26))},
+                             {"Z", QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0))}};
+        exec("ERP.FDB",
+             "INSERT INTO DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, PDF, "
+             "DATA_ZAPISU) VALUES ('FA', :K, :D, 'FV', :P, :Z)",
+             p);
+    }
+
+    void catalogue(int prices, int texts)
+    {
+        QList<QVariantMap> p, t;
+        for (int i = 1; i <= prices; ++i)
+            p << QVariantMap{{"K", key(i)}, {"C", i}};
+        for (int i = 1; i <= texts; ++i)
+            t << QVariantMap{{"K", key(i)}, {"O", QStringLiteral("opis %1").arg(i)}};
+        exec("SRC.FDB", "INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES (:K, 1, :C)", p);
+        exec("SRC.FDB", "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:K, 1, :O)", t);
+        option("BB_CENY", "1");
+    }
+
+    void cards(int n)
+    {
+        QList<QVariantMap> c;
+        for (int i = 1; i <= n; ++i)
+            c << QVariantMap{{"K", key(i)}};
+        exec("SRC.FDB", "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES (:K, 'karta')", c);
+        exec("SRC.FDB", "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:K, 1, 'opis')", c);
+        option("BB_KM", "1");
+        option("BB_FULL", "1");
+    }
+
+    void connectUsers()
+    {
+        if (!UsersDatabase().Connected())
+            ConnectUsersDatabase();
+    }
+
+    // Velmisync with the number, in this process: the routines of the program, B2B-2-B2B on the
+    // watched copier
+    void program(int flaga)
+    {
+        InstallEngineRoutines();
+        SyncRoutines().RunB2B2B2BSync = [this](TSyncMode mode) { RunB2B2B2BSync(mode, copier); };
+        SetLogForm(TLogForm::lfProgram);
+        SetLogPrefix(QStringLiteral("exe_0_"));
+        connectUsers();
+        TScheduler s;
+        s.fFlaga = flaga;
+        s.AddEmptyTask();
+        s.ExecuteTask(emInternal);
+        exitCodes << (s.RunInterrupted() ? 1 : 0);
+        CloseAllDatabases();
+    }
+
+    // a schedule row of the type bits, due every day from 8:00, for one tax payer
+    void serviceTask(int typ)
+    {
+        connectUsers();
+        const QDateTime start(QDate(2026, 3, 1), QTime(8, 0));
+        const QVariant task = testsupport::runSql(dir.connectionString("USERS.GDB"),
+                                                  "insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, "
+                                                  "CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, "
+                                                  "'admin', 0, :T, :S) returning KLUCZ",
+                                                  {{"S", start}, {"T", typ}})[0][0];
+        testsupport::runSql(dir.connectionString("USERS.GDB"),
+                            "insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1)",
+                            {{"Z", task}});
+    }
+
+    // one walk of the service over today's pairs, its routines, B2B-2-B2B on the watched copier
+    void serviceWalk()
+    {
+        InstallServiceRoutines();
+        SyncRoutines().RunB2B2B2BSync = [this](TSyncMode) { RunServiceB2B2B2BSync(copier); };
+        SetLogForm(TLogForm::lfService);
+        SetLogPrefix(QStringLiteral("log"));
+        connectUsers();
+        TScheduler s;
+        s.fPolicy = TExecutePolicy::epService;
+        s.fLogSchedule = false;
+        s.GetTodayTaskList();
+        s.ExecuteTaskList();
+        UsersDatabase().Close();
+    }
+
+    // The real program with arg, started while the run of this process is under way; returns
+    // once it waits for that run or has ended without waiting.
+    std::unique_ptr<QProcess> second;
+    void startSecondProgram(const QString& arg)
+    {
+        second = std::make_unique<QProcess>();
+        second->start(exe, {arg});
+        while (second->state() != QProcess::NotRunning && waitingLines() == 0)
+            second->waitForFinished(20);
+    }
+    int waitingLines() const
+    {
+        return int(testsupport::dayLogLines(dir.path()).filter(QStringLiteral("Oczekiwanie na zakończenie synchronizacji")).size());
+    }
+    void awaitSecondProgram()
+    {
+        ASSERT_TRUE(second);
+        if (second->state() != QProcess::NotRunning) {
+            ASSERT_TRUE(second->waitForFinished(180000)) << second->readAllStandardError().toStdString();
+        }
+        exitCodes << (second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1);
+        // it waited for the first, and once it had its turn found nothing left to do
+        EXPECT_EQ(waitingLines(), 1);
+    }
+
+    // the lock of direction on target, taken as another process holds it: under a connection
+    // string of its own
+    void holdLock(const char* direction, const char* targetFile)
+    {
+        otherTarget = std::make_unique<TDatabaseRole>(QStringLiteral("other"));
+        otherUsers = std::make_unique<TDatabaseRole>(QStringLiteral("other users"));
+        otherTarget->Database().connect(dir.connectionString(QLatin1String(targetFile)), testsupport::adminUser(),
+                                        testsupport::adminPassword());
+        otherUsers->Database().connect(dir.connectionString("USERS.GDB"), testsupport::adminUser(),
+                                       testsupport::adminPassword());
+        otherLock = std::make_unique<TSyncLock>(QLatin1String(direction), *otherTarget, *otherUsers);
+    }
+
+    void releaseLock()
+    {
+        otherLock.reset();
+        otherTarget.reset();
+        otherUsers.reset();
+    }
+
+    void cutAndRefuse(testsupport::TcpProxy& link)
+    {
+        link.cut();
+        link.setRefusing(true);
+    }
+
+    QList<int> results()
+    {
+        QList<int> out;
+        for (const QString& r : rows("USERS.GDB", "SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI ORDER BY KLUCZ"))
+            out << r.toInt();
+        return out;
+    }
+
+    // every day-log line of the folder, programs and service alike
+    QStringList log() const
+    {
+        QStringList lines;
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files, QDir::Name)) {
+            QFile f(dir.path() + QLatin1Char('/') + name);
+            if (f.open(QIODevice::ReadOnly))
+                lines << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        }
+        return lines;
+    }
+
+    void expectState(const FaultCase& c, const QStringList& source, const QStringList& target, const QList<int>& runs)
+    {
+        const QString all = log().join(QLatin1Char('\n'));
+        EXPECT_EQ(rows(c.sourceFile, c.sourceRows), source) << all.toStdString();
+        EXPECT_EQ(rows(c.targetFile, c.targetRows), target) << all.toStdString();
+        const QList<int> r = results();
+        EXPECT_EQ(r, runs) << all.toStdString();
+        // under these faults a program ends with 0 exactly when its result row says 1
+        if (!exitCodes.isEmpty()) {
+            EXPECT_EQ(exitCodes.count(0), r.count(1)) << all.toStdString();
+        }
+    }
+};
+
+// The relay's host in front of a file of the server folder.
+QString through(const testsupport::TcpProxy& link, SyncFaultsTest& f, const char* file)
+{
+    return link.host() + f.path(file);
+}
+
+const QList<FaultCase> kCases = {
+    {
+        "B2B2B2B_TargetRefusedAfterACutMidTable",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                // in the second batch of the prices: the first stays committed
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
+                    done = true;
+                    f.cutAndRefuse(f.target);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB", kCatalogue, {"150|150|300|300"},
+        "DEST.FDB", kCatalogue, {"100|100|0|0"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        {"150|150|300|300"}, {"150|150|300|300"}, {0, 1},
+    },
+    {
+        "B2B2B2B_SourceRefusedBetweenTwoTables",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            // after the prices' closing commit, before the texts
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(150))
+                    f.copier.afterCommit = [&f] {
+                        f.copier.afterCommit = {};
+                        f.cutAndRefuse(f.source);
+                    };
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB", kCatalogue, {"150|150|300|300"},
+        "DEST.FDB", kCatalogue, {"150|150|0|0"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.source, f, "SRC.FDB"); },
+        [](SyncFaultsTest& f) {
+            f.copier.beforeRow = {};
+            f.source.setRefusing(false);
+        },
+        {"150|150|300|300"}, {"150|150|300|300"}, {0, 1},
+    },
+    {
+        "Documents_B2BRefusedAfterACutMidWalk",
+        [](SyncFaultsTest& f) {
+            f.documents(30);
+            SetDocumentRowObserver([&f, done = false](int recNo) mutable {
+                if (recNo == 15 && !done) {
+                    done = true;
+                    f.cutAndRefuse(f.target);
+                }
+            });
+        },
+        [](SyncFaultsTest& f) { f.program(2); },
+        "ERP.FDB", kDocumentsStamped, {"10|1|10"},
+        "B2B.FDB", kDocumentsCopied, {"10|10|1|10|0"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB"); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+    },
+    {
+        "Documents_ALinkCutFourTimesInOneBatch",
+        [](SyncFaultsTest& f) {
+            f.documents(30);
+            SetDocumentRowObserver([&f](int recNo) {
+                if (recNo == 15)
+                    f.target.cut();
+            });
+        },
+        [](SyncFaultsTest& f) { f.program(2); },
+        "ERP.FDB", kDocumentsStamped, {"10|1|10"},
+        "B2B.FDB", kDocumentsCopied, {"10|10|1|10|0"},
+        // three replays of the batch, each after a pause and a new connection
+        {0}, {1500, 1500, 1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację dokumentów : połączenie z bazą " + through(f.target, f, "B2B.FDB") +
+                   " zerwane 4 razy w jednej partii";
+        },
+        [](SyncFaultsTest&) { SetDocumentRowObserver({}); },
+        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+    },
+    {
+        "ServiceDocuments_B2BRefusedAfterACutMidWalk",
+        [](SyncFaultsTest& f) {
+            f.documents(8);
+            f.option("FAPDF", "1");
+            f.serviceTask(2);
+            SetDocumentRowObserver([&f, done = false](int recNo) mutable {
+                if (recNo == 5 && !done) {
+                    done = true;
+                    f.cutAndRefuse(f.target);
+                }
+            });
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "ERP.FDB", kDocumentsStamped, {"4|1|4"},
+        "B2B.FDB", kDocumentsCopied, {"4|4|1|4|1"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB"); },
+        // the pair is not done: the next walk runs it again and rewrites its row
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        {"8|1|8"}, {"8|8|1|8|1"}, {1},
+    },
+    {
+        "ServiceB2B2B2B_TargetRefusedInTheCardWalk",
+        [](SyncFaultsTest& f) {
+            f.cards(20);
+            f.serviceTask(4);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "KARTOTEKI_MAGAZYNOWE" && field(row, "INDEKS") == f.key(8) && !done) {
+                    done = true;
+                    f.cutAndRefuse(f.target);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB", kCards, {"20|K0020|20"},
+        "DEST.FDB", kCards, {"7|K0007|7"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        {"20|K0020|20"}, {"20|K0020|20"}, {1},
+    },
+    {
+        "ServiceB2B2B2B_TargetRefusedBetweenTwoCards",
+        [](SyncFaultsTest& f) {
+            f.cards(20);
+            f.serviceTask(4);
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table != "KARTOTEKI_MAGAZYNOWE" || field(row, "INDEKS") != f.key(7))
+                    return;
+                // card 7 commits its row and its copy, then its text and that copy, then the empty
+                // copies of its index and units: the next statement is card 8's look at the target
+                f.copier.afterCommit = [&f, commits = 0]() mutable {
+                    if (++commits == 6)
+                        f.cutAndRefuse(f.target);
+                };
+            };
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB", kCards, {"20|K0020|20"},
+        "DEST.FDB", kCards, {"7|K0007|7"},
+        {0}, {1500},
+        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        [](SyncFaultsTest& f) {
+            f.copier.beforeRow = {};
+            f.copier.afterCommit = {};
+            f.target.setRefusing(false);
+        },
+        {"20|K0020|20"}, {"20|K0020|20"}, {1},
+    },
+    {
+        "Documents_AnotherRunHoldsTheLockUnderAnotherName",
+        [](SyncFaultsTest& f) {
+            f.documents(30);
+            f.holdLock("ERP-2-B2B", "B2B.FDB");
+        },
+        [](SyncFaultsTest& f) { f.program(2); },
+        // nothing written, the B2B table not even prepared
+        "ERP.FDB", kDocumentsStamped, {"0|<null>|<null>"},
+        "B2B.FDB", kDocumentsCopied, {"0|0|<null>|<null>|1"},
+        {0}, QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
+        [](SyncFaultsTest& f) { return QStringLiteral("trwa już synchronizacja ERP-2-B2B do bazy ") + through(f.target, f, "B2B.FDB"); },
+        [](SyncFaultsTest& f) { f.releaseLock(); },
+        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+    },
+    {
+        "ServiceB2B2B2B_WhileAModeFiveRunHoldsTheLock",
+        [](SyncFaultsTest& f) {
+            f.cards(5);
+            f.serviceTask(4);
+            f.holdLock("B2B-2-B2B", "DEST.FDB");
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB", kCards, {"5|K0005|5"},
+        "DEST.FDB", kCards, {"0|<null>|0"},
+        {0}, QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
+        [](SyncFaultsTest& f) { return QStringLiteral("trwa już synchronizacja B2B-2-B2B do bazy ") + through(f.target, f, "DEST.FDB"); },
+        [](SyncFaultsTest& f) { f.releaseLock(); },
+        {"5|K0005|5"}, {"5|K0005|5"}, {1},
+    },
+    {
+        "Documents_ASecondProgramWhileTheFirstRuns",
+        [](SyncFaultsTest& f) {
+            f.documents(300);
+            // half way, with a batch written and not committed
+            SetDocumentRowObserver([&f](int recNo) {
+                if (recNo == 155)
+                    f.startSecondProgram("2");
+            });
+        },
+        [](SyncFaultsTest& f) {
+            f.program(2);
+            f.awaitSecondProgram();
+        },
+        "ERP.FDB", kDocumentsStamped, {"300|1|300"},
+        "B2B.FDB", kDocumentsCopied, {"300|300|1|300|0"},
+        {1, 1}, {},
+        {},
+    },
+    {
+        "ModeFive_ASecondProgramWhileTheFirstRuns",
+        [](SyncFaultsTest& f) {
+            f.catalogue(300, 300);
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table == "B2B_TEXT" && field(row, "INDEKS") == f.key(150))
+                    f.startSecondProgram("5");
+            };
+        },
+        [](SyncFaultsTest& f) {
+            f.program(5);
+            f.awaitSecondProgram();
+        },
+        "SRC.FDB", kCatalogue, {"300|300|300|300"},
+        "DEST.FDB", kCatalogue, {"300|300|300|300"},
+        {1, 1}, {},
+        {},
+    },
+    {
+        "Documents_TheErpCommitFailsAfterTheB2BCommit",
+        [](SyncFaultsTest& f) {
+            f.documents(25);
+            // the first commit that carries stamps is refused by the ERP database, once
+            f.exec("ERP.FDB", "CREATE SEQUENCE ODRZUC_ZNACZNIKI");
+            f.exec("ERP.FDB", "CREATE EXCEPTION ZNACZNIKI_ODRZUCONE 'zatwierdzenie odrzucone'");
+            f.exec("ERP.FDB", "CREATE TRIGGER ODRZUC_ZNACZNIKI ON TRANSACTION COMMIT AS\n"
+                              "BEGIN\n"
+                              "  IF (EXISTS(SELECT 1 FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL)) THEN\n"
+                              "    IF (GEN_ID(ODRZUC_ZNACZNIKI, 1) = 1) THEN\n"
+                              "      EXCEPTION ZNACZNIKI_ODRZUCONE;\n"
+                              "END");
+        },
+        [](SyncFaultsTest& f) { f.program(2); },
+        // the first ten are copied, but their stamps went with the refused commit
+        "ERP.FDB", kDocumentsStamped, {"15|11|25"},
+        "B2B.FDB", kDocumentsCopied, {"25|25|1|25|0"},
+        {1}, {},
+        {},
+        // the next run stamps them without copying them again
+        [](SyncFaultsTest&) {},
+        {"25|1|25"}, {"25|25|1|25|0"}, {1, 1},
+    },
+};
+
+} // namespace
+
+TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
+{
+    const FaultCase& c = GetParam();
+    c.prepare(*this);
+    c.run(*this);
+    expectState(c, c.sourceAfter, c.targetAfter, c.resultsAfter);
+    EXPECT_EQ(pauses, c.pausesAfter);
+    const QStringList errors = log().filter(QStringLiteral("ERROR"));
+    if (c.error) {
+        ASSERT_EQ(errors.size(), 1) << log().join('\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(c.error(*this))) << errors[0].toStdString();
+    } else {
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    }
+    // a statement on a connection that is gone is never a refused row
+    EXPECT_TRUE(log().filter(QStringLiteral("Wystąpił błąd wykonania polecenia SQL")).isEmpty());
+    if (!c.heal)
+        return;
+
+    c.heal(*this);
+    const int errorsBefore = int(errors.size());
+    c.run(*this);
+    expectState(c, c.sourceHealed, c.targetHealed, c.resultsHealed);
+    EXPECT_EQ(log().filter(QStringLiteral("ERROR")).size(), errorsBefore) << log().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncFaultsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
