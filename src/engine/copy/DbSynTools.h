@@ -4,6 +4,7 @@
 // Every routine writes its messages to the day log of the calling program.
 #pragma once
 
+#include "common/DBFunctions.h"
 #include "common/LocalTable.h"
 #include "common/SqlNames.h"
 #include "db/Firebird.h"
@@ -23,48 +24,31 @@
 
 namespace DbSynTools {
 
-// The row view and in-memory table (common/LocalTable.h) under the names the copy code uses.
+// The shared database functions (common/LocalTable.h, common/DBFunctions.h) under the names the
+// copy code uses.
 using ::TLocalColumn;
 using ::TLocalTable;
 using ::TQueryRow;
 using ::TRowSource;
 using ::ValueText;
 using ::ColumnSqlName;
+using ::CreateTransactionReadOnly;
+using ::CreateUpdateOrInsertCommand;
+using ::GetMatchingCondition;
+using ::IsDisableFields;
+using ::TUpsertCommand;
+using ::TUpsertStyle;
 
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
-// A new read-only transaction (read_committed, rec_version, nowait, read) on the attachment.
-std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database);
-// Retaining commit / rollback of the given transaction, or of the user database's default one;
-// only when it is active. The rollback swallows database errors (it runs in error paths).
+// Retaining commit / rollback of the given transaction, or of the user database's default one.
 void TransactionCommitRetaining(db::Transaction* tr = nullptr);
 void TransactionRollbackRetaining(db::Transaction* tr = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Row upsert
 
-// usSync: NULL columns left out, " MATCHING ( ". usConsole: every listed column with NULL bound,
-// " MATCHING( ".
-enum class TUpsertStyle { usSync, usConsole };
-
-struct TUpsertCommand {
-    QString Sql;
-    QStringList ParamNames; // in statement order
-    QVariantList ParamValues;
-};
-
-// the key names joined with ","
-QString GetMatchingCondition(const QStringList& keys);
-// true when name equals one of the excluded names without regard to case
-bool IsDisableFields(const QString& name, const QStringList& excluded);
-
-// "UPDATE OR INSERT INTO T ( C1, C2) VALUES (:C1, :C2) MATCHING ( K1,K2)" for the listed columns
-// of the row. Table, column and key names are checked and quoted when needed; a quoted column
-// gets a generated parameter name.
-TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns,
-                                           const QString& table, const QStringList& keys,
-                                           TUpsertStyle style = TUpsertStyle::usSync);
 
 // Upserts the current row into table on the target transaction (started when inactive, never
 // committed here). Returns true when the row was written. A refused row is logged ("Wystąpił

@@ -1,0 +1,107 @@
+#include "common/DBFunctions.h"
+
+#include "common/SqlNames.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <stdexcept>
+
+std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database)
+{
+    return std::make_unique<db::Transaction>(database, true);
+}
+
+void TransactionCommitRetaining(db::Transaction& t)
+{
+    if (t.isActive())
+        t.commitRetaining();
+}
+
+void TransactionRollbackRetaining(db::Transaction& t)
+{
+    try {
+        if (t.isActive())
+            t.rollbackRetaining();
+    } catch (const db::Error&) {
+    }
+}
+
+void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit)
+{
+    if (sql.trimmed().isEmpty())
+        return;
+    try {
+        tr.attachment().executeImmediate(tr, sql);
+        if (commit)
+            TransactionCommitRetaining(tr);
+    } catch (const db::Error&) {
+        TransactionRollbackRetaining(tr);
+        throw;
+    }
+}
+
+QString GetMatchingCondition(const QStringList& keys)
+{
+    return keys.join(QLatin1Char(','));
+}
+
+bool IsDisableFields(const QString& name, const QStringList& excluded)
+{
+    for (const QString& e : excluded)
+        if (name.compare(e, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
+                                           const QStringList& keys, TUpsertStyle style)
+{
+    // parameter names already taken by plain columns, so a generated one never collides
+    QSet<QString> taken;
+    for (const QString& c : columns)
+        if (ColumnSqlName(c) == c)
+            taken.insert(c);
+
+    QHash<QString, int> fieldIndex;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (!fieldIndex.contains(row.FieldName(i)))
+            fieldIndex.insert(row.FieldName(i), i);
+
+    TUpsertCommand cmd;
+    QString names;
+    QString values;
+    int generated = 0;
+    for (const QString& column : columns) {
+        const int i = fieldIndex.value(column, -1);
+        if (i < 0)
+            throw std::invalid_argument(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
+        const QVariant v = row.FieldValue(i);
+        if (style == TUpsertStyle::usSync && v.isNull())
+            continue;
+        const QString sqlName = ColumnSqlName(column);
+        QString param = column;
+        if (sqlName != column) {
+            do
+                param = QStringLiteral("P%1").arg(++generated);
+            while (taken.contains(param));
+            taken.insert(param);
+        }
+        if (!cmd.ParamNames.isEmpty()) {
+            names += QStringLiteral(", ");
+            values += QStringLiteral(", ");
+        }
+        names += sqlName;
+        values += QLatin1Char(':') + param;
+        cmd.ParamNames << param;
+        cmd.ParamValues << v;
+    }
+    QStringList keyNames;
+    for (const QString& k : keys)
+        keyNames << SqlName(k);
+    const QString matching = style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
+    cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + names +
+              QStringLiteral(") VALUES (") + values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
+              QLatin1Char(')');
+    return cmd;
+}

@@ -1,0 +1,44 @@
+// Database functions the programs share: statement builders and transaction routines.
+#pragma once
+
+#include "common/LocalTable.h"
+#include "db/Firebird.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+// A new read-only transaction (read_committed, rec_version, nowait, read) on the attachment.
+std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database);
+// Retaining commit / rollback, only when the transaction is active. The rollback swallows
+// database errors (it runs in error paths).
+void TransactionCommitRetaining(db::Transaction& tr);
+void TransactionRollbackRetaining(db::Transaction& tr);
+
+// Runs one statement without parameters on tr, committing retaining when asked. A failure is
+// rolled back retaining and raised. An empty text does nothing.
+void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit);
+
+// usSync: NULL columns left out, " MATCHING ( ". usConsole: every listed column with NULL bound,
+// " MATCHING( ".
+enum class TUpsertStyle { usSync, usConsole };
+
+struct TUpsertCommand {
+    QString Sql;
+    QStringList ParamNames; // in statement order
+    QVariantList ParamValues;
+};
+
+// the key names joined with ","
+QString GetMatchingCondition(const QStringList& keys);
+// true when name equals one of the excluded names without regard to case
+bool IsDisableFields(const QString& name, const QStringList& excluded);
+
+// "UPDATE OR INSERT INTO T ( C1, C2) VALUES (:C1, :C2) MATCHING ( K1,K2)" for the listed columns
+// of the row. Table, column and key names are checked and quoted when needed; a quoted column
+// gets a generated parameter name.
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns,
+                                           const QString& table, const QStringList& keys,
+                                           TUpsertStyle style = TUpsertStyle::usSync);
