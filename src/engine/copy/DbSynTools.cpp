@@ -229,20 +229,6 @@ bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db
     }
 }
 
-bool IsTriggerExists(const QString& name, db::Attachment& database)
-{
-    auto tr = CreateTransactionReadOnly(database);
-    bool found = false;
-    {
-        db::Query q(*tr, QStringLiteral("select *\nfrom RDB$TRIGGERS\nwhere RDB$TRIGGER_NAME = :NAZWATRIGGER"));
-        q.setParam(QStringLiteral("NAZWATRIGGER"), name);
-        q.execute();
-        found = q.next();
-    }
-    tr->commit();
-    return found;
-}
-
 QString GetPrimaryKeyName(const QString& table, db::Attachment& database)
 {
     auto tr = CreateTransactionReadOnly(database);

@@ -1,6 +1,7 @@
 #include "engine/copy/TableCopier.h"
 
 #include "common/LogActivity.h"
+#include "db/Metadata.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,6 +14,15 @@
 namespace TableCopier {
 
 namespace {
+
+// read apart from the target's transaction, which stays as the copy left it
+bool triggerExists(TDatabaseRole& target, const QString& name)
+{
+    auto tr = DbSynTools::CreateTransactionReadOnly(target.Database());
+    const bool found = db::IsTriggerExists(*tr, name);
+    tr->commit();
+    return found;
+}
 
 QString messageOf(const std::exception& e)
 {
@@ -494,7 +504,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
         }
         for (const QString& line : d.StartLines)
             LogMessage(line);
-        if (!d.Trigger.isEmpty() && DbSynTools::IsTriggerExists(d.Trigger, m_target.Database())) {
+        if (!d.Trigger.isEmpty() && triggerExists(m_target, d.Trigger)) {
             // dropped for good: it would give copied rows new keys
             if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
                 LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Metadata.h"
 #include "engine/run/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
 
@@ -182,7 +183,10 @@ void TDocumentImageCopy::PrepareB2BTable()
     if (!m_profile.PrepareB2BTable)
         return;
     TDatabaseRole& b2b = B2BDatabase();
-    if (!IsTriggerExists(kTrigger, b2b.Database()))
+    auto tr = CreateTransactionReadOnly(b2b.Database());
+    const bool triggerThere = db::IsTriggerExists(*tr, kTrigger);
+    tr->commit();
+    if (!triggerThere)
         return;
     if (ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + kTrigger, b2b, true))
         DropPrimaryKey(kTable, b2b);

@@ -2,6 +2,7 @@
 // metadata routines and lost connections.
 #include "engine/EngineFixture.h"
 
+#include "db/Metadata.h"
 #include "engine/copy/DbSynTools.h"
 
 #include <QDate>
@@ -353,8 +354,12 @@ TEST_F(DbSynToolsTest, TriggersAndPrimaryKeys)
     exec("CREATE TABLE BEZ_KLUCZA (K INTEGER)");
     exec("CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT AS BEGIN END");
 
-    EXPECT_TRUE(IsTriggerExists("T_BI", target.Database()));
-    EXPECT_FALSE(IsTriggerExists("T_BU", target.Database()));
+    {
+        db::Transaction tr(target.Database(), true);
+        EXPECT_TRUE(db::IsTriggerExists(tr, "T_BI"));
+        EXPECT_FALSE(db::IsTriggerExists(tr, "T_BU"));
+        tr.commit();
+    }
     EXPECT_EQ(GetPrimaryKeyName("T", target.Database()), "PK_T"); // without the padding of CHAR(31)
     EXPECT_EQ(GetPrimaryKeyName("Dziwna'Tabela", target.Database()), "pk dziwna");
     EXPECT_EQ(GetPrimaryKeyName("BEZ_KLUCZA", target.Database()), "");
