@@ -85,8 +85,6 @@ public:
                 m_rows.clear();
                 m_replays = 0;
                 return TCommitEnd::Committed;
-            } catch (const ELogWriteError&) {
-                throw;
             } catch (const std::exception& e) {
                 if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
                     recover(e, rowNumber);
@@ -118,8 +116,6 @@ private:
                         m_rows.removeAt(i); // refused rows are logged once, not replayed
                 }
                 return;
-            } catch (const ELogWriteError&) {
-                throw;
             } catch (const std::exception& e) {
                 if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
@@ -450,8 +446,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
             db::Query count(m_source.Transaction(), sql);
             count.execute();
             r.Total = count.next() ? count.value(0).toInt() : 0;
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             end(d.OnCount, e);
             return r;
@@ -465,8 +459,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
         for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
             source->setParam(it.key(), it.value());
         source->execute();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         source.reset();
         end(d.OnOpen, e);
@@ -509,8 +501,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
             if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
                 LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));
         }
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         source.reset();
         end(d.OnWalk, e);
@@ -540,8 +530,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
                     values << source->value(i);
                 chunk << std::move(values);
             }
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception&) {
             // the rows read before the failure are written first
             fetchError = std::current_exception();
@@ -580,8 +568,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
                         LogMessage(d.ProgressText + QString::number(r.Walked) + QStringLiteral(" pozycji"));
                 }
             }
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
@@ -594,8 +580,6 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
     if (fetchError) {
         try {
             std::rethrow_exception(fetchError);
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             end(d.OnFetch, e);
             return r;

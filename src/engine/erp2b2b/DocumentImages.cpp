@@ -106,8 +106,6 @@ void TDocumentImageCopy::InitializeQueries()
     try {
         m_listTr = CreateTransactionReadOnly(ErpDatabase().Database());
         m_listTr->start();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("InitializeQueries - ") + messageOf(e));
         m_listTr.reset();
@@ -121,8 +119,6 @@ void TDocumentImageCopy::CloseQueries()
     try {
         if (m_listTr && m_listTr->isActive())
             m_listTr->commit();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("CloseQueries - ") + messageOf(e));
     }
@@ -389,8 +385,6 @@ void TDocumentImageCopy::Walk()
             if (m_profile.ProgressLines)
                 LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
             return;
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             const bool finalCommit = i >= m_list.size();
             if (finalCommit)

@@ -33,8 +33,6 @@ bool connectRole(TDatabaseRole& role, const RoleKeys& keys)
             throw EConnectError(QString::fromUtf8(keys.label) + CRLF + e.message());
         }
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const EConnectError& e) {
         throw EConnectError(QStringLiteral("Nieokreślony błąd łączenia z bazą ") + CRLF + e.message());
     } catch (const std::exception& e) {
@@ -122,8 +120,6 @@ void ConnectUsersDatabase()
         LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(path));
         users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());
         LogMessage(QStringLiteral("Baza połączona"));
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         const QString text = dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);
         throw EConnectError(QStringLiteral("Błąd bazy USERS : ") + CRLF + text);
@@ -185,8 +181,6 @@ bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
         body(UsersDatabase().Transaction());
         TransactionCommit();
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         TransactionRollback();
         LogError(e);
