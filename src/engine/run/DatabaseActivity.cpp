@@ -207,10 +207,7 @@ QString DataSetToText(db::Query& q)
     QString out = labels.join(QLatin1Char(';')) + CRLF;
     auto fieldText = [&q](int i) {
         const QVariant v = q.value(i);
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == qMetaTypeId<db::Decimal>())
-            return v.value<db::Decimal>().toString();
+        // time stamps to the second, as the day log writes them
         if (v.typeId() == qMetaTypeId<db::Timestamp>())
             return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();
