@@ -261,24 +261,12 @@ QString ValueText(const QVariant& value)
 {
     if (value.isNull())
         return QString();
-    const int type = value.typeId();
-    if (type == qMetaTypeId<db::Decimal>()) {
-        // 12.50 and 12.5 are the same number whatever the column's scale
-        QString t = value.value<db::Decimal>().toString();
-        if (t.contains(QLatin1Char('.'))) {
-            while (t.endsWith(QLatin1Char('0')))
-                t.chop(1);
-            if (t.endsWith(QLatin1Char('.')))
-                t.chop(1);
-        }
-        return t;
-    }
+    switch (value.typeId()) {
     // to the engine's 1/10,000 s, so that a value read and one built from a clock compare alike
-    if (type == qMetaTypeId<db::Timestamp>() || type == QMetaType::QDateTime)
+    case QMetaType::QDateTime:
         return value.value<db::Timestamp>().toString();
-    if (type == qMetaTypeId<db::Time>() || type == QMetaType::QTime)
+    case QMetaType::QTime:
         return value.value<db::Time>().toString();
-    switch (type) {
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
@@ -291,7 +279,16 @@ QString ValueText(const QVariant& value)
     default:
         break;
     }
+    // the layer's exact values through their converters
     QString t = value.toString();
+    if (value.typeId() == qMetaTypeId<db::Decimal>() && t.contains(QLatin1Char('.'))) {
+        // 12.50 and 12.5 are the same number whatever the column's scale
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+        return t;
+    }
     // CHAR columns come padded; the engine ignores trailing blanks when it compares strings
     qsizetype end = t.size();
     while (end > 0 && t[end - 1] == QLatin1Char(' '))

@@ -55,7 +55,7 @@ QString withCrLf(QString text)
 
 } // namespace
 
-ELogWriteError::ELogWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+ELogWriteError::ELogWriteError(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
 
 QString LogFileName(const QString& prefix, const QDateTime& moment)
 {

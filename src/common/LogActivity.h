@@ -2,21 +2,29 @@
 // time by the synchronisation program and by the service, each in its own line form.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <exception>
-#include <stdexcept>
 
 enum class TLogForm {
     lfProgram, // "date-time => message;" and "date-time => message;detail;extra"
     lfService, // "date-time;message;detail;extra"
 };
 
-// The log could not be written in its ten attempts.
-class ELogWriteError : public std::runtime_error {
+// The log could not be written in its ten attempts. Not a std::exception on purpose: the
+// handlers that log an error and go on catch std::exception, and their own line would fail as
+// well, so it passes them all and ends the run in the program's main.
+class ELogWriteError {
 public:
     explicit ELogWriteError(const QString& message);
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept { return m_what.constData(); } // the message in UTF-8
+
+private:
+    QString m_message;
+    QByteArray m_what;
 };
 
 // "syn" + prefix + yyyymmdd + ".txt"

@@ -1,5 +1,6 @@
 #include "db/Firebird.h"
 #include "db/Text.h"
+#include "db/ValueText.h"
 
 #include <firebird/Interface.h>
 
@@ -315,8 +316,6 @@ QString paramLogText(const QString& name, const QVariant& value)
         return QStringLiteral("***");
     if (value.typeId() == QMetaType::QByteArray)
         return QStringLiteral("<blob %1 bajtów>").arg(value.toByteArray().size());
-    if (value.canConvert<Decimal>() && value.typeId() == qMetaTypeId<Decimal>())
-        return value.value<Decimal>().toString();
     if (value.typeId() == QMetaType::QDateTime || value.typeId() == qMetaTypeId<Timestamp>())
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::Double)
@@ -464,7 +463,7 @@ struct XpbGuard {
 
 } // namespace
 
-Attachment::Attachment() : d(std::make_unique<AttachmentImpl>()) {}
+Attachment::Attachment() : d(std::make_unique<AttachmentImpl>()) { registerValueConverters(); }
 
 Attachment::~Attachment()
 {
@@ -1314,9 +1313,7 @@ QString Query::text(const QString& name) const
     const QVariant v = value(name);
     if (v.isNull())
         return QString();
-    if (v.typeId() == qMetaTypeId<Decimal>())
-        return v.value<Decimal>().toString();
-    return v.toString(); // Timestamp and Time with all four decimals
+    return v.toString(); // Decimal as written, Timestamp and Time with all four decimals
 }
 
 } // namespace db

@@ -1,5 +1,7 @@
 #include "db/Timestamp.h"
 
+#include "db/ValueText.h"
+
 namespace db {
 
 namespace {
@@ -14,17 +16,8 @@ QString twoDigits(quint32 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// Registered once per process, before any value of the layer can exist: callers that ask a
-// QVariant for toDateTime(), toTime() or toString() keep working on these values.
-const bool registered = [] {
-    QMetaType::registerConverter<Timestamp, QDateTime>(&Timestamp::toDateTime);
-    QMetaType::registerConverter<Timestamp, QString>(&Timestamp::toString);
-    QMetaType::registerConverter<QDateTime, Timestamp>(&Timestamp::fromDateTime);
-    QMetaType::registerConverter<Time, QTime>(&Time::toTime);
-    QMetaType::registerConverter<Time, QString>(&Time::toString);
-    QMetaType::registerConverter<QTime, Time>(&Time::fromTime);
-    return true;
-}();
+// Also before main: values built without an attachment convert as well.
+const bool registered = (registerValueConverters(), true);
 
 } // namespace
 

@@ -9,8 +9,6 @@ bool TryConnectUsersDatabase()
     try {
         ConnectUsersDatabase();
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception&) {
         return false;
     }

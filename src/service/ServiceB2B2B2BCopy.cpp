@@ -277,8 +277,6 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
             c.Copy(CardTexts(index));
             c.Copy(CardFullTextIndex(index));
             c.Copy(CardAltUnits(index));
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {

@@ -83,13 +83,13 @@ void TDurazovaSynSrv::BuildTaskList(const QDate& today)
     m_listDate = today;
 }
 
-void TDurazovaSynSrv::ReportTickError(const std::exception& e)
+void TDurazovaSynSrv::ReportTickError(const QString& text)
 {
     // the system's journal has it even when the day log cannot be written
-    std::fprintf(stderr, "DurazovaSynSrv: %s\n", e.what());
+    std::fprintf(stderr, "DurazovaSynSrv: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
     try {
-        LogError(e);
+        LogError(text);
     } catch (...) {
     }
 }
@@ -99,7 +99,17 @@ void TDurazovaSynSrv::Timer1Timer()
     const QDateTime now = Now();
     if (m_startDelay > spanSeconds(startTime, now))
         return;
-    try {
+    // an error ends this step of the tick, not the service, also one of the day log itself
+    auto step = [this](auto body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ReportTickError(ErrorText(e));
+        } catch (const ELogWriteError& e) {
+            ReportTickError(e.message());
+        }
+    };
+    step([&] {
         if (!m_connected) {
             m_period = m_intervalMs;
             LogMessage(QStringLiteral("Baza danych: ") + AppSettings().FullPathToUsers());
@@ -120,13 +130,7 @@ void TDurazovaSynSrv::Timer1Timer()
         }
         if (m_connected)
             m_ops.ExecuteTaskList();
-    } catch (const std::exception& e) {
-        ReportTickError(e);
-    }
+    });
     // also after an error: a long-running service holds no transaction between ticks
-    try {
-        m_ops.CloseUsersDatabase();
-    } catch (const std::exception& e) {
-        ReportTickError(e);
-    }
+    step([this] { m_ops.CloseUsersDatabase(); });
 }

@@ -47,7 +47,7 @@ private:
     void LoadTimings();
     void UpdateUsersConnected();
     void BuildTaskList(const QDate& today);
-    void ReportTickError(const std::exception& e);
+    void ReportTickError(const QString& text);
 
     TServiceWaiter& m_waiter;
     TServiceOperations& m_ops;

@@ -44,6 +44,14 @@ bool isSwitch(const QString& arg, const char* name)
     return arg.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// The process ends with the error, whether the day log could be written or not.
+int endsProcess(const QString& error)
+{
+    CloseAllDatabases();
+    say(stderr, error);
+    return 1;
+}
+
 } // namespace
 
 void BlockStopSignals()
@@ -161,8 +169,8 @@ int ServiceProgramMain(const QStringList& args)
         CloseAllDatabases();
         return 0;
     } catch (const std::exception& e) {
-        CloseAllDatabases();
-        say(stderr, QString::fromUtf8(e.what()));
-        return 1;
+        return endsProcess(QString::fromUtf8(e.what()));
+    } catch (const ELogWriteError& e) {
+        return endsProcess(e.message());
     }
 }

@@ -140,6 +140,24 @@ TEST_F(LogActivityTest, UnwritableFolderFailsAfterTenAttempts)
     }
 }
 
+TEST_F(LogActivityTest, WriteErrorPassesTheGenericHandlers)
+{
+    // the handlers that log an error and carry on catch std::exception: a log that cannot be
+    // written must reach the program's main instead of another attempt to log it
+    const QString file = dir.file(QStringLiteral("no-such-folder/synexe_0_20190303.txt"));
+    QString message;
+    try {
+        try {
+            WriteLogLine(file, QStringLiteral("x"));
+        } catch (const std::exception&) {
+            ADD_FAILURE() << "taken by a generic handler";
+        }
+    } catch (const ELogWriteError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Błąd zapisu dziennika ") + file)) << message.toStdString();
+}
+
 TEST_F(LogActivityTest, TwoProcessesNeverTearALine)
 {
     SetNowFunction({});

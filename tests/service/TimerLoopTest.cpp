@@ -241,13 +241,28 @@ TEST_F(TimerLoopTest, AnIntervalThatIsNoPositiveNumberFallsBackToAMinute)
 
 TEST_F(TimerLoopTest, AnErrorLeavesTheTickClosedAndTheListIsBuiltAgain)
 {
-    settings("0", "60", "3600");
-    ops.onList = [this] {
-        if (ops.only("list").size() == 1)
-            throw std::runtime_error("lista");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
     };
-    run(70);
-    EXPECT_EQ(ops.events, (QStringList{"connect 1.000 ok", "list 1.000", "close", "connect 61.000 ok", "list 61.000",
-                                       "walk 61.000", "close"}));
-    EXPECT_TRUE(log().contains("ERROR;lista;"));
+    // a day log that could not be written during a tick ends that tick too, not the service
+    const Case cases[] = {
+        {"error", [] { throw std::runtime_error("lista"); }},
+        {"day log", [] { throw ELogWriteError(QStringLiteral("lista")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = begin;
+        ops.events.clear();
+        QFile::remove(dir.file(LogFileName("log", begin)));
+        settings("0", "60", "3600");
+        ops.onList = [this, &c] {
+            if (ops.only("list").size() == 1)
+                c.fail();
+        };
+        run(70);
+        EXPECT_EQ(ops.events, (QStringList{"connect 1.000 ok", "list 1.000", "close", "connect 61.000 ok",
+                                           "list 61.000", "walk 61.000", "close"}));
+        EXPECT_EQ(log().count("ERROR;lista;"), 1);
+    }
 }

@@ -145,8 +145,6 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     qint64 products = 0;
     try {
         ImportProductFile(fileName, profile, &products);
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
         LogMessage(ErrorText(e));
@@ -226,8 +224,6 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         if (done < n)
             Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
         ErpDatabase().Transaction().commit();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         // what was written before the damage is sound: keep it
         if (!service)

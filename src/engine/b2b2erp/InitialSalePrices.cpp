@@ -73,8 +73,6 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 tpl.execute();
                 while (tpl.next())
                     rows << TemplateRow{tpl.value(0), tpl.value(1), tpl.value(2), tpl.value(3)};
-            } catch (const ELogWriteError&) {
-                throw;
             } catch (const std::exception& e) {
                 TransactionRollback(&ErpDatabase().Transaction());
                 Report(profile, QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
@@ -94,15 +92,11 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                     ins.setParam(QStringLiteral("OPIS"), t.opis);
                     ins.setParam(QStringLiteral("NARZUT"), QVariant::fromValue(TwoDecimals(t.marza)));
                     ins.execute();
-                } catch (const ELogWriteError&) {
-                    throw;
                 } catch (const std::exception& e) {
                     Report(profile, QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
                 }
             }
             ErpDatabase().Transaction().commit();
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             TransactionRollback(&ErpDatabase().Transaction());
             Report(profile, QString(), n, e);

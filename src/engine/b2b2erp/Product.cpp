@@ -51,8 +51,6 @@ bool Guarded(const TProductImportProfile& profile, Body body, Report report)
     try {
         body();
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         report(e);
         const auto* dbError = dynamic_cast<const db::Error*>(&e);

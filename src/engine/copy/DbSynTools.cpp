@@ -173,8 +173,6 @@ void CreateLocalGoalData(TGoalTable which, db::Transaction& target, TLocalTable&
         db::Query q(target, GoalTableStatement(which));
         q.execute();
         LoadLocalData(q, local, false);
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi do porównania ..."));
         LogMessage(ErrorText(e));
@@ -190,8 +188,6 @@ void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalT
 {
     try {
         surplus.SetColumnsFrom(targetKeys);
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi nadmiarowymi ..."));
         LogMessage(ErrorText(e));
@@ -227,20 +223,6 @@ bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db
         LogMessage(QStringLiteral("SQL =") + sql);
         return false;
     }
-}
-
-bool IsTriggerExists(const QString& name, db::Attachment& database)
-{
-    auto tr = CreateTransactionReadOnly(database);
-    bool found = false;
-    {
-        db::Query q(*tr, QStringLiteral("select *\nfrom RDB$TRIGGERS\nwhere RDB$TRIGGER_NAME = :NAZWATRIGGER"));
-        q.setParam(QStringLiteral("NAZWATRIGGER"), name);
-        q.execute();
-        found = q.next();
-    }
-    tr->commit();
-    return found;
 }
 
 QString GetPrimaryKeyName(const QString& table, db::Attachment& database)
@@ -329,8 +311,6 @@ bool reopen(TDatabaseRole& database, const QString& errorText)
             defaultReconnect(database);
         if (database.Connected())
             return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception&) {
     }
     LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + errorText);

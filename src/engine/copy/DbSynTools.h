@@ -1,6 +1,6 @@
 // The one machinery for copying rows of one Firebird database into another: the generic row
 // upsert, in-memory copies of query results with their key lookups, comparison and surplus
-// tables, metadata routines for triggers and primary keys, and the handling of a lost connection.
+// tables, the primary-key routines, and the handling of a lost connection.
 // Every routine writes its messages to the day log of the calling program.
 #pragma once
 
@@ -88,7 +88,6 @@ void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalT
 // logged, false. An empty text does nothing and gives false.
 bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db::Transaction* tr = nullptr);
 
-bool IsTriggerExists(const QString& name, db::Attachment& database);
 // the table's primary-key constraint name, trimmed; empty when none
 QString GetPrimaryKeyName(const QString& table, db::Attachment& database);
 // drops that constraint (committed); false when the table has none or when reading it failed

@@ -1,6 +1,7 @@
 #include "engine/copy/TableCopier.h"
 
 #include "common/LogActivity.h"
+#include "db/Metadata.h"
 
 #include <QHash>
 #include <QSet>
@@ -8,11 +9,21 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace TableCopier {
 
 namespace {
+
+// read apart from the target's transaction, which stays as the copy left it
+bool triggerExists(TDatabaseRole& target, const QString& name)
+{
+    auto tr = DbSynTools::CreateTransactionReadOnly(target.Database());
+    const bool found = db::IsTriggerExists(*tr, name);
+    tr->commit();
+    return found;
+}
 
 QString messageOf(const std::exception& e)
 {
@@ -75,8 +86,6 @@ public:
                 m_rows.clear();
                 m_replays = 0;
                 return TCommitEnd::Committed;
-            } catch (const ELogWriteError&) {
-                throw;
             } catch (const std::exception& e) {
                 if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
                     recover(e, rowNumber);
@@ -108,8 +117,6 @@ private:
                         m_rows.removeAt(i); // refused rows are logged once, not replayed
                 }
                 return;
-            } catch (const ELogWriteError&) {
-                throw;
             } catch (const std::exception& e) {
                 if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
@@ -403,204 +410,233 @@ void TTableCopier::CommitTarget()
     TransactionCommit(&m_target.Transaction());
 }
 
+// What the phases of one Copy hand on to each other.
+struct TTableCopier::TCopyRun {
+    TRowFilter Filter = TRowFilter::Every;
+    DbSynTools::TLocalTable* SourceKeys = nullptr;
+    TCopyResult Result;
+    std::unique_ptr<db::Query> Source;
+    QStringList Names; // of the source columns, alias first
+    // the add-only mode: rows are looked up in the target's comparison table
+    bool OnlyMissing = false;
+    DbSynTools::TLocalTable Goal;
+    QList<int> Lookup;     // source columns looked up in Goal
+    QList<int> KeyColumns; // source columns that go to SourceKeys
+    std::optional<TTargetRows> Present;
+    std::optional<TBatch> Batch;
+    int Counter = 1; // rows since the last batch commit, plus one
+};
+
 TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTools::TLocalTable* sourceKeys)
 {
-    TCopyResult r;
     m_statements.clear();
-    // A connection that is gone is reopened before anything else runs on it; one that cannot be
-    // ends the run here, not on the next table's rows.
-    auto reopenLost = [this](const std::exception& e) { DbSynTools::ReopenLostConnections({&m_source, &m_target}, e); };
-    // Called inside a handler: RunEnds raises the error being handled.
-    auto end = [&](TOutcome outcome, const std::exception& e) {
-        if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
-            TransactionRollback(&m_target.Transaction());
-        reopenLost(e);
-        switch (outcome) {
-        case TOutcome::RunEnds:
-            throw;
-        case TOutcome::RoutineLogged:
-            LogError(e);
-            break;
-        case TOutcome::RoutineCounted:
-            LogMessage(countedLine(r.Walked, r.Total));
-            break;
-        case TOutcome::RoutineSilent:
-            break;
-        }
-    };
-
+    TCopyRun run;
+    run.Filter = filter;
+    run.SourceKeys = sourceKeys;
     for (const QString& line : d.OpeningLines)
         LogMessage(line);
+    if (CountSource(d, run) && OpenSource(d, run) && WalkSource(d, run))
+        CloseCopy(d, run);
+    return run.Result;
+}
 
-    if (d.Counted) {
-        try {
-            QString sql = QStringLiteral("SELECT Count(*) as x\nFROM ") + d.Table;
-            if (!d.CountFilter.isEmpty())
-                sql += QLatin1Char('\n') + d.CountFilter;
-            db::Query count(m_source.Transaction(), sql);
-            count.execute();
-            r.Total = count.next() ? count.value(0).toInt() : 0;
-        } catch (const ELogWriteError&) {
-            throw;
-        } catch (const std::exception& e) {
-            end(d.OnCount, e);
-            return r;
-        }
-        LogMessage(QStringLiteral("Liczba możliwych pozycji do synchronizacji : %1").arg(r.Total));
+void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r)
+{
+    if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
+        TransactionRollback(&m_target.Transaction());
+    // A connection that is gone is reopened before anything else runs on it; one that cannot be
+    // ends the run here, not on the next table's rows.
+    DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
+    switch (outcome) {
+    case TOutcome::RunEnds:
+        throw;
+    case TOutcome::RoutineLogged:
+        LogError(e);
+        break;
+    case TOutcome::RoutineCounted:
+        LogMessage(countedLine(r.Walked, r.Total));
+        break;
+    case TOutcome::RoutineSilent:
+        break;
     }
+}
 
-    std::unique_ptr<db::Query> source;
+bool TTableCopier::CountSource(const TTableCopy& d, TCopyRun& run)
+{
+    if (!d.Counted)
+        return true;
     try {
-        source = std::make_unique<db::Query>(m_source.Transaction(), d.Source);
+        QString sql = QStringLiteral("SELECT Count(*) as x\nFROM ") + d.Table;
+        if (!d.CountFilter.isEmpty())
+            sql += QLatin1Char('\n') + d.CountFilter;
+        db::Query count(m_source.Transaction(), sql);
+        count.execute();
+        run.Result.Total = count.next() ? count.value(0).toInt() : 0;
+    } catch (const std::exception& e) {
+        EndCopy(d.OnCount, e, run.Result);
+        return false;
+    }
+    LogMessage(QStringLiteral("Liczba możliwych pozycji do synchronizacji : %1").arg(run.Result.Total));
+    return true;
+}
+
+bool TTableCopier::OpenSource(const TTableCopy& d, TCopyRun& run)
+{
+    try {
+        run.Source = std::make_unique<db::Query>(m_source.Transaction(), d.Source);
         for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
-            source->setParam(it.key(), it.value());
-        source->execute();
-    } catch (const ELogWriteError&) {
-        throw;
+            run.Source->setParam(it.key(), it.value());
+        run.Source->execute();
     } catch (const std::exception& e) {
-        source.reset();
-        end(d.OnOpen, e);
-        return r;
+        run.Source.reset();
+        EndCopy(d.OnOpen, e, run.Result);
+        return false;
     }
+    const db::Query& source = *run.Source;
+    for (int i = 0; i < source.fieldCount(); ++i)
+        run.Names << (source.field(i).alias.isEmpty() ? source.field(i).name : source.field(i).alias);
+    run.OnlyMissing = run.Filter == TRowFilter::MissingOnly && d.Goal.has_value();
+    return true;
+}
 
-    QStringList names;
-    for (int i = 0; i < source->fieldCount(); ++i)
-        names << (source->field(i).alias.isEmpty() ? source->field(i).name : source->field(i).alias);
-    const bool onlyMissing = filter == TRowFilter::MissingOnly && d.Goal.has_value();
-    DbSynTools::TLocalTable goal;
-    QList<int> lookup;
-    QList<int> keyColumns;
+void TTableCopier::PrepareWalk(const TTableCopy& d, TCopyRun& run)
+{
+    const db::Query& source = *run.Source;
+    if (run.OnlyMissing) {
+        DbSynTools::CreateLocalGoalData(*d.Goal, m_target.Transaction(), run.Goal);
+        for (const QString& c : d.Lookup)
+            run.Lookup << source.fieldIndex(c);
+        if (run.Lookup.contains(-1))
+            throw std::invalid_argument(
+                QStringLiteral("Brak kolumn porównania %1 w tabeli %2").arg(d.Lookup.join(','), d.Table).toStdString());
+    }
+    if (run.SourceKeys) {
+        QList<DbSynTools::TLocalColumn> cols;
+        for (const QString& k : d.Keys) {
+            const int c = source.fieldIndex(k);
+            run.KeyColumns << c;
+            cols << DbSynTools::TLocalColumn{k, c < 0 ? db::FieldInfo::Kind::Other : source.field(c).kind, true};
+        }
+        if (run.KeyColumns.contains(-1))
+            throw std::invalid_argument(
+                QStringLiteral("Brak kolumn klucza %1 w tabeli %2").arg(d.Keys.join(','), d.Table).toStdString());
+        run.SourceKeys->SetColumns(cols);
+    }
+    for (const QString& line : d.StartLines)
+        LogMessage(line);
+    if (!d.Trigger.isEmpty() && triggerExists(m_target, d.Trigger)) {
+        // dropped for good: it would give copied rows new keys
+        if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
+            LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));
+    }
+}
+
+bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
+{
     try {
-        if (onlyMissing) {
-            DbSynTools::CreateLocalGoalData(*d.Goal, m_target.Transaction(), goal);
-            for (const QString& c : d.Lookup)
-                lookup << source->fieldIndex(c);
-            if (lookup.contains(-1))
-                throw std::invalid_argument(
-                    QStringLiteral("Brak kolumn porównania %1 w tabeli %2").arg(d.Lookup.join(','), d.Table).toStdString());
-        }
-        if (sourceKeys) {
-            QList<DbSynTools::TLocalColumn> cols;
-            for (const QString& k : d.Keys) {
-                keyColumns << source->fieldIndex(k);
-                cols << DbSynTools::TLocalColumn{k, keyColumns.last() < 0 ? db::FieldInfo::Kind::Other
-                                                                          : source->field(keyColumns.last()).kind,
-                                                 true};
-            }
-            if (keyColumns.contains(-1))
-                throw std::invalid_argument(
-                    QStringLiteral("Brak kolumn klucza %1 w tabeli %2").arg(d.Keys.join(','), d.Table).toStdString());
-            sourceKeys->SetColumns(cols);
-        }
-        for (const QString& line : d.StartLines)
-            LogMessage(line);
-        if (!d.Trigger.isEmpty() && DbSynTools::IsTriggerExists(d.Trigger, m_target.Database())) {
-            // dropped for good: it would give copied rows new keys
-            if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
-                LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));
-        }
-    } catch (const ELogWriteError&) {
-        throw;
+        PrepareWalk(d, run);
     } catch (const std::exception& e) {
-        source.reset();
-        end(d.OnWalk, e);
-        return r;
+        run.Source.reset();
+        EndCopy(d.OnWalk, e, run.Result);
+        return false;
     }
 
-    TBatch batch(
+    run.Batch.emplace(
         m_target, d.Table, d.ExceptionText,
-        [&](const QList<QVariant>& values) { return UpsertRow(TBufferedRow(names, values), d); },
+        [this, &d, &run](const QList<QVariant>& values) { return UpsertRow(TBufferedRow(run.Names, values), d); },
         [this] { CommitTarget(); });
-    TTargetRows present(d, names);
-    int counter = 1;
-    const int n = source->fieldCount();
+    run.Present.emplace(d, run.Names);
+    const int n = run.Source->fieldCount();
     bool sourceEnd = false;
     std::exception_ptr fetchError;
     while (!sourceEnd && !fetchError) {
         QList<QList<QVariant>> chunk;
         try {
             while (chunk.size() < kChunk) {
-                if (!source->next()) {
+                if (!run.Source->next()) {
                     sourceEnd = true;
                     break;
                 }
                 QList<QVariant> values;
                 values.reserve(n);
                 for (int i = 0; i < n; ++i)
-                    values << source->value(i);
+                    values << run.Source->value(i);
                 chunk << std::move(values);
             }
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception&) {
             // the rows read before the failure are written first
             fetchError = std::current_exception();
         }
         try {
-            // the add-only mode writes rows the target lacks: nothing there to compare with
-            if (!onlyMissing && d.Columns.isEmpty())
-                present.Load(m_target.Transaction(), d.Table, chunk);
-            for (QList<QVariant>& values : chunk) {
-                ++r.Walked;
-                if (sourceKeys) {
-                    QList<QVariant> key;
-                    for (int c : keyColumns)
-                        key << values.at(c);
-                    sourceKeys->AppendRow(std::move(key));
-                }
-                bool write = true;
-                if (onlyMissing) {
-                    QVariantList probe;
-                    for (int c : lookup)
-                        probe << values.at(c);
-                    write = goal.Find(d.Lookup, probe) < 0;
-                } else if (filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
-                    write = TargetHas(d, names, values);
-                } else {
-                    write = d.Columns.isEmpty() ? !present.Unchanged(values) : true;
-                }
-                if (write) {
-                    present.Written(values);
-                    batch.Add(std::move(values), r.Walked);
-                }
-                if (d.BatchSize > 0 && ++counter > d.BatchSize) {
-                    counter = 1;
-                    const TCommitEnd c = batch.Commit(r.Walked);
-                    if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
-                        LogMessage(d.ProgressText + QString::number(r.Walked) + QStringLiteral(" pozycji"));
-                }
-            }
-        } catch (const ELogWriteError&) {
-            throw;
+            WriteChunk(d, run, chunk);
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
-            source.reset();
-            end(d.OnWalk, e);
-            return r;
+            run.Source.reset();
+            EndCopy(d.OnWalk, e, run.Result);
+            return false;
         }
     }
-    source.reset();
+    run.Source.reset();
     if (fetchError) {
         try {
             std::rethrow_exception(fetchError);
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
-            end(d.OnFetch, e);
-            return r;
+            EndCopy(d.OnFetch, e, run.Result);
+            return false;
         }
     }
-    r.SourceRead = true;
+    run.Result.SourceRead = true;
+    return true;
+}
 
+void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk)
+{
+    // the add-only mode writes rows the target lacks: nothing there to compare with
+    if (!run.OnlyMissing && d.Columns.isEmpty())
+        run.Present->Load(m_target.Transaction(), d.Table, chunk);
+    for (QList<QVariant>& values : chunk) {
+        const int walked = ++run.Result.Walked;
+        if (run.SourceKeys) {
+            QList<QVariant> key;
+            for (int c : run.KeyColumns)
+                key << values.at(c);
+            run.SourceKeys->AppendRow(std::move(key));
+        }
+        bool write = true;
+        if (run.OnlyMissing) {
+            QVariantList probe;
+            for (int c : run.Lookup)
+                probe << values.at(c);
+            write = run.Goal.Find(d.Lookup, probe) < 0;
+        } else if (run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
+            write = TargetHas(d, run.Names, values);
+        } else {
+            write = d.Columns.isEmpty() ? !run.Present->Unchanged(values) : true;
+        }
+        if (write) {
+            run.Present->Written(values);
+            run.Batch->Add(std::move(values), walked);
+        }
+        if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
+            run.Counter = 1;
+            const TCommitEnd c = run.Batch->Commit(walked);
+            if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
+                LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
+        }
+    }
+}
+
+void TTableCopier::CloseCopy(const TTableCopy& d, TCopyRun& run)
+{
+    const TCopyResult& r = run.Result;
     if (d.EndCheck && r.Walked != r.Total)
         LogMessage(countedLine(r.Walked, r.Total));
-    if (batch.Commit(r.Walked) != TCommitEnd::Committed)
-        return r;
+    if (run.Batch->Commit(r.Walked) != TCommitEnd::Committed)
+        return;
     const int shown = d.ClosingNumber == TClosingNumber::Walked ? r.Walked : r.Total;
     for (const QString& line : d.ClosingLines)
         LogMessage(line.contains(QLatin1String("%1")) ? line.arg(shown) : line);
-    return r;
 }
 
 void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLocalTable& sourceKeys)

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -133,6 +134,19 @@ protected:
     virtual void CommitTarget();
 
 private:
+    // The phases of Copy. Count, open and walk return false when the copy ends in them, after
+    // the description's outcome for the error.
+    struct TCopyRun;
+    bool CountSource(const TTableCopy& d, TCopyRun& run);
+    bool OpenSource(const TTableCopy& d, TCopyRun& run);
+    bool WalkSource(const TTableCopy& d, TCopyRun& run);
+    void CloseCopy(const TTableCopy& d, TCopyRun& run);
+    // the comparison table, the key columns, the start lines and the trigger, before the walk
+    void PrepareWalk(const TTableCopy& d, TCopyRun& run);
+    void WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk);
+    // Called inside the handler of e: RunEnds raises e again.
+    void EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r);
+
     bool WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d);
     bool TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values);
 

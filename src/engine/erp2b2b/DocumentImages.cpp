@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Metadata.h"
 #include "engine/run/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
 
@@ -105,8 +106,6 @@ void TDocumentImageCopy::InitializeQueries()
     try {
         m_listTr = CreateTransactionReadOnly(ErpDatabase().Database());
         m_listTr->start();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("InitializeQueries - ") + messageOf(e));
         m_listTr.reset();
@@ -120,8 +119,6 @@ void TDocumentImageCopy::CloseQueries()
     try {
         if (m_listTr && m_listTr->isActive())
             m_listTr->commit();
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("CloseQueries - ") + messageOf(e));
     }
@@ -182,7 +179,10 @@ void TDocumentImageCopy::PrepareB2BTable()
     if (!m_profile.PrepareB2BTable)
         return;
     TDatabaseRole& b2b = B2BDatabase();
-    if (!IsTriggerExists(kTrigger, b2b.Database()))
+    auto tr = CreateTransactionReadOnly(b2b.Database());
+    const bool triggerThere = db::IsTriggerExists(*tr, kTrigger);
+    tr->commit();
+    if (!triggerThere)
         return;
     if (ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + kTrigger, b2b, true))
         DropPrimaryKey(kTable, b2b);
@@ -385,8 +385,6 @@ void TDocumentImageCopy::Walk()
             if (m_profile.ProgressLines)
                 LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
             return;
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             const bool finalCommit = i >= m_list.size();
             if (finalCommit)

@@ -33,8 +33,6 @@ bool connectRole(TDatabaseRole& role, const RoleKeys& keys)
             throw EConnectError(QString::fromUtf8(keys.label) + CRLF + e.message());
         }
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const EConnectError& e) {
         throw EConnectError(QStringLiteral("Nieokreślony błąd łączenia z bazą ") + CRLF + e.message());
     } catch (const std::exception& e) {
@@ -122,8 +120,6 @@ void ConnectUsersDatabase()
         LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(path));
         users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());
         LogMessage(QStringLiteral("Baza połączona"));
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         const QString text = dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);
         throw EConnectError(QStringLiteral("Błąd bazy USERS : ") + CRLF + text);
@@ -185,8 +181,6 @@ bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
         body(UsersDatabase().Transaction());
         TransactionCommit();
         return true;
-    } catch (const ELogWriteError&) {
-        throw;
     } catch (const std::exception& e) {
         TransactionRollback();
         LogError(e);
@@ -213,10 +207,7 @@ QString DataSetToText(db::Query& q)
     QString out = labels.join(QLatin1Char(';')) + CRLF;
     auto fieldText = [&q](int i) {
         const QVariant v = q.value(i);
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == qMetaTypeId<db::Decimal>())
-            return v.value<db::Decimal>().toString();
+        // time stamps to the second, as the day log writes them
         if (v.typeId() == qMetaTypeId<db::Timestamp>())
             return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();

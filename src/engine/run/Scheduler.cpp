@@ -413,8 +413,6 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
         bool one = false;
         try {
             RunModel(mode, one);
-        } catch (const ELogWriteError&) {
-            throw;
         } catch (const std::exception& e) {
             all = all && one;
             NoteInterruption(e);
@@ -457,8 +455,6 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                     } else {
                         RunModel(FlagaToSyncMode(fFlaga), done);
                     }
-                } catch (const ELogWriteError&) {
-                    throw;
                 } catch (const std::exception& e) {
                     NoteInterruption(e);
                     LogError(e);
@@ -470,8 +466,6 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                         done = false;
                     if (done && t)
                         t->Wykonane = 1;
-                } catch (const ELogWriteError&) {
-                    throw;
                 } catch (const std::exception& e) {
                     LogError(e);
                 }

@@ -18,6 +18,14 @@ int numberOf(const QString& text)
     return ok ? n : 1;
 }
 
+// The run ends with the error, whether the day log could be written or not.
+int endsRun(const char* error)
+{
+    CloseAllDatabases();
+    std::fprintf(stderr, "%s\n", error);
+    return 1;
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const QStringList& args)
@@ -73,8 +81,8 @@ int ProgramMain(const QStringList& args)
         // a run cut short by a lost database or by another run on its target is no success
         return s.RunInterrupted() ? 1 : 0;
     } catch (const std::exception& e) {
-        CloseAllDatabases();
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        return endsRun(e.what());
+    } catch (const ELogWriteError& e) {
+        return endsRun(e.what());
     }
 }

@@ -2,6 +2,7 @@
 // metadata routines and lost connections.
 #include "engine/EngineFixture.h"
 
+#include "db/Metadata.h"
 #include "engine/copy/DbSynTools.h"
 
 #include <QDate>
@@ -272,6 +273,37 @@ TEST_F(DbSynToolsTest, LocalCopyHoldsEveryRowWithBlobsAndFindsKeysAsText)
     EXPECT_THROW(local.Find({"BRAK"}, {1}), std::out_of_range);
 }
 
+TEST_F(DbSynToolsTest, ValueTextComparesAsTheEngineDoes)
+{
+    struct Case {
+        const char* name;
+        QVariant value;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"trailing zeros of a fraction do not count", QVariant::fromValue(db::Decimal{1250, -2}), "12.5"},
+        {"a whole fraction loses its point", QVariant::fromValue(db::Decimal{7000, -3}), "7"},
+        {"zeros of a whole number stay", QVariant::fromValue(db::Decimal{120, 0}), "120"},
+        {"negative", QVariant::fromValue(db::Decimal{-50, -2}), "-0.5"},
+        {"zero", QVariant::fromValue(db::Decimal{0, -2}), "0"},
+        {"trailing blanks of a text do not count", QStringLiteral("AB   "), "AB"},
+        {"leading blanks do", QStringLiteral("  AB"), "  AB"},
+        {"an exact time stamp", QVariant::fromValue(db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1234))),
+         "2026-03-01 07:05:09.1234"},
+        {"a clock's time stamp to the same precision", QDateTime(QDate(2026, 3, 1), QTime(7, 5, 9, 123)),
+         "2026-03-01 07:05:09.1230"},
+        {"an exact time", QVariant::fromValue(db::Time::of(7, 5, 9, 1234)), "07:05:09.1234"},
+        {"a clock's time", QTime(7, 5, 9, 123), "07:05:09.1230"},
+        {"a date", QDate(2026, 3, 1), "2026-03-01"},
+        {"a double", 2.5, "2.5"},
+        {"bytes as hex", QByteArray("\x01\xff", 2), "01ff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValueText(c.value), c.text);
+    }
+}
+
 TEST_F(DbSynToolsTest, LocalTableCursorStopsAtBothEnds)
 {
     TLocalTable t = table({"K"}, {{1}, {2}, {3}});
@@ -353,8 +385,12 @@ TEST_F(DbSynToolsTest, TriggersAndPrimaryKeys)
     exec("CREATE TABLE BEZ_KLUCZA (K INTEGER)");
     exec("CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT AS BEGIN END");
 
-    EXPECT_TRUE(IsTriggerExists("T_BI", target.Database()));
-    EXPECT_FALSE(IsTriggerExists("T_BU", target.Database()));
+    {
+        db::Transaction tr(target.Database(), true);
+        EXPECT_TRUE(db::IsTriggerExists(tr, "T_BI"));
+        EXPECT_FALSE(db::IsTriggerExists(tr, "T_BU"));
+        tr.commit();
+    }
     EXPECT_EQ(GetPrimaryKeyName("T", target.Database()), "PK_T"); // without the padding of CHAR(31)
     EXPECT_EQ(GetPrimaryKeyName("Dziwna'Tabela", target.Database()), "pk dziwna");
     EXPECT_EQ(GetPrimaryKeyName("BEZ_KLUCZA", target.Database()), "");

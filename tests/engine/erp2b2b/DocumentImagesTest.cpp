@@ -2,6 +2,7 @@
 #include "service/ServiceRoutines.h"
 #include "engine/EngineFixture.h"
 
+#include "db/Metadata.h"
 #include "engine/copy/DbSynTools.h"
 #include "engine/erp2b2b/DocumentImages.h"
 
@@ -59,6 +60,14 @@ protected:
         r.Renew();
         r.Database().connect(&r == &ErpDatabase() ? erpPath : b2bPath, testsupport::adminUser(),
                              testsupport::adminPassword());
+    }
+
+    bool b2bTriggerExists()
+    {
+        db::Transaction tr(B2BDatabase().Database(), true);
+        const bool found = db::IsTriggerExists(tr, "DOKUMENT_BLOB_FORMAT_TRIG");
+        tr.commit();
+        return found;
     }
 
     // one statement on a database file from a connection of its own, committed
@@ -207,7 +216,7 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT WHERE DOKUMENT_KLUCZ = 4")[0][0].toDateTime(),
               stampOf4);
     // the B2B table is left without its trigger and its key
-    EXPECT_FALSE(DbSynTools::IsTriggerExists("DOKUMENT_BLOB_FORMAT_TRIG", B2BDatabase().Database()));
+    EXPECT_FALSE(b2bTriggerExists());
     EXPECT_EQ(DbSynTools::GetPrimaryKeyName("DOKUMENT_BLOB_FORMAT", B2BDatabase().Database()), "");
 
     // a second run finds both sides equal
@@ -288,7 +297,7 @@ TEST_F(DocumentImagesTest, WithoutTheTriggerTheKeyStaysAndWithNothingToCopyTheTa
     insert(erpPath, {"FA", 1, 30, saved}, "pdf");
     SyncDocumentImages();
     EXPECT_EQ(logLines(), QStringList{"Liczba możliwych pozycji do synchronizacji : 0;"});
-    EXPECT_TRUE(DbSynTools::IsTriggerExists("DOKUMENT_BLOB_FORMAT_TRIG", B2BDatabase().Database()));
+    EXPECT_TRUE(b2bTriggerExists());
 
     sql(b2bPath, "DROP TRIGGER DOKUMENT_BLOB_FORMAT_TRIG");
     insert(erpPath, {"FA", 2, 1, saved}, "pdf");
@@ -447,5 +456,5 @@ TEST_F(DocumentImagesServiceTest, AnEmptyWindowSaysSo)
     SyncDocumentImages(ServiceDocumentCopyProfile());
     EXPECT_EQ(logLines(), QStringList{"Brak danych do synchronizacji.;"});
     // the service leaves the platform's table as it is
-    EXPECT_TRUE(DbSynTools::IsTriggerExists("DOKUMENT_BLOB_FORMAT_TRIG", B2BDatabase().Database()));
+    EXPECT_TRUE(b2bTriggerExists());
 }

@@ -468,6 +468,12 @@ TEST_F(SchedulerTest, SmallDatabaseRoutines)
     ASSERT_TRUE(q.next());
     ASSERT_TRUE(q.next());
     EXPECT_EQ(DataSetToText(q), QStringLiteral("PODATNIK;T\r\n2; x \r\n"));
+    // exact values as written, time stamps to the second, NULL as nothing
+    db::Query exact(UsersDatabase().Transaction(),
+                    "select cast(12.5 as numeric(15,2)) as N, cast('2026-03-01 07:05:09.1234' as timestamp) as D, "
+                    "cast('07:05:09.1234' as time) as G, cast(null as numeric(15,2)) as Z from rdb$database");
+    exact.execute();
+    EXPECT_EQ(DataSetToText(exact), QStringLiteral("N;D;G;Z\r\n12.50;2026-03-01 07:05:09;07:05:09.1234;\r\n"));
 
     // commit and rollback of an inactive transaction do nothing; a failing rollback is swallowed
     db::Transaction& tr = UsersDatabase().Transaction();
