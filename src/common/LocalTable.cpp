@@ -412,18 +412,16 @@ void TLocalTable::Post()
     }
     m_state = dsBrowse;
     m_buffer.clear();
-    const int at = m_view.indexOf(raw);
-    if (at >= 0 && m_events.OnCalcFields) {
-        m_cur = at;
-        m_events.OnCalcFields(*this);
-    }
-    if (at < 0) {
+    const bool visible = accepts(raw);
+    if (!visible) {
         // refused by the filter: gone from the view, the cursor keeps its place
-        if (m_cur >= 0 && m_cur < m_view.size() && m_view.at(m_cur) == raw)
-            m_view.removeAt(m_cur);
-        m_cur = qMin(m_cur, int(m_view.size()) - 1);
-        if (m_view.isEmpty())
-            m_cur = -1;
+        const qsizetype at = m_view.indexOf(raw);
+        if (at >= 0)
+            m_view.removeAt(at);
+        m_cur = m_view.isEmpty() ? -1 : qMin(m_cur, int(m_view.size()) - 1);
+    } else if (m_events.OnCalcFields) {
+        m_cur = int(m_view.indexOf(raw));
+        m_events.OnCalcFields(*this);
     }
     m_eof = m_bof = m_view.isEmpty();
     notifyReset();

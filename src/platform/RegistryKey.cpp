@@ -34,7 +34,7 @@ QList<Entry> parse(const QByteArray& data)
         if (name.isEmpty())
             entries << Entry{line, QString(), QString()};
         else
-            entries << Entry{line, name, line.mid(eq + 1)};
+            entries << Entry{line, name, line.mid(eq + 1).trimmed()};
     }
     return entries;
 }

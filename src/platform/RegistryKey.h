@@ -1,5 +1,5 @@
 // The ERP suite's registry key of the default user profile. On Linux a small UTF-8 file of
-// "Name=Value" lines; value names ignore case, as the registry's do.
+// "Name=Value" lines (blanks around both trimmed); value names ignore case, as the registry's do.
 #pragma once
 
 #include <QMap>
