@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <typeinfo>
+
 namespace {
 std::function<Qt::MouseButtons()> g_buttons;
 }
@@ -17,8 +19,9 @@ bool IsFindNextControl(const QWidget* Control)
 {
     if (!Control)
         return true;
-    const QMetaObject* m = Control->metaObject();
-    return m != &QPlainTextEdit::staticMetaObject && m != &QTextEdit::staticMetaObject;
+    // the exact class: a subclass without a meta-object of its own counts as another control
+    const std::type_info& t = typeid(*Control);
+    return t != typeid(QPlainTextEdit) && t != typeid(QTextEdit);
 }
 
 int GetTaskBarWindowsHeight()
