@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, prepares the local default installation and runs Velmisync
-# with the arguments given (./run.sh 2), or the scheduler service in the foreground until Ctrl-C
-# (./run.sh --service). After a Velmisync run it shows the rows per table of the run's target.
+# with the arguments given (./run.sh 2), the scheduler service in the foreground until Ctrl-C
+# (./run.sh --service), or the console (./run.sh --console). After a Velmisync run it shows the
+# rows per table of the run's target.
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 
@@ -35,6 +36,14 @@ if [ "${1:-}" = "--service" ]; then
   "$BIN/DurazovaSynSrv" || rc=$?
   echo "DurazovaSynSrv ended with exit code $rc; the day log now ends with:"
   tail -n 20 "$BIN/synlog$(date +%Y%m%d).txt" 2>/dev/null || true
+  exit "$rc"
+fi
+
+if [ "${1:-}" = "--console" ]; then
+  echo "Durazova.syn runs until its window is closed."
+  rc=0
+  "$BIN/Durazova.syn" || rc=$?
+  echo "Durazova.syn ended with exit code $rc."
   exit "$rc"
 fi
 

@@ -54,8 +54,16 @@ bool IsDisableFields(const QString& name, const QStringList& excluded)
     return false;
 }
 
-TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
-                                           const QStringList& keys, TUpsertStyle style)
+namespace {
+
+// The column and parameter lists of a statement over the listed columns of the row; a quoted
+// column gets a generated parameter name.
+struct TColumnLists {
+    QString Names;
+    QString Values;
+};
+
+TColumnLists BuildColumnLists(const TRowSource& row, const QStringList& columns, bool skipNull, TUpsertCommand& cmd)
 {
     // parameter names already taken by plain columns, so a generated one never collides
     QSet<QString> taken;
@@ -68,16 +76,14 @@ TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringL
         if (!fieldIndex.contains(row.FieldName(i)))
             fieldIndex.insert(row.FieldName(i), i);
 
-    TUpsertCommand cmd;
-    QString names;
-    QString values;
+    TColumnLists lists;
     int generated = 0;
     for (const QString& column : columns) {
         const int i = fieldIndex.value(column, -1);
         if (i < 0)
             throw std::invalid_argument(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
         const QVariant v = row.FieldValue(i);
-        if (style == TUpsertStyle::usSync && v.isNull())
+        if (skipNull && v.isNull())
             continue;
         const QString sqlName = ColumnSqlName(column);
         QString param = column;
@@ -88,20 +94,39 @@ TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringL
             taken.insert(param);
         }
         if (!cmd.ParamNames.isEmpty()) {
-            names += QStringLiteral(", ");
-            values += QStringLiteral(", ");
+            lists.Names += QStringLiteral(", ");
+            lists.Values += QStringLiteral(", ");
         }
-        names += sqlName;
-        values += QLatin1Char(':') + param;
+        lists.Names += sqlName;
+        lists.Values += QLatin1Char(':') + param;
         cmd.ParamNames << param;
         cmd.ParamValues << v;
     }
+    return lists;
+}
+
+} // namespace
+
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
+                                           const QStringList& keys, TUpsertStyle style)
+{
+    TUpsertCommand cmd;
+    const TColumnLists lists = BuildColumnLists(row, columns, style == TUpsertStyle::usSync, cmd);
     QStringList keyNames;
     for (const QString& k : keys)
         keyNames << SqlName(k);
     const QString matching = style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
-    cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + names +
-              QStringLiteral(") VALUES (") + values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
+    cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + lists.Names +
+              QStringLiteral(") VALUES (") + lists.Values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
               QLatin1Char(')');
+    return cmd;
+}
+
+TUpsertCommand CreateINSERTCommand(const TRowSource& row, const QStringList& columns, const QString& table)
+{
+    TUpsertCommand cmd;
+    const TColumnLists lists = BuildColumnLists(row, columns, true, cmd);
+    cmd.Sql = QStringLiteral("INSERT INTO ") + SqlName(table) + QStringLiteral(" (") + lists.Names +
+              QStringLiteral(") VALUES (") + lists.Values + QLatin1Char(')');
     return cmd;
 }

@@ -42,3 +42,7 @@ bool IsDisableFields(const QString& name, const QStringList& excluded);
 TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns,
                                            const QString& table, const QStringList& keys,
                                            TUpsertStyle style = TUpsertStyle::usSync);
+
+// "INSERT INTO T (C1, C2) VALUES (:C1, :C2)" over the listed columns whose value in the row is
+// not NULL (every one NULL: empty lists, which the database refuses). Names as above.
+TUpsertCommand CreateINSERTCommand(const TRowSource& row, const QStringList& columns, const QString& table);

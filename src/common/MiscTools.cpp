@@ -1,5 +1,7 @@
 #include "common/MiscTools.h"
 
+#include "common/LocalTable.h"
+
 #include <unistd.h>
 
 QString BeforeFirst(const QString& Text, QChar Ch)
@@ -52,4 +54,27 @@ QString GetComputerNetName()
     // gethostname need not terminate a name that fills the buffer.
     buffer[sizeof buffer - 1] = '\0';
     return QString::fromLocal8Bit(buffer).toUpper();
+}
+
+bool IsFieldExists(const TLocalTable* DataSet, const QString& FieldName)
+{
+    return DataSet && DataSet->ColumnIndex(FieldName) >= 0;
+}
+
+void LocalTableCommit(const QList<TLocalTable*>& Tables)
+{
+    for (TLocalTable* t : Tables) {
+        if (!t || !t->Active() || (t->CurrentRow() < 0 && t->State() != dsInsert))
+            continue;
+        // a refused post leaves the record in edit with what was typed, for the user to correct
+        try {
+            t->Edit();
+            t->Post();
+        } catch (const std::exception&) {
+        }
+        try {
+            t->Edit();
+        } catch (const std::exception&) {
+        }
+    }
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QChar>
+#include <QList>
 #include <QString>
+
+class TLocalTable;
 
 // Text before the first Ch; the whole text when Ch does not occur.
 QString BeforeFirst(const QString& Text, QChar Ch);
@@ -17,3 +20,9 @@ QString SetTextYesNo(qint16 Value);
 // This computer's name in upper case: the one name under which the programs know this machine
 // (scheduler host rows, scheduled task names). Empty when it cannot be read.
 QString GetComputerNetName();
+
+// True when the table has a column of that name (without regard to case); false for no table.
+bool IsFieldExists(const TLocalTable* DataSet, const QString& FieldName);
+// Posts the record of every open table with a current record and leaves it in edit state again
+// (a form's tables before it saves); a refused post is swallowed and the record stays in edit.
+void LocalTableCommit(const QList<TLocalTable*>& Tables);

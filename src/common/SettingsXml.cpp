@@ -80,30 +80,35 @@ void TSettings::GetSettingsFromXmlConfig()
     F_PathToUsers = F_XmlConfig.GetValue(F_ServerType == stWindows ? KeyPathToUsers : KeyPathToUsersLinux, "");
     F_PathToDurazova = F_XmlConfig.GetValue(KeyPathToDurazova, "");
     F_HostName = F_XmlConfig.GetValue(KeyHostName, "");
-    F_PathToBackup = F_XmlConfig.GetValue(KeyPathToBackup, "").trimmed();
+    F_PathToBackup = BackupFolderSetting(F_XmlConfig.GetValue(KeyPathToBackup, ""));
     F_PathCurrentDatabase = F_XmlConfig.GetValue(KeyCurrentDataBaseName, "");
-    if (!F_PathToBackup.isEmpty()) {
-        const QChar separator =
-            (F_PathToBackup.contains(QLatin1Char('/')) && !F_PathToBackup.contains(QLatin1Char('\\')))
-                ? QLatin1Char('/')
-                : QLatin1Char('\\');
-        if (!F_PathToBackup.endsWith(separator))
-            F_PathToBackup += separator;
+    ::ParsePathToUsers(F_HostName, F_PathToUsers);
+}
+
+QString BackupFolderSetting(const QString& Value)
+{
+    QString folder = Value.trimmed();
+    if (!folder.isEmpty()) {
+        const QChar separator = (folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\')))
+                                    ? QLatin1Char('/')
+                                    : QLatin1Char('\\');
+        if (!folder.endsWith(separator))
+            folder += separator;
     }
-    ParsePathToUsers();
-    if (F_HostName.isEmpty())
-        F_HostName = QStringLiteral("localhost");
+    return folder;
 }
 
 // "host:folder" names the database server in the folder setting itself; a colon in the second
 // place is a drive letter, not a host.
-void TSettings::ParsePathToUsers()
+void ParsePathToUsers(QString& HostName, QString& PathToUsers)
 {
-    const qsizetype colon = F_PathToUsers.indexOf(QLatin1Char(':'));
+    const qsizetype colon = PathToUsers.indexOf(QLatin1Char(':'));
     if (colon >= 2) {
-        F_HostName = F_PathToUsers.left(colon);
-        F_PathToUsers = F_PathToUsers.mid(colon + 1);
+        HostName = PathToUsers.left(colon);
+        PathToUsers = PathToUsers.mid(colon + 1);
     }
+    if (HostName.isEmpty())
+        HostName = QStringLiteral("localhost");
 }
 
 TServerType TSettings::ServerTypeFromKey()
@@ -163,35 +168,39 @@ QString TSettings::AdminPassword()
     return F_XmlConfig.GetValue(KeyAdminPassword, DefaultAdminPassword);
 }
 
+TB2BKonfig ReadB2BKonfig(const QString& Database, const QString& User, const QString& Password)
+{
+    TB2BKonfig k;
+    db::Attachment attachment;
+    attachment.connect(Database, User, Password);
+    db::Transaction transaction(attachment);
+    transaction.start();
+    {
+        db::Query query(transaction, QStringLiteral("select server, baza, uzytkownik, haslo\nfrom b2b_konfig"));
+        query.execute();
+        if (query.next()) {
+            k.HostName = query.text(QStringLiteral("SERVER"));
+            k.Database = query.text(QStringLiteral("BAZA"));
+            k.UserName = query.text(QStringLiteral("UZYTKOWNIK"));
+            k.Password = query.text(QStringLiteral("HASLO"));
+        }
+        query.close();
+    }
+    transaction.rollback();
+    attachment.detach();
+    return k;
+}
+
 void TSettings::GetB2BDatabase()
 {
     if (F_PathCurrentDatabase.isEmpty())
         return;
-    QString host, database, user, password;
-    {
-        db::Attachment attachment;
-        attachment.connect(F_PathCurrentDatabase, AdminUser(), AdminPassword());
-        db::Transaction transaction(attachment);
-        transaction.start();
-        {
-            db::Query query(transaction, QStringLiteral("select server, baza, uzytkownik, haslo\nfrom b2b_konfig"));
-            query.execute();
-            if (query.next()) {
-                host = query.text(QStringLiteral("SERVER"));
-                database = query.text(QStringLiteral("BAZA"));
-                user = query.text(QStringLiteral("UZYTKOWNIK"));
-                password = query.text(QStringLiteral("HASLO"));
-            }
-            query.close();
-        }
-        transaction.rollback();
-        attachment.detach();
-    }
     // Only a complete read replaces what is known.
-    F_B2BHostName = host;
-    F_B2BDatabase = database;
-    F_B2BUserName = user;
-    F_B2BPassword = password;
+    const TB2BKonfig k = ReadB2BKonfig(F_PathCurrentDatabase, AdminUser(), AdminPassword());
+    F_B2BHostName = k.HostName;
+    F_B2BDatabase = k.Database;
+    F_B2BUserName = k.UserName;
+    F_B2BPassword = k.Password;
 }
 
 QString TSettings::B2BHostName()

@@ -134,7 +134,6 @@ public:
 private:
     TServerType ServerTypeFromKey();
     QString DerivedPath(const QString& File);
-    void ParsePathToUsers();
 
     QString F_PathToDurazova;
     QString F_PathToUsers;
@@ -160,6 +159,22 @@ private:
     bool F_Popup_Debug = false;
     bool F_Run_Scheduler = false;
 };
+
+// What the settings object and the console's registry reader share.
+// "host:folder" in the folder of USERS.GDB names the host: split off into HostName (a colon in
+// the second place is a drive letter, no host). An empty host becomes "localhost".
+void ParsePathToUsers(QString& HostName, QString& PathToUsers);
+// The backup folder as read: trimmed, with a trailing separator when not empty.
+QString BackupFolderSetting(const QString& Value);
+// The B2B database parameters of the first row of b2b_konfig in Database; empty texts when the
+// table has no row. Errors (no database, no table) are raised.
+struct TB2BKonfig {
+    QString HostName;
+    QString Database;
+    QString UserName;
+    QString Password;
+};
+TB2BKonfig ReadB2BKonfig(const QString& Database, const QString& User, const QString& Password);
 
 // The process's settings object, created by the first call.
 TSettings& AppSettings();

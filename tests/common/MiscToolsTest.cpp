@@ -1,3 +1,4 @@
+#include "common/LocalTable.h"
 #include "common/MiscTools.h"
 #include "support/TestDb.h"
 
@@ -50,4 +51,40 @@ TEST(MiscToolsTest, ComputerNameIsTheHostNameInUpperCase)
     const QString name = GetComputerNetName();
     EXPECT_FALSE(name.isEmpty());
     EXPECT_EQ(name, QSysInfo::machineHostName().toUpper());
+}
+
+TEST(MiscToolsTest, FieldExistsInATable)
+{
+    TLocalTable t({TLocalColumn{"KLUCZ", db::FieldInfo::Kind::Integer, true}});
+    EXPECT_TRUE(IsFieldExists(&t, "KLUCZ"));
+    EXPECT_TRUE(IsFieldExists(&t, "klucz"));
+    EXPECT_FALSE(IsFieldExists(&t, "NAZWA"));
+    EXPECT_FALSE(IsFieldExists(nullptr, "KLUCZ"));
+}
+
+TEST(MiscToolsTest, LocalTableCommitPostsAndLeavesEveryTableInEdit)
+{
+    const QList<TLocalColumn> cols = {TLocalColumn{"K", db::FieldInfo::Kind::Integer, true}};
+    TLocalTable editing(cols), refusing(cols), empty(cols), closed(cols);
+    editing.AppendRow({1});
+    editing.Edit();
+    editing.SetFieldValue("K", 2);
+    refusing.AppendRow({1});
+    refusing.Events().BeforePost = [](TLocalTable& t) {
+        if (t.FieldByName("K").toInt() > 5)
+            throw std::runtime_error("za duży");
+    };
+    refusing.Edit();
+    refusing.SetFieldValue("K", 9);
+    closed.Close();
+
+    LocalTableCommit({&editing, &refusing, &empty, &closed, nullptr});
+    EXPECT_EQ(editing.Value(0, "K").toInt(), 2); // posted
+    EXPECT_EQ(editing.State(), dsEdit);          // and in edit again
+    EXPECT_EQ(refusing.Value(0, "K").toInt(), 1); // refused: the stored row as it was,
+    EXPECT_EQ(refusing.State(), dsEdit);          // the typed value still in the record
+    EXPECT_EQ(refusing.FieldByName("K").toInt(), 9);
+    EXPECT_EQ(empty.State(), dsBrowse); // no current record: untouched
+    EXPECT_EQ(empty.RecordCount(), 0);
+    EXPECT_EQ(closed.State(), dsInactive);
 }

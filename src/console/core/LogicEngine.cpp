@@ -1,0 +1,116 @@
+#include "console/core/LogicEngine.h"
+
+#include "common/DBFunctions.h"
+#include "common/SettingsXml.h"
+#include "common/SqlNames.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+TDM* DM = nullptr;
+
+namespace {
+
+TTableComponent Component(const char* Table, db::Transaction& Transaction)
+{
+    TTableComponent c;
+    c.TableName = QString::fromLatin1(Table);
+    c.Def = FindTableDef(c.TableName);
+    c.Transaction = &Transaction;
+    return c;
+}
+
+} // namespace
+
+TDM::TDM()
+    : T_GUI_MENU(Component("SYN_GUI_MENU", IBTransactionUsers)),
+      T_GUI_MENU_SCHEMAT(Component("SYN_GUI_MENU_SCHEMAT", IBTransactionUsers)),
+      T_GUI_SCHEMAT(Component("SYN_GUI_SCHEMAT", IBTransactionUsers)),
+      T_USER_GUI(Component("SYN_GUI_UZYTKOWNIK", IBTransactionUsers)),
+      // the suite's picture table: only its name is used
+      T_APP_IMAGE{QStringLiteral("APP_IMAGE"), nullptr, &IBTransactionUsers, QString(), QString()},
+      T_POPUP_ACTION_SCHEMAT(Component("SYN_POPUP_ACTION_SCHEMAT", IBTransactionUsers)),
+      T_POPUP_GUI(Component("SYN_POPUP_GUI", IBTransactionUsers)),
+      T_POPUP_ACTION_USER(Component("SYN_POPUP_ACTION_USER", IBTransactionUsers)),
+      T_BTN_UZYTKOWNIK(Component("SYN_FORM_BTN_UZYTKOWNIK", IBTransactionUsers)),
+      T_FORM_UZYTKOWNIK(Component("SYN_FORM_GUI_UZYTKOWNIK", IBTransactionUsers)),
+      T_FORM_MAIN_ACTION(Component("SYN_FORM_MAIN_ACTION", IBTransactionUsers)),
+      T_VIEWER_GUI_UZYTKOWNIK(Component("SYN_VIEWER_GUI_UZYTKOWNIK", IBTransactionUsers))
+{
+    if (!DM)
+        DM = this;
+}
+
+TDM::~TDM()
+{
+    if (DM == this)
+        DM = nullptr;
+    try {
+        IBTransaction.rollback();
+        IBTransactionUsers.rollback();
+    } catch (const db::Error&) {
+    }
+}
+
+void TDM::Reconnect(db::Attachment& Database, db::Transaction& Transaction)
+{
+    try {
+        Transaction.rollback();
+    } catch (const db::Error&) {
+        // a broken connection: dropped below
+    }
+    Database.detach();
+    TSettings& s = AppSettings();
+    Database.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
+}
+
+void TDM::ConnectIBDatabase()
+{
+    Reconnect(IBDatabase, IBTransaction);
+}
+
+void TDM::ConnectIBDBDurazovaA()
+{
+    Reconnect(IBDBDurazovaA, IBTransactionUsers);
+    if (AppSettings().UpdateTable())
+        UpdateUsersDatabase(IBDBDurazovaA);
+}
+
+int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
+{
+    db::Query q(IBTransactionUsers, QStringLiteral("select max(KLUCZ) as idx from %1").arg(SqlName(TableName)));
+    q.execute();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database)
+{
+    db::Transaction& tr = Database ? *Database : IBTransactionUsers;
+    db::Query q(tr, QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
+    q.execute();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void StartTransaction(db::Transaction& Transaction)
+{
+    Transaction.start();
+}
+
+void CommitTransaction(db::Transaction& Transaction)
+{
+    TransactionCommitRetaining(Transaction);
+}
+
+void RollbackTransaction(db::Transaction& Transaction)
+{
+    TransactionRollbackRetaining(Transaction);
+}
+
+void delay(int Milliseconds)
+{
+    if (Milliseconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}

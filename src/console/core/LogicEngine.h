@@ -1,0 +1,76 @@
+// The console's data module: its two connections to the user database with their transactions,
+// the transaction routines every console writer uses, the key lookups and the table components
+// through which the configurable interface knows its tables.
+#pragma once
+
+#include "common/GUI_TABLES.h"
+#include "common/uTypes.h"
+#include "db/Firebird.h"
+
+#include <QString>
+
+// A table of the user database as the console's forms know it: its name, its column
+// definitions (from the catalogue, known before any connection) and its transaction.
+struct TTableComponent {
+    QString TableName;
+    const TTableDef* Def = nullptr; // none: only the name is known
+    db::Transaction* Transaction = nullptr;
+    // of a detail table: its column that holds the master's key, and that key's column in the master
+    QString IndexFieldNames;
+    QString MasterFields;
+};
+
+class TDM {
+public:
+    // Becomes DM when there is none.
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // the connection of start-up and of the first-run dialog, and its main transaction
+    db::Attachment IBDatabase;
+    db::Transaction IBTransaction{IBDatabase};
+    // the connection of the console's own tables and of UZYTKOWNICY
+    db::Attachment IBDBDurazovaA;
+    db::Transaction IBTransactionUsers{IBDBDurazovaA};
+
+    TTableComponent T_GUI_MENU;
+    TTableComponent T_GUI_MENU_SCHEMAT;
+    TTableComponent T_GUI_SCHEMAT;
+    TTableComponent T_USER_GUI;
+    TTableComponent T_APP_IMAGE;
+    TTableComponent T_POPUP_ACTION_SCHEMAT;
+    TTableComponent T_POPUP_GUI;
+    TTableComponent T_POPUP_ACTION_USER;
+    TTableComponent T_BTN_UZYTKOWNIK;
+    TTableComponent T_FORM_UZYTKOWNIK;
+    TTableComponent T_FORM_MAIN_ACTION;
+    TTableComponent T_VIEWER_GUI_UZYTKOWNIK;
+
+    // Closes IBDatabase (its transaction rolled back) and opens it on FullPathToUsers with the
+    // settings' administrator login. Errors are raised.
+    void ConnectIBDatabase();
+    // The same for IBDBDurazovaA; after connecting, with UpdateTable set, UpdateUsersDatabase.
+    void ConnectIBDBDurazovaA();
+
+    // The largest KLUCZ of the table (0 for an empty one), always on IBDBDurazovaA.
+    int GetLastIndex(const QString& TableName, TDatabaseKind Kind);
+    // The largest value of the column, on the transaction's database (IBDBDurazovaA when none).
+    int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database = nullptr);
+
+private:
+    static void Reconnect(db::Attachment& Database, db::Transaction& Transaction);
+};
+
+// The data module of the process; nullptr when none.
+extern TDM* DM;
+
+// Starts the transaction unless it is active.
+void StartTransaction(db::Transaction& Transaction);
+// Commit and rollback keeping the transaction context; nothing on an inactive transaction.
+void CommitTransaction(db::Transaction& Transaction);
+void RollbackTransaction(db::Transaction& Transaction);
+
+// Waits the milliseconds while the event loop runs (timers, clicks, paints go on).
+void delay(int Milliseconds);

@@ -1,0 +1,56 @@
+#include "console/ui/MiscToolsGui.h"
+
+#include "console/ui/ModalDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include <typeinfo>
+
+namespace {
+std::function<Qt::MouseButtons()> g_buttons;
+}
+
+bool IsFindNextControl(const QWidget* Control)
+{
+    if (!Control)
+        return true;
+    // the exact class: a subclass without a meta-object of its own counts as another control
+    const std::type_info& t = typeid(*Control);
+    return t != typeid(QPlainTextEdit) && t != typeid(QTextEdit);
+}
+
+int GetTaskBarWindowsHeight()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return 0;
+    return s->geometry().height() - s->availableGeometry().height();
+}
+
+void SetMouseButtonsFunction(std::function<Qt::MouseButtons()> Buttons)
+{
+    g_buttons = std::move(Buttons);
+}
+
+bool MouseLeftButtonPressed()
+{
+    const Qt::MouseButtons b = g_buttons ? g_buttons() : QGuiApplication::mouseButtons();
+    return b.testFlag(Qt::LeftButton);
+}
+
+QString SelectDir()
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // the widget dialog: the same on every desktop, and answerable in tests
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}

@@ -1,0 +1,23 @@
+// The window tools of MiscTools (the text and table tools are in common/MiscTools.h).
+#pragma once
+
+#include <QString>
+#include <QtCore/qnamespace.h>
+
+#include <functional>
+
+class QWidget;
+
+// False for a multi-line editor (exactly QPlainTextEdit or QTextEdit, not a class derived from
+// them): there Enter stays in the control instead of moving to the next one.
+bool IsFindNextControl(const QWidget* Control);
+// Height of the screen's part that the desktop's panels take (its height less the available one).
+int GetTaskBarWindowsHeight();
+// The left mouse button is down at this moment.
+bool MouseLeftButtonPressed();
+// A folder picked by the user; empty when cancelled.
+QString SelectDir();
+
+// Tests: the mouse buttons as MouseLeftButtonPressed reads them; an empty function restores
+// the real ones.
+void SetMouseButtonsFunction(std::function<Qt::MouseButtons()> Buttons);

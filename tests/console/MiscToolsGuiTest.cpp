@@ -1,0 +1,71 @@
+#include "console/ui/MiscToolsGui.h"
+#include "console/ui/ModalDialogs.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+namespace {
+class TMyMemo : public QPlainTextEdit {};
+} // namespace
+
+TEST(MiscToolsGuiTest, EnterMovesOnExceptInExactlyTheMultiLineEditors)
+{
+    QLineEdit line;
+    QPlainTextEdit plain;
+    QTextEdit rich;
+    QTextBrowser browser; // derived from QTextEdit
+    TMyMemo memo;         // derived from QPlainTextEdit
+    EXPECT_TRUE(IsFindNextControl(&line));
+    EXPECT_FALSE(IsFindNextControl(&plain));
+    EXPECT_FALSE(IsFindNextControl(&rich));
+    EXPECT_TRUE(IsFindNextControl(&browser));
+    EXPECT_TRUE(IsFindNextControl(&memo));
+    EXPECT_TRUE(IsFindNextControl(nullptr));
+}
+
+TEST(MiscToolsGuiTest, LeftMouseButtonAsTheApplicationSeesIt)
+{
+    QWidget w;
+    w.resize(50, 50);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(MouseLeftButtonPressed());
+    QTest::mousePress(&w, Qt::LeftButton);
+    EXPECT_TRUE(MouseLeftButtonPressed());
+    QTest::mouseRelease(&w, Qt::LeftButton);
+    EXPECT_FALSE(MouseLeftButtonPressed());
+    QTest::mousePress(&w, Qt::RightButton);
+    EXPECT_FALSE(MouseLeftButtonPressed());
+    QTest::mouseRelease(&w, Qt::RightButton);
+
+    SetMouseButtonsFunction([] { return Qt::MouseButtons(Qt::LeftButton | Qt::RightButton); });
+    EXPECT_TRUE(MouseLeftButtonPressed());
+    SetMouseButtonsFunction({});
+    EXPECT_FALSE(MouseLeftButtonPressed());
+}
+
+TEST(MiscToolsGuiTest, SelectDirGivesThePickedFolderOrNothing)
+{
+    testsupport::TempDir dir;
+    QDir(dir.path()).mkdir("wybrany");
+    const QString picked = dir.file("wybrany");
+    SetModalScript([&](QDialog& d) {
+        auto& fd = dynamic_cast<QFileDialog&>(d);
+        EXPECT_EQ(fd.fileMode(), QFileDialog::Directory);
+        fd.setDirectory(dir.path());
+        fd.selectFile(picked);
+        QMetaObject::invokeMethod(&fd, "accept");
+    });
+    EXPECT_EQ(QDir(SelectDir()).canonicalPath(), QDir(picked).canonicalPath());
+    SetModalScript([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(SelectDir(), "");
+    SetModalScript({});
+}
