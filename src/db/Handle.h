@@ -44,7 +44,8 @@ public:
         if (T* old = std::exchange(m_p, p))
             End::end(old);
     }
-    // the closing call was made and failed: only the reference is left to give back
+    // gives back the reference without the closing call: that call failed, or the interface
+    // broke before it could be made
     void drop() noexcept
     {
         if (T* old = std::exchange(m_p, nullptr))
