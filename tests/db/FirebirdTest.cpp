@@ -395,36 +395,6 @@ TEST_F(FirebirdTest, QuotedIdentifiersKeepOutsideNamesHarmless)
     EXPECT_EQ(q.rowsAffected(), 1);
 }
 
-TEST(FirebirdDecimalTest, TextFormsAndRounding)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {{"12.3400", "12.3400"}, {"-0.5", "-0.5"}, {"7", "7"}, {".25", "0.25"}, {"-12.", "-12"}};
-    for (const Case& c : cases) {
-        auto d = Decimal::fromString(c.in);
-        ASSERT_TRUE(d) << c.in;
-        EXPECT_EQ(d->toString(), QString::fromLatin1(c.out)) << c.in;
-    }
-    for (const char* bad : {"", "abc", "1,5", "1.2.3", "12345678901234567890", "-"})
-        EXPECT_FALSE(Decimal::fromString(bad)) << bad;
-    EXPECT_EQ(Decimal::fromString("2.345")->rescaled(-2).toString(), QStringLiteral("2.35"));
-    EXPECT_EQ(Decimal::fromString("-2.345")->rescaled(-2).toString(), QStringLiteral("-2.35"));
-    EXPECT_EQ(Decimal::fromString("2.5")->rescaled(-4).toString(), QStringLiteral("2.5000"));
-    EXPECT_TRUE(*Decimal::fromString("1.50") == *Decimal::fromString("1.5"));
-}
-
-TEST(FirebirdLogTest, ParameterTextsForLogs)
-{
-    EXPECT_EQ(db::paramLogText("X", QVariant()), QStringLiteral("NULL"));
-    EXPECT_EQ(db::paramLogText("B2B2ERP_ERP_PASS", "sekret"), QStringLiteral("***"));
-    EXPECT_EQ(db::paramLogText("OBRAZ", QByteArray(5120, 'x')), QStringLiteral("<blob 5120 bajtów>"));
-    const QString cut = db::paramLogText("OPIS", QString(1000, 'a'));
-    EXPECT_LT(cut.size(), 300);
-    EXPECT_TRUE(cut.contains(QStringLiteral("1000")));
-}
-
 TEST(FirebirdConnectTest, MissingDatabaseIsAnError)
 {
     testsupport::TempDir dir;

@@ -1,0 +1,81 @@
+#include "db/Transaction.h"
+#include "db/Attachment.h"
+#include "db/Client.h"
+#include "db/StatementCache.h"
+
+using namespace Firebird;
+
+namespace db {
+
+Transaction::Transaction(Attachment& att, bool readOnly) : m_att(att), m_readOnly(readOnly) {}
+
+Transaction::~Transaction() = default; // the handle rolls back what is still active
+
+bool Transaction::isActive() const
+{
+    return bool(m_tra);
+}
+
+void Transaction::start()
+{
+    if (m_tra)
+        return;
+    if (!m_att.d->att)
+        throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    Status s;
+    XpbHandle tpb(util()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0));
+    check(s);
+    tpb->insertTag(&s, isc_tpb_read_committed);
+    tpb->insertTag(&s, isc_tpb_rec_version);
+    tpb->insertTag(&s, isc_tpb_nowait);
+    tpb->insertTag(&s, m_readOnly ? isc_tpb_read : isc_tpb_write);
+    check(s);
+    ITransaction* tra = m_att.d->att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
+    check(s);
+    m_tra.reset(tra);
+}
+
+void Transaction::commit()
+{
+    if (!m_tra)
+        return;
+    Status s;
+    m_tra->commit(&s);
+    check(s);
+    m_tra.forget();
+}
+
+void Transaction::commitRetaining()
+{
+    if (!m_tra)
+        return;
+    Status s;
+    m_tra->commitRetaining(&s);
+    check(s);
+}
+
+void Transaction::rollback()
+{
+    if (!m_tra)
+        return;
+    Status s;
+    m_tra->rollback(&s);
+    if (s.failed()) {
+        // the transaction is gone with its attachment either way
+        Error e = errorFromStatus(s.raw());
+        m_tra.drop();
+        throw e;
+    }
+    m_tra.forget();
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!m_tra)
+        return;
+    Status s;
+    m_tra->rollbackRetaining(&s);
+    check(s);
+}
+
+} // namespace db
