@@ -110,6 +110,41 @@ bool TDM::Login(const QString& UserName, const QString& Password)
     return ok;
 }
 
+bool TDM::LoginFromDurazova()
+{
+    if (!platform::ErpRunning(ErpLink))
+        return false;
+    bool ok = false;
+    try {
+        if (platform::ErpRequest(ErpLink, QStringLiteral("LoggedState")) == 1) {
+            const long long id = platform::ErpRequest(ErpLink, QStringLiteral("LoggedUserId"));
+            db::Query IBQGetUserByID(IBTransactionUsers,
+                                     QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
+            IBQGetUserByID.setParam(QStringLiteral("ID"), id);
+            IBQGetUserByID.execute();
+            if (IBQGetUserByID.next()) {
+                TSettings& s = AppSettings();
+                s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
+                s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
+                Kod_uzytkownika = static_cast<int>(id);
+                ok = true;
+            }
+            IBQGetUserByID.close();
+        }
+    } catch (const std::exception& e) {
+        PublishException(e, true);
+        ok = false;
+    }
+    try {
+        if (IBTransactionUsers.isActive())
+            IBTransactionUsers.rollback();
+        if (IBTransaction.isActive())
+            IBTransaction.rollback();
+    } catch (const db::Error&) {
+    }
+    return ok;
+}
+
 int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
 {
     db::Query q(IBTransactionUsers, QStringLiteral("select max(KLUCZ) as idx from %1").arg(SqlName(TableName)));
