@@ -1,28 +1,30 @@
-// The configuration console: connects its data module to the user database of settings.xml
-// and shows that it did.
+// The configuration console: one instance per user, the start-up, then the event loop.
 #include "common/SettingsXml.h"
-#include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
 #include "console/ui/Komunikaty.h"
-#include "console/ui/StartForm.h"
+#include "console/ui/frmMain.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Durazova.syn"));
+    platform::TSingleInstance instance(QStringLiteral("DURAZOVA.SYN"));
+    if (!instance.Start())
+        return 2;
+    AppSettings().SetStarApplication(true);
+    QApplication::setApplicationName(QStringLiteral("DURAZOVA.SYN"));
+    QApplication::setApplicationDisplayName(QStringLiteral("DURAZOVA.SYN"));
     InstallConsoleDialogs();
+
     TDM dm;
-    QString database;
-    try {
-        database = AppSettings().FullPathToUsers();
-        dm.ConnectIBDatabase();
-    } catch (const std::exception& e) {
-        PublishException(e);
-        return 1;
-    }
-    TStartForm form(database);
-    form.show();
+    TMainForm mainForm(QApplication::arguments().mid(1));
+    if (mainForm.Terminated())
+        return 0;
+    instance.OnShowRequest = [&mainForm] { mainForm.ShowRequest(); };
+    if (!AppSettings().SilentStart())
+        mainForm.ShowRequest();
     return app.exec();
 }

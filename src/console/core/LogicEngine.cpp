@@ -3,11 +3,14 @@
 #include "common/DBFunctions.h"
 #include "common/SettingsXml.h"
 #include "common/SqlNames.h"
+#include "console/core/ExceptionHandler.h"
+#include "console/core/UserTools.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 TDM* DM = nullptr;
+int Kod_uzytkownika = 0;
 
 namespace {
 
@@ -74,6 +77,72 @@ void TDM::ConnectIBDBDurazovaA()
     Reconnect(IBDBDurazovaA, IBTransactionUsers);
     if (AppSettings().UpdateTable())
         UpdateUsersDatabase(IBDBDurazovaA);
+}
+
+bool TDM::Login(const QString& UserName, const QString& Password)
+{
+    ConnectIBDBDurazovaA();
+    bool ok = false;
+    try {
+        db::Query IBQLogin(IBTransactionUsers,
+                           QStringLiteral("select KLUCZ, IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere IDENTYFIKATOR = :LOGIN"));
+        IBQLogin.setParam(QStringLiteral("LOGIN"), UserName);
+        IBQLogin.execute();
+        if (IBQLogin.next()) {
+            const QString stored = IBQLogin.text(QStringLiteral("PASS"));
+            ok = PassIsEncrypted(UserName) ? stored == MD5EncryptString(Password) : stored == Password;
+            if (ok)
+                Kod_uzytkownika = IBQLogin.value(QStringLiteral("KLUCZ")).toInt();
+        }
+        IBQLogin.close();
+    } catch (const std::exception& e) {
+        PublishException(e, true);
+        ok = false;
+    }
+    // the check's reads end with it (the query ran on IBTransactionUsers)
+    try {
+        if (IBTransactionUsers.isActive())
+            IBTransactionUsers.rollback();
+        if (IBTransaction.isActive())
+            IBTransaction.rollback();
+    } catch (const db::Error&) {
+    }
+    return ok;
+}
+
+bool TDM::LoginFromDurazova()
+{
+    if (!platform::ErpRunning(ErpLink))
+        return false;
+    bool ok = false;
+    try {
+        if (platform::ErpRequest(ErpLink, QStringLiteral("LoggedState")) == 1) {
+            const long long id = platform::ErpRequest(ErpLink, QStringLiteral("LoggedUserId"));
+            db::Query IBQGetUserByID(IBTransactionUsers,
+                                     QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
+            IBQGetUserByID.setParam(QStringLiteral("ID"), id);
+            IBQGetUserByID.execute();
+            if (IBQGetUserByID.next()) {
+                TSettings& s = AppSettings();
+                s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
+                s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
+                Kod_uzytkownika = static_cast<int>(id);
+                ok = true;
+            }
+            IBQGetUserByID.close();
+        }
+    } catch (const std::exception& e) {
+        PublishException(e, true);
+        ok = false;
+    }
+    try {
+        if (IBTransactionUsers.isActive())
+            IBTransactionUsers.rollback();
+        if (IBTransaction.isActive())
+            IBTransaction.rollback();
+    } catch (const db::Error&) {
+    }
+    return ok;
 }
 
 int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)

@@ -6,6 +6,7 @@
 #include "common/GUI_TABLES.h"
 #include "common/uTypes.h"
 #include "db/Firebird.h"
+#include "platform/ErpSession.h"
 
 #include <QString>
 
@@ -54,6 +55,16 @@ public:
     // The same for IBDBDurazovaA; after connecting, with UpdateTable set, UpdateUsersDatabase.
     void ConnectIBDBDurazovaA();
 
+    // Opens IBDBDurazovaA afresh (a connection failure is raised) and checks the login against
+    // UZYTKOWNICY; sets Kod_uzytkownika on success. A failed check is logged silently.
+    bool Login(const QString& UserName, const QString& Password);
+    // Single sign-on: the user logged in to the ERP program on this desktop. Needs IBDBDurazovaA
+    // open (Login opens it). Sets UserName, Password (as stored) and Kod_uzytkownika; every
+    // failure gives false, logged silently.
+    bool LoginFromDurazova();
+    // where the ERP program is asked
+    platform::TErpLink ErpLink;
+
     // The largest KLUCZ of the table (0 for an empty one), always on IBDBDurazovaA.
     int GetLastIndex(const QString& TableName, TDatabaseKind Kind);
     // The largest value of the column, on the transaction's database (IBDBDurazovaA when none).
@@ -65,6 +76,9 @@ private:
 
 // The data module of the process; nullptr when none.
 extern TDM* DM;
+
+// KLUCZ in UZYTKOWNICY of the logged-in user (0: nobody); the per-user interface is keyed by it.
+extern int Kod_uzytkownika;
 
 // Starts the transaction unless it is active.
 void StartTransaction(db::Transaction& Transaction);
