@@ -260,7 +260,6 @@ private:
             c.busy = true;
             QPointer<QTcpSocket> socket = c.socket;
             auto reply = [this, conn, socket, a] {
-                Connection& c = *conn;
                 if (!socket)
                     return;
                 const QByteArray body = a.drop ? a.body.left(a.body.size() / 2) : a.body;
@@ -293,8 +292,8 @@ private:
                     socket->disconnectFromHost();
                     return;
                 }
-                c.busy = false;
-                if (!c.buffer.isEmpty())
+                conn->busy = false;
+                if (!conn->buffer.isEmpty())
                     serve(conn);
             };
             if (a.delayMs > 0)
