@@ -1,8 +1,11 @@
-// B2B-2-B2B between two embedded databases: 20,000 stock cards of the full column width with
-// their prices, stocks and texts, copied in each mode, against a baseline of the same rows
-// inserted into an empty target with one prepared statement per table in one transaction.
+// B2B-2-B2B between two databases on the server: 20,000 stock cards of the full column width
+// with their prices, stocks and texts, copied in each mode, against a baseline of the same rows
+// inserted into an empty target with one prepared statement per table in one transaction, and
+// against the server's own copy of them.
 //
-//   bench_B2B2B2BBench [cards]
+//   bench_B2B2B2BBench [--embedded] [cards]
+#include "BenchSupport.h"
+
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
@@ -12,14 +15,13 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <sys/resource.h>
 
 namespace {
@@ -171,7 +173,7 @@ double timedRun(TSyncMode mode, const QString& source, const QString& target)
     QElapsedTimer t;
     t.start();
     RunB2B2B2BSync(mode);
-    const double s = t.nsecsElapsed() / 1e9;
+    const double s = bench::seconds(t);
     SrcDatabase().Close();
     DestDatabase().Close();
     return s;
@@ -194,16 +196,11 @@ QString counts(const QString& path)
 
 double cpuSeconds()
 {
+    using namespace std::chrono;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double peakMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0; // KiB on Linux
+    const auto used = seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    return duration<double>(used).count();
 }
 
 } // namespace
@@ -211,15 +208,15 @@ double peakMiB()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int cards = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const int cards = options.rest.isEmpty() ? 20000 : options.rest.first().toInt();
+    if (cards <= 0) {
+        std::fprintf(stderr, "usage: %s [--embedded] [cards]\n", argv[0]);
+        return 2;
+    }
+    bench::keepEngineLocksApart();
     testsupport::TempDir dir;
-    // the embedded engine keeps its lock files apart from a running server's
-    for (const char* var : {"FIREBIRD_LOCK", "FIREBIRD_TMP"})
-        if (!qEnvironmentVariableIsSet(var)) {
-            const QString d = dir.file(QString::fromLatin1(var).toLower());
-            QDir().mkpath(d);
-            qputenv(var, QFile::encodeName(d));
-        }
+    const bench::Databases dbs(options.embedded);
 
     {
         QFile f(dir.file("settings.xml"));
@@ -233,29 +230,38 @@ int main(int argc, char* argv[])
     SetLogForm(TLogForm::lfProgram);
     SetLogPrefix(QStringLiteral("exe_0_"));
 
-    const QString source = testsupport::makeDatabase(dir.file("source.fdb"), kFixtures);
+    const QString source = dbs.make("source.fdb", kFixtures);
     QElapsedTimer t;
     t.start();
     fillSource(source, cards);
+    std::printf("databases %s\n", dbs.mode());
     std::printf("source: %d cards (60 columns), %s, filled in %.2f s\n", cards, qPrintable(counts(source)),
-                t.nsecsElapsed() / 1e9);
+                bench::seconds(t));
 
     // every measurement runs three times, interleaved with the baseline, and the best counts, so
     // that load from elsewhere on the machine falls on all of them alike
-    double baseline = 1e9, fullEmpty = 1e9, fullAgain = 1e9, updateAgain = 1e9, missingAgain = 1e9;
+    double baseline = 1e9, serverCopy = 1e9, fullEmpty = 1e9, fullAgain = 1e9, updateAgain = 1e9, missingAgain = 1e9;
     double updateEmpty = 1e9, missingEmpty = 1e9;
     double baselineCpu = 0, fullEmptyCpu = 0;
-    QString fullCounts;
+    QString fullCounts, copyCounts;
     for (int rep = 0; rep < 3; ++rep) {
-        const QString base = testsupport::makeDatabase(dir.file(QStringLiteral("baseline%1.fdb").arg(rep)), kFixtures);
+        const QString baseFile = QStringLiteral("baseline%1.fdb").arg(rep);
+        const QString base = dbs.make(baseFile, kFixtures);
         double cpu = cpuSeconds();
         t.restart();
         baselineCopy(source, base);
-        baseline = std::min(baseline, t.nsecsElapsed() / 1e9);
+        baseline = std::min(baseline, bench::seconds(t));
         baselineCpu += (cpuSeconds() - cpu) / 3;
-        QFile::remove(base);
+        dbs.remove(baseFile);
 
-        const QString full = testsupport::makeDatabase(dir.file(QStringLiteral("full%1.fdb").arg(rep)), kFixtures);
+        const QString copyFile = QStringLiteral("copy%1.fdb").arg(rep);
+        const QString copy = dbs.make(copyFile, kFixtures);
+        serverCopy = std::min(serverCopy, bench::serverCopy(source, copy, kTables));
+        copyCounts = counts(copy);
+        dbs.remove(copyFile);
+
+        const QString fullFile = QStringLiteral("full%1.fdb").arg(rep);
+        const QString full = dbs.make(fullFile, kFixtures);
         cpu = cpuSeconds();
         fullEmpty = std::min(fullEmpty, timedRun(smB2B2B2BFull, source, full));
         fullEmptyCpu += (cpuSeconds() - cpu) / 3;
@@ -263,33 +269,36 @@ int main(int argc, char* argv[])
         updateAgain = std::min(updateAgain, timedRun(smB2B2B2BAddUpdate, source, full));
         missingAgain = std::min(missingAgain, timedRun(smB2B2B2BAddMissing, source, full));
         fullCounts = counts(full);
-        QFile::remove(full);
+        dbs.remove(fullFile);
 
         for (auto [mode, best] : {std::pair{smB2B2B2BAddUpdate, &updateEmpty}, {smB2B2B2BAddMissing, &missingEmpty}}) {
-            const QString empty = testsupport::makeDatabase(dir.file(QStringLiteral("empty%1.fdb").arg(rep)), kFixtures);
-            *best = std::min(*best, timedRun(mode, source, empty));
-            QFile::remove(empty);
+            const QString emptyFile = QStringLiteral("empty%1.fdb").arg(rep);
+            *best = std::min(*best, timedRun(mode, source, dbs.make(emptyFile, kFixtures)));
+            dbs.remove(emptyFile);
         }
     }
 
     std::printf("target after the runs: %s\n", qPrintable(fullCounts));
+    std::printf("server's copy:         %s\n", qPrintable(copyCounts));
+    const char* line = "%-52s %8.2f s  %5.2f x %s\n";
+    const char* intoEmpty = "%-52s %8.2f s  %5.2f x baseline, %5.2f x server's copy%s\n";
     std::printf("%-52s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
-    std::printf("%-52s %8.2f s  %5.2f x baseline (target <= 2)\n", "full (4) into an empty target", fullEmpty,
-                fullEmpty / baseline);
-    std::printf("%-52s %8.2f s  %5.2f x first full (target <= 1)\n", "full (4) again, nothing changed", fullAgain,
-                fullAgain / fullEmpty);
-    std::printf("%-52s %8.2f s  %5.2f x baseline\n", "add and update (5) into an empty target", updateEmpty,
-                updateEmpty / baseline);
-    std::printf("%-52s %8.2f s  %5.2f x first full\n", "add and update (5) again, nothing changed", updateAgain,
-                updateAgain / fullEmpty);
-    std::printf("%-52s %8.2f s  %5.2f x baseline\n", "add only what is missing (6) into an empty target",
-                missingEmpty, missingEmpty / baseline);
-    std::printf("%-52s %8.2f s  %5.2f x first full\n", "add only what is missing (6), nothing missing", missingAgain,
-                missingAgain / fullEmpty);
-    std::printf("processor time, mean of 3: baseline %.2f s, full into an empty target %.2f s\n", baselineCpu,
-                fullEmptyCpu);
-    std::printf("peak memory (ru_maxrss): %.1f MiB (target < 256)\n", peakMiB());
-    const bool ok = fullEmpty <= 2 * baseline && fullAgain <= fullEmpty && peakMiB() < 256;
+    std::printf(line, "server's copy (INSERT ... SELECT, external source)", serverCopy, serverCopy / baseline, "baseline");
+    std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / baseline, fullEmpty / serverCopy,
+                " (target <= 2 x baseline)");
+    std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty, "first full (target <= 1)");
+    std::printf(intoEmpty, "add and update (5) into an empty target", updateEmpty, updateEmpty / baseline,
+                updateEmpty / serverCopy, "");
+    std::printf(line, "add and update (5) again, nothing changed", updateAgain, updateAgain / fullEmpty, "first full");
+    std::printf(intoEmpty, "add only what is missing (6) into an empty target", missingEmpty, missingEmpty / baseline,
+                missingEmpty / serverCopy, "");
+    std::printf(line, "add only what is missing (6), nothing missing", missingAgain, missingAgain / fullEmpty,
+                "first full");
+    std::printf("processor time of this process, mean of 3: baseline %.2f s, full into an empty target %.2f s\n",
+                baselineCpu, fullEmptyCpu);
+    const double peak = bench::peakMiB();
+    std::printf("peak memory of this process (VmHWM): %.1f MiB (target < 256)\n", peak);
+    const bool ok = fullEmpty <= 2 * baseline && fullAgain <= fullEmpty && peak < 256 && copyCounts == fullCounts;
     std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
 }

@@ -1,6 +1,11 @@
 // Peak memory of the B2B-2-ERP import of one 200 MiB part file: the file is read product by
 // product, so the peak must stay under 256 MiB whatever the file's size. The baseline is the
-// same process just before the import (engine attached, connection open, file on disk).
+// same process just before the import (connection open, file on disk). The ERP database is on the
+// server unless --embedded; with the engine in the process its cache counts too.
+//
+//   bench_PartFileMemoryBench [--embedded]
+#include "BenchSupport.h"
+
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
@@ -31,10 +36,11 @@ void writeFile(const QString& path, const QByteArray& data)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-void writeSettings(const QString& folder, const QString& host, const QString& erp, const QString& xml)
+void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
+                   const QString& xml)
 {
     const QMap<QString, QString> options = {
-        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
+        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_HOST_ERP", erpHost}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
         {"LANGUAGES", "8 38 "},     {"SYNC_KM", "1"},           {"SYNC_PHOTO", "1"},         {"B2B_WWW", "1"},
         {"B2B2ERP_ERP_DB", erp},    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
         {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
@@ -110,16 +116,14 @@ int writePartFile(const QString& path, const QString& pictureUrl)
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
-    // the embedded engine keeps its lock files apart from the server's, as in the tests
-    const QByteArray scratch = SYN_TEST_SCRATCH;
-    QDir().mkpath(QString::fromUtf8(scratch + "/fb-lock"));
-    QDir().mkpath(QString::fromUtf8(scratch + "/fb-tmp"));
-    if (qgetenv("FIREBIRD_LOCK").isEmpty())
-        qputenv("FIREBIRD_LOCK", scratch + "/fb-lock");
-    if (qgetenv("FIREBIRD_TMP").isEmpty())
-        qputenv("FIREBIRD_TMP", scratch + "/fb-tmp");
+    const bench::Options options = bench::parseOptions(argc, argv);
+    if (!options.rest.isEmpty()) {
+        std::fprintf(stderr, "usage: %s [--embedded]\n", argv[0]);
+        return 2;
+    }
+    bench::keepEngineLocksApart();
     try {
         testsupport::TempDir dir;
         const QString platform = dir.file("platform");
@@ -129,8 +133,9 @@ int main()
 
         const QString xml = dir.file("xml");
         QDir().mkpath(xml);
-        const QString erp = testsupport::makeDatabase(dir.file("ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
-        writeSettings(dir.path(), server.host(), erp, xml);
+        const bench::Databases dbs(options.embedded);
+        dbs.make("ERP.FDB", QStringLiteral("erp.sql,erp_products.sql"));
+        writeSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
         SetAppSettingsFile(dir.file("settings.xml"));
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
@@ -164,6 +169,7 @@ int main()
         SetRestConnection(nullptr);
         CloseAllDatabases();
 
+        std::printf("databases %s\n", dbs.mode());
         std::printf("part file: %.1f MiB, %d products\n", mib(fileSize), products);
         std::printf("stock cards written: %lld in %lld ms\n", (long long)cards, (long long)ms);
         std::printf("peak memory before the import (VmHWM): %.1f MiB\n", mib(before));

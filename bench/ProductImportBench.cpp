@@ -1,6 +1,11 @@
 // The B2B-2-ERP product import against a baseline in the same run: 10,000 products in 100 part
-// files from the fake platform into an embedded ERP database, then the same files parsed and the
-// same rows written with one prepared statement per table in one transaction.
+// files from the fake platform into an ERP database on the server, then the same files parsed and
+// the same rows written with one prepared statement per table in one transaction, and the rows
+// the import wrote copied by the server itself into a third database.
+//
+//   bench_ProductImportBench [--embedded]
+#include "BenchSupport.h"
+
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
@@ -32,10 +37,11 @@ void writeFile(const QString& path, const QByteArray& data)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-void writeSettings(const QString& folder, const QString& host, const QString& erp, const QString& xml)
+void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
+                   const QString& xml)
 {
     const QMap<QString, QString> options = {
-        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
+        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_HOST_ERP", erpHost}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
         {"LANGUAGES", "8 38 "},     {"SYNC_KM", "1"},           {"SYNC_PHOTO", "1"},         {"B2B_WWW", "1"},
         {"B2B2ERP_ERP_DB", erp},    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
         {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
@@ -128,6 +134,8 @@ int baseline(const QString& xml, db::Transaction& tr)
     return written;
 }
 
+const QStringList kTables = {"KARTOTEKI_MAGAZYNOWE", "B2B_TEXT", "B2B_FOTO", "CENY_SPRZEDAZY"};
+
 qint64 rows(db::Attachment& att)
 {
     db::Transaction tr(att, true);
@@ -142,16 +150,12 @@ qint64 rows(db::Attachment& att)
 
 int main(int argc, char* argv[])
 {
-    // the embedded engine keeps its lock files apart from the server's, as in the tests
-    const QByteArray scratch = SYN_TEST_SCRATCH;
-    QDir().mkpath(QString::fromUtf8(scratch + "/fb-lock"));
-    QDir().mkpath(QString::fromUtf8(scratch + "/fb-tmp"));
-    if (qgetenv("FIREBIRD_LOCK").isEmpty())
-        qputenv("FIREBIRD_LOCK", scratch + "/fb-lock");
-    if (qgetenv("FIREBIRD_TMP").isEmpty())
-        qputenv("FIREBIRD_TMP", scratch + "/fb-tmp");
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    if (!options.rest.isEmpty()) {
+        std::fprintf(stderr, "usage: %s [--embedded]\n", argv[0]);
+        return 2;
+    }
+    bench::keepEngineLocksApart();
     try {
         testsupport::TempDir dir;
         const QString platform = dir.file("platform");
@@ -186,9 +190,12 @@ int main(int argc, char* argv[])
         testsupport::WriteCatalogue(platform, products, PerPart);
 
         const QString xml = dir.file("xml");
-        const QString importDb = testsupport::makeDatabase(dir.file("ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
-        const QString baselineDb = testsupport::makeDatabase(dir.file("BASE.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
-        writeSettings(dir.path(), server.host(), importDb, xml);
+        const bench::Databases dbs(options.embedded);
+        const QString fixture = QStringLiteral("erp.sql,erp_products.sql");
+        const QString importDb = dbs.make("ERP.FDB", fixture);
+        const QString baselineDb = dbs.make("BASE.FDB", fixture);
+        const QString copyDb = dbs.make("COPY.FDB", fixture);
+        writeSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
         SetAppSettingsFile(dir.file("settings.xml"));
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
@@ -199,32 +206,42 @@ int main(int argc, char* argv[])
         t.start();
         LoadUnitMaps();
         RunB2B2ErpImport();
-        const qint64 importMs = t.elapsed();
+        const double importS = bench::seconds(t);
         const qint64 importRows = rows(ErpDatabase().Database());
         CloseAllDatabases();
 
         // the baseline over the files the import downloaded
         db::Attachment att;
         att.connect(baselineDb, testsupport::adminUser(), testsupport::adminPassword());
-        qint64 baselineMs = 0;
+        double baselineS = 0;
         {
             db::Transaction tr(att);
             t.restart();
             const int written = baseline(xml, tr);
             tr.commit();
-            baselineMs = t.elapsed();
+            baselineS = bench::seconds(t);
             if (written != Products)
                 throw std::runtime_error("baseline: wrong number of products");
         }
         const qint64 baselineRows = rows(att);
         att.detach();
 
-        std::printf("rows written: import %lld, baseline %lld\n", (long long)importRows, (long long)baselineRows);
-        std::printf("import:   %lld ms (%.0f products/s)\n", (long long)importMs, Products * 1000.0 / std::max<qint64>(importMs, 1));
-        std::printf("baseline: %lld ms (%.0f products/s)\n", (long long)baselineMs, Products * 1000.0 / std::max<qint64>(baselineMs, 1));
-        std::printf("ratio:    %.2f (target at most 2.00)\n", double(importMs) / double(std::max<qint64>(baselineMs, 1)));
-        if (importRows != baselineRows) {
-            std::fprintf(stderr, "the import and the baseline wrote different rows\n");
+        // the server's own copy of what the import wrote
+        const double copyS = bench::serverCopy(importDb, copyDb, kTables);
+        att.connect(copyDb, testsupport::adminUser(), testsupport::adminPassword());
+        const qint64 copyRows = rows(att);
+        att.detach();
+
+        std::printf("databases %s\n", dbs.mode());
+        std::printf("rows written: import %lld, baseline %lld, server's copy %lld\n", (long long)importRows,
+                    (long long)baselineRows, (long long)copyRows);
+        std::printf("import:        %6.2f s (%.0f products/s)  %5.2f x baseline (target at most 2.00), %5.2f x server's copy\n",
+                    importS, Products / importS, importS / baselineS, importS / copyS);
+        std::printf("baseline:      %6.2f s (%.0f products/s)\n", baselineS, Products / baselineS);
+        std::printf("server's copy: %6.2f s (INSERT ... SELECT of the imported rows, external source)\n", copyS);
+        std::printf("peak memory of this process (VmHWM): %.1f MiB\n", bench::peakMiB());
+        if (importRows != baselineRows || importRows != copyRows) {
+            std::fprintf(stderr, "the import, the baseline and the copy hold different rows\n");
             return 1;
         }
         return 0;

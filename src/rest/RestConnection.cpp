@@ -79,6 +79,14 @@ struct TRestConnection::Impl {
     QByteArray caBundle;    // the system's store with caFile added, built at the first https use
     bool caBundleReady = false;
     QString caError;
+
+    // here, not in the connection's destructor: a constructor that throws after curl_easy_init
+    // (a bad limit in the settings) still releases the handle
+    ~Impl()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
 };
 
 TRestConnection::TRestConnection(TRestErrorPolicy policy) : m_policy(policy), d(std::make_unique<Impl>())
@@ -92,11 +100,7 @@ TRestConnection::TRestConnection(TRestErrorPolicy policy) : m_policy(policy), d(
     d->transferTimeoutMs = long(settings.B2B2ErpTransferTimeout()) * 1000;
 }
 
-TRestConnection::~TRestConnection()
-{
-    if (d->curl)
-        curl_easy_cleanup(d->curl);
-}
+TRestConnection::~TRestConnection() = default;
 
 void TRestConnection::SetConnectTimeout(int milliseconds)
 {

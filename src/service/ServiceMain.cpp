@@ -4,13 +4,14 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
 double spanSeconds(const QDateTime& from, const QDateTime& to)
 {
-    return qAbs(from.msecsTo(to)) / 1000.0;
+    return std::chrono::duration<double>(std::chrono::milliseconds(qAbs(from.msecsTo(to)))).count();
 }
 
 // A settings value that does not read as a number is logged and replaced by its default.

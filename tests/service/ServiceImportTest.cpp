@@ -140,7 +140,7 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
                  list << product(QStringLiteral("P%1").arg(i));
              // more languages than a record holds
              list[2].languages.clear();
-             for (int l = 0; l <= TProduct::MaxLanguages; ++l) {
+             for (std::size_t l = 0; l <= TProduct::MaxLanguages; ++l) {
                  FakeLanguage language;
                  language.code = QStringLiteral("L%1").arg(l);
                  list[2].languages << language;

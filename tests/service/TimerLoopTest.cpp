@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
@@ -41,7 +42,10 @@ struct FakeOperations : TServiceOperations {
     qint64 workMs = 0; // each walk takes this long
     int attempts = 0;
     explicit FakeOperations(QDateTime& clock) : now(clock) {}
-    QString at() const { return QString::number(start.msecsTo(now) / 1000.0, 'f', 3); }
+    QString at() const
+    {
+        return QString::number(std::chrono::duration<double>(std::chrono::milliseconds(start.msecsTo(now))).count(), 'f', 3);
+    }
     bool TryConnectUsersDatabase() override
     {
         const bool ok = connects(++attempts);
@@ -141,7 +145,8 @@ TEST_F(TimerLoopTest, StartDelay)
         ASSERT_FALSE(ops.events.isEmpty());
         // nothing at all happens before the delay has passed, not even a close
         EXPECT_EQ(ops.events.first(), c.firstConnect);
-        const int seconds = c.firstConnect.section(' ', 1, 1).toDouble();
+        // whole seconds: "connect 10.000 ok"
+        const int seconds = c.firstConnect.section(' ', 1, 1).section('.', 0, 0).toInt();
         EXPECT_EQ(waiter.waits.mid(0, seconds), QList<qint64>(seconds, 1000));
         EXPECT_EQ(waiter.waits.value(seconds), 60000);
     }

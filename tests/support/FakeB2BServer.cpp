@@ -260,7 +260,6 @@ private:
             c.busy = true;
             QPointer<QTcpSocket> socket = c.socket;
             auto reply = [this, conn, socket, a] {
-                Connection& c = *conn;
                 if (!socket)
                     return;
                 const QByteArray body = a.drop ? a.body.left(a.body.size() / 2) : a.body;
@@ -293,8 +292,8 @@ private:
                     socket->disconnectFromHost();
                     return;
                 }
-                c.busy = false;
-                if (!c.buffer.isEmpty())
+                conn->busy = false;
+                if (!conn->buffer.isEmpty())
                     serve(conn);
             };
             if (a.delayMs > 0)
@@ -487,8 +486,10 @@ QByteArray FakePicture(const QString& format, int seed, int size)
     else
         head = "RIFF";
     QByteArray body(size, '\0');
+    // unsigned, so that any seed (a hash too) wraps instead of overflowing; the low byte is the same
+    const unsigned start = static_cast<unsigned>(seed) * 31u;
     for (int i = 0; i < body.size(); ++i)
-        body[i] = char((seed * 31 + i * 7) & 0xFF);
+        body[i] = char((start + static_cast<unsigned>(i) * 7u) & 0xFFu);
     return head + QByteArray::number(seed) + body;
 }
 

@@ -25,9 +25,9 @@ namespace {
 
 const QString Dashes(122, QLatin1Char('-'));
 
-QDomElement ChildAt(const QDomNode& parent, int position)
+QDomElement ChildAt(const QDomNode& parent, std::size_t position)
 {
-    int i = 0;
+    std::size_t i = 0;
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++i)
         if (i == position)
             return e;
@@ -139,7 +139,7 @@ bool ReadProductDescriptions(TProduct& product, const QDomElement& descriptions)
 {
     product.countryCount = 0;
     bool whole = true;
-    int n = 0;
+    std::size_t n = 0;
     for (QDomElement e = descriptions.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++n) {
         const QString code = NodeNameText(e);
         if (code.isEmpty())
@@ -163,7 +163,7 @@ bool ReadProductNames(TProduct& product, const QDomElement& productElement)
     const QDomElement first = ChildAt(productElement, 17);
     const QDomElement second = ChildAt(productElement, 18);
     bool whole = true;
-    for (int i = 0; i < product.countryCount; ++i) {
+    for (std::size_t i = 0; i < product.countryCount; ++i) {
         const std::optional<QString> name1 = LanguageText(ChildAt(first, i));
         const std::optional<QString> name2 = LanguageText(ChildAt(second, i));
         product.country[i].name1 = name1.value_or(QString());
@@ -175,7 +175,7 @@ bool ReadProductNames(TProduct& product, const QDomElement& productElement)
 
 void ReadProductPrices(TProduct& product, const QDomElement& prices)
 {
-    for (int i = 0; i < product.countryCount; ++i) {
+    for (std::size_t i = 0; i < product.countryCount; ++i) {
         const QDomElement p = ChildAt(prices, i);
         product.country[i].price = NodeText(ChildAt(p, 0));
         product.country[i].gross = NodeText(ChildAt(p, 1));
@@ -464,7 +464,7 @@ void WriteProductTexts(const TProduct& product, bool commit, const TProductImpor
     static const QString serviceSql =
         QStringLiteral("UPDATE or INSERT INTO b2b_text (INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2) VALUES "
                        "(:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2) MATCHING (INDEKS,JEZYK)");
-    for (int i = 0; i < product.countryCount; ++i) {
+    for (std::size_t i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
             profile,
@@ -574,7 +574,7 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
 
 void WriteProductPrices(const TProduct& product, bool commit, const TProductImportProfile& profile)
 {
-    for (int i = 0; i < product.countryCount; ++i) {
+    for (std::size_t i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
             profile,

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,7 @@ struct TLanguage {
 };
 
 struct TProduct {
-    static constexpr int MaxLanguages = 33;
+    static constexpr std::size_t MaxLanguages = 33;
     QString indeks;
     QString vat_eu;
     QString vat_pl;
@@ -31,7 +32,7 @@ struct TProduct {
     QString ean;
     QString availability;
     QString unitName; // already the ERP unit key
-    int countryCount = 0;
+    std::size_t countryCount = 0;
     std::array<TLanguage, MaxLanguages> country;
 };
 

@@ -33,11 +33,11 @@ void LoadVatMap()
     vat = TVatMap{};
     db::Query q(ErpDatabase().Transaction(), QStringLiteral("Select * from JM_REST_PARSER WHERE TYP=1 ORDER BY KLUCZ"));
     q.execute();
-    int i = 0;
+    std::size_t i = 0;
     bool any = false;
     while (q.next()) {
         any = true;
-        if (i >= int(vat.Values.size()))
+        if (i >= vat.Values.size())
             continue; // only the first three rows have a meaning
         vat.Values[i] = Cut(q.text(QStringLiteral("JM_DURAZOVA")));
         LogMessage(vat.Values[i]);
@@ -101,7 +101,7 @@ QString MapUnitName(const QString& name)
 {
     const QString wanted = Cut(name);
     const TUnitMap& map = UnitMap();
-    for (int i = 0; i < map.Count; ++i)
+    for (std::size_t i = 0; i < map.Count; ++i)
         if (map.Entries[i].JM_REST == wanted)
             return map.Entries[i].ErpKey;
     return QStringLiteral("0");

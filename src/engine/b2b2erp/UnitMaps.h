@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 
 struct TUnitMapEntry {
     QString JM_DURAZOVA; // the ERP unit code
@@ -13,9 +14,9 @@ struct TUnitMapEntry {
 };
 
 struct TUnitMap {
-    static constexpr int Capacity = 101;
+    static constexpr std::size_t Capacity = 101;
     std::array<TUnitMapEntry, Capacity> Entries;
-    int Count = 0;
+    std::size_t Count = 0;
 };
 
 // VAT rows by position: sales in Poland, in the EU, outside it.

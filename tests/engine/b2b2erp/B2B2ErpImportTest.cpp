@@ -367,4 +367,4 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramAndService, B2B2ErpImportBoundsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Service" : "Program"; });
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Service" : "Program"; });

@@ -291,9 +291,9 @@ TEST_F(ProductTest, PricesAndLanguages)
     const QStringList errors = logLines().filter(QRegularExpression("^ERROR;.*12,5"));
     EXPECT_EQ(errors.size(), 1) << logLines().join('\n').toStdString();
 
-    const auto languages = erp("select JEZYK from B2B_TEXT order by JEZYK");
-    ASSERT_EQ(languages.size(), 3);
-    EXPECT_EQ(languages[0].value("JEZYK").toInt(), -1);
+    const auto texts = erp("select JEZYK from B2B_TEXT order by JEZYK");
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0].value("JEZYK").toInt(), -1);
 }
 
 TEST_F(ProductTest, StockKeepsItsFraction)

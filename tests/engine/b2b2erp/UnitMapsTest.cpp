@@ -21,7 +21,7 @@ QString ErrorOf(const std::function<void()>& f)
 TEST_F(UnitMapsTest, DefaultMappingRows)
 {
     LoadUnitMaps();
-    EXPECT_EQ(UnitMap().Count, 10);
+    EXPECT_EQ(UnitMap().Count, 10u);
     EXPECT_EQ(VatMap().Values[0], QStringLiteral("15"));
     EXPECT_EQ(VatMap().Values[1], QStringLiteral("15"));
     EXPECT_EQ(VatMap().Values[2], QStringLiteral("0"));
@@ -44,7 +44,7 @@ TEST_F(UnitMapsTest, FirstOfTwoRowsWithTheSamePlatformNameWins)
     erp("insert into JM_REST_PARSER (TYP, JM_DURAZOVA, JM_REST) values (0, 'kg', 'szt')");
     LoadUnitMaps();
     EXPECT_EQ(MapUnitName("szt"), QStringLiteral("11"));
-    EXPECT_EQ(UnitMap().Count, 11);
+    EXPECT_EQ(UnitMap().Count, 11u);
 }
 
 TEST_F(UnitMapsTest, UnitCodesTravelAsParameters)
@@ -68,7 +68,7 @@ TEST_F(UnitMapsTest, NoMappingRows)
     erp("delete from JM_REST_PARSER");
     LoadUnitMaps();
     // nothing of the earlier load survives
-    EXPECT_EQ(UnitMap().Count, 0);
+    EXPECT_EQ(UnitMap().Count, 0u);
     EXPECT_EQ(VatMap().Values[0], QString());
     EXPECT_EQ(MapUnitName("szt"), QStringLiteral("0"));
     const QStringList log = logLines();

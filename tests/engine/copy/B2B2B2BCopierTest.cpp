@@ -337,12 +337,12 @@ TEST_F(B2B2B2BCopierTest, ARowTheTargetHoldsAlreadyIsNotWrittenAgain)
 
         copier.Copy(StockCards());
 
-        const QStringList now = rows(targetPath, versions);
-        ASSERT_EQ(now.size(), before.size());
+        const QStringList after = rows(targetPath, versions);
+        ASSERT_EQ(after.size(), before.size());
         QStringList rewritten;
-        for (int i = 0; i < now.size(); ++i)
-            if (now[i] != before[i])
-                rewritten << now[i].section('|', 0, 0);
+        for (int i = 0; i < after.size(); ++i)
+            if (after[i] != before[i])
+                rewritten << after[i].section('|', 0, 0);
         EXPECT_EQ(rewritten, c.rewritten);
         EXPECT_EQ(rows(targetPath, "SELECT INDEKS, NAZWA_1, EAN FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"), c.after);
     }

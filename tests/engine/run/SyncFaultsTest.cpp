@@ -378,11 +378,12 @@ public:
         return lines;
     }
 
-    void expectState(const FaultCase& c, const QStringList& source, const QStringList& target, const QList<int>& runs)
+    void expectState(const FaultCase& c, const QStringList& sourceHolds, const QStringList& targetHolds,
+                     const QList<int>& runs)
     {
         const QString all = log().join(QLatin1Char('\n'));
-        EXPECT_EQ(rows(c.sourceFile, c.sourceRows), source) << all.toStdString();
-        EXPECT_EQ(rows(c.targetFile, c.targetRows), target) << all.toStdString();
+        EXPECT_EQ(rows(c.sourceFile, c.sourceRows), sourceHolds) << all.toStdString();
+        EXPECT_EQ(rows(c.targetFile, c.targetRows), targetHolds) << all.toStdString();
         const QList<int> r = results();
         EXPECT_EQ(r, runs) << all.toStdString();
         // under these faults a program ends with 0 exactly when its result row says 1
@@ -675,4 +676,4 @@ TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncFaultsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });

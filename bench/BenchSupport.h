@@ -1,0 +1,143 @@
+// What the benchmarks share: where their databases live and how they are reached, the server's
+// own copy of the same rows as a yardstick, and the peak memory.
+#pragma once
+
+#include "db/Firebird.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+
+// By default every database goes through the server on 127.0.0.1, as installations run;
+// "--embedded" opens them in this process instead. What is left of the arguments stays in order.
+struct Options {
+    bool embedded = false;
+    QStringList rest;
+};
+
+inline Options parseOptions(int argc, char* argv[])
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--embedded") == 0)
+            o.embedded = true;
+        else
+            o.rest << QString::fromLocal8Bit(argv[i]);
+    }
+    return o;
+}
+
+// The embedded engine of this process (it makes the databases from the fixtures, and runs them
+// all with --embedded) keeps its lock files apart from the server's, as in the tests.
+inline void keepEngineLocksApart()
+{
+    const QByteArray scratch = SYN_TEST_SCRATCH;
+    for (const char* var : {"FIREBIRD_LOCK", "FIREBIRD_TMP"}) {
+        if (!qEnvironmentVariableIsEmpty(var))
+            continue;
+        const QByteArray dir = scratch + '/' + QByteArray(var).toLower().replace("firebird_", "fb-");
+        QDir().mkpath(QString::fromUtf8(dir));
+        qputenv(var, dir);
+    }
+}
+
+// The benchmark's database files, in a folder the server's user can open.
+class Databases {
+public:
+    explicit Databases(bool embedded) : m_embedded(embedded) {}
+
+    QString path(const QString& file) const { return m_dir.path() + QLatin1Char('/') + file; }
+    // the host part of a connection string, as a program's settings name it
+    QString host() const { return m_embedded ? QString() : QStringLiteral("localhost:"); }
+    QString connection(const QString& file) const { return host() + path(file); }
+    // a fresh database from the fixtures (see testsupport::makeDatabase); its connection string
+    QString make(const QString& file, const QString& fixture) const
+    {
+        testsupport::makeDatabase(path(file), fixture);
+        // the server runs as its own user
+        QFile::setPermissions(path(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        return connection(file);
+    }
+    void remove(const QString& file) const { QFile::remove(path(file)); }
+    bool embedded() const { return m_embedded; }
+    const char* mode() const { return m_embedded ? "embedded" : "through the server (localhost:)"; }
+
+private:
+    bool m_embedded;
+    testsupport::ServerDir m_dir;
+};
+
+inline double seconds(const QElapsedTimer& t)
+{
+    return std::chrono::duration<double>(std::chrono::nanoseconds(t.nsecsElapsed())).count();
+}
+
+inline QString sqlText(const QString& s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The server's own copy of `tables` from the database `source` (a connection string as this
+// process names it) into the same, empty tables of `target`, in one transaction: per table an
+// EXECUTE BLOCK that reads the source through an external connection, as a client reads, and
+// inserts each row. Returns the seconds it took.
+inline double serverCopy(const QString& source, const QString& target, const QStringList& tables)
+{
+    db::Attachment att;
+    att.connect(target, testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction tr(att);
+    QStringList blocks;
+    for (const QString& table : tables) {
+        QStringList columns;
+        {
+            db::Query meta(tr, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+            meta.execute();
+            for (int i = 0; i < meta.fieldCount(); ++i)
+                columns << meta.field(i).name;
+        }
+        QString declare;
+        QStringList vars;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            vars << QStringLiteral(":V%1").arg(i);
+            declare += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(table, columns[i]);
+        }
+        const QString list = columns.join(QStringLiteral(", "));
+        blocks << QStringLiteral("EXECUTE BLOCK AS\n%1BEGIN\n"
+                                 "  FOR EXECUTE STATEMENT %2 ON EXTERNAL %3 AS USER %4 PASSWORD %5 INTO %6 DO\n"
+                                 "    INSERT INTO %7 (%8) VALUES (%6);\nEND")
+                      .arg(declare, sqlText(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table),
+                           sqlText(source), sqlText(testsupport::adminUser()), sqlText(testsupport::adminPassword()),
+                           vars.join(QStringLiteral(", ")), table, list);
+    }
+    QElapsedTimer t;
+    t.start();
+    for (const QString& block : blocks)
+        att.executeImmediate(tr, block);
+    tr.commit();
+    const double s = seconds(t);
+    att.detach();
+    return s;
+}
+
+// The process's peak resident memory (VmHWM), MiB; -1 where the kernel does not tell.
+inline double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return double(line.mid(6).trimmed().split(' ').value(0).toLongLong()) / 1024.0; // given in KiB
+    return -1;
+}
+
+} // namespace bench
