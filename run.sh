@@ -40,6 +40,8 @@ if [ "${1:-}" = "--service" ]; then
 fi
 
 if [ "${1:-}" = "--console" ]; then
+  # a user database without the suite's user table gets one user; its password shows only now
+  "$BIN/syn-local-run" console-user "$SETTINGS"
   echo "Durazova.syn runs until its window is closed."
   rc=0
   "$BIN/Durazova.syn" || rc=$?

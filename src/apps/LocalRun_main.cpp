@@ -4,11 +4,16 @@
 //                                       that the preparation made beside the user database
 //   point-b2b SETTINGS_XML HOST USER PASSWORD
 //                                       points B2B-2-ERP at a B2B service for the coming run
+//   console-user SETTINGS_XML           a user database without UZYTKOWNICY gets the table and
+//                                       one user of a random password; prints login and password
+#include "common/PasswordDigest.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
+#include "db/Metadata.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -87,6 +92,38 @@ int PointB2B(const QString& host, const QString& user, const QString& password)
     return 0;
 }
 
+// The console's first user of the local default; an existing table is someone's users: left alone.
+int ConsoleUser()
+{
+    TSettings& s = AppSettings();
+    db::Attachment att;
+    att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
+    db::Transaction tr(att);
+    tr.start();
+    if (db::IsTableExists(tr, QStringLiteral("UZYTKOWNICY"))) {
+        tr.rollback();
+        return 0;
+    }
+    att.executeImmediate(tr, QStringLiteral("CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
+                                            "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)"));
+    tr.commit();
+
+    // letters and digits that cannot be mistaken for each other when read off the screen
+    const QString alphabet = QStringLiteral("abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString password;
+    for (int i = 0; i < 12; ++i)
+        password += alphabet[QRandomGenerator::system()->bounded(static_cast<int>(alphabet.size()))];
+    const QString login = QStringLiteral("admin");
+    tr.start();
+    db::Query q(tr, QStringLiteral("INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, :LOGIN, :PASS)"));
+    q.setParam(QStringLiteral("LOGIN"), login);
+    q.setParam(QStringLiteral("PASS"), MD5EncryptString(password));
+    q.execute();
+    tr.commit();
+    say(QStringLiteral("Console user created (shown only this once): login %1, password %2").arg(login, password));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -96,13 +133,15 @@ int main(int argc, char* argv[])
     const QString command = args.value(1);
     const bool known = (command == QLatin1String("rows") && args.size() == 4) ||
                        (command == QLatin1String("sample-erp") && args.size() == 3) ||
-                       (command == QLatin1String("point-b2b") && args.size() == 6);
+                       (command == QLatin1String("point-b2b") && args.size() == 6) ||
+                       (command == QLatin1String("console-user") && args.size() == 3);
     if (!known) {
         std::fprintf(stderr,
                      "usage: %s rows SETTINGS_XML erp|b2b|dest\n"
                      "       %s sample-erp SETTINGS_XML\n"
-                     "       %s point-b2b SETTINGS_XML HOST USER PASSWORD\n",
-                     argv[0], argv[0], argv[0]);
+                     "       %s point-b2b SETTINGS_XML HOST USER PASSWORD\n"
+                     "       %s console-user SETTINGS_XML\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const QString settingsFile = QFileInfo(args[2]).absoluteFilePath();
@@ -116,6 +155,8 @@ int main(int argc, char* argv[])
             return Rows(args[3]);
         if (command == QLatin1String("sample-erp"))
             return SampleErp();
+        if (command == QLatin1String("console-user"))
+            return ConsoleUser();
         return PointB2B(args[3], args[4], args[5]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -28,6 +28,8 @@ public:
 
     // Loads the file again when it exists; the B2B parameters already read are kept.
     void ReloadSettings();
+    // the file read and written
+    QString ConfigFile() const { return F_XmlConfig.FileName(); }
     // Writes the file only after a change, keeping the old one as settings.xml.bak.
     void Save();
     void GetSettingsFromXmlConfig();

@@ -67,7 +67,8 @@ long long ErpRequest(const TErpLink& Link, const QString& Request)
     }
     socket.abort();
     bool ok = false;
-    const long long value = answer.left(answer.indexOf('\n')).trimmed().toLongLong(&ok);
+    const qsizetype end = answer.indexOf('\n');
+    const long long value = (end < 0 ? answer : answer.left(end)).trimmed().toLongLong(&ok);
     if (!ok)
         throw std::runtime_error("ERP program's answer is not a number");
     return value;

@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <limits>
+#include <stdexcept>
+
 TDM* DM = nullptr;
 int Kod_uzytkownika = 0;
 
@@ -118,6 +121,9 @@ bool TDM::LoginFromDurazova()
     try {
         if (platform::ErpRequest(ErpLink, QStringLiteral("LoggedState")) == 1) {
             const long long id = platform::ErpRequest(ErpLink, QStringLiteral("LoggedUserId"));
+            // KLUCZ is an INTEGER: a larger number would reach the query cut to another user
+            if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+                throw std::runtime_error("ERP program's user id out of range");
             db::Query IBQGetUserByID(IBTransactionUsers,
                                      QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
             IBQGetUserByID.setParam(QStringLiteral("ID"), id);

@@ -94,7 +94,7 @@ TFCheckInitSettings::TFCheckInitSettings(QWidget* parent) : QDialog(parent)
     connect(btnPost, &QPushButton::clicked, this, &TFCheckInitSettings::acFORM_POSTExecute);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (!QFileInfo::exists(ConfigFileName()))
+    if (!QFileInfo::exists(AppSettings().ConfigFile()))
         CheckRegistrySettings();
     TSettings& s = AppSettings();
     edServerType->setCurrentIndex(s.ServerType() == stLinux ? 1 : 0);

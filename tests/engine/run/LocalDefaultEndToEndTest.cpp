@@ -1,6 +1,7 @@
 // The local default of run.sh without the script: syn-prepare-local makes the sample databases
 // with a new settings.xml, syn-sample-b2b serves the sample offer, and each direction of the real
 // Velmisync writes rows from them; syn-local-run counts the rows of the targets.
+#include "common/PasswordDigest.h"
 #include "support/Programs.h"
 #include "support/TestDb.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -164,4 +166,35 @@ TEST(LocalDefaultEndToEndTest, AnExistingSettingsFileGetsNoSamples)
     EXPECT_EQ(QDir(in.data).entryList(QDir::Files), QStringList{"USERS.GDB"});
     // an ERP database of its own: run.sh starts no sample service for it
     EXPECT_EQ(in.localRun({QStringLiteral("sample-erp"), in.settings}).exitCode, 1);
+}
+
+TEST(LocalDefaultEndToEndTest, TheConsoleGetsOneUserOnceWhereTheUserTableIsMissing)
+{
+    LocalDefault in;
+    auto r = in.prepare();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QRegularExpression said(QStringLiteral("login (\\S+), password (\\S+)\n"));
+    const auto m = said.match(r.out);
+    ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+    const QString select = QStringLiteral("SELECT KLUCZ, IDENTYFIKATOR, PASS FROM UZYTKOWNICY");
+    const auto users = in.sql(QStringLiteral("USERS.GDB"), select);
+    ASSERT_EQ(users.size(), 1);
+    EXPECT_EQ(users[0][1].toString(), m.captured(1));
+    // only the digest is kept
+    EXPECT_EQ(users[0][2].toString(), MD5EncryptString(m.captured(2)));
+    EXPECT_GE(m.captured(2).size(), 10);
+
+    // the table exists now: left alone, nothing printed, a new password nowhere
+    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(in.sql(QStringLiteral("USERS.GDB"), select), users);
+
+    // a user database that cannot be reached: a clear error, not a silent success
+    testsupport::writeSettings(in.programs, in.data + QStringLiteral("/brak"));
+    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
 }
