@@ -20,8 +20,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -41,7 +41,8 @@ QString password()
 // Text with the letters a Polish catalogue has.
 QString words(QRandomGenerator& rnd, int length)
 {
-    static const QString alphabet = QStringLiteral("abcdefghijklmnoprstuwyząćęłńóśźż ABCDEFGHIJKLMNOPRSTUWYZ0123456789");
+    static const QString alphabet =
+        QStringLiteral("abcdefghijklmnoprstuwyząćęłńóśźż ABCDEFGHIJKLMNOPRSTUWYZ0123456789");
     QString s;
     s.reserve(length);
     for (int i = 0; i < length; ++i)
@@ -104,9 +105,8 @@ void fillSource(const QString& path, int cards)
 {
     db::Attachment att;
     att.connect(path, user(), password());
-    fill(att, "KARTOTEKI_MAGAZYNOWE", cards, [](int r, const QString& c) {
-        return c == "INDEKS" ? QVariant(cardIndex(r)) : QVariant();
-    });
+    fill(att, "KARTOTEKI_MAGAZYNOWE", cards,
+         [](int r, const QString& c) { return c == "INDEKS" ? QVariant(cardIndex(r)) : QVariant(); });
     // two price levels, one warehouse, two languages per card
     fill(att, "CENY_SPRZEDAZY", cards * 2, [](int r, const QString& c) {
         if (c == "KARTOTEKA")
@@ -148,7 +148,8 @@ void baselineCopy(const QString& source, const QString& target)
         QStringList names;
         for (int i = 0; i < read.fieldCount(); ++i)
             names << read.field(i).name;
-        db::Query ins(wt, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, names.join(','), names.join(",:")));
+        db::Query ins(wt,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, names.join(','), names.join(",:")));
         while (read.next()) {
             for (int i = 0; i < names.size(); ++i)
                 ins.setParam(names[i], read.value(i));
@@ -199,7 +200,8 @@ double cpuSeconds()
     using namespace std::chrono;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    const auto used = seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    const auto used =
+        seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     return duration<double>(used).count();
 }
 
@@ -221,8 +223,9 @@ int main(int argc, char* argv[])
     {
         QFile f(dir.file("settings.xml"));
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><SYN_SERVICE LOG_FOLDER=\"%1\">"
-                               "<REST BB_KM=\"1\" BB_SM=\"1\" BB_CENY=\"1\"/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+        f.write(QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><SYN_SERVICE LOG_FOLDER=\"%1\">"
+                    "<REST BB_KM=\"1\" BB_SM=\"1\" BB_CENY=\"1\"/></SYN_SERVICE></Tarnivex></CONFIG>\n")
                     .arg(dir.path())
                     .toUtf8());
     }
@@ -283,7 +286,8 @@ int main(int argc, char* argv[])
     const char* line = "%-52s %8.2f s  %5.2f x %s\n";
     const char* intoEmpty = "%-52s %8.2f s  %5.2f x baseline, %5.2f x server's copy%s\n";
     std::printf("%-52s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
-    std::printf(line, "server's copy (INSERT ... SELECT, external source)", serverCopy, serverCopy / baseline, "baseline");
+    std::printf(line, "server's copy (INSERT ... SELECT, external source)", serverCopy, serverCopy / baseline,
+                "baseline");
     std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / baseline, fullEmpty / serverCopy,
                 " (target <= 2 x baseline)");
     std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty, "first full (target <= 1)");

@@ -64,7 +64,8 @@ public:
         testsupport::makeDatabase(path(file), fixture);
         // the server runs as its own user
         QFile::setPermissions(path(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                              QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+                                              QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                              QFileDevice::WriteOther);
         return connection(file);
     }
     void remove(const QString& file) const { QFile::remove(path(file)); }

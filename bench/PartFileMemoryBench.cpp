@@ -9,9 +9,9 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
+#include "engine/b2b2erp/UnitMaps.h"
 #include "engine/run/DatabaseActivity.h"
 #include "rest/RestConnection.h"
-#include "engine/b2b2erp/UnitMaps.h"
 #include "support/FakeB2BServer.h"
 #include "support/TestDb.h"
 
@@ -39,18 +39,26 @@ void writeFile(const QString& path, const QByteArray& data)
 void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
                    const QString& xml)
 {
-    const QMap<QString, QString> options = {
-        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_HOST_ERP", erpHost}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
-        {"LANGUAGES", "8 38 "},     {"SYNC_KM", "1"},           {"SYNC_PHOTO", "1"},         {"B2B_WWW", "1"},
-        {"B2B2ERP_ERP_DB", erp},    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
-        {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
+    const QMap<QString, QString> options = {{"B2B2ERP_B2B_HOST", host},
+                                            {"B2B2ERP_HOST_ERP", erpHost},
+                                            {"B2B2ERP_B2B_USER", "b2b"},
+                                            {"B2B2ERP_B2B_PASS", "secret"},
+                                            {"B2B2ERP_XML_FILES", xml},
+                                            {"LANGUAGES", "8 38 "},
+                                            {"SYNC_KM", "1"},
+                                            {"SYNC_PHOTO", "1"},
+                                            {"B2B_WWW", "1"},
+                                            {"B2B2ERP_ERP_DB", erp},
+                                            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+                                            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
     QString rest;
     for (auto it = options.begin(); it != options.end(); ++it)
         rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
-    writeFile(folder + "/settings.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                                                       "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
-                                            .arg(folder, rest)
-                                            .toUtf8());
+    writeFile(folder + "/settings.xml",
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                             "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                  .arg(folder, rest)
+                  .toUtf8());
 }
 
 // the process's peak resident memory since the last reset, in bytes
@@ -86,9 +94,13 @@ testsupport::FakeProduct product(int i, const QString& pictureUrl)
     p.picture = pictureUrl;
     // long descriptions, as a catalogue with full product sheets has them
     const QString pl = QStringLiteral("Opis produktu %1: żółta łódź, wytrzymała obudowa z tworzywa, odporna na wodę i "
-                                      "światło. Wymiary: 120 x 80 x 45 mm, masa 1,2 kg.\n").arg(i).repeated(40);
+                                      "światło. Wymiary: 120 x 80 x 45 mm, masa 1,2 kg.\n")
+                           .arg(i)
+                           .repeated(40);
     const QString gb = QStringLiteral("Product %1: a yellow boat in a sturdy plastic housing, resistant to water and "
-                                      "light. Size 120 x 80 x 45 mm, weight 1.2 kg.\n").arg(i).repeated(40);
+                                      "light. Size 120 x 80 x 45 mm, weight 1.2 kg.\n")
+                           .arg(i)
+                           .repeated(40);
     p.languages = {testsupport::FakeLanguage{"PL", pl, QStringLiteral("Produkt %1 nazwa").arg(i),
                                              QStringLiteral("Seria %1").arg(i % 50), "10.50", "12.92", "PLN"},
                    testsupport::FakeLanguage{"GB", gb, QStringLiteral("Product %1").arg(i),
@@ -104,10 +116,11 @@ int writePartFile(const QString& path, const QString& pictureUrl)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the part file");
-    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n"
-                           "<products>\n")
-                .arg(products)
-                .toUtf8());
+    f.write(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n"
+                       "<products>\n")
+            .arg(products)
+            .toUtf8());
     for (int i = 1; i <= products; ++i)
         f.write(testsupport::ProductElementXml(product(i, pictureUrl)).toUtf8() + '\n');
     f.write("</products>\n</durazova>\n");

@@ -10,10 +10,10 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
-#include "engine/run/DatabaseActivity.h"
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
+#include "engine/run/DatabaseActivity.h"
 #include "support/FakeB2BServer.h"
 #include "support/TestDb.h"
 
@@ -40,18 +40,26 @@ void writeFile(const QString& path, const QByteArray& data)
 void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
                    const QString& xml)
 {
-    const QMap<QString, QString> options = {
-        {"B2B2ERP_B2B_HOST", host}, {"B2B2ERP_HOST_ERP", erpHost}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"}, {"B2B2ERP_XML_FILES", xml},
-        {"LANGUAGES", "8 38 "},     {"SYNC_KM", "1"},           {"SYNC_PHOTO", "1"},         {"B2B_WWW", "1"},
-        {"B2B2ERP_ERP_DB", erp},    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
-        {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
+    const QMap<QString, QString> options = {{"B2B2ERP_B2B_HOST", host},
+                                            {"B2B2ERP_HOST_ERP", erpHost},
+                                            {"B2B2ERP_B2B_USER", "b2b"},
+                                            {"B2B2ERP_B2B_PASS", "secret"},
+                                            {"B2B2ERP_XML_FILES", xml},
+                                            {"LANGUAGES", "8 38 "},
+                                            {"SYNC_KM", "1"},
+                                            {"SYNC_PHOTO", "1"},
+                                            {"B2B_WWW", "1"},
+                                            {"B2B2ERP_ERP_DB", erp},
+                                            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+                                            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
     QString rest;
     for (auto it = options.begin(); it != options.end(); ++it)
         rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
-    writeFile(folder + "/settings.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                                                       "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
-                                            .arg(folder, rest)
-                                            .toUtf8());
+    writeFile(folder + "/settings.xml",
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                             "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                  .arg(folder, rest)
+                  .toUtf8());
 }
 
 QList<QDomElement> children(const QDomElement& e)
@@ -65,18 +73,24 @@ QList<QDomElement> children(const QDomElement& e)
 // The same files, the same rows: one prepared statement per table, one transaction.
 int baseline(const QString& xml, db::Transaction& tr)
 {
-    db::Query card(tr, QStringLiteral(
-        "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,EAN,"
-        "WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY,CENNIK,PRODUKT,TYP_NARZUTU,B2B_KLUCZ,"
-        "KLASA_PROWIZJI,PRZELICZANIE,RODZAJ_CENY_ZAKUPU,STAN_AKTUALNY,B2B,WWW,WWW_CENA,WWW_FOTO,B2B_FOTO,B2B_PKWIU,"
-        "B2B_EAN,B2B_GABARYTY,B2B_JM_ALTER,B2B_STAN,WWW_STAN,DURAZOVA_SYN,DATA_UTWORZENIA) VALUES (:INDEKS,:INDEKS,NULL,"
-        ":NAZWA_1,:NAZWA_2,:JM,:EAN,8,1,:VAT,0,0,0,:KLUCZ,0,1,3,:STAN,1,1,1,NULL,1,1,1,1,1,1,1,1,:DATA) MATCHING (INDEKS)"));
+    db::Query card(
+        tr,
+        QStringLiteral(
+            "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,EAN,"
+            "WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY,CENNIK,PRODUKT,TYP_NARZUTU,B2B_KLUCZ,"
+            "KLASA_PROWIZJI,PRZELICZANIE,RODZAJ_CENY_ZAKUPU,STAN_AKTUALNY,B2B,WWW,WWW_CENA,WWW_FOTO,B2B_FOTO,B2B_PKWIU,"
+            "B2B_EAN,B2B_GABARYTY,B2B_JM_ALTER,B2B_STAN,WWW_STAN,DURAZOVA_SYN,DATA_UTWORZENIA) VALUES "
+            "(:INDEKS,:INDEKS,NULL,"
+            ":NAZWA_1,:NAZWA_2,:JM,:EAN,8,1,:VAT,0,0,0,:KLUCZ,0,1,3,:STAN,1,1,1,NULL,1,1,1,1,1,1,1,1,:DATA) MATCHING "
+            "(INDEKS)"));
     db::Query text(tr, QStringLiteral("UPDATE or INSERT INTO B2B_TEXT (INDEKS,OPIS,JEZYK,NAZWA_1,NAZWA_2) VALUES "
                                       "(:INDEKS,:OPIS,:JEZYK,:NAZWA_1,:NAZWA_2) MATCHING (INDEKS,JEZYK)"));
-    db::Query photo(tr, QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO (INDEKS,FOTO,FORMAT) VALUES (:INDEKS,:FOTO,:FORMAT) "
-                                       "MATCHING (INDEKS, FOTO)"));
-    db::Query price(tr, QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,MARZA,WALUTA) "
-                                       "VALUES (:KARTOTEKA,1,:CENA,:CENA_BRUTTO,100.00,:WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
+    db::Query photo(tr,
+                    QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO (INDEKS,FOTO,FORMAT) VALUES (:INDEKS,:FOTO,:FORMAT) "
+                                   "MATCHING (INDEKS, FOTO)"));
+    db::Query price(
+        tr, QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,MARZA,WALUTA) "
+                           "VALUES (:KARTOTEKA,1,:CENA,:CENA_BRUTTO,100.00,:WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
     const QDateTime now = QDateTime::currentDateTime();
     int written = 0;
     for (int part = 0; part < Products / PerPart; ++part) {
@@ -99,8 +113,8 @@ int baseline(const QString& xml, db::Transaction& tr)
             card.setParam(QStringLiteral("EAN"), ean);
             card.setParam(QStringLiteral("VAT"), VatMap().Values[0].toInt());
             card.setParam(QStringLiteral("KLUCZ"), DecimalBytes(indeks));
-            card.setParam(QStringLiteral("STAN"),
-                          QVariant::fromValue(*db::Decimal::fromString(FormatDecimal(ParseDecimal(NodeText(c[6])).value_or(0), 4))));
+            card.setParam(QStringLiteral("STAN"), QVariant::fromValue(*db::Decimal::fromString(
+                                                      FormatDecimal(ParseDecimal(NodeText(c[6])).value_or(0), 4))));
             card.setParam(QStringLiteral("DATA"), now);
             card.execute();
             for (int i = 0; i < descriptions.size(); ++i) {
@@ -108,15 +122,18 @@ int baseline(const QString& xml, db::Transaction& tr)
                 text.setParam(QStringLiteral("INDEKS"), indeks);
                 text.setParam(QStringLiteral("OPIS"), RtfFromText(LanguageText(descriptions[i]).value_or(QString())));
                 text.setParam(QStringLiteral("JEZYK"), id);
-                text.setParam(QStringLiteral("NAZWA_1"), RtfFromText(LanguageText(names1.value(i)).value_or(QString())));
-                text.setParam(QStringLiteral("NAZWA_2"), RtfFromText(LanguageText(names2.value(i)).value_or(QString())));
+                text.setParam(QStringLiteral("NAZWA_1"),
+                              RtfFromText(LanguageText(names1.value(i)).value_or(QString())));
+                text.setParam(QStringLiteral("NAZWA_2"),
+                              RtfFromText(LanguageText(names2.value(i)).value_or(QString())));
                 text.execute();
                 const QList<QDomElement> pc = children(prices.value(i));
                 price.setParam(QStringLiteral("KARTOTEKA"), indeks);
-                price.setParam(QStringLiteral("CENA"),
-                               QVariant::fromValue(*db::Decimal::fromString(FormatDecimal(ParseDecimal(NodeText(pc.value(0))).value_or(1), 4))));
+                price.setParam(QStringLiteral("CENA"), QVariant::fromValue(*db::Decimal::fromString(FormatDecimal(
+                                                           ParseDecimal(NodeText(pc.value(0))).value_or(1), 4))));
                 price.setParam(QStringLiteral("CENA_BRUTTO"),
-                               QVariant::fromValue(*db::Decimal::fromString(FormatDecimal(*ParseDecimal(NodeText(pc.value(1))), 4))));
+                               QVariant::fromValue(
+                                   *db::Decimal::fromString(FormatDecimal(*ParseDecimal(NodeText(pc.value(1))), 4))));
                 price.setParam(QStringLiteral("WALUTA"), id);
                 price.execute();
             }
@@ -139,8 +156,9 @@ const QStringList kTables = {"KARTOTEKI_MAGAZYNOWE", "B2B_TEXT", "B2B_FOTO", "CE
 qint64 rows(db::Attachment& att)
 {
     db::Transaction tr(att, true);
-    db::Query q(tr, QStringLiteral("select (select count(*) from KARTOTEKI_MAGAZYNOWE) + (select count(*) from B2B_TEXT) + "
-                                   "(select count(*) from B2B_FOTO) + (select count(*) from CENY_SPRZEDAZY) from RDB$DATABASE"));
+    db::Query q(tr, QStringLiteral(
+                        "select (select count(*) from KARTOTEKI_MAGAZYNOWE) + (select count(*) from B2B_TEXT) + "
+                        "(select count(*) from B2B_FOTO) + (select count(*) from CENY_SPRZEDAZY) from RDB$DATABASE"));
     q.execute();
     q.next();
     return q.value(0).toLongLong();
@@ -174,17 +192,23 @@ int main(int argc, char* argv[])
             // a small product thumbnail
             writeFile(platform + "/" + name, testsupport::FakePicture("PNG", i, PictureBytes));
             p.picture = server.url(name);
-            p.languages = {
-                testsupport::FakeLanguage{"PL", QStringLiteral("Opis produktu %1: żółta łódź, wytrzymała obudowa z tworzywa, "
-                                                               "odporna na wodę i światło.\nWymiary: 120 x 80 x 45 mm, masa 1,2 kg.\n"
-                                                               "Zestaw zawiera instrukcję obsługi w języku polskim oraz kartę "
-                                                               "gwarancyjną ważną 24 miesiące od dnia zakupu.").arg(i),
-                                          QStringLiteral("Produkt %1 nazwa").arg(i), QStringLiteral("Seria %1").arg(i % 50),
-                                          QString::number(10 + i % 90) + ".50", QString::number(12 + i % 90) + ".92", "PLN"},
-                testsupport::FakeLanguage{"GB", QStringLiteral("Product %1: a yellow boat in a sturdy plastic housing, resistant to "
-                                                               "water and light.\nSize 120 x 80 x 45 mm, weight 1.2 kg.\nThe set "
-                                                               "holds a manual and a warranty card valid for 24 months.").arg(i), QStringLiteral("Product %1").arg(i),
-                                          QStringLiteral("Series %1").arg(i % 50), "2.50", "3.08", "GBP"}};
+            p.languages = {testsupport::FakeLanguage{
+                               "PL",
+                               QStringLiteral("Opis produktu %1: żółta łódź, wytrzymała obudowa z tworzywa, "
+                                              "odporna na wodę i światło.\nWymiary: 120 x 80 x 45 mm, masa 1,2 kg.\n"
+                                              "Zestaw zawiera instrukcję obsługi w języku polskim oraz kartę "
+                                              "gwarancyjną ważną 24 miesiące od dnia zakupu.")
+                                   .arg(i),
+                               QStringLiteral("Produkt %1 nazwa").arg(i), QStringLiteral("Seria %1").arg(i % 50),
+                               QString::number(10 + i % 90) + ".50", QString::number(12 + i % 90) + ".92", "PLN"},
+                           testsupport::FakeLanguage{
+                               "GB",
+                               QStringLiteral("Product %1: a yellow boat in a sturdy plastic housing, resistant to "
+                                              "water and light.\nSize 120 x 80 x 45 mm, weight 1.2 kg.\nThe set "
+                                              "holds a manual and a warranty card valid for 24 months.")
+                                   .arg(i),
+                               QStringLiteral("Product %1").arg(i), QStringLiteral("Series %1").arg(i % 50), "2.50",
+                               "3.08", "GBP"}};
             products << p;
         }
         testsupport::WriteCatalogue(platform, products, PerPart);
@@ -235,8 +259,9 @@ int main(int argc, char* argv[])
         std::printf("databases %s\n", dbs.mode());
         std::printf("rows written: import %lld, baseline %lld, server's copy %lld\n", (long long)importRows,
                     (long long)baselineRows, (long long)copyRows);
-        std::printf("import:        %6.2f s (%.0f products/s)  %5.2f x baseline (target at most 2.00), %5.2f x server's copy\n",
-                    importS, Products / importS, importS / baselineS, importS / copyS);
+        std::printf(
+            "import:        %6.2f s (%.0f products/s)  %5.2f x baseline (target at most 2.00), %5.2f x server's copy\n",
+            importS, Products / importS, importS / baselineS, importS / copyS);
         std::printf("baseline:      %6.2f s (%.0f products/s)\n", baselineS, Products / baselineS);
         std::printf("server's copy: %6.2f s (INSERT ... SELECT of the imported rows, external source)\n", copyS);
         std::printf("peak memory of this process (VmHWM): %.1f MiB\n", bench::peakMiB());

@@ -1,6 +1,6 @@
-#include "service/ServiceRoutines.h"
 #include "engine/run/EngineRoutines.h"
 #include "service/ServiceProgram.h"
+#include "service/ServiceRoutines.h"
 
 #include <QCoreApplication>
 

@@ -42,7 +42,8 @@ struct TSampleDatabase {
 // of the B2B-2-B2B copy into B2B_DEST.FDB.
 const QList<TSampleDatabase>& SampleDatabases()
 {
-    static const QStringList b2b = {QStringLiteral("tests/fixtures/b2b.sql"), QStringLiteral("tests/fixtures/b2b_tables.sql")};
+    static const QStringList b2b = {QStringLiteral("tests/fixtures/b2b.sql"),
+                                    QStringLiteral("tests/fixtures/b2b_tables.sql")};
     static const QList<TSampleDatabase> list = {
         {QStringLiteral("ERP.FDB"),
          {QStringLiteral("tests/fixtures/erp.sql"), QStringLiteral("tests/fixtures/erp_products.sql")},

@@ -115,10 +115,11 @@ TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringL
     QStringList keyNames;
     for (const QString& k : keys)
         keyNames << SqlName(k);
-    const QString matching = style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
+    const QString matching =
+        style == TUpsertStyle::usSync ? QStringLiteral(" MATCHING ( ") : QStringLiteral(" MATCHING( ");
     cmd.Sql = QStringLiteral("UPDATE OR INSERT INTO ") + SqlName(table) + QStringLiteral(" ( ") + lists.Names +
-              QStringLiteral(") VALUES (") + lists.Values + QLatin1Char(')') + matching + GetMatchingCondition(keyNames) +
-              QLatin1Char(')');
+              QStringLiteral(") VALUES (") + lists.Values + QLatin1Char(')') + matching +
+              GetMatchingCondition(keyNames) + QLatin1Char(')');
     return cmd;
 }
 

@@ -39,9 +39,8 @@ bool IsDisableFields(const QString& name, const QStringList& excluded);
 // "UPDATE OR INSERT INTO T ( C1, C2) VALUES (:C1, :C2) MATCHING ( K1,K2)" for the listed columns
 // of the row. Table, column and key names are checked and quoted when needed; a quoted column
 // gets a generated parameter name.
-TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns,
-                                           const QString& table, const QStringList& keys,
-                                           TUpsertStyle style = TUpsertStyle::usSync);
+TUpsertCommand CreateUpdateOrInsertCommand(const TRowSource& row, const QStringList& columns, const QString& table,
+                                           const QStringList& keys, TUpsertStyle style = TUpsertStyle::usSync);
 
 // "INSERT INTO T (C1, C2) VALUES (:C1, :C2)" over the listed columns whose value in the row is
 // not NULL (every one NULL: empty lists, which the database refuses). Names as above.

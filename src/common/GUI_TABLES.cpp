@@ -40,32 +40,58 @@ TTableDef keyed(const QString& name, TTableKind kind, QList<TColumnDef> rest, co
 QList<TColumnDef> guiLookColumns()
 {
     return {
-        {"ITEM_APP_MENU_FONT_SIZE", I},        {"ITEM_APP_MENU_FONT_COLOR", VW(10)},
-        {"ITEM_APP_MENU_FONT_STYLE", VW(10)},  {"ITEM_APP_MENU_FONT_NAME", VW(100)},
-        {"ITEM_APP_MENU_BUTTON_TEXT_WIDTH", I}, {"ITEM_APP_BUTTON_TEXT_POSITION", S},
-        {"ITEM_APP_BUTTON_TEXT_VISIBLE", S},   {"ITEM_APP_BUTTON_TEXT_ALING", S},
-        {"ITEM_APP_MENU_BUTTON_HEIGTH", I},    {"ITEM_APP_MENU_BUTTON_WIDTH", I},
-        {"APP_MENU_HEADER_VISIBLE", S},        {"APP_MENU_HEADER_HEIGTH", I},
-        {"APP_MENU_HEADER_BOTTON_HEIGTH", I},  {"APP_MENU_HEADER_NAVI_TYPE", S},
-        {"APP_MENU_FOOTER_VISIBLE", S},        {"APP_MENU_FOOTER_HEIGTH", I},
-        {"APP_MENU_FOOTER_BOTTON_HEIGTH", I},  {"APP_MENU_FOOTER_NAVI_TYPE", S},
-        {"APP_MENU_START_PAGE", I},            {"APP_MENU_POSITION", S},
-        {"IMAGE_APP_MENU_ALING", S},           {"ITEM_EXP_MENU_FONT_SIZE", I},
-        {"ITEM_EXP_MENU_FONT_COLOR", VW(10)},  {"ITEM_EXP_MENU_FONT_STYLE", VW(10)},
-        {"ITEM_EXP_MENU_FONT_NAME", VW(100)},  {"ITEM_EXP_BUTTON_TEXT_POSITION", S},
-        {"ITEM_EXP_MENU_BUTTON_TEXT_WIDTH", I}, {"ITEM_EXP_BUTTON_TEXT_VISIBLE", S},
-        {"ITEM_EXP_BUTTON_TEXT_ALING", S},     {"IMAGE_EXP_ALING", S},
-        {"ITEM_EXP_MENU_BUTTON_HEIGTH", I},    {"ITEM_EXP_MENU_BUTTON_WIDTH", I},
-        {"EXP_MENU_HEADER_VISIBLE", S},        {"EXP_MENU_HEADER_HEIGTH", I},
-        {"EXP_MENU_HEADER_BOTTON_HEIGTH", I},  {"EXP_MENU_HEADER_NAVI_TYPE", S},
-        {"EXP_MENU_POSITION", S},              {"EXP_MENU_FOOTER_VISIBLE", S},
-        {"EXP_MENU_FOOTER_HEIGTH", I},         {"EXP_MENU_FOOTER_BOTTON_HEIGTH", I},
-        {"EXP_MENU_FOOTER_NAVI_TYPE", S},      {"PRIV_MENU_LEFT", I},
-        {"PRIV_MENU_TOP", I},                  {"PRIV_MENU_HEIGTH", I},
-        {"PRIV_MENU_WIDTH", I},                {"PRIV_MENU_WINDOWS_STATE", S},
-        {"PRIV_MENU_VISIBLE_ON_START", S},     {"BUTTON_STATE_IS_NOT_ACCESS", S},
-        {"SECTION_HIDE_IS_EMPTY", S},          {"HIDE_APP_MENU_ON_START", S},
-        {"APP_BACKGROUND_IMAGE", PICTURE},     {"HIDE_EXP_IMAGE_ON_START", S},
+        {"ITEM_APP_MENU_FONT_SIZE", I},
+        {"ITEM_APP_MENU_FONT_COLOR", VW(10)},
+        {"ITEM_APP_MENU_FONT_STYLE", VW(10)},
+        {"ITEM_APP_MENU_FONT_NAME", VW(100)},
+        {"ITEM_APP_MENU_BUTTON_TEXT_WIDTH", I},
+        {"ITEM_APP_BUTTON_TEXT_POSITION", S},
+        {"ITEM_APP_BUTTON_TEXT_VISIBLE", S},
+        {"ITEM_APP_BUTTON_TEXT_ALING", S},
+        {"ITEM_APP_MENU_BUTTON_HEIGTH", I},
+        {"ITEM_APP_MENU_BUTTON_WIDTH", I},
+        {"APP_MENU_HEADER_VISIBLE", S},
+        {"APP_MENU_HEADER_HEIGTH", I},
+        {"APP_MENU_HEADER_BOTTON_HEIGTH", I},
+        {"APP_MENU_HEADER_NAVI_TYPE", S},
+        {"APP_MENU_FOOTER_VISIBLE", S},
+        {"APP_MENU_FOOTER_HEIGTH", I},
+        {"APP_MENU_FOOTER_BOTTON_HEIGTH", I},
+        {"APP_MENU_FOOTER_NAVI_TYPE", S},
+        {"APP_MENU_START_PAGE", I},
+        {"APP_MENU_POSITION", S},
+        {"IMAGE_APP_MENU_ALING", S},
+        {"ITEM_EXP_MENU_FONT_SIZE", I},
+        {"ITEM_EXP_MENU_FONT_COLOR", VW(10)},
+        {"ITEM_EXP_MENU_FONT_STYLE", VW(10)},
+        {"ITEM_EXP_MENU_FONT_NAME", VW(100)},
+        {"ITEM_EXP_BUTTON_TEXT_POSITION", S},
+        {"ITEM_EXP_MENU_BUTTON_TEXT_WIDTH", I},
+        {"ITEM_EXP_BUTTON_TEXT_VISIBLE", S},
+        {"ITEM_EXP_BUTTON_TEXT_ALING", S},
+        {"IMAGE_EXP_ALING", S},
+        {"ITEM_EXP_MENU_BUTTON_HEIGTH", I},
+        {"ITEM_EXP_MENU_BUTTON_WIDTH", I},
+        {"EXP_MENU_HEADER_VISIBLE", S},
+        {"EXP_MENU_HEADER_HEIGTH", I},
+        {"EXP_MENU_HEADER_BOTTON_HEIGTH", I},
+        {"EXP_MENU_HEADER_NAVI_TYPE", S},
+        {"EXP_MENU_POSITION", S},
+        {"EXP_MENU_FOOTER_VISIBLE", S},
+        {"EXP_MENU_FOOTER_HEIGTH", I},
+        {"EXP_MENU_FOOTER_BOTTON_HEIGTH", I},
+        {"EXP_MENU_FOOTER_NAVI_TYPE", S},
+        {"PRIV_MENU_LEFT", I},
+        {"PRIV_MENU_TOP", I},
+        {"PRIV_MENU_HEIGTH", I},
+        {"PRIV_MENU_WIDTH", I},
+        {"PRIV_MENU_WINDOWS_STATE", S},
+        {"PRIV_MENU_VISIBLE_ON_START", S},
+        {"BUTTON_STATE_IS_NOT_ACCESS", S},
+        {"SECTION_HIDE_IS_EMPTY", S},
+        {"HIDE_APP_MENU_ON_START", S},
+        {"APP_BACKGROUND_IMAGE", PICTURE},
+        {"HIDE_EXP_IMAGE_ON_START", S},
     };
 }
 
@@ -73,17 +99,13 @@ QList<TColumnDef> guiLookColumns()
 QList<TColumnDef> formLookColumns(const QString& tag)
 {
     QList<TColumnDef> cols = {
-        {"ITEM_FRM_FONT_SIZE", I},           {"ITEM_FRM_FONT_COLOR", I},
-        {"ITEM_FRM_FONT_STYLE", V(10)},      {"ITEM_FRM_FONT_NAME", V(100)},
-        {"ITEM_FRM_BUTTON_TEXT_WIDTH", I},   {"ITEM_FRM_BUTTON_TEXT_VISIBLE", S},
-        {"ITEM_FRM_BUTTON_TEXT_ALING", S},   {"ITEM_FRM_BUTTON_HEIGTH", I},
-        {"ITEM_FRM_BUTTON_WIDTH", I},        {"FOOTER_FRM_HEIGTH", I},
-        {"FOOTER_FRM_NAVI_TYPE", S},         {"FOOTER_FRM_BOTTON_HEIGTH", I},
-        {"MENU_FRM_POSITION", S},            {"IMAGE_FRM_MENU_ALING", S},
-        {"HEADER_FRM_VISIBLE", S},           {"HEADER_FRM_HEIGTH", I},
-        {"HEADER_FRM_NAVI_TYPE", S},         {"HEADER_FRM_BOTTON_HEIGTH", I},
-        {"FOOTER_FRM_VISIBLE", S},           {"BUTTON_FRM_TEXT_POSITION", S},
-        {"BUTTON_FRM_STATE_IS_NOT_ACCESS", S},
+        {"ITEM_FRM_FONT_SIZE", I},         {"ITEM_FRM_FONT_COLOR", I},        {"ITEM_FRM_FONT_STYLE", V(10)},
+        {"ITEM_FRM_FONT_NAME", V(100)},    {"ITEM_FRM_BUTTON_TEXT_WIDTH", I}, {"ITEM_FRM_BUTTON_TEXT_VISIBLE", S},
+        {"ITEM_FRM_BUTTON_TEXT_ALING", S}, {"ITEM_FRM_BUTTON_HEIGTH", I},     {"ITEM_FRM_BUTTON_WIDTH", I},
+        {"FOOTER_FRM_HEIGTH", I},          {"FOOTER_FRM_NAVI_TYPE", S},       {"FOOTER_FRM_BOTTON_HEIGTH", I},
+        {"MENU_FRM_POSITION", S},          {"IMAGE_FRM_MENU_ALING", S},       {"HEADER_FRM_VISIBLE", S},
+        {"HEADER_FRM_HEIGTH", I},          {"HEADER_FRM_NAVI_TYPE", S},       {"HEADER_FRM_BOTTON_HEIGTH", I},
+        {"FOOTER_FRM_VISIBLE", S},         {"BUTTON_FRM_TEXT_POSITION", S},   {"BUTTON_FRM_STATE_IS_NOT_ACCESS", S},
     };
     for (TColumnDef& c : cols)
         c.name.replace(QStringLiteral("FRM"), tag);
@@ -93,9 +115,9 @@ QList<TColumnDef> formLookColumns(const QString& tag)
 QList<TColumnDef> popupActionColumns()
 {
     return {
-        {"PARENT_FORM", V(100)}, {"CONTROL", V(100)}, {"ACTION_NAME", V(100)}, {"ITEM_CAPTION", V(200)},
-        {"ITEM_HINT", V(255)},   {"ITEM_HOT_KEY", V(100)}, {"ITEM_ORDER", I},  {"ITEM_TAG", I},
-        {"ITEM_USER", S},        {"HAS_CHILDREN", S},  {"IS_CHILDREN", S},
+        {"PARENT_FORM", V(100)}, {"CONTROL", V(100)},      {"ACTION_NAME", V(100)}, {"ITEM_CAPTION", V(200)},
+        {"ITEM_HINT", V(255)},   {"ITEM_HOT_KEY", V(100)}, {"ITEM_ORDER", I},       {"ITEM_TAG", I},
+        {"ITEM_USER", S},        {"HAS_CHILDREN", S},      {"IS_CHILDREN", S},
     };
 }
 
@@ -107,8 +129,8 @@ QList<TTableDef> buildCatalogue()
     QList<TTableDef> t;
 
     t << keyed("SYN_GUI_UZYTKOWNIK", IF, QList<TColumnDef>{U} + guiLookColumns(), "I_SYN_GUI_UZYTKOWNIK", "UZYTKOWNIK");
-    t << keyed("SYN_GUI_SCHEMAT", IF, QList<TColumnDef>{U, {"SCHEMAT", VW(100)}} + guiLookColumns(), "I_SYN_GUI_SCHEMAT",
-               "SCHEMAT");
+    t << keyed("SYN_GUI_SCHEMAT", IF, QList<TColumnDef>{U, {"SCHEMAT", VW(100)}} + guiLookColumns(),
+               "I_SYN_GUI_SCHEMAT", "SCHEMAT");
     t << keyed("SYN_GUI_IMAGE", IF,
                {U,
                 {"ITEM_TAG", I},
@@ -163,10 +185,10 @@ QList<TTableDef> buildCatalogue()
                 {"POPUP_BORDER_COLOR", I},
                 {"POPUP_BORDER_SIZE", I}},
                "I_SYN_POPUP_GUI", "UZYTKOWNIK");
-    const QList<TColumnDef> formAction1 = {{"FORM_NAME", V(200)}, {"CONTROL", V(100)}, {"ITEM_TYPE", S},
+    const QList<TColumnDef> formAction1 = {{"FORM_NAME", V(200)}, {"CONTROL", V(100)},      {"ITEM_TYPE", S},
                                            {"ITEM_TAG", I},       {"ITEM_CAPTION", V(100)}, {"ITEM_ACTION", V(100)}};
-    const QList<TColumnDef> formAction2 = {{"ITEM_VISIBLE", S}, {"ITEM_HOT_KEY", V(100)}, {"ITEM_ID", I},
-                                           {"ITEM_HINT", V(500)}};
+    const QList<TColumnDef> formAction2 = {
+        {"ITEM_VISIBLE", S}, {"ITEM_HOT_KEY", V(100)}, {"ITEM_ID", I}, {"ITEM_HINT", V(500)}};
     {
         QList<TColumnDef> cols = formAction1;
         cols << TColumnDef{"ITEM_IMAGE", PICTURE};
@@ -176,10 +198,10 @@ QList<TTableDef> buildCatalogue()
     }
     t << keyed("SYN_FORM_MAIN_ACTION_UZYTKOWNIK", IF, QList<TColumnDef>{U} + formAction1 + formAction2,
                "I_SYN_FORM_MAIN_USER_ACTION", "UZYTKOWNIK", "SYN_FORM_MAIN_ACTION_USER");
-    t << keyed("SYN_FORM_GUI_UZYTKOWNIK", IF, QList<TColumnDef>{U} + formLookColumns("FRM"), "I_SYN_FORM_GUI_UZYTKOWNIK",
-               "UZYTKOWNIK");
-    t << keyed("SYN_FORM_BTN_UZYTKOWNIK", IF, QList<TColumnDef>{U} + formLookColumns("BTN"), "I_SYN_FORM_BTN_UZYTKOWNIK",
-               "UZYTKOWNIK");
+    t << keyed("SYN_FORM_GUI_UZYTKOWNIK", IF, QList<TColumnDef>{U} + formLookColumns("FRM"),
+               "I_SYN_FORM_GUI_UZYTKOWNIK", "UZYTKOWNIK");
+    t << keyed("SYN_FORM_BTN_UZYTKOWNIK", IF, QList<TColumnDef>{U} + formLookColumns("BTN"),
+               "I_SYN_FORM_BTN_UZYTKOWNIK", "UZYTKOWNIK");
     t << keyed("SYN_VIEWER_GUI_UZYTKOWNIK", IF,
                {U,
                 {"VIEW_BUTTON_FONT_SIZE", I},
@@ -223,13 +245,15 @@ QList<TTableDef> buildCatalogue()
                 {"SCIEZKA_BAZA", V(255)},
                 {"SERWER", V(100)},
                 {"UZYTKOWNIK", V(100)}});
-    t << keyed("SYN_SETTINGS", SY,
-               {U, {"SERVER_NAME", VW(255)}, {"REST_HOST", VW(255)}, {"REST_LOGIN", VW(32)}, {"REST_PASSWORD", VW(32)}});
+    t << keyed(
+        "SYN_SETTINGS", SY,
+        {U, {"SERVER_NAME", VW(255)}, {"REST_HOST", VW(255)}, {"REST_LOGIN", VW(32)}, {"REST_PASSWORD", VW(32)}});
     {
         TTableDef w;
         w.name = "SYN_WINTASK";
         w.kind = TTableKind::tkPlain;
-        w.columns = {{"ID_ZADANIA", KEY}, {"CZAS_ZMIANY_ZADANIA", TS}, {"NAZWA", VW(255) + " NOT NULL"}, {"KOMPUTER", VW(255)}};
+        w.columns = {
+            {"ID_ZADANIA", KEY}, {"CZAS_ZMIANY_ZADANIA", TS}, {"NAZWA", VW(255) + " NOT NULL"}, {"KOMPUTER", VW(255)}};
         w.primaryKey = QStringList{"ID_ZADANIA", "NAZWA"};
         t << w;
     }
@@ -267,7 +291,8 @@ QString TTableDef::TriggerText() const
 {
     if (keyStem.isEmpty())
         return QString();
-    return QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.KLUCZ = GEN_ID(%3, 1); END ")
+    return QStringLiteral(
+               "CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.KLUCZ = GEN_ID(%3, 1); END ")
         .arg(TriggerName(), name, GeneratorName());
 }
 

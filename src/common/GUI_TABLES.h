@@ -23,10 +23,10 @@ enum class TTableKind {
 struct TTableDef {
     QString name;
     TTableKind kind = TTableKind::tkSystem;
-    QString keyStem;            // stem of the generator and the trigger; empty for tkPlain
-    QList<TColumnDef> columns;  // in order, the key first
+    QString keyStem;           // stem of the generator and the trigger; empty for tkPlain
+    QList<TColumnDef> columns; // in order, the key first
     QStringList primaryKey;
-    QString indexName;          // empty: no index
+    QString indexName; // empty: no index
     QString indexColumn;
 
     QString GeneratorName() const { return keyStem.isEmpty() ? QString() : keyStem + QStringLiteral("_GEN"); }

@@ -598,7 +598,8 @@ Kind kindOfPacketType(const QString& type, const QString& subType)
 {
     const QString t = type.toLower();
     if (t == QLatin1String("i1") || t == QLatin1String("i2") || t == QLatin1String("i4") || t == QLatin1String("i8") ||
-        t == QLatin1String("ui1") || t == QLatin1String("ui2") || t == QLatin1String("ui4") || t == QLatin1String("ui8"))
+        t == QLatin1String("ui1") || t == QLatin1String("ui2") || t == QLatin1String("ui4") ||
+        t == QLatin1String("ui8"))
         return Kind::Integer;
     if (t == QLatin1String("r8") || t == QLatin1String("r4"))
         return Kind::Double;
@@ -798,7 +799,9 @@ void TLocalTable::LoadFromXml(const QByteArray& xml, const QString& source)
                 bool ok = false;
                 values[i] = decodeValue(columns[i], text, &ok);
                 if (!ok)
-                    throw bad(QStringLiteral("wartość \"%1\" pola %2 w wierszu %3").arg(text, columns[i].Name).arg(rows.size() + 1));
+                    throw bad(QStringLiteral("wartość \"%1\" pola %2 w wierszu %3")
+                                  .arg(text, columns[i].Name)
+                                  .arg(rows.size() + 1));
             }
             rows << values;
         }

@@ -44,7 +44,7 @@ struct TLocalColumn {
     QString Name;
     db::FieldInfo::Kind Kind = db::FieldInfo::Kind::Other;
     bool DataField = true;
-    int Width = 0;      // characters of a text column; 0 when it has none
+    int Width = 0; // characters of a text column; 0 when it has none
     // The data packet's field type ("i2", "string", "dateTime", ...); empty: the one of Kind.
     QString PacketType = QString();
     // further attributes of the packet's FIELD element, written back as read

@@ -1,7 +1,6 @@
 #include "common/LocalTableModel.h"
 
-TLocalTableModel::TLocalTableModel(TLocalTable& table, QObject* parent)
-    : QAbstractTableModel(parent), m_table(table)
+TLocalTableModel::TLocalTableModel(TLocalTable& table, QObject* parent) : QAbstractTableModel(parent), m_table(table)
 {
     m_table.AddObserver(this);
 }
@@ -28,8 +27,9 @@ QVariant TLocalTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     const QVariant v = m_table.Value(index.row(), index.column());
-    if (role == Qt::DisplayRole && (v.typeId() == qMetaTypeId<db::Decimal>() || v.typeId() == qMetaTypeId<db::Timestamp>() ||
-                                    v.typeId() == qMetaTypeId<db::Time>()))
+    if (role == Qt::DisplayRole &&
+        (v.typeId() == qMetaTypeId<db::Decimal>() || v.typeId() == qMetaTypeId<db::Timestamp>() ||
+         v.typeId() == qMetaTypeId<db::Time>()))
         return ValueText(v);
     return v;
 }

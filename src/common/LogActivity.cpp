@@ -55,7 +55,9 @@ QString withCrLf(QString text)
 
 } // namespace
 
-ELogWriteError::ELogWriteError(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
+ELogWriteError::ELogWriteError(const QString& message) : m_message(message), m_what(message.toUtf8())
+{
+}
 
 QString LogFileName(const QString& prefix, const QDateTime& moment)
 {
@@ -112,7 +114,8 @@ void WriteLogLine(const QString& file, const QString& message, const QString& de
             Sleep(pause);
     }
     if (fd < 0)
-        throw ELogWriteError(QStringLiteral("Błąd zapisu dziennika %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(lastErrno))));
+        throw ELogWriteError(
+            QStringLiteral("Błąd zapisu dziennika %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(lastErrno))));
     // O_APPEND and one write: the whole line lands at the end, never mixed with another writer's
     qsizetype done = 0;
     while (done < line.size()) {
@@ -122,7 +125,8 @@ void WriteLogLine(const QString& file, const QString& message, const QString& de
                 continue;
             const int err = errno;
             ::close(fd);
-            throw ELogWriteError(QStringLiteral("Błąd zapisu dziennika %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(err))));
+            throw ELogWriteError(
+                QStringLiteral("Błąd zapisu dziennika %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(err))));
         }
         done += n;
     }

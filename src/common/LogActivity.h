@@ -33,9 +33,9 @@ QString LogFileName(const QString& prefix, const QDateTime& moment);
 QString LogFilePath();
 
 QString LogPrefix();
-void SetLogPrefix(const QString& prefix);  // "log" until a program sets its own
+void SetLogPrefix(const QString& prefix); // "log" until a program sets its own
 TLogForm LogForm();
-void SetLogForm(TLogForm form);            // also sets the retry pause of the form
+void SetLogForm(TLogForm form); // also sets the retry pause of the form
 
 // Appends one line to file with one write, so concurrent writers never tear a line. Line breaks
 // inside the texts (LF, CR or CR LF) are written as CR LF.

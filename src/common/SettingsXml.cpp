@@ -45,18 +45,15 @@ QString LinuxPath(const QString& Folder, const QString& Rest)
 
 } // namespace
 
-SettingsError::SettingsError(const QString& message)
-    : std::runtime_error(message.toStdString())
+SettingsError::SettingsError(const QString& message) : std::runtime_error(message.toStdString())
 {
 }
 
-TSettings::TSettings()
-    : TSettings(ConfigFileName())
+TSettings::TSettings() : TSettings(ConfigFileName())
 {
 }
 
-TSettings::TSettings(const QString& ConfigFile)
-    : F_XmlConfig(ConfigFile, QStringLiteral("CONFIG"))
+TSettings::TSettings(const QString& ConfigFile) : F_XmlConfig(ConfigFile, QStringLiteral("CONFIG"))
 {
     GetSettingsFromXmlConfig();
 }
@@ -264,8 +261,8 @@ int TSettings::GetServiceStartDelay()
 void TSettings::SetServiceStartDelay(int Value)
 {
     if (Value < 0)
-        throw SettingsError(QStringLiteral(
-            "Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"));
+        throw SettingsError(
+            QStringLiteral("Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"));
     F_XmlConfig.SetValue(KeyStartDelay, Value);
 }
 

@@ -95,14 +95,14 @@ public:
     // Parameters of the scheduler service; a text that is not a number throws XMLConfigError,
     // a refused value throws SettingsError and is not written.
     int ServiceStartDelay() { return GetServiceStartDelay(); }
-    int GetServiceStartDelay();                 // seconds
-    void SetServiceStartDelay(int Value);       // 0 or more
+    int GetServiceStartDelay();           // seconds
+    void SetServiceStartDelay(int Value); // 0 or more
     qint64 ServiceInterval() { return GetServiceInterval(); }
-    qint64 GetServiceInterval();                // milliseconds
-    void SetServiceInterval(int Value);         // seconds, more than 0
+    qint64 GetServiceInterval();        // milliseconds
+    void SetServiceInterval(int Value); // seconds, more than 0
     int ServiceRefreshInterval() { return GetServiceRefreshInterval(); }
-    int GetServiceRefreshInterval();            // seconds
-    void SetServiceRefreshInterval(int Value);  // more than 0
+    int GetServiceRefreshInterval();           // seconds
+    void SetServiceRefreshInterval(int Value); // more than 0
     QString ServiceLogFolder() { return GetServiceLogFolder(); }
     // Empty or "." is the folder of the running executable.
     QString GetServiceLogFolder();
@@ -122,9 +122,9 @@ public:
     QString GetSynServiceSettings(const QString& Key);
     // Limits of one transfer of the B2B REST client, options of the same section. Absent or
     // empty is the default; anything but a whole number above 0 throws SettingsError.
-    int B2B2ErpLowSpeedLimit();     // B2B2ERP_LOW_SPEED_LIMIT, bytes per second, 1024
-    int B2B2ErpLowSpeedTime();      // B2B2ERP_LOW_SPEED_TIME, seconds below that speed, 60
-    int B2B2ErpTransferTimeout();   // B2B2ERP_TRANSFER_TIMEOUT, seconds for a whole file, 600
+    int B2B2ErpLowSpeedLimit();   // B2B2ERP_LOW_SPEED_LIMIT, bytes per second, 1024
+    int B2B2ErpLowSpeedTime();    // B2B2ERP_LOW_SPEED_TIME, seconds below that speed, 60
+    int B2B2ErpTransferTimeout(); // B2B2ERP_TRANSFER_TIMEOUT, seconds for a whole file, 600
     void SaveSynServiceSettings(const QString& Key, const QString& Value);
 
     // BAZA.GDB of the tax payer folder Folder; empty for an unknown server.

@@ -56,8 +56,8 @@ void CheckNames(const QStringList& Parts, qsizetype First, const QString& Path)
 {
     for (qsizetype i = First; i < Parts.size(); ++i) {
         if (!IsPlainXmlName(Parts[i]))
-            throw XMLConfigError(QStringLiteral("Nazwa \"%1\" w kluczu \"%2\" nie jest poprawną nazwą XML")
-                                     .arg(Parts[i], Path));
+            throw XMLConfigError(
+                QStringLiteral("Nazwa \"%1\" w kluczu \"%2\" nie jest poprawną nazwą XML").arg(Parts[i], Path));
     }
 }
 
@@ -122,20 +122,16 @@ QString NotConvertible(const QString& Text, const QString& Path, const QString& 
 
 } // namespace
 
-XMLConfigError::XMLConfigError(const QString& message)
-    : std::runtime_error(message.toStdString())
+XMLConfigError::XMLConfigError(const QString& message) : std::runtime_error(message.toStdString())
 {
 }
 
-TXMLConfig::TXMLConfig()
-    : FRootName(QStringLiteral("CONFIG"))
+TXMLConfig::TXMLConfig() : FRootName(QStringLiteral("CONFIG"))
 {
     NewDocument(FRootName);
 }
 
-TXMLConfig::TXMLConfig(const QString& FileName, const QString& RootName)
-    : FFileName(FileName)
-    , FRootName(RootName)
+TXMLConfig::TXMLConfig(const QString& FileName, const QString& RootName) : FFileName(FileName), FRootName(RootName)
 {
     if (QFileInfo::exists(FileName))
         Doc = ParseFile(FileName);
@@ -273,9 +269,8 @@ void TXMLConfig::SetValue(const QString& Path, const QString& Value)
 
     element = ResolveParent(Path, true, attribute);
     if (element.isNull())
-        throw XMLConfigError(
-            QStringLiteral("Dokument nie ma elementu głównego \"%1\", nie można zapisać klucza \"%2\"")
-                .arg(FRootName, Path));
+        throw XMLConfigError(QStringLiteral("Dokument nie ma elementu głównego \"%1\", nie można zapisać klucza \"%2\"")
+                                 .arg(FRootName, Path));
     element.setAttribute(attribute, Value);
     FModified = true;
 }

@@ -25,7 +25,10 @@ XpbHandle makeDpb(const QString& user, const QString& password)
 
 } // namespace
 
-Attachment::Attachment() : d(std::make_unique<AttachmentImpl>()) { registerValueConverters(); }
+Attachment::Attachment() : d(std::make_unique<AttachmentImpl>())
+{
+    registerValueConverters();
+}
 
 Attachment::~Attachment()
 {
@@ -41,7 +44,8 @@ void Attachment::connect(const QString& database, const QString& user, const QSt
     XpbHandle dpb = makeDpb(user, password);
     Status s;
     Handle<IProvider> prov(master()->getDispatcher());
-    IAttachment* att = prov->attachDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+    IAttachment* att =
+        prov->attachDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
     check(s);
     d->att.reset(att);
     d->database = database;
@@ -59,7 +63,8 @@ void Attachment::create(const QString& database, const QString& user, const QStr
         dpb->insertString(&s, isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
     check(s);
     Handle<IProvider> prov(master()->getDispatcher());
-    IAttachment* att = prov->createDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+    IAttachment* att =
+        prov->createDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
     check(s);
     d->att.reset(att);
     d->database = database;

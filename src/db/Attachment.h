@@ -23,7 +23,7 @@ public:
     // creates the database file; defaultCharset empty leaves the engine's default (NONE)
     void create(const QString& database, const QString& user, const QString& password,
                 const QString& defaultCharset = QString(), int pageSize = 8192);
-    void detach();          // quiet when not connected; a broken link is dropped without error
+    void detach(); // quiet when not connected; a broken link is dropped without error
     void dropDatabase();
     bool isConnected() const;
     const QString& database() const;

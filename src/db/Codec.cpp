@@ -283,13 +283,15 @@ void writeValue(unsigned char* buf, unsigned off, const FieldInfo& f, const QVar
         if (isTimestamp(v))
             writeAt<ISC_DATE>(buf, off, v.value<Timestamp>().days);
         else
-            writeAt<ISC_DATE>(buf, off, encodeDate(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate()));
+            writeAt<ISC_DATE>(buf, off,
+                              encodeDate(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate()));
         break;
     case SQL_TYPE_TIME:
         if (isTime(v) || isTimestamp(v))
             writeAt<ISC_TIME>(buf, off, isTime(v) ? v.value<Time>().fractions : v.value<Timestamp>().fractions);
         else
-            writeAt<ISC_TIME>(buf, off, encodeTime(v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime()));
+            writeAt<ISC_TIME>(buf, off,
+                              encodeTime(v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime()));
         break;
     case SQL_TIMESTAMP: {
         if (isTimestamp(v) || isTime(v)) {
@@ -298,9 +300,9 @@ void writeValue(unsigned char* buf, unsigned off, const FieldInfo& f, const QVar
             writeAt<ISC_TIMESTAMP>(buf, off, ISC_TIMESTAMP{t.days, t.fractions});
             break;
         }
-        QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+        QDateTime dt = v.typeId() == QMetaType::QDate   ? QDateTime(v.toDate(), QTime(0, 0))
                        : v.typeId() == QMetaType::QTime ? QDateTime(QDate(1858, 11, 17), v.toTime())
-                                                         : v.toDateTime();
+                                                        : v.toDateTime();
         ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
         writeAt<ISC_TIMESTAMP>(buf, off, ts);
         break;
@@ -400,8 +402,7 @@ bool isNullAt(const unsigned char* buf, const Layout& layout, size_t index)
     return readAt<short>(buf, layout.nullOffsets[index]) != 0;
 }
 
-QVariant decodeValue(const unsigned char* buf, const Layout& layout, size_t index, IAttachment* att,
-                     ITransaction* tra)
+QVariant decodeValue(const unsigned char* buf, const Layout& layout, size_t index, IAttachment* att, ITransaction* tra)
 {
     const FieldInfo& f = layout.fields.at(index);
     if (isNullAt(buf, layout, index))

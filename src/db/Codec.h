@@ -47,7 +47,8 @@ struct InputMessage {
 
 // values[valueIndex[i]] is the value of the i-th parameter; blobs are written at once.
 InputMessage encodeInput(Firebird::IMessageMetadata* meta, const Layout& layout, const std::vector<QVariant>& values,
-                         const std::vector<size_t>& valueIndex, Firebird::IAttachment* att, Firebird::ITransaction* tra);
+                         const std::vector<size_t>& valueIndex, Firebird::IAttachment* att,
+                         Firebird::ITransaction* tra);
 
 bool isNullAt(const unsigned char* buf, const Layout& layout, size_t index);
 // null QVariant for NULL; blobs are read through the transaction

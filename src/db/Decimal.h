@@ -13,9 +13,9 @@ struct Decimal {
     qint64 unscaled = 0;
     int scale = 0;
 
-    QString toString() const;          // "12.3400", "-0.5", "7"
+    QString toString() const; // "12.3400", "-0.5", "7"
     double toDouble() const;
-    Decimal rescaled(int newScale) const; // rounds half away from zero when digits are dropped
+    Decimal rescaled(int newScale) const;                          // rounds half away from zero when digits are dropped
     static std::optional<Decimal> fromString(const QString& text); // "." as separator, no locale
     bool operator==(const Decimal& o) const;
 };

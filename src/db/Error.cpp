@@ -39,8 +39,8 @@ bool Error::isLockConflict() const
 bool Error::isConnectionLost() const
 {
     static const qint64 lost[] = {
-        isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
-        isc_conn_lost, isc_shutdown, isc_att_shutdown, isc_bad_db_handle, isc_net_connect_err,
+        isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost,
+        isc_shutdown,      isc_att_shutdown, isc_bad_db_handle, isc_net_connect_err,
     };
     for (qint64 c : lost)
         if (hasCode(c))

@@ -21,7 +21,7 @@ public:
     Error(QString message, QList<qint64> codes = {}, int sqlCode = 0);
 
     const char* what() const noexcept override;
-    const QString& message() const { return m_message; }     // the engine's text
+    const QString& message() const { return m_message; } // the engine's text
     const QList<qint64>& errorCodes() const { return m_codes; }
     qint64 errorCode() const { return m_codes.isEmpty() ? 0 : m_codes.first(); }
     bool hasCode(qint64 code) const { return m_codes.contains(code); }

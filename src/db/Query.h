@@ -15,15 +15,28 @@ struct Prepared;
 
 // What the engine says of one output column or input parameter.
 struct FieldInfo {
-    enum class Kind { Text, Integer, Numeric, Double, Date, Time, Timestamp, TextBlob, BinaryBlob, Boolean, Bytes, Other };
+    enum class Kind {
+        Text,
+        Integer,
+        Numeric,
+        Double,
+        Date,
+        Time,
+        Timestamp,
+        TextBlob,
+        BinaryBlob,
+        Boolean,
+        Bytes,
+        Other
+    };
     QString name;     // column name (output) or parameter name (input)
     QString alias;    // output alias
     QString relation; // table of the column, when it has one
     Kind kind = Kind::Other;
-    unsigned sqlType = 0;  // SQL_* without the null bit
+    unsigned sqlType = 0; // SQL_* without the null bit
     int subType = 0;
     int scale = 0;
-    unsigned length = 0;   // bytes in the message
+    unsigned length = 0; // bytes in the message
     unsigned charSet = 0;
     bool nullable = true;
 };
@@ -49,20 +62,20 @@ public:
     // runs the statement; a select opens its cursor (read rows with next()), a statement with
     // output (RETURNING, EXECUTE PROCEDURE) has its one row ready at once
     void execute();
-    bool next();     // the next row of an open cursor; false at the end
-    void close();    // closes an open cursor
+    bool next();  // the next row of an open cursor; false at the end
+    void close(); // closes an open cursor
     bool isOpen() const;
     bool onRow() const { return m_onRow; } // next() has just given a row
-    qint64 rowsAffected() const; // of the last execute of a non-select
+    qint64 rowsAffected() const;           // of the last execute of a non-select
 
     int fieldCount() const;
     const FieldInfo& field(int index) const;
     int fieldIndex(const QString& name) const; // by alias then name, case-insensitive; -1 when none
     // null QVariant for NULL; TIMESTAMP gives Timestamp, TIME gives Time, NUMERIC gives Decimal
     QVariant value(int index) const;
-    QVariant value(const QString& name) const;  // throws Error for an unknown field
+    QVariant value(const QString& name) const; // throws Error for an unknown field
     bool isNull(const QString& name) const;
-    QString text(const QString& name) const;    // value as text, "" for NULL
+    QString text(const QString& name) const; // value as text, "" for NULL
 
     int paramCount() const;
     const FieldInfo& param(int position) const;

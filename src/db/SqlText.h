@@ -8,8 +8,8 @@ namespace db {
 
 // A statement text with :NAME parameters cut into '?' form.
 struct ParsedSql {
-    QString sql;                    // with '?' in place of each :NAME
-    QStringList positions;          // the name of each '?', upper case, in order
+    QString sql;           // with '?' in place of each :NAME
+    QStringList positions; // the name of each '?', upper case, in order
 };
 ParsedSql parseParams(const QString& sql);
 

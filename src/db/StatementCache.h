@@ -25,13 +25,13 @@ struct Prepared {
     Layout in;
     Layout out;
     std::vector<unsigned char> outBuf;
-    QStringList positions;            // parameter name of each '?'
-    QStringList names;                // each name once
+    QStringList positions; // parameter name of each '?'
+    QStringList names;     // each name once
     QHash<QString, int> nameIndex;
-    std::vector<size_t> valueIndex;   // index in values of each '?'
-    std::vector<QVariant> values;     // per name
-    QHash<QString, int> fieldIndex;   // upper-cased alias and name
-    CursorHandle cursor;              // declared last: closed before its statement is freed
+    std::vector<size_t> valueIndex; // index in values of each '?'
+    std::vector<QVariant> values;   // per name
+    QHash<QString, int> fieldIndex; // upper-cased alias and name
+    CursorHandle cursor;            // declared last: closed before its statement is freed
     bool inUse = false;
 
     bool isSelect() const;

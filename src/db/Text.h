@@ -8,6 +8,9 @@ namespace db {
 
 QByteArray toWire(const QString& text);
 QString fromWire(const char* data, qsizetype size);
-inline QString fromWire(const QByteArray& bytes) { return fromWire(bytes.constData(), bytes.size()); }
+inline QString fromWire(const QByteArray& bytes)
+{
+    return fromWire(bytes.constData(), bytes.size());
+}
 
 } // namespace db

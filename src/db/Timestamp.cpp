@@ -69,8 +69,9 @@ QDateTime Timestamp::toDateTime() const
 QString Timestamp::toString() const
 {
     const QDate d = date();
-    return QStringLiteral("%1-%2-%3 ").arg(d.year(), 4, 10, QLatin1Char('0')).arg(twoDigits(quint32(d.month())),
-                                                                                 twoDigits(quint32(d.day()))) +
+    return QStringLiteral("%1-%2-%3 ")
+               .arg(d.year(), 4, 10, QLatin1Char('0'))
+               .arg(twoDigits(quint32(d.month())), twoDigits(quint32(d.day()))) +
            time().toString();
 }
 

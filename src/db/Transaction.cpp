@@ -7,7 +7,9 @@ using namespace Firebird;
 
 namespace db {
 
-Transaction::Transaction(Attachment& att, bool readOnly) : m_att(att), m_readOnly(readOnly) {}
+Transaction::Transaction(Attachment& att, bool readOnly) : m_att(att), m_readOnly(readOnly)
+{
+}
 
 Transaction::~Transaction() = default; // the handle rolls back what is still active
 

@@ -20,8 +20,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void start();             // only when inactive
-    void commit();            // the following only when active
+    void start();  // only when inactive
+    void commit(); // the following only when active
     void commitRetaining();
     void rollback();
     void rollbackRetaining();

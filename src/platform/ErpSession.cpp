@@ -49,7 +49,8 @@ long long ErpRequest(const TErpLink& Link, const QString& Request)
     QLocalSocket socket;
     if (!Connect(Link, socket))
         throw std::runtime_error("ERP program not running");
-    const long long uid = Link.PeerUid ? Link.PeerUid(socket.socketDescriptor()) : SocketPeerUid(socket.socketDescriptor());
+    const long long uid =
+        Link.PeerUid ? Link.PeerUid(socket.socketDescriptor()) : SocketPeerUid(socket.socketDescriptor());
     if (uid != static_cast<long long>(getuid()))
         throw std::runtime_error("ERP program socket of another user");
     socket.write(Request.toUtf8() + '\n');

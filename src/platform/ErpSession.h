@@ -10,8 +10,8 @@
 namespace platform {
 
 struct TErpLink {
-    QString SocketPath;     // empty: "Program DURAZOVA - TARNIVEX" in the runtime folder
-    int TimeoutMs = 2000;   // for the connection and for the answer
+    QString SocketPath;   // empty: "Program DURAZOVA - TARNIVEX" in the runtime folder
+    int TimeoutMs = 2000; // for the connection and for the answer
     // the uid of the socket's peer, -1 when unknown (tests replace it)
     std::function<long long(qintptr Socket)> PeerUid;
 };

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 struct Entry {
-    QString line;  // as read, for lines that are no value
-    QString name;  // empty for such lines
+    QString line; // as read, for lines that are no value
+    QString name; // empty for such lines
     QString value;
 };
 
@@ -47,7 +47,9 @@ QString DefaultRegistryPath()
     return path.isEmpty() ? QStringLiteral("/etc/tarnivex/durazova.reg") : path;
 }
 
-FileRegistryKey::FileRegistryKey(QString path) : m_path(std::move(path)) {}
+FileRegistryKey::FileRegistryKey(QString path) : m_path(std::move(path))
+{
+}
 
 bool FileRegistryKey::Exists()
 {

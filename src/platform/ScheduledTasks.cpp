@@ -108,8 +108,8 @@ QDateTime latestMonthly(const ScheduledTask& t, const QDateTime& now)
         if (since % t.monthsInterval != 0)
             continue;
         for (int day = month.daysInMonth(); day >= 1; --day) {
-            const bool wanted = (t.daysOfMonth & (1u << (day - 1))) ||
-                                ((t.daysOfMonth & kLastDayBit) && day == month.daysInMonth());
+            const bool wanted =
+                (t.daysOfMonth & (1u << (day - 1))) || ((t.daysOfMonth & kLastDayBit) && day == month.daysInMonth());
             if (!wanted)
                 continue;
             const QDateTime candidate = at(QDate(month.year(), month.month(), day), t.start.time());
@@ -220,7 +220,7 @@ QStringList DueCheckArguments(const ScheduledTask& t, const QString& stateFile)
     }
     const QDateTime created = t.created.isValid() ? t.created : t.start;
     return {QString::number(t.triggerType), t.start.toString(kMomentFormat), QString::number(interval),
-            QString::number(mask), created.toString(kMomentFormat), stateFile};
+            QString::number(mask),          created.toString(kMomentFormat), stateFile};
 }
 
 int RunDueCheck(const QStringList& args, const QDateTime& now, QString* message)
@@ -310,10 +310,10 @@ QString SystemdScheduledTasks::TimerUnitText(const ScheduledTask& t) const
 
 QString SystemdScheduledTasks::ServiceUnitText(const ScheduledTask& t) const
 {
-    QString text = QStringLiteral("[Unit]\nDescription=%1\nX-TaskName=%2\nX-TaskAuthor=%3\n\n[Service]\nType=oneshot\n"
-                                  "WorkingDirectory=%4\n")
-                       .arg(SystemdValue(t.description), t.name, t.author,
-                            SystemdValue(QFileInfo(t.program).absolutePath()));
+    QString text =
+        QStringLiteral("[Unit]\nDescription=%1\nX-TaskName=%2\nX-TaskAuthor=%3\n\n[Service]\nType=oneshot\n"
+                       "WorkingDirectory=%4\n")
+            .arg(SystemdValue(t.description), t.name, t.author, SystemdValue(QFileInfo(t.program).absolutePath()));
     if (NeedsDueCheck(t)) {
         if (m_options.dueCheckProgram.isEmpty())
             throw PlatformError(QStringLiteral("task %1 needs a due check and no program for it is set").arg(t.name));
@@ -358,7 +358,8 @@ bool SystemdScheduledTasks::remove(const QString& name)
     if (!exists(name))
         return true;
     const QString unit = SystemdEscape(name);
-    if (m_systemctl.run({QStringLiteral("disable"), QStringLiteral("--now"), unit + QStringLiteral(".timer")}).exitCode != 0)
+    if (m_systemctl.run({QStringLiteral("disable"), QStringLiteral("--now"), unit + QStringLiteral(".timer")})
+            .exitCode != 0)
         return false;
     QFile::remove(timerPath(name));
     QFile::remove(servicePath(name));

@@ -30,7 +30,7 @@ struct ScheduledTask {
     quint32 daysOfMonth = 0;                  // monthly: bit 0 day 1 ... bit 30 day 31, bit 31 the last day
     QString program;                          // absolute path
     QStringList arguments;
-    QDateTime created;                        // starts before it are never caught up
+    QDateTime created; // starts before it are never caught up
 };
 
 class ScheduledTasks {
@@ -64,7 +64,7 @@ int RunDueCheck(const QStringList& args, const QDateTime& now, QString* message 
 struct SystemdOptions {
     QString unitFolder = QStringLiteral("/etc/systemd/system");
     QString systemctl = QStringLiteral("systemctl");
-    QString dueCheckProgram;                                   // needed for tasks that need a due check
+    QString dueCheckProgram;                                       // needed for tasks that need a due check
     QString stateFolder = QStringLiteral("/var/lib/durazova-syn"); // the due check's last starts
 };
 

@@ -11,9 +11,9 @@
 namespace platform {
 
 struct ServiceUnit {
-    QString name;        // the service name, a plain unit name
+    QString name; // the service name, a plain unit name
     QString description;
-    QString program;     // absolute path
+    QString program; // absolute path
     QStringList arguments;
 };
 

@@ -20,7 +20,9 @@ bool keptAsIs(char c)
 
 } // namespace
 
-PlatformError::PlatformError(const QString& message) : std::runtime_error(message.toStdString()) {}
+PlatformError::PlatformError(const QString& message) : std::runtime_error(message.toStdString())
+{
+}
 
 QString SystemdEscape(const QString& text)
 {
@@ -95,7 +97,9 @@ QString UnitFileValue(const QString& path, const QString& key)
     return QString();
 }
 
-Systemctl::Systemctl(QString program, int timeoutMs) : m_program(std::move(program)), m_timeoutMs(timeoutMs) {}
+Systemctl::Systemctl(QString program, int timeoutMs) : m_program(std::move(program)), m_timeoutMs(timeoutMs)
+{
+}
 
 SystemctlResult Systemctl::run(const QStringList& args) const
 {

@@ -57,7 +57,9 @@ std::unique_ptr<TRestConnection>& CurrentConnection()
 
 } // namespace
 
-ERestError::ERestError(const QString& message) : std::runtime_error(message.toStdString()) {}
+ERestError::ERestError(const QString& message) : std::runtime_error(message.toStdString())
+{
+}
 
 QString MaskSecret(const QString& secret)
 {
@@ -75,8 +77,8 @@ struct TRestConnection::Impl {
     long stallSeconds = 60;
     long transferTimeoutMs = 600000;
     long maxRedirects = 5;
-    QString caFile;         // extra trusted certificates of the option B2B2ERP_B2B_CA_FILE
-    QByteArray caBundle;    // the system's store with caFile added, built at the first https use
+    QString caFile;      // extra trusted certificates of the option B2B2ERP_B2B_CA_FILE
+    QByteArray caBundle; // the system's store with caFile added, built at the first https use
     bool caBundleReady = false;
     QString caError;
 
@@ -190,7 +192,8 @@ bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, Q
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        const QString detail = d->errorBuffer[0] ? QString::fromUtf8(d->errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail =
+            d->errorBuffer[0] ? QString::fromUtf8(d->errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
         error = QStringLiteral("%1 (%2)").arg(detail, MaskForLog(url));
         return false;
     }

@@ -59,7 +59,7 @@ public:
     // whole-transfer limits come from the options B2B2ERP_LOW_SPEED_LIMIT, B2B2ERP_LOW_SPEED_TIME
     // and B2B2ERP_TRANSFER_TIMEOUT (the constructor raises SettingsError for a bad value).
     void SetConnectTimeout(int milliseconds);
-    void SetStallTimeout(int seconds);   // below the low speed for this long ends the transfer
+    void SetStallTimeout(int seconds); // below the low speed for this long ends the transfer
     void SetMaxRedirects(int count);
     TRestErrorPolicy Policy() const { return m_policy; }
 

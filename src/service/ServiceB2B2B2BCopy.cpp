@@ -25,8 +25,7 @@ QStringList split(const char* columns)
 }
 
 // One table of the service: a title, the whole source, a commit after every row.
-TableCopier::TTableCopy serviceTable(const QString& table, const QString& title, const char* columns,
-                                     const char* keys)
+TableCopier::TTableCopy serviceTable(const QString& table, const QString& title, const char* columns, const char* keys)
 {
     TableCopier::TTableCopy d;
     d.Table = table;
@@ -41,8 +40,8 @@ TableCopier::TTableCopy serviceTable(const QString& table, const QString& title,
 }
 
 // The rows of one stock card, read by the card's column.
-TableCopier::TTableCopy cardRows(const QString& table, const QString& column, const QString& index,
-                                 const char* columns, const char* keys)
+TableCopier::TTableCopy cardRows(const QString& table, const QString& column, const QString& index, const char* columns,
+                                 const char* keys)
 {
     TableCopier::TTableCopy d = serviceTable(table, QString(), columns, keys);
     d.Source = QStringLiteral("SELECT * FROM %1 WHERE %2=:indeks").arg(table, column.toLower());
@@ -127,8 +126,8 @@ TTableCopy Stocks()
                                 "MAGAZYN,TOWAR,NAZWA_TOWARU,STAN,GRUPA_TOWAROWA,CENA_SPRZEDAZY,EAN,GRUPA_TOWAROWA_1,"
                                 "REZERWACJA,STAN_PO_REZERWACJI",
                                 "TOWAR,MAGAZYN");
-    d.Exists = QStringLiteral(
-        "SELECT COUNT(TOWAR) AS ISTNIEJE FROM STAN_MAGAZYNOW WHERE TOWAR=:TOWAR AND MAGAZYN=:MAGAZYN");
+    d.Exists =
+        QStringLiteral("SELECT COUNT(TOWAR) AS ISTNIEJE FROM STAN_MAGAZYNOW WHERE TOWAR=:TOWAR AND MAGAZYN=:MAGAZYN");
     return d;
 }
 
@@ -178,8 +177,8 @@ TTableCopy ProductGroups(const QString& group)
 
 TTableCopy StockCard(const QString& index)
 {
-    TTableCopy d = cardRows(QStringLiteral("KARTOTEKI_MAGAZYNOWE"), QStringLiteral("INDEKS"), index, kCardColumns,
-                            "INDEKS");
+    TTableCopy d =
+        cardRows(QStringLiteral("KARTOTEKI_MAGAZYNOWE"), QStringLiteral("INDEKS"), index, kCardColumns, "INDEKS");
     // the card's own failure is the walk's to report, with its index
     d.RefusalEnds = true;
     d.OnWalk = TableCopier::TOutcome::RunEnds;
@@ -229,11 +228,10 @@ QStringList ListSourceStockCards(TTableCopier& c)
 
 void DeleteCardRows(TTableCopier& c, const QString& index)
 {
-    for (const char* sql : {"DELETE FROM KARTOTEKI_MAGAZYNOWE WHERE indeks=:indeks",
-                            "DELETE FROM CENY_SPRZEDAZY WHERE kartoteka=:indeks",
-                            "DELETE FROM B2B_TEXT WHERE indeks=:indeks",
-                            "DELETE FROM B2B_FULL_TEXT_INDEX WHERE indeks=:indeks",
-                            "DELETE FROM JEDNOSTKI_ALTER_KARTOTEKI WHERE indeks=:indeks"}) {
+    for (const char* sql :
+         {"DELETE FROM KARTOTEKI_MAGAZYNOWE WHERE indeks=:indeks", "DELETE FROM CENY_SPRZEDAZY WHERE kartoteka=:indeks",
+          "DELETE FROM B2B_TEXT WHERE indeks=:indeks", "DELETE FROM B2B_FULL_TEXT_INDEX WHERE indeks=:indeks",
+          "DELETE FROM JEDNOSTKI_ALTER_KARTOTEKI WHERE indeks=:indeks"}) {
         db::Transaction& tr = c.Target().Transaction();
         TransactionStart(&tr);
         {

@@ -43,7 +43,8 @@ void TDurazovaSynSrv::LoadTimings()
     m_intervalMs = readTiming([&] { return s.GetServiceInterval(); }, qint64(60000), "INTERVAL");
     // a period of nothing would spin
     if (m_intervalMs <= 0) {
-        LogError(QStringLiteral("Niepoprawna wartość INTERVAL w pliku ustawień (%1 s) - przyjęto 60 s").arg(m_intervalMs / 1000));
+        LogError(QStringLiteral("Niepoprawna wartość INTERVAL w pliku ustawień (%1 s) - przyjęto 60 s")
+                     .arg(m_intervalMs / 1000));
         m_intervalMs = 60000;
     }
 }

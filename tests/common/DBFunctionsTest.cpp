@@ -29,12 +29,24 @@ TEST(DBFunctionsTest, InsertCommandLeavesNullColumnsOutAndQuotesOddNames)
         QStringList params;
     };
     const Case cases[] = {
-        {"NULL columns left out", {"KLUCZ", "NAZWA", "OPIS"}, {1, QVariant(), "x"}, "SYN_T",
-         "INSERT INTO SYN_T (KLUCZ, OPIS) VALUES (:KLUCZ, :OPIS)", {"KLUCZ", "OPIS"}},
-        {"every column NULL: empty lists", {"KLUCZ", "NAZWA"}, {QVariant(), QVariant()}, "SYN_T",
-         "INSERT INTO SYN_T () VALUES ()", {}},
-        {"odd names quoted, their parameters generated", {"P1", "na\"zwa", "DATE"}, {1, "a", "b"}, "MOJA TABELA",
-         "INSERT INTO \"MOJA TABELA\" (P1, \"na\"\"zwa\", \"DATE\") VALUES (:P1, :P2, :P3)", {"P1", "P2", "P3"}},
+        {"NULL columns left out",
+         {"KLUCZ", "NAZWA", "OPIS"},
+         {1, QVariant(), "x"},
+         "SYN_T",
+         "INSERT INTO SYN_T (KLUCZ, OPIS) VALUES (:KLUCZ, :OPIS)",
+         {"KLUCZ", "OPIS"}},
+        {"every column NULL: empty lists",
+         {"KLUCZ", "NAZWA"},
+         {QVariant(), QVariant()},
+         "SYN_T",
+         "INSERT INTO SYN_T () VALUES ()",
+         {}},
+        {"odd names quoted, their parameters generated",
+         {"P1", "na\"zwa", "DATE"},
+         {1, "a", "b"},
+         "MOJA TABELA",
+         "INSERT INTO \"MOJA TABELA\" (P1, \"na\"\"zwa\", \"DATE\") VALUES (:P1, :P2, :P3)",
+         {"P1", "P2", "P3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

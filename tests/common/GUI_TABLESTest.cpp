@@ -19,7 +19,7 @@ struct Expected {
     const char* columns;
     const char* generator; // "" none
     const char* trigger;
-    const char* index;     // "NAME(COLUMN)" or ""
+    const char* index; // "NAME(COLUMN)" or ""
 };
 
 const char* const kGuiLook =
@@ -76,26 +76,29 @@ QList<Table> expectedTables()
     return {
         keyed("SYN_GUI_UZYTKOWNIK", cols({"UZYTKOWNIK I", look}), "I_SYN_GUI_UZYTKOWNIK(UZYTKOWNIK)"),
         keyed("SYN_GUI_SCHEMAT", cols({"UZYTKOWNIK I", "SCHEMAT W100", look}), "I_SYN_GUI_SCHEMAT(SCHEMAT)"),
-        keyed("SYN_GUI_IMAGE",
-              "UZYTKOWNIK I,ITEM_TAG I,ITEM_CAPTION W100,ITEM_HINT W500,ITEM_ACTION W100,ITEM_HOT_KEY W100,ITEM_IMAGE B,"
-              "ITEM_SECTION W100,ITEM_SECTION_ID I,SECTION_ID I,ITEM_VISIBLE S,ITEM_IMAGE_ID I",
-              "I_SYN_GUI_IMAGE_UZYTKOWNIK(UZYTKOWNIK)"),
+        keyed(
+            "SYN_GUI_IMAGE",
+            "UZYTKOWNIK I,ITEM_TAG I,ITEM_CAPTION W100,ITEM_HINT W500,ITEM_ACTION W100,ITEM_HOT_KEY W100,ITEM_IMAGE B,"
+            "ITEM_SECTION W100,ITEM_SECTION_ID I,SECTION_ID I,ITEM_VISIBLE S,ITEM_IMAGE_ID I",
+            "I_SYN_GUI_IMAGE_UZYTKOWNIK(UZYTKOWNIK)"),
         keyed("SYN_GUI_MENU", "UZYTKOWNIK I,ITEM_SECTION_CAPTION W100,ITEM_TAG I,ITEM_SECTION_ID I,SECTION_ID I",
               "I_SYN_GUI_MENU_UZYTKOWNIK(UZYTKOWNIK)"),
         keyed("SYN_GUI_MENU_SCHEMAT",
               "SCHEMAT V100,ITEM_SECTION_CAPTION W100,ITEM_TAG I,ITEM_SECTION_ID I,SECTION_ID I,UZYTKOWNIK I",
               "I_SYN_GUI_MENU_SCHEMAT(SCHEMAT)"),
-        keyed("SYN_GUI_HOT_KEY", "UZYTKOWNIK I,ITEM_TAG I,ITEM_HOT_KEY W10", "I_SYN_GUI_HOT_KEY_UZYTKOWNIK(UZYTKOWNIK)"),
+        keyed("SYN_GUI_HOT_KEY", "UZYTKOWNIK I,ITEM_TAG I,ITEM_HOT_KEY W10",
+              "I_SYN_GUI_HOT_KEY_UZYTKOWNIK(UZYTKOWNIK)"),
         keyed("SYN_POPUP_ACTION_SCHEMAT", cols({popup, "ITEM_IMAGE B", "ITEM_IMAGE_ID I"}),
               "I_SYN_POPUP_ACTION_SCHEMAT(PARENT_FORM)"),
         keyed("SYN_POPUP_ACTION_USER", cols({"UZYTKOWNIK I", popup}), "I_SYN_POPUP_ACTION_USER(UZYTKOWNIK)"),
-        keyed("SYN_POPUP_GUI",
-              "UZYTKOWNIK I,POPUP_TOP_SPACE_HEIGHT I,POPUP_BOTTOM_SPACE_HEIGHT I,POPUP_HORIZONTAL_SPACE I,"
-              "POPUP_VERTICAL_SPACE I,POPUP_BACKGROUND_COLOR I,POPUP_BUTTON_FONT_NAME V100,POPUP_BUTTON_FONT_SIZE I,"
-              "POPUP_BUTTON_FONT_COLOR I,POPUP_BUTTON_FONT_STYLE I,POPUP_BUTTON_TEXT_ALIGN I,POPUP_BUTTON_TEXT_VISIBLE I,"
-              "POPUP_BUTTON_WIDTH I,POPUP_BUTTON_HEIGHT I,POPUP_COLUMNS I,POPUP_SHOW_ONLY_ONE I,"
-              "POPUP_SHOW_TRANSPARENT I,POPUP_DRAW_BORDER I,POPUP_BORDER_COLOR I,POPUP_BORDER_SIZE I",
-              "I_SYN_POPUP_GUI(UZYTKOWNIK)"),
+        keyed(
+            "SYN_POPUP_GUI",
+            "UZYTKOWNIK I,POPUP_TOP_SPACE_HEIGHT I,POPUP_BOTTOM_SPACE_HEIGHT I,POPUP_HORIZONTAL_SPACE I,"
+            "POPUP_VERTICAL_SPACE I,POPUP_BACKGROUND_COLOR I,POPUP_BUTTON_FONT_NAME V100,POPUP_BUTTON_FONT_SIZE I,"
+            "POPUP_BUTTON_FONT_COLOR I,POPUP_BUTTON_FONT_STYLE I,POPUP_BUTTON_TEXT_ALIGN I,POPUP_BUTTON_TEXT_VISIBLE I,"
+            "POPUP_BUTTON_WIDTH I,POPUP_BUTTON_HEIGHT I,POPUP_COLUMNS I,POPUP_SHOW_ONLY_ONE I,"
+            "POPUP_SHOW_TRANSPARENT I,POPUP_DRAW_BORDER I,POPUP_BORDER_COLOR I,POPUP_BORDER_SIZE I",
+            "I_SYN_POPUP_GUI(UZYTKOWNIK)"),
         keyed("SYN_FORM_MAIN_ACTION",
               "FORM_NAME V200,CONTROL V100,ITEM_TYPE S,ITEM_TAG I,ITEM_CAPTION V100,ITEM_ACTION V100,ITEM_IMAGE B,"
               "ITEM_VISIBLE S,ITEM_HOT_KEY V100,ITEM_ID I,ITEM_HINT V500,ITEM_IMAGE_ID I",
@@ -141,16 +144,23 @@ QString describeColumns(Transaction& tr, const QString& table)
     while (q.next()) {
         QString code;
         switch (q.value("FT").toInt()) {
-        case 8: code = "I"; break;
-        case 7: code = "S"; break;
-        case 35: code = "T"; break;
+        case 8:
+            code = "I";
+            break;
+        case 7:
+            code = "S";
+            break;
+        case 35:
+            code = "T";
+            break;
         case 37:
             code = (q.value("CS").toInt() == 51 ? "W" : q.value("CS").toInt() == 0 ? "V" : "?") + q.text("LEN");
             break;
         case 261:
             code = q.value("ST").toInt() == 0 && q.value("SEG").toInt() == 4096 ? "B" : "?blob";
             break;
-        default: code = "?" + q.text("FT");
+        default:
+            code = "?" + q.text("FT");
         }
         out << q.text("NAME") + " " + code;
     }
@@ -173,11 +183,12 @@ QString scalarText(Transaction& tr, const QString& sql, const QString& p1, const
 QString triggerOf(Transaction& tr, const QString& table)
 {
     // before insert, position 0, active; and its body assigns KLUCZ from the generator
-    return scalarText(tr,
-                      "select trim(RDB$TRIGGER_NAME) || ' ' || RDB$TRIGGER_TYPE || ' ' || RDB$TRIGGER_SEQUENCE || ' ' || "
-                      "coalesce(RDB$TRIGGER_INACTIVE, 0) from RDB$TRIGGERS where RDB$RELATION_NAME = :A "
-                      "and coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-                      table);
+    return scalarText(
+        tr,
+        "select trim(RDB$TRIGGER_NAME) || ' ' || RDB$TRIGGER_TYPE || ' ' || RDB$TRIGGER_SEQUENCE || ' ' || "
+        "coalesce(RDB$TRIGGER_INACTIVE, 0) from RDB$TRIGGERS where RDB$RELATION_NAME = :A "
+        "and coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        table);
 }
 
 QString indexOf(Transaction& tr, const QString& table)
@@ -206,7 +217,8 @@ QString schemaSnapshot(db::Attachment& att)
     Transaction tr(att, true);
     QString s;
     for (const Table& t : expectedTables())
-        s += t.table + ":" + describeColumns(tr, t.table) + "|" + triggerOf(tr, t.table) + "|" + indexOf(tr, t.table) + "\n";
+        s += t.table + ":" + describeColumns(tr, t.table) + "|" + triggerOf(tr, t.table) + "|" + indexOf(tr, t.table) +
+             "\n";
     s += scalarText(tr,
                     "select list(trim(RDB$GENERATOR_NAME), ',') from (select RDB$GENERATOR_NAME from RDB$GENERATORS "
                     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$GENERATOR_NAME <> :A order by 1)",
@@ -276,9 +288,12 @@ TEST_F(GUI_TABLESTest, TriggerReplacesEveryGivenKey)
     open();
     UpdateUsersDatabase(att);
     // -1 as the run rows use, 5 as a caller might, NULL: each gets the next generator value
-    EXPECT_EQ(insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (-1, 3) returning KLUCZ"), 1);
-    EXPECT_EQ(insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (5, 3) returning KLUCZ"), 2);
-    EXPECT_EQ(insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (null, 3) returning KLUCZ"), 3);
+    EXPECT_EQ(insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (-1, 3) returning KLUCZ"),
+              1);
+    EXPECT_EQ(insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (5, 3) returning KLUCZ"),
+              2);
+    EXPECT_EQ(
+        insertReturningKey("insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (null, 3) returning KLUCZ"), 3);
     // and UPDATE OR INSERT matching on KLUCZ -1 always inserts
     EXPECT_EQ(insertReturningKey("update or insert into SYN_HARMONOGRAM_LOGI (KLUCZ, ID_ZADANIA) values (-1, 4) "
                                  "matching (KLUCZ) returning KLUCZ"),
@@ -301,9 +316,9 @@ TEST_F(GUI_TABLESTest, OldDatabaseIsUpgradedAndCompleted)
     // columns not added, the missing index not added
     EXPECT_TRUE(db::IsGeneratorExists(tr, "SYN_POPUP_GUI_GEN"));
     EXPECT_EQ(triggerOf(tr, "SYN_POPUP_GUI"), QStringLiteral("SYN_POPUP_GUI_TRIG 1 0 0"));
-    EXPECT_EQ(scalarText(tr, "select KLUCZ || '/' || POPUP_COLUMNS from SYN_POPUP_GUI where UZYTKOWNIK > :A order by 1",
-                         "0"),
-              QStringLiteral("41/4;7/3"));
+    EXPECT_EQ(
+        scalarText(tr, "select KLUCZ || '/' || POPUP_COLUMNS from SYN_POPUP_GUI where UZYTKOWNIK > :A order by 1", "0"),
+        QStringLiteral("41/4;7/3"));
     EXPECT_EQ(describeColumns(tr, "SYN_POPUP_GUI"), QStringLiteral("KLUCZ I,UZYTKOWNIK I,POPUP_COLUMNS I"));
     EXPECT_EQ(indexOf(tr, "SYN_POPUP_GUI"), QString());
     // an index of another definition is left alone

@@ -58,8 +58,8 @@ TEST(LocalTableTest, EditPostCancelDeleteAndEmpty)
     t.Edit();
     EXPECT_EQ(t.State(), dsEdit);
     t.SetFieldValue("n", "B");
-    EXPECT_EQ(t.FieldByName("N").toString(), "B");  // the record being edited
-    EXPECT_EQ(t.Value(1, "N").toString(), "b");     // the stored row until the post
+    EXPECT_EQ(t.FieldByName("N").toString(), "B"); // the record being edited
+    EXPECT_EQ(t.Value(1, "N").toString(), "b");    // the stored row until the post
     t.Post();
     EXPECT_EQ(t.State(), dsBrowse);
     EXPECT_EQ(column(t, "N"), (QList<QVariant>{"a", "B", "c"}));

@@ -1,5 +1,5 @@
-#include "common/Clock.h"
 #include "common/LogActivity.h"
+#include "common/Clock.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,8 @@ TEST_F(LogActivityTest, BothLineFormsExactly)
                                  "2019-03-03 13:05:09;ERROR;x;",
                              }));
     EXPECT_EQ(sleeps, 0);
-    EXPECT_EQ(LogFileName(QStringLiteral("log"), QDateTime(QDate(987, 1, 2), QTime())), QStringLiteral("synlog9870102.txt"));
+    EXPECT_EQ(LogFileName(QStringLiteral("log"), QDateTime(QDate(987, 1, 2), QTime())),
+              QStringLiteral("synlog9870102.txt"));
 }
 
 TEST_F(LogActivityTest, LineBreaksInsideAMessageAreWrittenAsCrLf)

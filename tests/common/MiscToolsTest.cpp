@@ -1,5 +1,5 @@
-#include "common/LocalTable.h"
 #include "common/MiscTools.h"
+#include "common/LocalTable.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,8 @@ TEST(MiscToolsTest, LocalTableCommitPostsAndLeavesEveryTableInEdit)
     closed.Close();
 
     LocalTableCommit({&editing, &refusing, &empty, &closed, nullptr});
-    EXPECT_EQ(editing.Value(0, "K").toInt(), 2); // posted
-    EXPECT_EQ(editing.State(), dsEdit);          // and in edit again
+    EXPECT_EQ(editing.Value(0, "K").toInt(), 2);  // posted
+    EXPECT_EQ(editing.State(), dsEdit);           // and in edit again
     EXPECT_EQ(refusing.Value(0, "K").toInt(), 1); // refused: the stored row as it was,
     EXPECT_EQ(refusing.State(), dsEdit);          // the typed value still in the record
     EXPECT_EQ(refusing.FieldByName("K").toInt(), 9);

@@ -1,5 +1,5 @@
-#include "support/Files.h"
 #include "common/XMLConf.h"
+#include "support/Files.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ConsoleFixture.h"
 #include "console/core/DBFunctions.h"
+#include "ConsoleFixture.h"
 
 #include <QLocale>
 

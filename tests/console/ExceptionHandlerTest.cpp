@@ -1,6 +1,6 @@
+#include "console/core/ExceptionHandler.h"
 #include "ConsoleFixture.h"
 #include "common/Clock.h"
-#include "console/core/ExceptionHandler.h"
 #include "support/Files.h"
 
 #include <QDir>

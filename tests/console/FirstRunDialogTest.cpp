@@ -47,10 +47,12 @@ TEST_F(FirstRunDialogTest, AFailedPostKeepsTheDialogOpenAndNothingSavedAGoodOneC
     EXPECT_EQ(fileAfterFailure, before);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Caption, QStringLiteral("Lokalizacja bazy danych użytkowników"));
-    EXPECT_TRUE(dialogs.calls[0].Text.startsWith(QStringLiteral("Błąd bazy USERS: \r\n"))) << dialogs.calls[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.calls[0].Text.startsWith(QStringLiteral("Błąd bazy USERS: \r\n")))
+        << dialogs.calls[0].Text.toStdString();
 
     EXPECT_TRUE(dm->IBDatabase.isConnected());
-    EXPECT_EQ(QFile::permissions(settingsFile()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFile::permissions(settingsFile()),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     SetAppSettingsFile(settingsFile()); // what a new start reads
     EXPECT_EQ(AppSettings().ServerType(), stLinux);
     EXPECT_EQ(AppSettings().HostName(), QStringLiteral("localhost"));
@@ -82,7 +84,10 @@ TEST_F(FirstRunDialogTest, WithoutASettingsFileTheRegistryFillsAndWritesItFirst)
         bool written;
     };
     const QList<Case> cases = {
-        {"the suite's key", true, {{"Server", "Linux"}, {"HostName", "localhost"}, {"PathToUsersLinux", "/opt/dane"}}, true},
+        {"the suite's key",
+         true,
+         {{"Server", "Linux"}, {"HostName", "localhost"}, {"PathToUsersLinux", "/opt/dane"}},
+         true},
         {"host inside the path", true, {{"Server", "Linux"}, {"PathToUsersLinux", "serwer:/opt/dane"}}, true},
         {"no key", false, {}, false},
         {"a key without the users path", true, {{"Server", "Linux"}}, false},
@@ -106,7 +111,8 @@ TEST_F(FirstRunDialogTest, WithoutASettingsFileTheRegistryFillsAndWritesItFirst)
         EXPECT_EQ(form.edServerType->currentIndex(), 1);
         EXPECT_EQ(form.edHostName->text(), host);
         EXPECT_EQ(form.edPathToUsers->text(), QStringLiteral("/opt/dane"));
-        EXPECT_EQ(QFile::permissions(settingsFile()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(QFile::permissions(settingsFile()),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         SetAppSettingsFile(settingsFile());
         EXPECT_EQ(AppSettings().ServerType(), stLinux);
         EXPECT_EQ(AppSettings().HostName(), host);

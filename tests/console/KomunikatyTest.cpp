@@ -1,5 +1,5 @@
-#include "console/core/ConsoleDialogs.h"
 #include "console/ui/Komunikaty.h"
+#include "console/core/ConsoleDialogs.h"
 #include "console/ui/ModalDialogs.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST_F(KomunikatyTest, KindsShowTheirPictureAndButtonSetsTheirButtons)
     const Case cases[] = {
         {"L", 1, "Image1", {"&Wyjście"}}, {"l", 6, "Image1", {"&TAK", "&NIE"}}, {"P", 6, "Image2", {"&TAK", "&NIE"}},
         {"W", 1, "Image3", {"&Wyjście"}}, {"w", 1, "Image3", {"&Wyjście"}},     {"I", 0, "Image4", {}},
-        {"E", 1, "", {"&Wyjście"}},       {"", 6, "", {"&TAK", "&NIE"}},         {"LW", 2, "", {}},
+        {"E", 1, "", {"&Wyjście"}},       {"", 6, "", {"&TAK", "&NIE"}},        {"LW", 2, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("kind '") + c.kind + "' buttons " + std::to_string(c.buttons));
@@ -137,8 +137,10 @@ TEST_F(KomunikatyTest, ButtonsKeysAndTheCloseBoxGiveTheirResults)
 
 TEST_F(KomunikatyTest, ASecondCallShowsOnlyItsOwnPictureAndText)
 {
-    show("L", 1, [](TKomunikat_form& f) { f.close(); }, "pierwszy");
-    show("i", 6, [](TKomunikat_form& f) { f.close(); }, "drugi\r\nw dwóch liniach");
+    show(
+        "L", 1, [](TKomunikat_form& f) { f.close(); }, "pierwszy");
+    show(
+        "i", 6, [](TKomunikat_form& f) { f.close(); }, "drugi\r\nw dwóch liniach");
     EXPECT_EQ(seen.picture, "Image4");
     EXPECT_EQ(seen.text, "drugi\nw dwóch liniach");
     EXPECT_EQ(seen.buttons, (QStringList{"&TAK", "&NIE"}));

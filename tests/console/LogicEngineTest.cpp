@@ -108,7 +108,7 @@ TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgrades
     testsupport::TempDir dir;
     testsupport::makeUsersDatabase(server.path() + "/USERS.GDB");
     QFile::setPermissions(server.path() + "/USERS.GDB", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                              QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+                                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
     testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_GUI_HOT_KEY");
     testsupport::writeSettings(dir.path(), server.path());
     SetAppSettingsFile(dir.file("settings.xml"));

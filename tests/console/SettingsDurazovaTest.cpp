@@ -1,5 +1,5 @@
-#include "ConsoleFixture.h"
 #include "console/core/SettingsDurazova.h"
+#include "ConsoleFixture.h"
 #include "console/core/SettingsReg.h"
 #include "support/Files.h"
 
@@ -65,48 +65,79 @@ TEST_F(SettingsDurazovaTest, PathToUsersFromTheRegistryOrTheBootFile)
 {
     struct Case {
         const char* name;
-        QString registry;        // empty: no key
-        Fields bootBefore;       // empty: no boot file
-        QString reachable;       // a file below the share
+        QString registry;  // empty: no key
+        Fields bootBefore; // empty: no boot file
+        QString reachable; // a file below the share
         QString expected;
-        Fields bootAfter;        // empty: no boot file left
+        Fields bootAfter; // empty: no boot file left
         QStringList messageKinds;
     };
     const QString S = QStringLiteral("%SHARE%");
     const QList<Case> cases = {
         {"no boot file and no registry key", "", {}, "", "", {}, {}},
         {"Windows with a reachable USERS.GDB",
-         "Server=Windows\nPathToUsers=D:\\Durazova\\Dane\nUncPathToUsers=%SHARE%\n", {}, "Dane/USERS.GDB",
+         "Server=Windows\nPathToUsers=D:\\Durazova\\Dane\nUncPathToUsers=%SHARE%\n",
+         {},
+         "Dane/USERS.GDB",
          "D:\\Durazova\\Dane\\USERS.GDB",
-         {{"SERVER_WINDOWS_ON", 1}, {"SERVER_LINUX_ON", 0}, {"PATH_TO_USERS_WINDOWS", "D:\\Durazova\\Dane"},
+         {{"SERVER_WINDOWS_ON", 1},
+          {"SERVER_LINUX_ON", 0},
+          {"PATH_TO_USERS_WINDOWS", "D:\\Durazova\\Dane"},
           {"UNC_PATH_TO_USERS", S}},
          {}},
-        {"WINDOWS in capitals", "SERVER=WINDOWS\nPathToUsers=D:\\DURAZOVA\\Dane\nUNCpathToUsers=%SHARE%", {},
-         "Dane/USERS.GDB", "D:\\DURAZOVA\\Dane\\USERS.GDB",
-         {{"SERVER_WINDOWS_ON", 1}, {"SERVER_LINUX_ON", 0}, {"PATH_TO_USERS_WINDOWS", "D:\\DURAZOVA\\Dane"},
+        {"WINDOWS in capitals",
+         "SERVER=WINDOWS\nPathToUsers=D:\\DURAZOVA\\Dane\nUNCpathToUsers=%SHARE%",
+         {},
+         "Dane/USERS.GDB",
+         "D:\\DURAZOVA\\Dane\\USERS.GDB",
+         {{"SERVER_WINDOWS_ON", 1},
+          {"SERVER_LINUX_ON", 0},
+          {"PATH_TO_USERS_WINDOWS", "D:\\DURAZOVA\\Dane"},
           {"UNC_PATH_TO_USERS", S}},
          {}},
         {"Linux, names in any case, no last line break",
-         "server=Linux\npathtouserslinux=/opt/durazova/dane\nuncpathtousers=%SHARE%", {}, "dane/USERS.GDB",
+         "server=Linux\npathtouserslinux=/opt/durazova/dane\nuncpathtousers=%SHARE%",
+         {},
+         "dane/USERS.GDB",
          "/opt/durazova/dane/USERS.GDB",
-         {{"SERVER_WINDOWS_ON", 0}, {"SERVER_LINUX_ON", 1}, {"PATH_TO_USERS_LINUX", "/opt/durazova/dane"},
+         {{"SERVER_WINDOWS_ON", 0},
+          {"SERVER_LINUX_ON", 1},
+          {"PATH_TO_USERS_LINUX", "/opt/durazova/dane"},
           {"UNC_PATH_TO_USERS", S}},
          {}},
         {"an unreachable folder leaves no boot file",
-         "Server=Windows\nPathToUsers=D:\\Durazova\\Brak\nUncPathToUsers=%SHARE%\n", {}, "Dane/USERS.GDB", "", {}, {}},
-        {"a folder, not a file, is not reachable", "Server=Windows\nPathToUsers=D:\\Durazova\\Dane\nUncPathToUsers=%SHARE%\n",
-         {}, "Dane/USERS.GDB/inny", "", {}, {}},
-        {"a Windows boot file with an unreachable folder tells so", "",
+         "Server=Windows\nPathToUsers=D:\\Durazova\\Brak\nUncPathToUsers=%SHARE%\n",
+         {},
+         "Dane/USERS.GDB",
+         "",
+         {},
+         {}},
+        {"a folder, not a file, is not reachable",
+         "Server=Windows\nPathToUsers=D:\\Durazova\\Dane\nUncPathToUsers=%SHARE%\n",
+         {},
+         "Dane/USERS.GDB/inny",
+         "",
+         {},
+         {}},
+        {"a Windows boot file with an unreachable folder tells so",
+         "",
          {{"SERVER_WINDOWS_ON", 1}, {"PATH_TO_USERS_WINDOWS", "D:\\Durazova\\Brak"}, {"UNC_PATH_TO_USERS", S}},
-         "Dane/USERS.GDB", "",
+         "Dane/USERS.GDB",
+         "",
          {{"SERVER_WINDOWS_ON", 1}, {"PATH_TO_USERS_WINDOWS", "D:\\Durazova\\Brak"}, {"UNC_PATH_TO_USERS", S}},
          {"I"}},
-        {"a Windows boot file without a folder tells nothing", "", {{"SERVER_WINDOWS_ON", 1}, {"UNC_PATH_TO_USERS", S}},
-         "USERS.GDB", "", {{"SERVER_WINDOWS_ON", 1}, {"UNC_PATH_TO_USERS", S}}, {}},
+        {"a Windows boot file without a folder tells nothing",
+         "",
+         {{"SERVER_WINDOWS_ON", 1}, {"UNC_PATH_TO_USERS", S}},
+         "USERS.GDB",
+         "",
+         {{"SERVER_WINDOWS_ON", 1}, {"UNC_PATH_TO_USERS", S}},
+         {}},
         {"a Linux boot file with a reachable folder, the registry not asked",
          "Server=Windows\nPathToUsers=D:\\Durazova\\Dane\n",
          {{"SERVER_LINUX_ON", 1}, {"PATH_TO_USERS_LINUX", "/srv/durazova/dane"}, {"UNC_PATH_TO_USERS", S}},
-         "dane/USERS.GDB", "/srv/durazova/dane/USERS.GDB",
+         "dane/USERS.GDB",
+         "/srv/durazova/dane/USERS.GDB",
          {{"SERVER_LINUX_ON", 1}, {"PATH_TO_USERS_LINUX", "/srv/durazova/dane"}, {"UNC_PATH_TO_USERS", S}},
          {}},
     };
@@ -364,7 +395,8 @@ TEST_F(SettingsRegTest, ReadsTheKeyAndTheB2BDatabaseOfTheCurrentErpDatabase)
                              "HASLO VARCHAR(30))");
     testsupport::runSql(erp, "INSERT INTO B2B_KONFIG VALUES ('b2bsrv:', '/dane/B2B.FDB', 'SYSDBA', 'tajne')");
     writeFile(registry, ("server=windows\npathtousers=erpsrv:D:\\ERP\\DANE\r\nPathToBackup=  D:\\Kopie  \n"
-                         "HOSTNAME=inny\ncurrentdatabasename=" + erp)
+                         "HOSTNAME=inny\ncurrentdatabasename=" +
+                         erp)
                             .toUtf8());
     TSettingsReg reg;
     EXPECT_EQ(reg.ServerType(), stWindows);

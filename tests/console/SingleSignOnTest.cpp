@@ -159,7 +159,11 @@ TEST_F(SingleSignOnTest, LoginFollowsTheErpProgram)
         {"garbage user id", Running, {{"LoggedState", "1\n"}, {"LoggedUserId", "ewa\n"}}, false, false},
         {"empty answer", Running, {{"LoggedState", "\n"}, {"LoggedUserId", "2\n"}}, false, false},
         {"unknown user id", Running, {{"LoggedState", "1\n"}, {"LoggedUserId", "77\n"}}, false, false},
-        {"user id beyond an integer", Running, {{"LoggedState", "1\n"}, {"LoggedUserId", "4294967298\n"}}, false, false},
+        {"user id beyond an integer",
+         Running,
+         {{"LoggedState", "1\n"}, {"LoggedUserId", "4294967298\n"}},
+         false,
+         false},
         {"peer of another uid", Running, {{"LoggedState", "1\n"}, {"LoggedUserId", "2\n"}}, true, false},
     };
     for (const Case& c : cases) {

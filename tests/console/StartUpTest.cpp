@@ -1,11 +1,11 @@
 #include "LoginFixture.h"
-#include "support/Files.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/frmCheckInitSettings.h"
 #include "console/ui/frmLogin.h"
 #include "console/ui/frmMain.h"
 #include "console/ui/frmSplashScreen.h"
 #include "platform/SingleInstance.h"
+#include "support/Files.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -73,8 +73,10 @@ TEST_F(LoginFormTest, WrongPasswordShowsTheMessageAndEmptiesBothFields)
     EXPECT_NE(ExecModal(form), QDialog::Accepted);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Caption, QStringLiteral("Błąd logowania"));
-    EXPECT_EQ(dialogs.calls[0].Text,
-              QStringLiteral("Podany użytkownik lub hasło są nieprawidłowe !\r\n Spróbuj ponownie, rozróżniane są duże/małe litery "));
+    EXPECT_EQ(
+        dialogs.calls[0].Text,
+        QStringLiteral(
+            "Podany użytkownik lub hasło są nieprawidłowe !\r\n Spróbuj ponownie, rozróżniane są duże/małe litery "));
     EXPECT_EQ(dialogs.calls[0].Kind, QStringLiteral("I"));
     EXPECT_EQ(loginAfter, QString());
     EXPECT_EQ(passwordAfter, QString());
@@ -116,10 +118,10 @@ TEST_F(LoginFormTest, StartUpPaths)
         bool result, logged, dialogShown;
     };
     const QList<Case> cases = {
-        {{"-s"}, true, true, false, false},                 // silent: no login at all
-        {{"-h"}, true, true, false, false},                 // host: the users connection, no login
+        {{"-s"}, true, true, false, false}, // silent: no login at all
+        {{"-h"}, true, true, false, false}, // host: the users connection, no login
         {{}, true, true, true, true},
-        {{}, false, false, false, true},                    // refused login ends the program
+        {{}, false, false, false, true}, // refused login ends the program
         {{"-l", "jan", "-p", "tajne"}, false, true, true, false},
     };
     for (const Case& c : cases) {

@@ -21,13 +21,13 @@ TEST_F(LoginTest, PasswordsAgainstTheStoredPlainTextOrDigest)
     };
     const QList<Case> cases = {
         {"jan", "tajne", true, 1},
-        {"jan", "Tajne", false, 0},                                   // case counts
+        {"jan", "Tajne", false, 0}, // case counts
         {"JAN", "tajne", false, 0},
-        {"ewa", "Tajne1", true, 2},                                   // upper-case digest
-        {"ewa", "29ECCEE8D35B952E370B57DB9085E927", false, 0},        // the digest itself is no password
-        {"male", "abc", false, 0},                                    // lower-case digest never matches
-        {"dlugi", "abcdefghijabcdefghijabcdefghij12", false, 0},      // 32 plain characters count as a digest
-        {"zofia", "Zażółć", true, 5},                                 // Windows-1250 bytes hashed
+        {"ewa", "Tajne1", true, 2},                              // upper-case digest
+        {"ewa", "29ECCEE8D35B952E370B57DB9085E927", false, 0},   // the digest itself is no password
+        {"male", "abc", false, 0},                               // lower-case digest never matches
+        {"dlugi", "abcdefghijabcdefghijabcdefghij12", false, 0}, // 32 plain characters count as a digest
+        {"zofia", "Zażółć", true, 5},                            // Windows-1250 bytes hashed
         {"zofia", "Zazolc", false, 0},
         {"nikt", "", false, 0},
         {"", "", false, 0},

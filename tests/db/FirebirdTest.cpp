@@ -39,7 +39,8 @@ QVariant scalar(Transaction& tr, const QString& sql)
 TEST_F(FirebirdTest, ScriptFixtureRanWithItsTriggerAndData)
 {
     Transaction tr(att);
-    EXPECT_EQ(scalar(tr, "select NAZWA from T_VALUES where KLUCZ = 1000").toString(), QStringLiteral("z pliku; z średnikiem"));
+    EXPECT_EQ(scalar(tr, "select NAZWA from T_VALUES where KLUCZ = 1000").toString(),
+              QStringLiteral("z pliku; z średnikiem"));
     Query ins(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (-1, 'x') returning KLUCZ");
     ins.execute();
     ASSERT_TRUE(ins.next());
@@ -59,9 +60,10 @@ TEST_F(FirebirdTest, ValuesTravelBothWaysWithTheirTypes)
 
     Transaction tr(att);
     {
-        Query q(tr, "insert into T_VALUES (KLUCZ, NAZWA, NAZWA_OCT, KOD, ILOSC, CENA, WAGA, DUZA, MALA, DZIEN, GODZINA, "
-                    "CZAS, OPIS, OBRAZ, FLAGA) values (:K, :NAZWA, :OCT, :KOD, :ILOSC, :CENA, :WAGA, :DUZA, :MALA, "
-                    ":DZIEN, :GODZINA, :CZAS, :OPIS, :OBRAZ, :FLAGA)");
+        Query q(tr,
+                "insert into T_VALUES (KLUCZ, NAZWA, NAZWA_OCT, KOD, ILOSC, CENA, WAGA, DUZA, MALA, DZIEN, GODZINA, "
+                "CZAS, OPIS, OBRAZ, FLAGA) values (:K, :NAZWA, :OCT, :KOD, :ILOSC, :CENA, :WAGA, :DUZA, :MALA, "
+                ":DZIEN, :GODZINA, :CZAS, :OPIS, :OBRAZ, :FLAGA)");
         q.setParam("k", 7);
         q.setParam("NAZWA", QStringLiteral("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ"));
         q.setParam("OCT", QByteArray("\x00\xff\x10", 3));
@@ -109,10 +111,17 @@ TEST_F(FirebirdTest, ValuesTravelBothWaysWithTheirTypes)
 TEST_F(FirebirdTest, TimeStampsAndTimesTravelToTheLastDecimal)
 {
     const QList<QVariant> stamps = {
-        "2024-01-02 07:05:09.0001", "2024-01-02 07:05:09.1234", "2024-01-02 07:05:09.9999",
-        "2024-02-29 00:00:00.0000", "2024-12-31 23:59:59.9999", "0001-01-01 00:00:00.0000",
-        "1858-11-16 23:59:59.9999", "1899-12-31 12:00:00.0001", "2101-01-01 00:00:00.0001",
-        "9999-12-31 23:59:59.9999", QVariant(),
+        "2024-01-02 07:05:09.0001",
+        "2024-01-02 07:05:09.1234",
+        "2024-01-02 07:05:09.9999",
+        "2024-02-29 00:00:00.0000",
+        "2024-12-31 23:59:59.9999",
+        "0001-01-01 00:00:00.0000",
+        "1858-11-16 23:59:59.9999",
+        "1899-12-31 12:00:00.0001",
+        "2101-01-01 00:00:00.0001",
+        "9999-12-31 23:59:59.9999",
+        QVariant(),
     };
     Transaction tr(att);
     for (int i = 0; i < stamps.size(); ++i) {
@@ -229,7 +238,8 @@ TEST_F(FirebirdTest, NullGoesInAndComesOut)
 TEST_F(FirebirdTest, ReturningGivesItsRowAtOnce)
 {
     Transaction tr(att);
-    Query q(tr, "update or insert into T_VALUES (KLUCZ, NAZWA) values (:K, :N) matching (KLUCZ) returning KLUCZ, NAZWA");
+    Query q(tr,
+            "update or insert into T_VALUES (KLUCZ, NAZWA) values (:K, :N) matching (KLUCZ) returning KLUCZ, NAZWA");
     q.setParam("K", -1);
     q.setParam("N", "nowy");
     q.execute();
@@ -295,7 +305,8 @@ TEST_F(FirebirdTest, BadNumberTextIsAConversionError)
     EXPECT_THROW(q.execute(), db::Error);
     q.setParam("I", QStringLiteral("1.5"));
     q.execute();
-    EXPECT_EQ(scalar(tr, "select ILOSC from T_VALUES where KLUCZ = 10").value<Decimal>().toString(), QStringLiteral("1.5000"));
+    EXPECT_EQ(scalar(tr, "select ILOSC from T_VALUES where KLUCZ = 10").value<Decimal>().toString(),
+              QStringLiteral("1.5000"));
 }
 
 TEST_F(FirebirdTest, NowaitLockConflictFailsAtOnce)
@@ -385,11 +396,14 @@ TEST_F(FirebirdTest, QuotedIdentifiersKeepOutsideNamesHarmless)
     EXPECT_FALSE(db::isPlainIdentifier(""));
     const QString odd = QStringLiteral("DZIWNA\"NAZWA");
     Transaction tr(att);
-    att.executeImmediate(tr, QStringLiteral("create table %1 (%2 integer)").arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
+    att.executeImmediate(
+        tr,
+        QStringLiteral("create table %1 (%2 integer)").arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
     tr.commit();
     Transaction tr2(att);
     EXPECT_TRUE(db::IsTableExists(tr2, odd));
-    Query q(tr2, QStringLiteral("insert into %1 (%2) values (:V)").arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
+    Query q(tr2, QStringLiteral("insert into %1 (%2) values (:V)")
+                     .arg(db::quoteIdentifier(odd), db::quoteIdentifier("KOL\"UMNA")));
     q.setParam("V", 4);
     q.execute();
     EXPECT_EQ(q.rowsAffected(), 1);

@@ -40,56 +40,72 @@ TEST(HandleTest, EachInterfaceEndsOnceWithItsLastOwner)
     };
     const Case cases[] = {
         {"destroyed", [](Fake& a, Fake&) { FakeHandle h(&a); }, 1, 0, 0, 0},
-        {"moved into another", [](Fake& a, Fake&) {
+        {"moved into another",
+         [](Fake& a, Fake&) {
              FakeHandle h(&a);
              FakeHandle other(std::move(h));
              EXPECT_FALSE(h);
              EXPECT_EQ(other.get(), &a);
              EXPECT_EQ(a.ends, 0);
-         }, 1, 0, 0, 0},
-        {"moved over a held one", [](Fake& a, Fake& b) {
+         },
+         1, 0, 0, 0},
+        {"moved over a held one",
+         [](Fake& a, Fake& b) {
              FakeHandle h(&a);
              FakeHandle other(&b);
              other = std::move(h);
              EXPECT_EQ(b.ends, 1); // at once, not at the end of the scope
              EXPECT_EQ(a.ends, 0);
-         }, 1, 0, 1, 0},
-        {"moved onto itself", [](Fake& a, Fake&) {
+         },
+         1, 0, 1, 0},
+        {"moved onto itself",
+         [](Fake& a, Fake&) {
              FakeHandle h(&a);
              FakeHandle& same = h;
              h = std::move(same);
              EXPECT_EQ(h.get(), &a);
              EXPECT_EQ(a.ends, 0);
-         }, 1, 0, 0, 0},
-        {"reset to another", [](Fake& a, Fake& b) {
+         },
+         1, 0, 0, 0},
+        {"reset to another",
+         [](Fake& a, Fake& b) {
              FakeHandle h(&a);
              h.reset(&b);
              EXPECT_EQ(a.ends, 1);
              EXPECT_EQ(h.get(), &b);
-         }, 1, 0, 1, 0},
-        {"reset twice", [](Fake& a, Fake&) {
+         },
+         1, 0, 1, 0},
+        {"reset twice",
+         [](Fake& a, Fake&) {
              FakeHandle h(&a);
              h.reset();
              h.reset();
              EXPECT_FALSE(h);
-         }, 1, 0, 0, 0},
-        {"let go by the client", [](Fake& a, Fake&) {
+         },
+         1, 0, 0, 0},
+        {"let go by the client",
+         [](Fake& a, Fake&) {
              FakeHandle h(&a);
              h.forget();
              EXPECT_FALSE(h);
-         }, 0, 0, 0, 0},
-        {"closing call failed", [](Fake& a, Fake&) {
+         },
+         0, 0, 0, 0},
+        {"closing call failed",
+         [](Fake& a, Fake&) {
              FakeHandle h(&a);
              h.drop();
              h.drop();
              EXPECT_FALSE(h);
-         }, 0, 1, 0, 0},
-        {"empty", [](Fake&, Fake&) {
+         },
+         0, 1, 0, 0},
+        {"empty",
+         [](Fake&, Fake&) {
              FakeHandle h;
              FakeHandle other(std::move(h));
              other.reset();
              other.drop();
-         }, 0, 0, 0, 0},
+         },
+         0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Fake a, b;

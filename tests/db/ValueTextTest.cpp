@@ -1,6 +1,6 @@
 // The layer's exact values as QVariant text, and the texts the layer itself makes of them.
-#include "db/Firebird.h"
 #include "db/ValueText.h"
+#include "db/Firebird.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ TEST(ValueTextTest, ExactValuesGiveTheirTextWhateverTheLocale)
 TEST(ValueTextTest, ExactTimesAndQtTimesConvertBothWays)
 {
     const QDateTime clock(QDate(2026, 3, 1), QTime(7, 5, 9, 123));
-    EXPECT_EQ(QVariant(clock).value<db::Timestamp>(), db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1230)));
+    EXPECT_EQ(QVariant(clock).value<db::Timestamp>(),
+              db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1230)));
     EXPECT_EQ(QVariant(QTime(7, 5, 9, 123)).value<db::Time>(), db::Time::of(7, 5, 9, 1230));
     const QVariant exact = QVariant::fromValue(db::Timestamp::of(QDate(2026, 3, 1), db::Time::of(7, 5, 9, 1239)));
     EXPECT_EQ(exact.toDateTime(), clock); // the fourth decimal is cut, not rounded

@@ -18,7 +18,8 @@ protected:
     {
         EngineFixture::SetUp();
         newDatabases();
-        DbSynTools::SetReconnectFunction([this](TDatabaseRole& r) { open(r, &r == &SrcDatabase() ? sourcePath : targetPath); });
+        DbSynTools::SetReconnectFunction(
+            [this](TDatabaseRole& r) { open(r, &r == &SrcDatabase() ? sourcePath : targetPath); });
     }
 
     void TearDown() override

@@ -25,10 +25,17 @@ protected:
 
     QMap<QString, QString> options() const override
     {
-        return {{"B2B2ERP_B2B_HOST", server.host()}, {"B2B2ERP_B2B_USER", "b2b"},   {"B2B2ERP_B2B_PASS", "secret"},
-                {"B2B2ERP_XML_FILES", xmlFolder},    {"LANGUAGES", languages},     {"SYNC_KM", syncKm},
-                {"SYNC_PHOTO", syncPhoto},           {"B2B_WWW", www},             {"B2B2ERP_ERP_DB", erpPath},
-                {"B2B2ERP_ERP_USER", "SYSDBA"},      {"B2B2ERP_ERP_PASS", "x"}};
+        return {{"B2B2ERP_B2B_HOST", server.host()},
+                {"B2B2ERP_B2B_USER", "b2b"},
+                {"B2B2ERP_B2B_PASS", "secret"},
+                {"B2B2ERP_XML_FILES", xmlFolder},
+                {"LANGUAGES", languages},
+                {"SYNC_KM", syncKm},
+                {"SYNC_PHOTO", syncPhoto},
+                {"B2B_WWW", www},
+                {"B2B2ERP_ERP_DB", erpPath},
+                {"B2B2ERP_ERP_USER", "SYSDBA"},
+                {"B2B2ERP_ERP_PASS", "x"}};
     }
 
     void SetUp() override

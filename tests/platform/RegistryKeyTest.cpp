@@ -20,7 +20,8 @@ TEST(RegistryKeyTest, NamesIgnoreCaseAndTheLastLineNeedsNoLineBreak)
     EXPECT_FALSE(key.Exists());
     EXPECT_FALSE(key.Read("Server").has_value());
 
-    writeFile(path, "\xEF\xBB\xBFSERVER=Windows\r\n# uwaga\n\npathtousers = erpsrv:D:\\Durazova\\Dane\nUncPathToUsers=/mnt/share=1");
+    writeFile(path, "\xEF\xBB\xBFSERVER=Windows\r\n# uwaga\n\npathtousers = "
+                    "erpsrv:D:\\Durazova\\Dane\nUncPathToUsers=/mnt/share=1");
     EXPECT_TRUE(key.Exists());
     EXPECT_EQ(key.Read("Server"), QString("Windows"));
     EXPECT_EQ(key.Read("PathToUsers"), QString("erpsrv:D:\\Durazova\\Dane"));

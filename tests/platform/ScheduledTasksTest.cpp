@@ -58,8 +58,10 @@ TEST(ScheduledTasksTest, LatestStartByTheTasksOwnArithmetic)
         const char* expected; // nullptr: none yet
     };
     const Case cases[] = {
-        {"daily/3 at its time", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-03-04 07:00", "2026-03-04 07:00"},
-        {"daily/3 a minute early", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-03-04 06:59", "2026-03-01 07:00"},
+        {"daily/3 at its time", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-03-04 07:00",
+         "2026-03-04 07:00"},
+        {"daily/3 a minute early", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-03-04 06:59",
+         "2026-03-01 07:00"},
         {"daily/3 between", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-03-06 23:00", "2026-03-04 07:00"},
         {"daily before the start", task(TriggerType::Daily, "2026-03-01 07:00", 3), "2026-02-28 23:00", nullptr},
         {"weekly/2 off week", task(TriggerType::Weekly, "2026-03-04 08:30", 2, kWednesday), "2026-03-11 09:00",
@@ -77,8 +79,8 @@ TEST(ScheduledTasksTest, LatestStartByTheTasksOwnArithmetic)
          "2026-06-30 10:00"},
         {"monthly/5 day before", task(TriggerType::Monthly, "2026-01-31 10:00", 5, kLastDay), "2026-06-29 10:00",
          "2026-01-31 10:00"},
-        {"monthly 30th skips February", task(TriggerType::Monthly, "2026-01-30 10:00", 1, 1u << 29),
-         "2026-03-01 12:00", "2026-01-30 10:00"},
+        {"monthly 30th skips February", task(TriggerType::Monthly, "2026-01-30 10:00", 1, 1u << 29), "2026-03-01 12:00",
+         "2026-01-30 10:00"},
         {"once not yet", task(TriggerType::Once, "2026-03-10 12:00"), "2026-03-10 11:59", nullptr},
         {"once", task(TriggerType::Once, "2026-03-10 12:00"), "2026-03-20 00:00", "2026-03-10 12:00"},
     };
@@ -115,7 +117,8 @@ TEST(ScheduledTasksTest, DueCheckRunsEachStartOnceAndCatchesUpAMissedOne)
     EXPECT_EQ(RunDueCheck(DueCheckArguments(late, dir.file("late.last")), at("2026-03-01 09:00")), 1);
 
     QString message;
-    EXPECT_EQ(RunDueCheck({"2", "yesterday", "2", "0", "2026-03-01T07:00:00", state}, at("2026-03-04 08:00"), &message), 255);
+    EXPECT_EQ(RunDueCheck({"2", "yesterday", "2", "0", "2026-03-01T07:00:00", state}, at("2026-03-04 08:00"), &message),
+              255);
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(RunDueCheck(args.mid(1), at("2026-03-04 08:00")), 255);
     // a start that cannot be recorded fails the unit rather than run again at every firing
@@ -247,13 +250,22 @@ TEST_F(ScheduledTasksSystemdTest, GeneratedUnitsAreValidForSystemd)
     const Case cases[] = {
         {"once", named(task(TriggerType::Once, "2026-03-10 12:00"), "o"), {"2026-03-10 12:00:00"}, false},
         {"daily/3", named(task(TriggerType::Daily, "2026-03-01 07:00", 3), "d 3"), {"*-*-* 07:00:00"}, true},
-        {"weekly Wed", named(task(TriggerType::Weekly, "2026-03-04 08:30", 1, kWednesday), "w"), {"Wed *-*-* 08:30:00"}, false},
-        {"monthly/2 last day", named(task(TriggerType::Monthly, "2026-03-31 10:00", 2, kLastDay), "m 2"),
-         {"*-1/2~01 10:00:00"}, false},
-        {"monthly/5 30th and last day", named(task(TriggerType::Monthly, "2026-01-30 10:00", 5, (1u << 29) | kLastDay), "m 5"),
-         {"*-*-30 10:00:00", "*-*~01 10:00:00"}, true},
+        {"weekly Wed",
+         named(task(TriggerType::Weekly, "2026-03-04 08:30", 1, kWednesday), "w"),
+         {"Wed *-*-* 08:30:00"},
+         false},
+        {"monthly/2 last day",
+         named(task(TriggerType::Monthly, "2026-03-31 10:00", 2, kLastDay), "m 2"),
+         {"*-1/2~01 10:00:00"},
+         false},
+        {"monthly/5 30th and last day",
+         named(task(TriggerType::Monthly, "2026-01-30 10:00", 5, (1u << 29) | kLastDay), "m 5"),
+         {"*-*-30 10:00:00", "*-*~01 10:00:00"},
+         true},
         {"first start after the day of creation",
-         named(task(TriggerType::Weekly, "2026-06-03 08:30", 1, kWednesday), "later"), {"Wed *-*-* 08:30:00"}, true},
+         named(task(TriggerType::Weekly, "2026-06-03 08:30", 1, kWednesday), "later"),
+         {"Wed *-*-* 08:30:00"},
+         true},
     };
     SystemdScheduledTasks tasks(options);
     const bool analyze = testsupport::haveProgram("systemd-analyze");
@@ -271,8 +283,8 @@ TEST_F(ScheduledTasksSystemdTest, GeneratedUnitsAreValidForSystemd)
         EXPECT_EQ(UnitFileValue(timer, "Persistent"), QStringLiteral("true"));
         EXPECT_EQ(UnitFileValue(timer, "Description"), QStringLiteral("100%% \"przez\" usługę"));
         EXPECT_EQ(UnitFileValue(service, "ExecStart"), QStringLiteral("\"%1\" \"--typ\" \"5\"").arg(program));
-        EXPECT_EQ(UnitFileValue(service, "ExecCondition").startsWith(
-                      QStringLiteral("\"%1\" \"--due-check\"").arg(options.dueCheckProgram)),
+        EXPECT_EQ(UnitFileValue(service, "ExecCondition")
+                      .startsWith(QStringLiteral("\"%1\" \"--due-check\"").arg(options.dueCheckProgram)),
                   c.dueCheck);
         if (!analyze)
             continue;

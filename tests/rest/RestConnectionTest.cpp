@@ -1,7 +1,7 @@
 #include "rest/RestConnection.h"
 
-#include "support/SettingsFixture.h"
 #include "support/FakeB2BServer.h"
+#include "support/SettingsFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ protected:
 
     QMap<QString, QString> options() const override
     {
-        return {{"B2B2ERP_B2B_HOST", server.host()}, {"B2B2ERP_B2B_USER", "b2b"},  {"B2B2ERP_B2B_PASS", "secret"},
+        return {{"B2B2ERP_B2B_HOST", server.host()}, {"B2B2ERP_B2B_USER", "b2b"}, {"B2B2ERP_B2B_PASS", "secret"},
                 {"B2B2ERP_XML_FILES", xmlFolder},    {"LANGUAGES", languages},    {"B2B2ERP_B2B_CA_FILE", caFile}};
     }
 
@@ -76,21 +76,24 @@ TEST_F(RestConnectionTest, RequestTextsExactlyAsTheServiceReadsThem)
     const QString s = QStringLiteral("S");
     languages = QStringLiteral("8 ");
     reset();
-    EXPECT_EQ(FirstProductsRequestJson(s, BuildLanguagesJson()),
-              QStringLiteral("{\"session_id\": \"S\", \"languages\": [{ \"languageId\": \"8\" } ], \"numberOfRecords\": 1, "
-                             "\"numberOfPart\": 1, \"file_type\" : \"xml\"}"));
+    EXPECT_EQ(
+        FirstProductsRequestJson(s, BuildLanguagesJson()),
+        QStringLiteral("{\"session_id\": \"S\", \"languages\": [{ \"languageId\": \"8\" } ], \"numberOfRecords\": 1, "
+                       "\"numberOfPart\": 1, \"file_type\" : \"xml\"}"));
     languages = QStringLiteral("8 38 ");
     reset();
     EXPECT_EQ(BuildLanguagesJson(), QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"38\" } "));
-    EXPECT_EQ(PartProductsRequestJson(s, BuildLanguagesJson(), 100, 3),
-              QStringLiteral("{\"session_id\": \"S\", \"languages\": [ { \"languageId\": \"8\" },{ \"languageId\": \"38\" } "
-                             "], \"numberOfRecords\": 100, \"numberOfPart\": 3, \"file_type\" : \"xml\"}"));
+    EXPECT_EQ(
+        PartProductsRequestJson(s, BuildLanguagesJson(), 100, 3),
+        QStringLiteral("{\"session_id\": \"S\", \"languages\": [ { \"languageId\": \"8\" },{ \"languageId\": \"38\" } "
+                       "], \"numberOfRecords\": 100, \"numberOfPart\": 3, \"file_type\" : \"xml\"}"));
     EXPECT_EQ(LanguagesRequestJson(s), QStringLiteral("{\"session_id\": \"S\", \"not_json\": \"1\"}"));
 
     // a last number without its blank: one empty item per remaining character
     languages = QStringLiteral("8 38");
     reset();
-    EXPECT_EQ(BuildLanguagesJson(), QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"\" },{ \"languageId\": \"\" } "));
+    EXPECT_EQ(BuildLanguagesJson(),
+              QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"\" },{ \"languageId\": \"\" } "));
 
     languages.clear();
     reset();
@@ -272,7 +275,8 @@ TEST_F(RestConnectionTest, HttpsTrustsTheSystemStoreAndTheExtraCaFile)
     servedFile("p.png", "picture");
     {
         TRestConnection rest;
-        EXPECT_FALSE(rest.downloadFile(tls.url("p.png"), "p.png")) << "a self-signed platform is not trusted by default";
+        EXPECT_FALSE(rest.downloadFile(tls.url("p.png"), "p.png"))
+            << "a self-signed platform is not trusted by default";
     }
     caFile = testsupport::fixturePath("tls/ca.pem");
     reset();

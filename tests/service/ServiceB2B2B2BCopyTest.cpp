@@ -10,17 +10,16 @@ class ServiceB2B2B2BCopyTest : public B2B2B2BFixture {
 protected:
     void seed()
     {
-        exec(sourcePath,
-             {
-                 {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'Nowa A')"},
-                 {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'Nowa B')"},
-                 {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('A', 1, 'opis A')"},
-                 {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('B', 1, 'opis B')"},
-                 {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 1, 10)"},
-                 {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('B', 1, 5)"},
-                 {"INSERT INTO B2B_JM (JM, JEZYK, OPIS) VALUES (1, 1, 'sztuka')"},
-                 {"INSERT INTO B2B_JM (JM, JEZYK, OPIS) VALUES (2, 1, 'kilogram')"},
-             });
+        exec(sourcePath, {
+                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'Nowa A')"},
+                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'Nowa B')"},
+                             {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('A', 1, 'opis A')"},
+                             {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('B', 1, 'opis B')"},
+                             {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 1, 10)"},
+                             {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('B', 1, 5)"},
+                             {"INSERT INTO B2B_JM (JM, JEZYK, OPIS) VALUES (1, 1, 'sztuka')"},
+                             {"INSERT INTO B2B_JM (JM, JEZYK, OPIS) VALUES (2, 1, 'kilogram')"},
+                         });
         exec(targetPath,
              {
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('A', 'Stara A', '5900000000001')"},
@@ -49,12 +48,7 @@ TEST_F(ServiceB2B2B2BCopyTest, BbFullDecidesWhatIsAddedAndDeleted)
         QStringList cards, texts, prices, stocks, units;
     };
     const QList<Case> cases = {
-        {"0",
-         {"A|Nowa A|<null>"},
-         {"A|1|opis A"},
-         {},
-         {"A|1|10.0000"},
-         {"1|1|sztuka"}},
+        {"0", {"A|Nowa A|<null>"}, {"A|1|opis A"}, {}, {"A|1|10.0000"}, {"1|1|sztuka"}},
         {"1",
          {"A|Nowa A|<null>", "B|Nowa B|<null>"},
          {"A|1|opis A", "B|1|opis B"},
@@ -86,14 +80,14 @@ TEST_F(ServiceB2B2B2BCopyTest, BbFullDecidesWhatIsAddedAndDeleted)
 
 TEST_F(ServiceB2B2B2BCopyTest, CardRowsKeepEveryUnitAndExactAmounts)
 {
-    exec(sourcePath,
-         {
-             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'A')"},
-             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL) VALUES (0, 'A', 'opak')"},
-             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL) VALUES (0, 'A', 'karton')"},
-             {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA, CENA_BRUTTO, MARZA) VALUES ('A', 1, 12.5, 15.375, NULL)"},
-             {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('A', 2, 1234567890.1234)"},
-         });
+    exec(sourcePath, {
+                         {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'A')"},
+                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL) VALUES (0, 'A', 'opak')"},
+                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL) VALUES (0, 'A', 'karton')"},
+                         {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA, CENA_BRUTTO, MARZA) VALUES ('A', 1, 12.5, "
+                          "15.375, NULL)"},
+                         {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('A', 2, 1234567890.1234)"},
+                     });
     exec(targetPath, {{"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA, MARZA) VALUES ('A', 1, 1, 40)"}});
     setOptions({{"BB_KM", "1"}, {"BB_CENY", "1"}, {"BB_FULL", "1"}});
     RunServiceB2B2B2BSync();
@@ -109,7 +103,8 @@ TEST_F(ServiceB2B2B2BCopyTest, TimeStampsReachTheTargetToTheLastDecimal)
 {
     exec(sourcePath, {{"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA, DATA_OSTATNIEJ_SPRZEDAZY) "
                        "VALUES ('A', '2026-03-01 07:05:09.1234', '2101-01-01 00:00:00.0001')"}});
-    exec(targetPath, {{"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA) VALUES ('A', '2026-03-01 07:05:09.1230')"}});
+    exec(targetPath,
+         {{"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, LOG_DATA) VALUES ('A', '2026-03-01 07:05:09.1230')"}});
     setOptions({{"BB_KM", "1"}});
     RunServiceB2B2B2BSync();
     EXPECT_EQ(target("SELECT CAST(LOG_DATA AS VARCHAR(24)), CAST(DATA_OSTATNIEJ_SPRZEDAZY AS VARCHAR(24)) "

@@ -32,10 +32,9 @@ struct ServiceInstall {
 
     ServiceInstall()
     {
-        for (const auto& [file, fixture] : {std::pair{"USERS.GDB", ""}, std::pair{"ERP.FDB", "erp.sql"},
-                                            std::pair{"B2B.FDB", "b2b.sql"},
-                                            std::pair{"SRC.FDB", "b2b.sql,b2b_tables.sql"},
-                                            std::pair{"DEST.FDB", "b2b.sql,b2b_tables.sql"}}) {
+        for (const auto& [file, fixture] :
+             {std::pair{"USERS.GDB", ""}, std::pair{"ERP.FDB", "erp.sql"}, std::pair{"B2B.FDB", "b2b.sql"},
+              std::pair{"SRC.FDB", "b2b.sql,b2b_tables.sql"}, std::pair{"DEST.FDB", "b2b.sql,b2b_tables.sql"}}) {
             const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
             if (QLatin1String(file) == QLatin1String("USERS.GDB"))
                 testsupport::makeUsersDatabase(path);
@@ -85,11 +84,13 @@ struct ServiceInstall {
     int addDueTask(int status, int typ)
     {
         const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
-        const int key = users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
-                              "TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', :ST, :T, :S) returning KLUCZ",
-                              {{"S", midnight}, {"ST", status}, {"T", typ}})
-                            .toInt();
-        return users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) returning KLUCZ",
+        const int key =
+            users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
+                  "TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', :ST, :T, :S) returning KLUCZ",
+                  {{"S", midnight}, {"ST", status}, {"T", typ}})
+                .toInt();
+        return users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) returning "
+                     "KLUCZ",
                      {{"Z", key}})
             .toInt();
     }
@@ -181,8 +182,9 @@ protected:
 
 TEST_F(ServiceEndToEndTest, RunsTheDuePairsAndStopsOnSigterm)
 {
-    in.query("ERP.FDB", "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
-                        "PDF, JPK_XML) values ('FA', 1, current_date, 'FV/1', 'pdf', 'xml')");
+    in.query("ERP.FDB",
+             "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
+             "PDF, JPK_XML) values ('FA', 1, current_date, 'FV/1', 'pdf', 'xml')");
     in.query("SRC.FDB", "insert into KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) values ('A', 'karta A')");
     const int inProcess = in.addDueTask(0, 2);
     const int scheduled = in.addDueTask(10, 5);
@@ -263,7 +265,8 @@ TEST_F(ServiceEndToEndTest, ImportsTheOfferOfABitOnePairByItself)
         testsupport::FakeProduct p;
         p.indeks = QStringLiteral("S-%1").arg(i);
         p.unit = QStringLiteral("kg");
-        p.languages = {testsupport::FakeLanguage{"PL", QStringLiteral("opis"), "nazwa", "druga", "10.5", "12.92", "PLN"}};
+        p.languages = {
+            testsupport::FakeLanguage{"PL", QStringLiteral("opis"), "nazwa", "druga", "10.5", "12.92", "PLN"}};
         products << p;
     }
     testsupport::WriteCatalogue(platform, products);
@@ -273,6 +276,7 @@ TEST_F(ServiceEndToEndTest, ImportsTheOfferOfABitOnePairByItself)
     EXPECT_EQ(in.results(import).value(0), 1) << in.log().join('\n').toStdString();
     EXPECT_TRUE(in.log().contains(QStringLiteral("Liczba produktów do parsowania: 3, do pobrania w 1 czesciach;;")))
         << in.log().join('\n').toStdString();
-    EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS starting with 'S-'").toInt(), 3);
+    EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS starting with 'S-'").toInt(),
+              3);
     EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from B2B_TEXT").toInt(), 3);
 }

@@ -1,9 +1,9 @@
-#include "service/ServiceRoutines.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
-#include "engine/run/EngineRoutines.h"
 #include "engine/b2b2erp/InitialSalePrices.h"
-#include "engine/run/Scheduler.h"
 #include "engine/b2b2erp/UnitMaps.h"
+#include "engine/run/EngineRoutines.h"
+#include "engine/run/Scheduler.h"
+#include "service/ServiceRoutines.h"
 
 #include "engine/ImportFixture.h"
 
@@ -54,7 +54,8 @@ protected:
         FakeProduct p;
         p.indeks = indeks;
         p.picture = picture(indeks + ".png", FakePicture("PNG", pictureSeed));
-        p.languages = {FakeLanguage{"PL", "opis " + indeks, "nazwa " + indeks, "druga " + indeks, "10", "12.30", "PLN"}};
+        p.languages = {
+            FakeLanguage{"PL", "opis " + indeks, "nazwa " + indeks, "druga " + indeks, "10", "12.30", "PLN"}};
         return p;
     }
 
@@ -75,10 +76,10 @@ protected:
 
 // What one import leaves behind under one profile.
 struct Outcome {
-    QStringList cards;             // indexes with a stock card; each has its texts and prices too
-    QList<QByteArray> photos;      // FOTO of the case's picture key, in the order written
-    QStringList lines = {};        // log lines that start so
-    QStringList absentLines = {};  // log lines that never start so
+    QStringList cards;            // indexes with a stock card; each has its texts and prices too
+    QList<QByteArray> photos;     // FOTO of the case's picture key, in the order written
+    QStringList lines = {};       // log lines that start so
+    QStringList absentLines = {}; // log lines that never start so
     QStringList textsWithoutCard = {};
 };
 
@@ -116,7 +117,8 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
          {{"NOPIC"},
           {},
           {"Liczba produktów do parsowania: 1, do pobrania w 1 czesciach;", "Parsuje " + part0 + ";"},
-          {"Pobieranie do przetwarzania pliku", "Rozpoczęto przetwarzanie", "Zakończono przetwarzanie", "Zaktualizowano"}}},
+          {"Pobieranie do przetwarzania pliku", "Rozpoczęto przetwarzanie", "Zakończono przetwarzanie",
+           "Zaktualizowano"}}},
         {"a changed picture",
          "1",
          2,
@@ -148,7 +150,9 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
              return list;
          },
          "P3",
-         {{"P1", "P2", "P3", "P4", "P5"}, {plain}, {"Błąd parsowania deskrypcji dla produktu: P3;"},
+         {{"P1", "P2", "P3", "P4", "P5"},
+          {plain},
+          {"Błąd parsowania deskrypcji dla produktu: P3;"},
           {"Błąd parsowania pliku"}},
          {{"P1", "P2"}, {}, {"Błąd parsowania pliku 0.xml;", "Błąd parsowania deskrypcji dla produktu: P3;"}}},
         {"a language element without its text in product 2 of 3",
@@ -174,7 +178,10 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
          "GOOD2",
          // the texts come before the stock card and stay
          {{"GOOD1", "GOOD2"}, {plain}, {"Błąd synchronizacji kartoteki : BAD"}, {}, {"BAD"}},
-         {{"GOOD1", "GOOD2"}, {plain}, {"Błąd synchronizacji produktu BAD;", "ERROR;"}, {"Błąd synchronizacji kartoteki"},
+         {{"GOOD1", "GOOD2"},
+          {plain},
+          {"Błąd synchronizacji produktu BAD;", "ERROR;"},
+          {"Błąd synchronizacji kartoteki"},
           {"BAD"}}},
     };
 
@@ -246,7 +253,8 @@ TEST_F(ServiceImportTest, TheServicesInitialPricesAreQuietButLogARefusedRow)
     EXPECT_EQ(column("select KARTOTEKA || ' ' || LP from CENY_SPRZEDAZY order by KARTOTEKA, LP"),
               (QStringList{"K1 1", "K2 1"}));
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek;"))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek;")))
+        << log.join('\n').toStdString();
     EXPECT_EQ(log.filter(QRegularExpression("^ERROR;.*CENY_NIE_2")).size(), 2);
     for (const char* engineLine : {"Poprawnie utworzono obiekt", "Przetworzono do zsynchronizowania", "Wyjątek"})
         EXPECT_TRUE(log.filter(QString::fromUtf8(engineLine)).isEmpty()) << engineLine;

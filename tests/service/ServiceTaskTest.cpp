@@ -30,14 +30,24 @@ protected:
     {
         auto db = [&](const char* role) { return missing.contains(role) ? other.file("missing.fdb") : erpPath; };
         const QString pw = testsupport::adminPassword();
-        return {{"B2B2ERP_ERP_DB", db("ERP")}, {"ERP2B2B_ERP_DB", db("DOC")}, {"ERP2B2B_B2B_DB", erpPath},
-                {"B2B2B2B_SRC_DB", db("SRC")}, {"B2B2B2B_DEST_DB", erpPath}, {"B2B2ERP_ERP_USER", "SYSDBA"},
-                {"ERP2B2B_ERP_USER", "SYSDBA"}, {"ERP2B2B_B2B_USER", "SYSDBA"}, {"B2B2B2B_SRC_USER", "SYSDBA"},
-                {"B2B2B2B_DEST_USER", "SYSDBA"}, {"SYNC_KM", syncKm},
+        return {{"B2B2ERP_ERP_DB", db("ERP")},
+                {"ERP2B2B_ERP_DB", db("DOC")},
+                {"ERP2B2B_B2B_DB", erpPath},
+                {"B2B2B2B_SRC_DB", db("SRC")},
+                {"B2B2B2B_DEST_DB", erpPath},
+                {"B2B2ERP_ERP_USER", "SYSDBA"},
+                {"ERP2B2B_ERP_USER", "SYSDBA"},
+                {"ERP2B2B_B2B_USER", "SYSDBA"},
+                {"B2B2B2B_SRC_USER", "SYSDBA"},
+                {"B2B2B2B_DEST_USER", "SYSDBA"},
+                {"SYNC_KM", syncKm},
                 // a missing file is tried on the local server too: a wrong login there would be
                 // answered slowly and count against every other test's logins
-                {"B2B2ERP_ERP_PASS", pw}, {"ERP2B2B_ERP_PASS", pw}, {"ERP2B2B_B2B_PASS", pw},
-                {"B2B2B2B_SRC_PASS", pw}, {"B2B2B2B_DEST_PASS", pw}};
+                {"B2B2ERP_ERP_PASS", pw},
+                {"ERP2B2B_ERP_PASS", pw},
+                {"ERP2B2B_B2B_PASS", pw},
+                {"B2B2B2B_SRC_PASS", pw},
+                {"B2B2B2B_DEST_PASS", pw}};
     }
 
     void SetUp() override
@@ -157,7 +167,8 @@ TEST_F(ServiceTaskTest, TypeFiveRunsBitOneThenBitFour)
     const QString b2b = "Przygotowanie do wysłania danych w modelu B2B-2-B2B;;";
     ASSERT_EQ(log.count(b2b), 1);
     const qsizetype at = log.indexOf(b2b);
-    EXPECT_EQ(log.mid(at + 1, 2), (QStringList{QStringLiteral("Łączenie z bazą : %1;;").arg(erpPath), "Baza połączona;;"}));
+    EXPECT_EQ(log.mid(at + 1, 2),
+              (QStringList{QStringLiteral("Łączenie z bazą : %1;;").arg(erpPath), "Baza połączona;;"}));
     EXPECT_TRUE(log.mid(0, at).contains(QStringLiteral("Łączenie z bazą : %1;;").arg(erpPath)));
 
     // the pair's databases are not kept
@@ -178,8 +189,17 @@ TEST_F(ServiceTaskTest, AnErrorStopsTheRemainingBits)
         QString error;
     };
     const Case cases[] = {
-        {"ERP-2-B2B connector fails, B2B-2-B2B does not run", 6, {"DOC"}, {}, 0, "ERROR;Nieokreślony błąd łączenia z bazą "},
-        {"B2B-2-B2B connector fails after a done import", 5, {"SRC"}, {"maps", "import"}, 0,
+        {"ERP-2-B2B connector fails, B2B-2-B2B does not run",
+         6,
+         {"DOC"},
+         {},
+         0,
+         "ERROR;Nieokreślony błąd łączenia z bazą "},
+        {"B2B-2-B2B connector fails after a done import",
+         5,
+         {"SRC"},
+         {"maps", "import"},
+         0,
          "ERROR;Nieokreślony błąd łączenia z bazą "},
         {"B2B-2-ERP connector fails first", 7, {"ERP"}, {}, 0, "ERROR;Nieokreślony błąd łączenia z bazą "},
     };
@@ -221,7 +241,8 @@ TEST_F(ServiceTaskTest, NoTypeBitsMeansNoWorkAndResultZeroAtEveryWalk)
     walk();
     s.ExecuteTaskList();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(runRows(), (QStringList{QStringLiteral("%1:0").arg(lastPosition), QStringLiteral("%1:0").arg(lastPosition)}));
+    EXPECT_EQ(runRows(),
+              (QStringList{QStringLiteral("%1:0").arg(lastPosition), QStringLiteral("%1:0").arg(lastPosition)}));
     EXPECT_FALSE(serviceLog().join('\n').contains("Przygotowanie"));
 }
 
@@ -236,10 +257,11 @@ TEST_F(ServiceTaskTest, ScheduledTaskRowGetsOneTaskAndOneRow)
     EXPECT_EQ(made.program, QStringLiteral("/opt/syn/Velmisync"));
     EXPECT_EQ(made.arguments, (QStringList{"--typ", "2"}));
     EXPECT_EQ(made.triggerType, 2);
-    EXPECT_EQ(count(usersPath, QStringLiteral("select count(*) from SYN_WINTASK where ID_ZADANIA = %1 and KOMPUTER = '%2'")
-                                   .arg(task)
-                                   .arg(GetComputerNetName())),
-              1);
+    EXPECT_EQ(
+        count(usersPath, QStringLiteral("select count(*) from SYN_WINTASK where ID_ZADANIA = %1 and KOMPUTER = '%2'")
+                             .arg(task)
+                             .arg(GetComputerNetName())),
+        1);
     EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
     EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 1);
 
@@ -277,7 +299,8 @@ TEST_F(ServiceTaskTest, WorkIsCommittedAndConnectionsClosed)
     EXPECT_EQ(count(erpPath, "select count(*) from WORK_DONE"), 1);
 
     // the tick's end commits the user database's work before it detaches
-    db::Query(UsersDatabase().Transaction(), "insert into SYN_WINTASK (ID_ZADANIA, NAZWA, KOMPUTER) values (1, 'x', 'y')")
+    db::Query(UsersDatabase().Transaction(),
+              "insert into SYN_WINTASK (ID_ZADANIA, NAZWA, KOMPUTER) values (1, 'x', 'y')")
         .execute();
     CloseUsersDatabase();
     EXPECT_FALSE(UsersDatabase().Connected());

@@ -44,7 +44,8 @@ struct FakeOperations : TServiceOperations {
     explicit FakeOperations(QDateTime& clock) : now(clock) {}
     QString at() const
     {
-        return QString::number(std::chrono::duration<double>(std::chrono::milliseconds(start.msecsTo(now))).count(), 'f', 3);
+        return QString::number(std::chrono::duration<double>(std::chrono::milliseconds(start.msecsTo(now))).count(),
+                               'f', 3);
     }
     bool TryConnectUsersDatabase() override
     {
@@ -94,12 +95,13 @@ protected:
     {
         QFile f(dir.file("settings.xml"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                               "<Durazova Server=\"LINUX\" HostName=\"localhost\" PathToUsersLinux=\"/srv/syn\"/>"
-                               "<SYN_SERVICE LOG_FOLDER=\"%1\" START_DELAY=\"%2\" INTERVAL=\"%3\" REFRESH_INTERVAL=\"%4\"/>"
-                               "</Tarnivex></CONFIG>\n")
-                    .arg(dir.path(), startDelay, interval, refresh)
-                    .toUtf8());
+        f.write(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                           "<Durazova Server=\"LINUX\" HostName=\"localhost\" PathToUsersLinux=\"/srv/syn\"/>"
+                           "<SYN_SERVICE LOG_FOLDER=\"%1\" START_DELAY=\"%2\" INTERVAL=\"%3\" REFRESH_INTERVAL=\"%4\"/>"
+                           "</Tarnivex></CONFIG>\n")
+                .arg(dir.path(), startDelay, interval, refresh)
+                .toUtf8());
     }
 
     // runs the service for the given seconds
@@ -157,7 +159,8 @@ TEST_F(TimerLoopTest, StopWithinTheStartDelayTouchesNoDatabase)
     settings("10", "60", "3600");
     run(5);
     EXPECT_TRUE(ops.events.isEmpty());
-    EXPECT_EQ(log(), (QStringList{"Uruchomienie usługi DurazovaB2BSrvSync;;", "Konfiguracja: " + dir.file("settings.xml") + ";;",
+    EXPECT_EQ(log(), (QStringList{"Uruchomienie usługi DurazovaB2BSrvSync;;",
+                                  "Konfiguracja: " + dir.file("settings.xml") + ";;",
                                   "Zamknięcie usługi DurazovaB2BSrvSync;;"}));
 }
 

@@ -52,14 +52,22 @@ struct Answer {
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -70,7 +78,9 @@ QMap<QString, QString> parseForm(const QByteArray& body)
         const qsizetype eq = pair.indexOf('=');
         const QByteArray name = eq < 0 ? pair : pair.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-        auto decode = [](QByteArray b) { return QString::fromUtf8(QByteArray::fromPercentEncoding(b.replace('+', ' '))); };
+        auto decode = [](QByteArray b) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(b.replace('+', ' ')));
+        };
         form.insert(decode(name), decode(value));
     }
     return form;
@@ -97,7 +107,8 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
         }
         break;
     }
-    const QString unauthorized = QStringLiteral("<html><body><h1>401 Unauthorized</h1>session or login refused</body></html>");
+    const QString unauthorized =
+        QStringLiteral("<html><body><h1>401 Unauthorized</h1>session or login refused</body></html>");
     if (req.path == QLatin1String("/api/logIn")) {
         req.form = parseForm(req.body);
         if (req.method == QLatin1String("POST") && req.form.value(QStringLiteral("user")) == st.user &&
@@ -124,8 +135,8 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
             const int records = req.json.value(QStringLiteral("numberOfRecords")).toInt();
             const int part = req.json.value(QStringLiteral("numberOfPart")).toInt();
             a.body = (st.productsAnswer ? st.productsAnswer(records, part)
-                      : records == 1     ? QStringLiteral("export/init.xml")
-                                         : QStringLiteral("export/part_%1.xml").arg(part))
+                      : records == 1    ? QStringLiteral("export/init.xml")
+                                        : QStringLiteral("export/part_%1.xml").arg(part))
                          .toUtf8();
         } else {
             a.body = st.languages.toUtf8();
@@ -427,22 +438,26 @@ QString ProductElementXml(const FakeProduct& p)
     // positions 1-3 and 8-15 carry data the import does not read
     return QStringLiteral("<product>") + element(QStringLiteral("index"), p.indeks) +
            element(QStringLiteral("name"), p.languages.isEmpty() ? QString() : p.languages.first().name1) +
-           element(QStringLiteral("group"), QStringLiteral("G1")) + element(QStringLiteral("producer"), QStringLiteral("ACME")) +
-           element(QStringLiteral("ean"), p.ean) + element(QStringLiteral("photo"), p.picture) +
-           element(QStringLiteral("stock"), p.availability) + element(QStringLiteral("unit"), p.unit) +
-           element(QStringLiteral("weight"), QStringLiteral("1.5")) + element(QStringLiteral("width"), QStringLiteral("10")) +
-           element(QStringLiteral("height"), QStringLiteral("20")) + element(QStringLiteral("depth"), QStringLiteral("30")) +
-           element(QStringLiteral("pkwiu"), QString()) + element(QStringLiteral("catalogue"), QStringLiteral("K-1")) +
-           element(QStringLiteral("visible"), QStringLiteral("1")) + element(QStringLiteral("vat"), QStringLiteral("23")) +
-           QStringLiteral("<descriptions>") + descriptions + QStringLiteral("</descriptions><names1>") + names1 +
-           QStringLiteral("</names1><names2>") + names2 + QStringLiteral("</names2><prices>") + prices +
-           QStringLiteral("</prices></product>");
+           element(QStringLiteral("group"), QStringLiteral("G1")) +
+           element(QStringLiteral("producer"), QStringLiteral("ACME")) + element(QStringLiteral("ean"), p.ean) +
+           element(QStringLiteral("photo"), p.picture) + element(QStringLiteral("stock"), p.availability) +
+           element(QStringLiteral("unit"), p.unit) + element(QStringLiteral("weight"), QStringLiteral("1.5")) +
+           element(QStringLiteral("width"), QStringLiteral("10")) +
+           element(QStringLiteral("height"), QStringLiteral("20")) +
+           element(QStringLiteral("depth"), QStringLiteral("30")) + element(QStringLiteral("pkwiu"), QString()) +
+           element(QStringLiteral("catalogue"), QStringLiteral("K-1")) +
+           element(QStringLiteral("visible"), QStringLiteral("1")) +
+           element(QStringLiteral("vat"), QStringLiteral("23")) + QStringLiteral("<descriptions>") + descriptions +
+           QStringLiteral("</descriptions><names1>") + names1 + QStringLiteral("</names1><names2>") + names2 +
+           QStringLiteral("</names2><prices>") + prices + QStringLiteral("</prices></product>");
 }
 
 QByteArray PartFileXml(const QList<FakeProduct>& products, int returnedRecords)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n<products>\n")
-                      .arg(returnedRecords);
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" "
+                       "encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n<products>\n")
+            .arg(returnedRecords);
     for (const FakeProduct& p : products)
         xml += ProductElementXml(p) + QLatin1Char('\n');
     xml += QStringLiteral("</products>\n</durazova>\n");
@@ -451,7 +466,8 @@ QByteArray PartFileXml(const QList<FakeProduct>& products, int returnedRecords)
 
 QByteArray InitFileXml(const QString& totalRecords)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<totalRecords>%1</totalRecords>\n</durazova>\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<totalRecords>%1</totalRecords>\n</durazova>\n")
         .arg(totalRecords)
         .toUtf8();
 }

@@ -18,21 +18,21 @@ namespace testsupport {
 
 struct FakeRequest {
     QString method;
-    QString path;       // as sent, percent-encoding kept
+    QString path; // as sent, percent-encoding kept
     QByteArray body;
     QMap<QString, QString> form; // a login's fields
-    QJsonObject json;   // the decoded request of getProducts / getLanguages
-    QString base64;     // the request part of that address, as sent
+    QJsonObject json;            // the decoded request of getProducts / getLanguages
+    QString base64;              // the request part of that address, as sent
 };
 
 // How the server answers requests whose path starts with a prefix.
 struct FakeAnswerRule {
-    int status = 200;          // other than 200: this status with a short body instead of the answer
-    int delayMs = 0;           // pause before the answer
+    int status = 200;           // other than 200: this status with a short body instead of the answer
+    int delayMs = 0;            // pause before the answer
     bool dropMidAnswer = false; // the headers and half the body, then the connection is closed
-    QString location = {};     // with a 3xx status: the Location header
-    int times = -1;            // requests it applies to; -1 for all
-    int trickleMs = 0;         // the headers at once, then one byte of the body every trickleMs
+    QString location = {};      // with a 3xx status: the Location header
+    int times = -1;             // requests it applies to; -1 for all
+    int trickleMs = 0;          // the headers at once, then one byte of the body every trickleMs
 };
 
 class FakeB2BServer {
@@ -46,8 +46,8 @@ public:
     FakeB2BServer& operator=(const FakeB2BServer&) = delete;
 
     quint16 port() const;
-    QString host() const;                       // "127.0.0.1:port": the setting B2B2ERP_B2B_HOST
-    QString url(const QString& path) const;     // scheme, host, "/" and path
+    QString host() const;                   // "127.0.0.1:port": the setting B2B2ERP_B2B_HOST
+    QString url(const QString& path) const; // scheme, host, "/" and path
 
     // The login that is accepted and the session id it answers; anything else gets 401.
     void setLogin(const QString& user, const QString& password, const QString& sessionId);
@@ -92,7 +92,7 @@ struct FakeLanguage {
 struct FakeProduct {
     QString indeks;
     QString ean;
-    QString picture;      // complete address of the picture
+    QString picture; // complete address of the picture
     QString availability = QStringLiteral("0");
     QString unit = QStringLiteral("szt");
     QList<FakeLanguage> languages{FakeLanguage{}};

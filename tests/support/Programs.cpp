@@ -17,7 +17,8 @@ QString installProgram(const QString& folder, const QString& name)
     QFile::remove(to);
     if (!QFile::copy(from, to))
         throw std::runtime_error("cannot copy " + from.toStdString());
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(to,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     return to;
 }
 
@@ -73,7 +74,8 @@ QStringList dayLogEntries(const QString& text)
 
 QStringList dayLogLines(const QString& folder, const QString& prefix)
 {
-    QFile f(folder + QStringLiteral("/syn%1%2.txt").arg(prefix, QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    QFile f(folder +
+            QStringLiteral("/syn%1%2.txt").arg(prefix, QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;

@@ -18,8 +18,8 @@ ProgramResult runProgram(const QString& path, const QStringList& args, int timeo
 
 // A settings.xml for a program in folder: the user database on the local server and the
 // options given (section Tarnivex\SYN_SERVICE\REST).
-void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options = {},
-                   const QString& logFolder = QStringLiteral("."));
+void writeSettings(const QString& folder, const QString& usersFolder,
+                   const QList<QPair<QString, QString>>& options = {}, const QString& logFolder = QStringLiteral("."));
 
 // The entries of a day log's text, each from its time stamp on: a message's own line breaks
 // (written as CR LF) continue its entry.

@@ -165,8 +165,10 @@ struct TcpProxy::Impl {
             fds.push_back({listener, POLLIN, 0});
             for (const Link& l : links) {
                 // a side is read only when what it sent before has gone on
-                fds.push_back({l.client, short((l.toServer.isEmpty() ? POLLIN : 0) | (l.toClient.isEmpty() ? 0 : POLLOUT)), 0});
-                fds.push_back({l.server, short((l.toClient.isEmpty() ? POLLIN : 0) | (l.toServer.isEmpty() ? 0 : POLLOUT)), 0});
+                fds.push_back(
+                    {l.client, short((l.toServer.isEmpty() ? POLLIN : 0) | (l.toClient.isEmpty() ? 0 : POLLOUT)), 0});
+                fds.push_back(
+                    {l.server, short((l.toClient.isEmpty() ? POLLIN : 0) | (l.toServer.isEmpty() ? 0 : POLLOUT)), 0});
             }
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)

@@ -4,9 +4,9 @@
 #include "db/Firebird.h"
 #include "db/Script.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QTextStream>
@@ -76,7 +76,8 @@ QString sharedTemplate(const QString& name, const QByteArray& recipe, const std:
 {
     const QString dir = scratch() + QStringLiteral("/templates");
     QDir().mkpath(dir);
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(recipe, QCryptographicHash::Sha1).toHex().left(16));
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(recipe, QCryptographicHash::Sha1).toHex().left(16));
     const QString file = dir + QStringLiteral("/%1-%2.fdb").arg(name, hash);
     if (QFileInfo::exists(file))
         return file;
@@ -122,7 +123,8 @@ QString makeDatabase(const QString& path, const QString& fixture, const QString&
         QStringList scripts;
         for (const QString& name : names)
             scripts << readText(fixturePath(name.trimmed()));
-        const QByteArray recipe = (defaultCharset + QLatin1Char('\n') + scripts.join(QStringLiteral("\n--\n"))).toUtf8();
+        const QByteArray recipe =
+            (defaultCharset + QLatin1Char('\n') + scripts.join(QStringLiteral("\n--\n"))).toUtf8();
         const QString tpl = sharedTemplate(QStringLiteral("db"), recipe, [&](const QString& file) {
             db::Attachment att;
             att.create(file, adminUser(), adminPassword(), defaultCharset);

@@ -46,7 +46,10 @@ public:
     ServerDir();
     ~ServerDir();
     QString path() const { return m_path; }
-    QString connectionString(const QString& file) const { return QStringLiteral("localhost:") + m_path + QLatin1Char('/') + file; }
+    QString connectionString(const QString& file) const
+    {
+        return QStringLiteral("localhost:") + m_path + QLatin1Char('/') + file;
+    }
 
 private:
     QString m_path;

@@ -67,8 +67,9 @@ TLocalColumn columnOfDefinition(const TColumnDef& def)
     } else if (t.startsWith(QLatin1String("BOOLEAN"))) {
         c.Kind = Kind::Boolean;
     } else if (t.startsWith(QLatin1String("BLOB"))) {
-        c.Kind = (t.contains(QLatin1String("SUB_TYPE 1")) || t.contains(QLatin1String("SUB_TYPE TEXT"))) ? Kind::TextBlob
-                                                                                                            : Kind::BinaryBlob;
+        c.Kind = (t.contains(QLatin1String("SUB_TYPE 1")) || t.contains(QLatin1String("SUB_TYPE TEXT")))
+                     ? Kind::TextBlob
+                     : Kind::BinaryBlob;
     } else {
         c.Kind = Kind::Other;
     }
@@ -186,8 +187,9 @@ int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QStrin
     DataSet.Open();
     if (Empty)
         DataSet.EmptyDataSet();
-    db::Query q(SetDatabase(Database), QStringLiteral("select * from %1 where %2 = :indexValue")
-                                           .arg(SqlName(TableName), ColumnSqlName(KeyColumn)));
+    db::Query q(
+        SetDatabase(Database),
+        QStringLiteral("select * from %1 where %2 = :indexValue").arg(SqlName(TableName), ColumnSqlName(KeyColumn)));
     q.setParam(QStringLiteral("indexValue"), KeyValue.isNull() ? QVariant() : QVariant(KeyValue.toString()));
     return appendRows(DataSet, q);
 }
@@ -256,8 +258,8 @@ int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, co
 bool UpdateOrInsertRecord(TLocalTable& DataSet, const QString& TableName, const QStringList& Matching,
                           const QStringList& Excluded, db::Transaction* Database)
 {
-    const TUpsertCommand cmd =
-        CreateUpdateOrInsertCommand(DataSet, fieldList(DataSet, Excluded), TableName, Matching, TUpsertStyle::usConsole);
+    const TUpsertCommand cmd = CreateUpdateOrInsertCommand(DataSet, fieldList(DataSet, Excluded), TableName, Matching,
+                                                           TUpsertStyle::usConsole);
     db::Query q(SetDatabase(Database), cmd.Sql);
     bindAll(q, cmd);
     q.execute();
@@ -365,10 +367,11 @@ bool IfConcurrencyError(const std::function<void()>& Retry, bool& Abandon)
                 if (Retry)
                     Retry();
             } else {
-                const QString text = QStringLiteral("Zapisanie danych do bazy nie powiodło się\r\n"
-                                                    "z powodu dostępu do tych samych danych przez innych użytkowników.\r\n"
-                                                    "Czy chcesz spróbować zapisać zmiany raz jeszcze ? \r\n"
-                                                    "Jeśli wybierzesz \"NIE\" dane nie zostaną zapamiętane w bazie!");
+                const QString text =
+                    QStringLiteral("Zapisanie danych do bazy nie powiodło się\r\n"
+                                   "z powodu dostępu do tych samych danych przez innych użytkowników.\r\n"
+                                   "Czy chcesz spróbować zapisać zmiany raz jeszcze ? \r\n"
+                                   "Jeśli wybierzesz \"NIE\" dane nie zostaną zapamiętane w bazie!");
                 if (Komunikat(QStringLiteral("Uwaga"), text, QStringLiteral("W"), 6) == 6) {
                     g_depth = 3;
                     if (Retry)
@@ -472,8 +475,7 @@ struct TAssignment {
 
 [[noreturn]] void badStatement(const QString& sql, const QString& why)
 {
-    throw std::invalid_argument(
-        QStringLiteral("Nieobsługiwane polecenie \"%1\": %2").arg(sql, why).toStdString());
+    throw std::invalid_argument(QStringLiteral("Nieobsługiwane polecenie \"%1\": %2").arg(sql, why).toStdString());
 }
 
 } // namespace

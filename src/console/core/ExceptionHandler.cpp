@@ -7,8 +7,8 @@
 
 #include <QFileInfo>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -76,8 +76,8 @@ void TExceptionLogging::LoadData()
     read.LoadFromFile(FLogFileName);
     for (const char* field : {"Czas", "Typ", "Komunikat"})
         if (read.ColumnIndex(QLatin1String(field)) < 0)
-            throw EDataPacketError(
-                QStringLiteral("Plik %1 nie jest dziennikiem wyjątków: brak pola %2").arg(FLogFileName, QLatin1String(field)));
+            throw EDataPacketError(QStringLiteral("Plik %1 nie jest dziennikiem wyjątków: brak pola %2")
+                                       .arg(FLogFileName, QLatin1String(field)));
     FDatabase = read;
 }
 
@@ -127,8 +127,9 @@ void PublishExceptionForDebug(const std::exception& E)
 void PublishError(const std::exception& E)
 {
     try {
-        Komunikat(QStringLiteral("Error"), QStringLiteral("Wystąpił błąd w działaniu Aplikacji : ") + ExceptionMessage(E),
-                  QStringLiteral("W"), 1);
+        Komunikat(QStringLiteral("Error"),
+                  QStringLiteral("Wystąpił błąd w działaniu Aplikacji : ") + ExceptionMessage(E), QStringLiteral("W"),
+                  1);
     } catch (...) {
     }
     PublishExceptionForDebug(E);
@@ -139,7 +140,8 @@ void PublishIBError(const db::Error& E)
     try {
         if (E.hasCode(335544510))
             Komunikat(QStringLiteral("Uwaga"),
-                      QStringLiteral("Brak wyłącznego dostępu do danych. Inni użytkownicy mogą jeszcze korzystać z bazy danych !"),
+                      QStringLiteral(
+                          "Brak wyłącznego dostępu do danych. Inni użytkownicy mogą jeszcze korzystać z bazy danych !"),
                       QStringLiteral("I"), 1);
     } catch (...) {
     }

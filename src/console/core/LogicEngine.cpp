@@ -87,8 +87,9 @@ bool TDM::Login(const QString& UserName, const QString& Password)
     ConnectIBDBDurazovaA();
     bool ok = false;
     try {
-        db::Query IBQLogin(IBTransactionUsers,
-                           QStringLiteral("select KLUCZ, IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere IDENTYFIKATOR = :LOGIN"));
+        db::Query IBQLogin(
+            IBTransactionUsers,
+            QStringLiteral("select KLUCZ, IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere IDENTYFIKATOR = :LOGIN"));
         IBQLogin.setParam(QStringLiteral("LOGIN"), UserName);
         IBQLogin.execute();
         if (IBQLogin.next()) {
@@ -161,7 +162,8 @@ int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
 int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database)
 {
     db::Transaction& tr = Database ? *Database : IBTransactionUsers;
-    db::Query q(tr, QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
+    db::Query q(tr,
+                QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
     q.execute();
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -56,7 +56,8 @@ QString findUsersPath()
             if (!folder.isEmpty())
                 Komunikat(QString(),
                           QStringLiteral(" Podana ścieżka w formacie UNC do folderu z bazą users.gdb : ") + folder +
-                              QStringLiteral(", jest błędna lub") + QStringLiteral(" brak praw dostępu do tego zasobu !"),
+                              QStringLiteral(", jest błędna lub") +
+                              QStringLiteral(" brak praw dostępu do tego zasobu !"),
                           QStringLiteral("I"), 1);
             return QString();
         }
@@ -78,7 +79,8 @@ QString findUsersPath()
         const bool windows = server->compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0;
         const bool onLinux = server->compare(QLatin1String("Linux"), Qt::CaseInsensitive) == 0;
         if (windows || onLinux) {
-            const QString folder = registryValue(windows ? QStringLiteral("PathToUsers") : QStringLiteral("PathToUsersLinux"));
+            const QString folder =
+                registryValue(windows ? QStringLiteral("PathToUsers") : QStringLiteral("PathToUsersLinux"));
             const QString full = folder + (windows ? kWindowsUsers : kLinuxUsers);
             if (IFFileGDBExists(full)) {
                 result = full;
@@ -86,9 +88,10 @@ QString findUsersPath()
                 boot.Append();
                 boot.SetFieldValue(QStringLiteral("SERVER_WINDOWS_ON"), windows ? 1 : 0);
                 boot.SetFieldValue(QStringLiteral("SERVER_LINUX_ON"), windows ? 0 : 1);
-                boot.SetFieldValue(windows ? QStringLiteral("PATH_TO_USERS_WINDOWS") : QStringLiteral("PATH_TO_USERS_LINUX"),
-                                   folder);
-                boot.SetFieldValue(QStringLiteral("UNC_PATH_TO_USERS"), registryValue(QStringLiteral("UncPathToUsers")));
+                boot.SetFieldValue(
+                    windows ? QStringLiteral("PATH_TO_USERS_WINDOWS") : QStringLiteral("PATH_TO_USERS_LINUX"), folder);
+                boot.SetFieldValue(QStringLiteral("UNC_PATH_TO_USERS"),
+                                   registryValue(QStringLiteral("UncPathToUsers")));
                 boot.Post();
             }
         }
@@ -245,9 +248,11 @@ bool FixedSettingsBootFile(const QString& FieldName, const QString& Value)
 void SetServer(const QString& Kind)
 {
     const QString upper = Kind.toUpper();
-    if (upper == QLatin1String("WINDOWS") && FixedSettingsBootFile(QStringLiteral("SERVER_WINDOWS_ON"), QStringLiteral("1")))
+    if (upper == QLatin1String("WINDOWS") &&
+        FixedSettingsBootFile(QStringLiteral("SERVER_WINDOWS_ON"), QStringLiteral("1")))
         return;
-    if (upper == QLatin1String("LINUX") && FixedSettingsBootFile(QStringLiteral("SERVER_LINUX_ON"), QStringLiteral("1")))
+    if (upper == QLatin1String("LINUX") &&
+        FixedSettingsBootFile(QStringLiteral("SERVER_LINUX_ON"), QStringLiteral("1")))
         return;
     writeRegistry(QStringLiteral("Server"), Kind);
 }

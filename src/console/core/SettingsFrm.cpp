@@ -30,8 +30,7 @@ void ConnectToUsersDB()
         ProgressNextStep();
         DM->ConnectIBDatabase();
     } catch (const std::exception& e) {
-        throw std::runtime_error(
-            (QStringLiteral("Błąd bazy USERS: \r\n") + ExceptionMessage(e)).toStdString());
+        throw std::runtime_error((QStringLiteral("Błąd bazy USERS: \r\n") + ExceptionMessage(e)).toStdString());
     }
 }
 

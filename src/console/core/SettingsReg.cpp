@@ -38,7 +38,9 @@ TSettingsReg::TSettingsReg()
 void TSettingsReg::GetSettingsFromRegistry()
 {
     const QString server = ReadFromRegistry(QStringLiteral("Server")).toUpper();
-    F_ServerType = server == QLatin1String("WINDOWS") ? stWindows : server == QLatin1String("LINUX") ? stLinux : stUnknown;
+    F_ServerType = server == QLatin1String("WINDOWS") ? stWindows
+                   : server == QLatin1String("LINUX") ? stLinux
+                                                      : stUnknown;
     F_PathToUsers = ReadFromRegistry(F_ServerType == stWindows ? QStringLiteral("PathToUsers")
                                                                : QStringLiteral("PathToUsersLinux"));
     F_HostName = ReadFromRegistry(QStringLiteral("HostName"));

@@ -122,7 +122,8 @@ public:
 } // namespace
 
 TKomunikat_form::TKomunikat_form(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Komunikat_form"));
     setWindowTitle(kTitle);
@@ -218,8 +219,8 @@ void TKomunikat_form::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // over the window that asks, else in the middle of the screen
     QWidget* owner = QApplication::activeWindow();
-    const QRect area = (owner && owner != this) ? owner->frameGeometry()
-                                                 : (screen() ? screen()->availableGeometry() : QRect());
+    const QRect area =
+        (owner && owner != this) ? owner->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())
         move(area.center() - rect().center());
     raise();

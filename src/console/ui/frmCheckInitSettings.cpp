@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 TFCheckInitSettings* FCheckInitSettings = nullptr;
@@ -50,12 +50,14 @@ TFCheckInitSettings::TFCheckInitSettings(QWidget* parent) : QDialog(parent)
         QString(),
         QStringLiteral("1.Błędna konfiguracja dostępu"),
         QStringLiteral("Sprawdź, czy poniższe dane dostępowe są poprawne."),
-        QStringLiteral("Wypełnij je poprawnie bądź wskaż lokalizację folderu z instalacją DURAZOVA.ERP - ustawienia zostaną poprane z konfiguracji systemu."),
+        QStringLiteral("Wypełnij je poprawnie bądź wskaż lokalizację folderu z instalacją DURAZOVA.ERP - ustawienia "
+                       "zostaną poprane z konfiguracji systemu."),
         QString(),
         QStringLiteral("2. Brak dostępu do serwera bazy danych"),
         QStringLiteral("Sprawdź swoje połączenie sieciowe. "),
         QStringLiteral("Sprawdź poprawność konfiguracji i działania serwera."),
-    }.join(QLatin1Char('\n')));
+    }
+                           .join(QLatin1Char('\n')));
 
     edServerType = new QComboBox(this);
     edServerType->setObjectName(QStringLiteral("edServerType"));
@@ -126,7 +128,8 @@ void TFCheckInitSettings::SelectDurazovaFolder()
     if (folder.isEmpty())
         return;
     if (!QFileInfo::exists(QDir(folder).filePath(BOOT_FILE_NAME))) {
-        Komunikat(windowTitle(), QStringLiteral("W wybranym folderze brak pliku ustawień systemu DURAZOVA"), QStringLiteral("L"), 1);
+        Komunikat(windowTitle(), QStringLiteral("W wybranym folderze brak pliku ustawień systemu DURAZOVA"),
+                  QStringLiteral("L"), 1);
         return;
     }
     try {

@@ -136,9 +136,11 @@ void TLoginForm::Zatwierdz()
         accept();
         return;
     }
-    Komunikat(QStringLiteral("Błąd logowania"),
-              QStringLiteral("Podany użytkownik lub hasło są nieprawidłowe !\r\n Spróbuj ponownie, rozróżniane są duże/małe litery "),
-              QStringLiteral("I"), 1);
+    Komunikat(
+        QStringLiteral("Błąd logowania"),
+        QStringLiteral(
+            "Podany użytkownik lub hasło są nieprawidłowe !\r\n Spróbuj ponownie, rozróżniane są duże/małe litery "),
+        QStringLiteral("I"), 1);
     edtLogin->clear();
     edtPassword->clear();
     edtLogin->setFocus();

@@ -18,7 +18,9 @@ TSplashScreenForm* SplashScreenForm = nullptr;
 
 namespace {
 
-std::function<void(int)> StartUpSleep = [](int Milliseconds) { QThread::msleep(static_cast<unsigned long>(Milliseconds)); };
+std::function<void(int)> StartUpSleep = [](int Milliseconds) {
+    QThread::msleep(static_cast<unsigned long>(Milliseconds));
+};
 
 // the message of E with the text appended, as an exception PublishException can show
 std::runtime_error Appended(const std::exception& E, const QString& Text)
@@ -41,8 +43,12 @@ TSplashScreenForm::TSplashScreenForm(QWidget* parent) : QWidget(parent, Qt::Spla
         move(screen->geometry().center() - rect().center());
 }
 
-void TSplashScreenForm::NewTask(const QString&, int) {}
-void TSplashScreenForm::NextStep() {}
+void TSplashScreenForm::NewTask(const QString&, int)
+{
+}
+void TSplashScreenForm::NextStep()
+{
+}
 
 void TSplashScreenForm::paintEvent(QPaintEvent*)
 {

@@ -110,7 +110,8 @@ TTableCopy B2BAltUnits()
     d.OpeningLines = {QStringLiteral("Synchronizacja jednostek B2B - miar alternatywnych"), Separator()};
     d.Counted = true;
     d.Source = QStringLiteral("SELECT *\nFROM B2B_JM_ALTER\nORDER BY JM");
-    d.StartLines = {QStringLiteral("Rozpoczęto proces synchronizacji jednostek B2B - miar alternatywnych"), Separator()};
+    d.StartLines = {QStringLiteral("Rozpoczęto proces synchronizacji jednostek B2B - miar alternatywnych"),
+                    Separator()};
     d.Keys = {QStringLiteral("JM"), QStringLiteral("JEZYK")};
     d.ClosingLines = {QStringLiteral("Zakończono proces synchronizacji jednostek B2B - miar alternatywnych ..."),
                       QStringLiteral("Przetworzono %1 pozycji"), Separator()};
@@ -165,7 +166,8 @@ TTableCopy StockCards()
     d.OpeningLines = {QStringLiteral("Pobieranie danych o kartotekach magazynowych ...")};
     d.Counted = true;
     d.CountFilter = kCardFilter;
-    d.Source = QStringLiteral("SELECT * FROM KARTOTEKI_MAGAZYNOWE\n") + kCardFilter + QStringLiteral("\nORDER BY INDEKS");
+    d.Source =
+        QStringLiteral("SELECT * FROM KARTOTEKI_MAGAZYNOWE\n") + kCardFilter + QStringLiteral("\nORDER BY INDEKS");
     d.Keys = {QStringLiteral("INDEKS")};
     d.Goal = DbSynTools::gtStockCards;
     d.Lookup = {QStringLiteral("INDEKS")};
@@ -229,7 +231,8 @@ TTableCopy SalePrices()
     d.OpeningLines = {QStringLiteral("Pobieranie danych o cenach sprzedaży ...")};
     d.Counted = true;
     d.CountFilter = kPriceFilter;
-    d.Source = QStringLiteral("SELECT * FROM CENY_SPRZEDAZY\n") + kPriceFilter + QStringLiteral("\nORDER BY KARTOTEKA, LP");
+    d.Source =
+        QStringLiteral("SELECT * FROM CENY_SPRZEDAZY\n") + kPriceFilter + QStringLiteral("\nORDER BY KARTOTEKA, LP");
     d.Keys = {QStringLiteral("KARTOTEKA"), QStringLiteral("LP")};
     d.Goal = DbSynTools::gtSalePrices;
     d.Lookup = {QStringLiteral("KARTOTEKA"), QStringLiteral("LP")};

@@ -3,8 +3,8 @@
 // texts, photos and the product groups.
 #pragma once
 
-#include "engine/run/Scheduler.h"
 #include "engine/copy/TableCopier.h"
+#include "engine/run/Scheduler.h"
 
 #include <QString>
 

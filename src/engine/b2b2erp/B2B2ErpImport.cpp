@@ -3,9 +3,9 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/run/DatabaseActivity.h"
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
+#include "engine/run/DatabaseActivity.h"
 #include "rest/RestConnection.h"
 
 #include <QFileInfo>
@@ -112,14 +112,18 @@ bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& prof
         Fail(QStringLiteral("Nie udało się odczytać liczby produktów z pliku xml, durazova\\totalRecords"));
     // millions of part requests would never end: such a total is a broken answer
     if (total > MaxOfferProducts)
-        Fail(QStringLiteral("Liczba produktów z pliku xml, durazova\\totalRecords: %1 przekracza dopuszczalną liczbę %2")
-                 .arg(total)
-                 .arg(MaxOfferProducts));
+        Fail(
+            QStringLiteral("Liczba produktów z pliku xml, durazova\\totalRecords: %1 przekracza dopuszczalną liczbę %2")
+                .arg(total)
+                .arg(MaxOfferProducts));
     const int parts = int((total + 99) / 100);
     if (profile.ServiceTexts)
-        LogMessage(QStringLiteral("Liczba produktów do parsowania: %1, do pobrania w %2 czesciach").arg(total).arg(parts));
+        LogMessage(
+            QStringLiteral("Liczba produktów do parsowania: %1, do pobrania w %2 czesciach").arg(total).arg(parts));
     else
-        LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ").arg(total).arg(parts));
+        LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ")
+                       .arg(total)
+                       .arg(parts));
     return RestGetProductParts(parts, 100, profile);
 }
 
@@ -131,7 +135,8 @@ bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProf
             RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
         if (!DownloadProductPart(path, k - 1, profile)) {
             if (k < parts)
-                LogMessage(QStringLiteral("Plik %1.xml nie zawiera produktów, kolejne pliki nie będą pobierane").arg(k - 1));
+                LogMessage(
+                    QStringLiteral("Plik %1.xml nie zawiera produktów, kolejne pliki nie będą pobierane").arg(k - 1));
             break;
         }
     }

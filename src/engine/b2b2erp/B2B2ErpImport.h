@@ -24,7 +24,8 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
 // when the walk of its products ended with an error (logged). With the service's texts that
 // error is raised instead, after what was written is committed. productsInFile, when given, gets
 // the number of product elements the file holds, also when the file is refused.
-bool ImportProductFile(const QString& name, const TProductImportProfile& profile = {}, qint64* productsInFile = nullptr);
+bool ImportProductFile(const QString& name, const TProductImportProfile& profile = {},
+                       qint64* productsInFile = nullptr);
 
 // The largest offer the import plans for; a larger total is taken for a broken answer.
 constexpr qint64 MaxOfferProducts = 1000000;

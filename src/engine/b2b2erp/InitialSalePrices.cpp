@@ -1,8 +1,8 @@
 #include "engine/b2b2erp/InitialSalePrices.h"
 
 #include "common/LogActivity.h"
-#include "engine/run/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/run/DatabaseActivity.h"
 
 namespace {
 
@@ -46,9 +46,10 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
     // read whole before the walk: the commits of the walk would close the list
     QList<QVariant> cards;
     {
-        db::Query list(ErpDatabase().Transaction(), QStringLiteral("select a.indeks from kartoteki_magazynowe a\n"
-                                                                   "where not exists (select b.kartoteka from ceny_sprzedazy b\n"
-                                                                   "where (a.indeks = b.kartoteka and a.cena_sprzedazy=b.lp))"));
+        db::Query list(ErpDatabase().Transaction(),
+                       QStringLiteral("select a.indeks from kartoteki_magazynowe a\n"
+                                      "where not exists (select b.kartoteka from ceny_sprzedazy b\n"
+                                      "where (a.indeks = b.kartoteka and a.cena_sprzedazy=b.lp))"));
         list.execute();
         if (profile.EngineLines) {
             DbSynTools::TLocalTable local;
@@ -81,10 +82,11 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
             for (const TemplateRow& t : rows) {
                 // a refused row undoes only itself: the card's other prices still arrive
                 try {
-                    db::Query ins(ErpDatabase().Transaction(),
-                                  QStringLiteral("INSERT INTO CENY_SPRZEDAZY\n"
-                                                 "(kartoteka, lp, cena, cena_brutto, waluta, marza, opis, narzut) Values (\n"
-                                                 ":KARTOTEKA, :LP, 0, 0, :WALUTA, :MARZA, :OPIS, :NARZUT)"));
+                    db::Query ins(
+                        ErpDatabase().Transaction(),
+                        QStringLiteral("INSERT INTO CENY_SPRZEDAZY\n"
+                                       "(kartoteka, lp, cena, cena_brutto, waluta, marza, opis, narzut) Values (\n"
+                                       ":KARTOTEKA, :LP, 0, 0, :WALUTA, :MARZA, :OPIS, :NARZUT)"));
                     ins.setParam(QStringLiteral("KARTOTEKA"), indeks);
                     ins.setParam(QStringLiteral("LP"), t.lp);
                     ins.setParam(QStringLiteral("WALUTA"), t.waluta);

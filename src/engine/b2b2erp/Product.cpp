@@ -3,11 +3,11 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/run/DatabaseActivity.h"
-#include "engine/copy/DbSynTools.h"
-#include "rest/RestConnection.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
+#include "engine/copy/DbSynTools.h"
+#include "engine/run/DatabaseActivity.h"
+#include "rest/RestConnection.h"
 
 #include <QFile>
 #include <QHash>
@@ -76,7 +76,8 @@ db::Decimal Fixed4(double value)
 {
     const auto d = db::Decimal::fromString(FormatDecimal(value, 4));
     if (!d)
-        throw std::runtime_error(QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)).toStdString());
     return *d;
 }
 
@@ -235,7 +236,8 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
     const TProductImportProfile& profile = settings.profile;
     const TProductCodes codes = ReadProductCodes(product);
     if (codes.eanDamaged) {
-        LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks + QStringLiteral(", kod EAN niezgodny ze standardem !"));
+        LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks +
+                   QStringLiteral(", kod EAN niezgodny ze standardem !"));
         if (!profile.ServiceTexts)
             LogMessage(Dashes);
         return;
@@ -432,7 +434,8 @@ void WriteProductPhoto(const QString& index, const QString& picturePath, bool co
     const QString& path = picturePath;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error((index + QStringLiteral(" Plik ze zdjeciem produktu nie istnieje! ") + path).toStdString());
+        throw std::runtime_error(
+            (index + QStringLiteral(" Plik ze zdjeciem produktu nie istnieje! ") + path).toStdString());
     const QByteArray bytes = file.readAll();
     file.close();
     const QString format = DetectPictureFormat(path);
@@ -498,24 +501,23 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
         ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu, :STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,"
         ":B2B_PKWIU, :B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN, :DURAZOVA_SYN,:DATA_UTWORZENIA) "
         "MATCHING (INDEKS)");
-    static const QString sql = QStringLiteral(
-        "UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE \n"
-        "(INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,\n"
-        "EAN,WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY,\n"
-        "CENNIK,PRODUKT, TYP_NARZUTU, B2B_KLUCZ, KLASA_PROWIZJI, PRZELICZANIE,\n"
-        "RODZAJ_CENY_ZAKUPU, STAN_AKTUALNY,B2B,WWW,\n"
-        "WWW_CENA,WWW_FOTO,B2B_FOTO,B2B_PKWIU,B2B_EAN,\n"
-        "B2B_GABARYTY, B2B_JM_ALTER, B2B_STAN,WWW_STAN,\n"
-        "DURAZOVA_SYN, DATA_UTWORZENIA)\n"
-        "VALUES (:INDEKS,:B2B_INDEKS,:OPIS,:NAZWA_1,\n"
-        ":NAZWA_2,:JEDNOSTKA_MIARY,:EAN,:WALUTA_ZAKUPU,\n"
-        ":GRUPA_PODATKOWA_ZAKUPU,:GRUPA_PODATKOWA_SPRZEDAZY,\n"
-        ":CENNIK,:PRODUKT,:typ_narzutu,:b2b_klucz,\n"
-        ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu,\n"
-        ":STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,:B2B_PKWIU,\n"
-        ":B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN,\n"
-        ":DURAZOVA_SYN,:DATA_UTWORZENIA)\n"
-        "MATCHING (INDEKS)");
+    static const QString sql = QStringLiteral("UPDATE or INSERT INTO KARTOTEKI_MAGAZYNOWE \n"
+                                              "(INDEKS,B2B_INDEKS,OPIS,NAZWA_1,NAZWA_2,JEDNOSTKA_MIARY,\n"
+                                              "EAN,WALUTA_ZAKUPU,GRUPA_PODATKOWA_ZAKUPU,GRUPA_PODATKOWA_SPRZEDAZY,\n"
+                                              "CENNIK,PRODUKT, TYP_NARZUTU, B2B_KLUCZ, KLASA_PROWIZJI, PRZELICZANIE,\n"
+                                              "RODZAJ_CENY_ZAKUPU, STAN_AKTUALNY,B2B,WWW,\n"
+                                              "WWW_CENA,WWW_FOTO,B2B_FOTO,B2B_PKWIU,B2B_EAN,\n"
+                                              "B2B_GABARYTY, B2B_JM_ALTER, B2B_STAN,WWW_STAN,\n"
+                                              "DURAZOVA_SYN, DATA_UTWORZENIA)\n"
+                                              "VALUES (:INDEKS,:B2B_INDEKS,:OPIS,:NAZWA_1,\n"
+                                              ":NAZWA_2,:JEDNOSTKA_MIARY,:EAN,:WALUTA_ZAKUPU,\n"
+                                              ":GRUPA_PODATKOWA_ZAKUPU,:GRUPA_PODATKOWA_SPRZEDAZY,\n"
+                                              ":CENNIK,:PRODUKT,:typ_narzutu,:b2b_klucz,\n"
+                                              ":klasa_prowizji,:przeliczanie,:rodzaj_ceny_zakupu,\n"
+                                              ":STAN_AKTUALNY,:B2B,:WWW,:WWW_CENA,:WWW_FOTO,:B2B_FOTO,:B2B_PKWIU,\n"
+                                              ":B2B_EAN,:B2B_GABARYTY,:B2B_JM_ALTER,:B2B_STAN,:WWW_STAN,\n"
+                                              ":DURAZOVA_SYN,:DATA_UTWORZENIA)\n"
+                                              "MATCHING (INDEKS)");
     const bool written = Guarded(
         profile,
         [&] {
@@ -566,7 +568,8 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
         profile, [] { ErpDatabase().Transaction().commit(); },
         [](const std::exception& e) { LogMessage(ErrorText(e)); });
     LogMessage(Dashes);
-    LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) + QStringLiteral(" pozycji kartotek magazynowych"));
+    LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) +
+               QStringLiteral(" pozycji kartotek magazynowych"));
     LogMessage(QStringLiteral("Przetworzono kartoteki magazynowe :") + QString::number(stockCardCounter) +
                QStringLiteral(" pozycji"));
     productCounter = 0;
@@ -589,9 +592,10 @@ void WriteProductPrices(const TProduct& product, bool commit, const TProductImpo
                 const db::Decimal grossValue = Fixed4(*gross);
                 db::Transaction& tr = ErpTransaction();
                 {
-                    db::Query q(tr, QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
-                                                   "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
-                                                   ":WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
+                    db::Query q(tr,
+                                QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
+                                               "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
+                                               ":WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
                     q.setParam(QStringLiteral("KARTOTEKA"), product.indeks);
                     q.setParam(QStringLiteral("LP"), 1);
                     q.setParam(QStringLiteral("CENA"), QVariant::fromValue(price));
@@ -633,7 +637,7 @@ QString FormatDecimal(double value, int decimals)
     QString text = QString::number(value, 'f', keep);
     if (keep < decimals)
         text += (keep == 0 ? QStringLiteral(".") : QString()) + QString(decimals - keep, QLatin1Char('0'));
-    if (text == QLatin1String("-0") || text.startsWith(QLatin1String("-0.")) ) {
+    if (text == QLatin1String("-0") || text.startsWith(QLatin1String("-0."))) {
         bool allZero = true;
         for (QChar c : text.mid(1))
             if (c != QLatin1Char('0') && c != QLatin1Char('.'))

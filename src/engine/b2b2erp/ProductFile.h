@@ -21,5 +21,6 @@ struct TProductFileWalk {
 // the children a DOM of the whole file would give it (whitespace-only text dropped). Returning
 // false ends the walk; what onProduct raises leaves the walk. A document type declaration is
 // refused, as the settings document reader refuses it.
-TProductFileWalk WalkProductFile(const QString& path, const QString& rootName, const QString& valueName,
-                                 const std::function<bool(qint64 position, const QDomElement& product)>& onProduct = {});
+TProductFileWalk
+WalkProductFile(const QString& path, const QString& rootName, const QString& valueName,
+                const std::function<bool(qint64 position, const QDomElement& product)>& onProduct = {});

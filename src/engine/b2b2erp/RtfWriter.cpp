@@ -71,7 +71,8 @@ QString RtfFromText(const QString& text)
         // RTF numbers are signed 16-bit; a surrogate pair goes as two units
         body += QStringLiteral("\\u%1?").arg(int(qint16(c)));
     }
-    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1045{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}\r\n"
-                          "\\viewkind4\\uc1\\pard\\f0\\fs16 ") +
+    return QStringLiteral(
+               "{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1045{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}\r\n"
+               "\\viewkind4\\uc1\\pard\\f0\\fs16 ") +
            body + QStringLiteral("\\par\r\n}\r\n");
 }

@@ -58,7 +58,8 @@ void LoadUnitMaps()
     };
     QList<Row> rows;
     {
-        db::Query q(ErpDatabase().Transaction(), QStringLiteral("Select * from JM_REST_PARSER WHERE TYP=0 ORDER BY KLUCZ"));
+        db::Query q(ErpDatabase().Transaction(),
+                    QStringLiteral("Select * from JM_REST_PARSER WHERE TYP=0 ORDER BY KLUCZ"));
         q.execute();
         while (q.next())
             rows << Row{Cut(q.text(QStringLiteral("JM_DURAZOVA"))), Cut(q.text(QStringLiteral("JM_REST")))};
@@ -72,7 +73,9 @@ void LoadUnitMaps()
     }
     for (const Row& r : rows) {
         if (map.Count >= TUnitMap::Capacity) {
-            LogMessage(QStringLiteral("Pominięto jednostkę miary %1: mapa mieści %2 pozycji").arg(r.rest).arg(TUnitMap::Capacity));
+            LogMessage(QStringLiteral("Pominięto jednostkę miary %1: mapa mieści %2 pozycji")
+                           .arg(r.rest)
+                           .arg(TUnitMap::Capacity));
             continue;
         }
         TUnitMapEntry& e = map.Entries[map.Count];

@@ -66,7 +66,6 @@ TReconnectFunction& reconnectFunction()
 
 } // namespace
 
-
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
@@ -83,9 +82,8 @@ void TransactionRollbackRetaining(db::Transaction* tr)
 // ---------------------------------------------------------------------------------------------
 // Row upsert
 
-
-bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys,
-                          db::Transaction& target, const QStringList& excluded)
+bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys, db::Transaction& target,
+                          const QStringList& excluded)
 {
     QStringList columns;
     for (int i = 0; i < row.FieldCount(); ++i)

@@ -26,18 +26,18 @@ namespace DbSynTools {
 
 // The shared database functions (common/LocalTable.h, common/DBFunctions.h) under the names the
 // copy code uses.
-using ::TLocalColumn;
-using ::TLocalTable;
-using ::TQueryRow;
-using ::TRowSource;
-using ::ValueText;
 using ::ColumnSqlName;
 using ::CreateTransactionReadOnly;
 using ::CreateUpdateOrInsertCommand;
 using ::GetMatchingCondition;
 using ::IsDisableFields;
+using ::TLocalColumn;
+using ::TLocalTable;
+using ::TQueryRow;
+using ::TRowSource;
 using ::TUpsertCommand;
 using ::TUpsertStyle;
+using ::ValueText;
 
 // ---------------------------------------------------------------------------------------------
 // Transactions
@@ -49,14 +49,13 @@ void TransactionRollbackRetaining(db::Transaction* tr = nullptr);
 // ---------------------------------------------------------------------------------------------
 // Row upsert
 
-
 // Upserts the current row into table on the target transaction (started when inactive, never
 // committed here). Returns true when the row was written. A refused row is logged ("Wystąpił
 // błąd wykonania polecenia SQL :", "SQL=", one "parametr : " line per parameter) in one write,
 // and false returned; the rows written before it stay in the transaction. A lost connection
 // (IsConnectionLost) and errors other than database errors are raised.
-bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys,
-                          db::Transaction& target, const QStringList& excluded = {});
+bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys, db::Transaction& target,
+                          const QStringList& excluded = {});
 
 // ---------------------------------------------------------------------------------------------
 // Local copies, comparison and surplus tables

@@ -135,11 +135,12 @@ private:
             const QString database = m_target.DatabaseName();
             // a link this unsteady is let go: nothing more of the run goes through it
             m_target.Close();
-            throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację tabeli %1 : połączenie z bazą %2 "
-                                                             "zerwane %3 razy w jednej partii")
-                                                  .arg(m_table, database)
-                                                  .arg(m_replays + 1),
-                                              database);
+            throw DbSynTools::EConnectionLost(
+                QStringLiteral("Przerwano synchronizację tabeli %1 : połączenie z bazą %2 "
+                               "zerwane %3 razy w jednej partii")
+                    .arg(m_table, database)
+                    .arg(m_replays + 1),
+                database);
         }
         ++m_replays;
         DbSynTools::ReopenLostConnections({&m_target}, e);
@@ -292,7 +293,9 @@ QString Separator()
     return QString(122, QLatin1Char('-'));
 }
 
-TTableCopier::TTableCopier(TDatabaseRole& source, TDatabaseRole& target) : m_source(source), m_target(target) {}
+TTableCopier::TTableCopier(TDatabaseRole& source, TDatabaseRole& target) : m_source(source), m_target(target)
+{
+}
 
 bool TTableCopier::WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d)
 {

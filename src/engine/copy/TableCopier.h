@@ -4,8 +4,8 @@
 // rows of a batch after a lost target connection.
 #pragma once
 
-#include "engine/run/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/run/DatabaseActivity.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -70,7 +70,7 @@ struct TTableCopy {
     // skipped
     bool RefusalEnds = false;
 
-    int BatchSize = 100; // rows per commit; 0: one commit after the walk
+    int BatchSize = 100;                                      // rows per commit; 0: one commit after the walk
     QString ProgressText = QStringLiteral("Przetworzono : "); // empty: no line after a commit
     QString ExceptionText; // the row and batch handlers' text before "n): "; empty: the bare message
 
@@ -78,9 +78,9 @@ struct TTableCopy {
     QStringList ClosingLines;
     TClosingNumber ClosingNumber = TClosingNumber::Walked;
 
-    TOutcome OnCount = TOutcome::RunEnds; // the count statement
-    TOutcome OnOpen = TOutcome::RunEnds;  // opening the source
-    TOutcome OnFetch = TOutcome::RunEnds; // reading a source row during the walk
+    TOutcome OnCount = TOutcome::RunEnds;      // the count statement
+    TOutcome OnOpen = TOutcome::RunEnds;       // opening the source
+    TOutcome OnFetch = TOutcome::RunEnds;      // reading a source row during the walk
     TOutcome OnWalk = TOutcome::RoutineLogged; // anything else up to the end of the walk
 };
 

@@ -4,8 +4,8 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Metadata.h"
-#include "engine/run/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/run/DatabaseActivity.h"
 
 #include <QSet>
 
@@ -225,7 +225,8 @@ bool TDocumentImageCopy::CopyDocument(const TDocumentKey& d)
         return false;
     if (m_profile.PerFormat)
         return CopyFormats(q);
-    return UpdateOrInsertRecord(TQueryRow(q), kTable, {QStringLiteral("DOKUMENT_KLUCZ"), QStringLiteral("DOKUMENT_TYP")},
+    return UpdateOrInsertRecord(TQueryRow(q), kTable,
+                                {QStringLiteral("DOKUMENT_KLUCZ"), QStringLiteral("DOKUMENT_TYP")},
                                 B2BDatabase().Transaction());
 }
 
@@ -271,9 +272,9 @@ bool TDocumentImageCopy::CopyFormats(const db::Query& row)
                             column +
                             QStringLiteral(", :DATA_ZAPISU, :DATA_ZAPISU_B2B\n"
                                            ") MATCHING (DOKUMENT_KLUCZ,DOKUMENT_TYP)"));
-            for (const char* name : {"DOKUMENT_TYP", "DOKUMENT_KLUCZ", "DATA_DOKUMENTU", "DATA_PLATNOSCI",
-                                     "KWOTA_DOKUMENTU", "KWOTA_ZAPLACONO", "WALUTA", "KLIENT", "DOKUMENT_NUMER",
-                                     "DATA_ZAPISU"}) {
+            for (const char* name :
+                 {"DOKUMENT_TYP", "DOKUMENT_KLUCZ", "DATA_DOKUMENTU", "DATA_PLATNOSCI", "KWOTA_DOKUMENTU",
+                  "KWOTA_ZAPLACONO", "WALUTA", "KLIENT", "DOKUMENT_NUMER", "DATA_ZAPISU"}) {
                 const QVariant v = row.value(row.fieldIndex(QString::fromLatin1(name)));
                 if (v.isNull())
                     q.setNull(QString::fromLatin1(name));
@@ -305,7 +306,8 @@ void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
         q.setParam(QStringLiteral("DOC_KLUCZ"), d.Klucz);
         q.execute();
         if (m_profile.PerFormat)
-            LogMessage(QStringLiteral("Update / data zapisu w ERP : ") + Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            LogMessage(QStringLiteral("Update / data zapisu w ERP : ") +
+                       Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     } catch (const db::Error& e) {
         if (IsConnectionLost(e, ErpDatabase().Database()))
             throw;
@@ -390,7 +392,8 @@ void TDocumentImageCopy::Walk()
             if (finalCommit)
                 LogMessage(messageOf(e));
             else
-                LogMessage(QStringLiteral("Wyjątek podczas synchronizacji pozycji (%1): %2").arg(i + 1).arg(messageOf(e)));
+                LogMessage(
+                    QStringLiteral("Wyjątek podczas synchronizacji pozycji (%1): %2").arg(i + 1).arg(messageOf(e)));
             RollbackDocumentTransactions();
             // the batch since the last commit is gone in both databases
             batch = 1;

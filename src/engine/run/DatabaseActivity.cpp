@@ -42,7 +42,9 @@ bool connectRole(TDatabaseRole& role, const RoleKeys& keys)
 
 } // namespace
 
-EConnectError::EConnectError(const QString& message) : std::runtime_error(message.toStdString()) {}
+EConnectError::EConnectError(const QString& message) : std::runtime_error(message.toStdString())
+{
+}
 
 TDatabaseRole::TDatabaseRole(QString transactionName) : m_name(std::move(transactionName))
 {
@@ -121,7 +123,8 @@ void ConnectUsersDatabase()
         users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());
         LogMessage(QStringLiteral("Baza połączona"));
     } catch (const std::exception& e) {
-        const QString text = dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);
+        const QString text =
+            dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);
         throw EConnectError(QStringLiteral("Błąd bazy USERS : ") + CRLF + text);
     }
 }

@@ -76,4 +76,3 @@ bool RecordExists(const QString& field, const QString& table, const QVariant& va
 // A header line of the column labels, then one line per row of an executed query from its
 // current row (or its first) to its end; ";" between fields, CRLF after every line.
 QString DataSetToText(db::Query& q);
-

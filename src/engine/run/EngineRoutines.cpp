@@ -2,9 +2,9 @@
 
 #include "engine/b2b2b2b/B2B2B2BSync.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
-#include "engine/erp2b2b/DocumentImages.h"
 #include "engine/b2b2erp/InitialSalePrices.h"
 #include "engine/b2b2erp/UnitMaps.h"
+#include "engine/erp2b2b/DocumentImages.h"
 #include "engine/run/Scheduler.h"
 
 void InstallEngineRoutines()

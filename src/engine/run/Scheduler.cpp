@@ -95,17 +95,20 @@ void LogSyncModeDescription(TSyncMode mode)
         break;
     case smB2B2B2BAddMissing:
         LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B "));
-        LogMessage(QStringLiteral("### różnicowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej ###"));
+        LogMessage(QStringLiteral(
+            "### różnicowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej ###"));
         break;
     case smB2B2B2BAddUpdate:
         LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B"));
-        LogMessage(QStringLiteral("### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące "
-                                  "w bazie docelowej  ###"));
+        LogMessage(
+            QStringLiteral("### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące "
+                           "w bazie docelowej  ###"));
         break;
     case smB2B2B2BFull:
         LogMessage(QStringLiteral("Synchronizacji danych oparta na modelu B2B-2-B2B"));
-        LogMessage(QStringLiteral("### pełna synchronizacja - dane zawarte w bazie docelowej, będą takie same jak w bazie "
-                                  "źródłowej ###"));
+        LogMessage(
+            QStringLiteral("### pełna synchronizacja - dane zawarte w bazie docelowej, będą takie same jak w bazie "
+                           "źródłowej ###"));
         break;
     }
 }
@@ -212,9 +215,10 @@ void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)
     while (positions.next()) {
         const int positionKey = intOf(positions.value("KLUCZ"));
         const int taxPayer = intOf(positions.value("PODATNIK"));
-        db::Query runs(tr, QStringLiteral("select * from SYN_HARMONOGRAM_LOGI where\n"
-                                          " cast(ROZPOCZECIE_ZADANIA as DATE) = :DATA_ZADANIA AND ID_ZADANIA = :ID_ZADANIA\n"
-                                          " AND ID_PODATNIKA = :ID_PODATNIKA "));
+        db::Query runs(
+            tr, QStringLiteral("select * from SYN_HARMONOGRAM_LOGI where\n"
+                               " cast(ROZPOCZECIE_ZADANIA as DATE) = :DATA_ZADANIA AND ID_ZADANIA = :ID_ZADANIA\n"
+                               " AND ID_PODATNIKA = :ID_PODATNIKA "));
         runs.setParam(QStringLiteral("DATA_ZADANIA"), today.date());
         runs.setParam(QStringLiteral("ID_ZADANIA"), positionKey);
         runs.setParam(QStringLiteral("ID_PODATNIKA"), taxPayer);
@@ -350,12 +354,14 @@ void TScheduler::LogModelLines(TSyncMode mode)
         break;
     case smB2B2B2BAddMissing:
         LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
-        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej "));
+        LogMessage(
+            QStringLiteral("# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej "));
         break;
     case smB2B2B2BAddUpdate:
         LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B : "));
-        LogMessage(QStringLiteral("# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie "
-                                  "docelowej  "));
+        LogMessage(
+            QStringLiteral("# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie "
+                           "docelowej  "));
         break;
     case smB2B2B2BFull:
         LogMessage(QStringLiteral("Przygotowanie do wysłania danych w modelu B2B-2-B2B"));
@@ -492,10 +498,10 @@ void TScheduler::WriteResultRow(bool done)
 {
     InUsersTransaction([&](db::Transaction& users) {
         db::Query q(users, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
-                                       " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
-                                       " VALUES \n"
-                                       " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
-                                       " MATCHING (KLUCZ)"));
+                                          " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
+                                          " VALUES \n"
+                                          " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
+                                          " MATCHING (KLUCZ)"));
         q.setParam(QStringLiteral("KLUCZ"), fLogId);
         q.setParam(QStringLiteral("CZAS"), Now());
         q.setParam(QStringLiteral("ZADANIE"), FCurrID);

@@ -56,7 +56,8 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
 {
     const QString identity = DatabaseIdentity(target.Database());
     const QString key = QString::fromLatin1(
-        QCryptographicHash::hash((direction + QLatin1Char('\n') + identity).toUtf8(), QCryptographicHash::Sha1).toHex());
+        QCryptographicHash::hash((direction + QLatin1Char('\n') + identity).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
     m_att = std::make_unique<db::Attachment>();
     m_att->connect(users.Database().database(), AppSettings().AdminUser(), AppSettings().AdminPassword());
     m_tr = std::make_unique<db::Transaction>(*m_att);

@@ -6,8 +6,8 @@
 #include <optional>
 
 struct TCommandLine {
-    int Flaga = 1;                // the number of the last argument
-    std::optional<int> TypeBits;  // "--typ N" as the last two arguments
+    int Flaga = 1;               // the number of the last argument
+    std::optional<int> TypeBits; // "--typ N" as the last two arguments
 };
 
 // args as main gets them, the program's own path first.

@@ -66,7 +66,8 @@ QString NowAsTaskStamp(const QDateTime& moment)
 bool CreateWindowsTask()
 {
     if (WinTaskTriggerType < 1 || WinTaskTriggerType > 4)
-        throw std::runtime_error(QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(WinTaskTriggerType).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(WinTaskTriggerType).toStdString());
     platform::ScheduledTask t;
     t.name = WinTaskName;
     t.description = WinTaskDescription;
@@ -98,10 +99,11 @@ bool DeleteWindowsTask()
 
 bool TWinTaskActivity::IsWinTaskRegistered(TScheduler& s)
 {
-    db::Query q(UsersDatabase().Transaction(), QStringLiteral("Select * from SYN_WINTASK\n"
-                                                              "where KOMPUTER=:KOMPUTER\n"
-                                                              "and ID_ZADANIA=:ID_ZADANIA\n"
-                                                              "and CZAS_ZMIANY_ZADANIA is not distinct from :CZAS_ZMIANY"));
+    db::Query q(UsersDatabase().Transaction(),
+                QStringLiteral("Select * from SYN_WINTASK\n"
+                               "where KOMPUTER=:KOMPUTER\n"
+                               "and ID_ZADANIA=:ID_ZADANIA\n"
+                               "and CZAS_ZMIANY_ZADANIA is not distinct from :CZAS_ZMIANY"));
     q.setParam(QStringLiteral("KOMPUTER"), GetComputerNetName());
     q.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
     q.setParam(QStringLiteral("CZAS_ZMIANY"), changeTime(s.fCzas_zmiany));
@@ -115,7 +117,8 @@ void TWinTaskActivity::DeleteWinTasks(TScheduler& s)
     db::Transaction& tr = UsersDatabase().Transaction();
     QStringList names;
     {
-        db::Query q(tr, QStringLiteral("Select * from SYN_WINTASK\nwhere KOMPUTER=:KOMPUTER\nand ID_ZADANIA=:ID_ZADANIA"));
+        db::Query q(tr,
+                    QStringLiteral("Select * from SYN_WINTASK\nwhere KOMPUTER=:KOMPUTER\nand ID_ZADANIA=:ID_ZADANIA"));
         q.setParam(QStringLiteral("KOMPUTER"), computer);
         q.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
         q.execute();
@@ -134,8 +137,9 @@ void TWinTaskActivity::DeleteWinTasks(TScheduler& s)
     if (removed.isEmpty())
         return;
     InUsersTransaction([&](db::Transaction& users) {
-        db::Query del(users, QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
-                                            "and NAZWA=:NAZWA"));
+        db::Query del(users,
+                      QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
+                                     "and NAZWA=:NAZWA"));
         for (const QString& name : removed) {
             del.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
             del.setParam(QStringLiteral("KOMPUTER"), computer);

@@ -63,10 +63,7 @@ struct Install {
         return out;
     }
 
-    QStringList dayLog()
-    {
-        return testsupport::dayLogLines(dir.path());
-    }
+    QStringList dayLog() { return testsupport::dayLogLines(dir.path()); }
 };
 
 } // namespace

@@ -20,8 +20,10 @@ protected:
                  {"INSERT INTO KRAJE_I_WALUTY (KLUCZ, KRAJ, WALUTA) VALUES (0, 'Polska', 'PLN')"},
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, OPIS) VALUES ('A', 'Nowa A', 'opis karty A')"},
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'Nowa B')"},
-                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 10)"},
-                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', 5)"},
+                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', "
+                  "10)"},
+                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', "
+                  "5)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 1, 10)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 2, 20)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('B', 1, 5)"},
@@ -41,7 +43,8 @@ protected:
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'Stara A')"},
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('D', 'Stara D')"},
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('', 'Pusta')"},
-                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 8)"},
+                 {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', "
+                  "8)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 1, 1)"},
                  {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('A', 1, 10)"},
                  {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('D', 1, 3)"},
@@ -54,7 +57,10 @@ protected:
 
     Rows cards() { return rows(targetPath, "SELECT INDEKS, NAZWA_1, OPIS FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"); }
     Rows prices() { return rows(targetPath, "SELECT KARTOTEKA, LP, CENA FROM CENY_SPRZEDAZY ORDER BY KARTOTEKA, LP"); }
-    Rows stocks() { return rows(targetPath, "SELECT TOWAR, MAGAZYN, STAN FROM STAN_MAGAZYNOW ORDER BY TOWAR, MAGAZYN"); }
+    Rows stocks()
+    {
+        return rows(targetPath, "SELECT TOWAR, MAGAZYN, STAN FROM STAN_MAGAZYNOW ORDER BY TOWAR, MAGAZYN");
+    }
     Rows texts() { return rows(targetPath, "SELECT INDEKS, JEZYK, OPIS FROM B2B_TEXT ORDER BY INDEKS, JEZYK"); }
     Rows photos() { return rows(targetPath, "SELECT INDEKS, LP, FOTO FROM B2B_FOTO ORDER BY INDEKS, LP"); }
     Rows cardUnits()
@@ -136,7 +142,8 @@ TEST_F(B2B2B2BSyncTest, EachModeInsertsUpdatesKeepsAndDeletes)
             if (all[i].startsWith("Do usunięcia : ") || all[i].startsWith("Usunięto : "))
                 thisRun << all[i];
         if (c.deletes)
-            EXPECT_EQ(thisRun, (QStringList{"Do usunięcia : 1 pozycji", "Do usunięcia : 1 pozycji", "Usunięto : 1 pozycji"}));
+            EXPECT_EQ(thisRun,
+                      (QStringList{"Do usunięcia : 1 pozycji", "Do usunięcia : 1 pozycji", "Usunięto : 1 pozycji"}));
         else
             EXPECT_TRUE(thisRun.isEmpty()) << thisRun.join('\n').toStdString();
     }
@@ -162,8 +169,9 @@ TEST_F(B2B2B2BSyncTest, TimeStampsReachTheTargetToTheLastDecimal)
 
     RunB2B2B2BSync(smB2B2B2BAddUpdate);
 
-    EXPECT_EQ(rows(targetPath, "SELECT INDEKS, CAST(LOG_DATA AS VARCHAR(24)), CAST(DATA_OSTATNIEJ_SPRZEDAZY AS VARCHAR(24)) "
-                               "FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"),
+    EXPECT_EQ(rows(targetPath,
+                   "SELECT INDEKS, CAST(LOG_DATA AS VARCHAR(24)), CAST(DATA_OSTATNIEJ_SPRZEDAZY AS VARCHAR(24)) "
+                   "FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"),
               (Rows{"A|2026-03-01 07:05:09.1234|1899-12-31 23:59:59.9999", "B|2101-01-01 00:00:00.0001|<null>"}));
     EXPECT_EQ(rows(targetPath, "SELECT TOWAR, CAST(DATA_ZMIANY AS VARCHAR(24)) FROM STAN_MAGAZYNOW"),
               Rows{"A|2026-03-01 07:05:09.1234"});
@@ -197,27 +205,29 @@ TEST_F(B2B2B2BSyncTest, WithEveryOptionOffOnlyTheTextsAreCopied)
 TEST_F(B2B2B2BSyncTest, DictionariesKeepTheSourceKeysOnceTheTriggersAreDropped)
 {
     // the source's own keys, not the ones its triggers would give
-    exec(sourcePath, {
-                         {"ALTER TRIGGER JEDNOSTKI_MIAR_TRIG INACTIVE"},
-                         {"ALTER TRIGGER KRAJE_I_WALUTY_TRIG INACTIVE"},
-                         {"ALTER TRIGGER JEDNOSTKI_ALTERNATYWNE_TRIG INACTIVE"},
-                         {"INSERT INTO JEDNOSTKI_MIAR (KLUCZ, NAZWA) VALUES (10, 'sztuka')"},
-                         {"INSERT INTO KRAJE_I_WALUTY (KLUCZ, KRAJ) VALUES (48, 'Polska')"},
-                         {"INSERT INTO JEDNOSTKI_ALTERNATYWNE (KLUCZ, SYMBOL, NAZWA) VALUES (7, 'opak', 'opakowanie')"},
-                         {"INSERT INTO GRUPY_PODATKU_NALEZNEGO (KLUCZ, SYMBOL) VALUES (3, '23')"},
-                         {"INSERT INTO GRUPY_PODATKU_NALICZONEGO (KLUCZ, SYMBOL) VALUES (4, '8')"},
-                         {"INSERT INTO B2B_JM (JM, JEZYK, NAZWA, OPIS) VALUES (1, 1, 'szt', 'sztuka, długi opis')"},
-                         {"INSERT INTO B2B_JM_ALTER (JM, JEZYK, NAZWA) VALUES ('opak', 1, 'opakowanie')"},
-                         // the card units: keys of the source never reach the target
-                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 10)"},
-                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', 5)"},
-                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', 6)"},
-                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, '', 'opak', 1)"},
-                     });
-    exec(targetPath, {
-                         {"SET GENERATOR JEDNOSTKI_ALTER_KARTOTEKI_GEN TO 100"},
-                         {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 8)"},
-                     });
+    exec(sourcePath,
+         {
+             {"ALTER TRIGGER JEDNOSTKI_MIAR_TRIG INACTIVE"},
+             {"ALTER TRIGGER KRAJE_I_WALUTY_TRIG INACTIVE"},
+             {"ALTER TRIGGER JEDNOSTKI_ALTERNATYWNE_TRIG INACTIVE"},
+             {"INSERT INTO JEDNOSTKI_MIAR (KLUCZ, NAZWA) VALUES (10, 'sztuka')"},
+             {"INSERT INTO KRAJE_I_WALUTY (KLUCZ, KRAJ) VALUES (48, 'Polska')"},
+             {"INSERT INTO JEDNOSTKI_ALTERNATYWNE (KLUCZ, SYMBOL, NAZWA) VALUES (7, 'opak', 'opakowanie')"},
+             {"INSERT INTO GRUPY_PODATKU_NALEZNEGO (KLUCZ, SYMBOL) VALUES (3, '23')"},
+             {"INSERT INTO GRUPY_PODATKU_NALICZONEGO (KLUCZ, SYMBOL) VALUES (4, '8')"},
+             {"INSERT INTO B2B_JM (JM, JEZYK, NAZWA, OPIS) VALUES (1, 1, 'szt', 'sztuka, długi opis')"},
+             {"INSERT INTO B2B_JM_ALTER (JM, JEZYK, NAZWA) VALUES ('opak', 1, 'opakowanie')"},
+             // the card units: keys of the source never reach the target
+             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 10)"},
+             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', 5)"},
+             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'B', 'opak', 6)"},
+             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, '', 'opak', 1)"},
+         });
+    exec(targetPath,
+         {
+             {"SET GENERATOR JEDNOSTKI_ALTER_KARTOTEKI_GEN TO 100"},
+             {"INSERT INTO JEDNOSTKI_ALTER_KARTOTEKI (KLUCZ, INDEKS, SYMBOL, PRZELICZNIK) VALUES (0, 'A', 'opak', 8)"},
+         });
     setOptions({{"BB_KM", "1"}});
 
     RunB2B2B2BSync(smB2B2B2BAddUpdate);
@@ -231,8 +241,9 @@ TEST_F(B2B2B2BSyncTest, DictionariesKeepTheSourceKeysOnceTheTriggersAreDropped)
     EXPECT_EQ(rows(targetPath, "SELECT JM, NAZWA FROM B2B_JM_ALTER"), (Rows{"opak|opakowanie"}));
     // A keeps its target key; B is one row numbered by the target, with the later source value;
     // a unit without INDEKS is not copied
-    EXPECT_EQ(rows(targetPath, "SELECT KLUCZ, INDEKS, SYMBOL, PRZELICZNIK FROM JEDNOSTKI_ALTER_KARTOTEKI ORDER BY KLUCZ"),
-              (Rows{"101|A|opak|10.0000", "102|B|opak|6.0000"}));
+    EXPECT_EQ(
+        rows(targetPath, "SELECT KLUCZ, INDEKS, SYMBOL, PRZELICZNIK FROM JEDNOSTKI_ALTER_KARTOTEKI ORDER BY KLUCZ"),
+        (Rows{"101|A|opak|10.0000", "102|B|opak|6.0000"}));
 
     const QStringList dropped = {"Usunięto wyzwalacz JEDNOSTKI_MIAR_TRIG w bazie docelowej",
                                  "Usunięto wyzwalacz KRAJE_I_WALUTY_TRIG w bazie docelowej",
@@ -254,9 +265,9 @@ TEST_F(B2B2B2BSyncTest, AMissingSourceTableEndsWhatItsRoutineSays)
         const char* table;
         QMap<QString, QString> options;
         bool runEnds;
-        QString line;       // a line the log must hold, empty for none
-        Rows cardsAfter;    // the stock cards copied or not
-        Rows groupsAfter;   // rows of B2B_GRUPAT00 to 05 in the target, as "group|GRUPA"
+        QString line;     // a line the log must hold, empty for none
+        Rows cardsAfter;  // the stock cards copied or not
+        Rows groupsAfter; // rows of B2B_GRUPAT00 to 05 in the target, as "group|GRUPA"
     };
     const QList<Case> cases = {
         // the group tables stop at the missing one, and the run with them

@@ -1,10 +1,10 @@
-#include "service/ServiceRoutines.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
+#include "service/ServiceRoutines.h"
 
 #include "engine/ImportFixture.h"
+#include "engine/b2b2erp/UnitMaps.h"
 #include "engine/run/EngineRoutines.h"
 #include "engine/run/Scheduler.h"
-#include "engine/b2b2erp/UnitMaps.h"
 
 using testsupport::FakeAnswerRule;
 using testsupport::FakePicture;
@@ -87,7 +87,8 @@ TEST_F(B2B2ErpImportTest, TotalsDecideThePartsAndEveryPartIsImported)
     EXPECT_EQ(RestConnection(), nullptr);
 
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains("Liczba pozycji do przetworzenia : 250, do pobrania w 3 plikach ... ;")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Liczba pozycji do przetworzenia : 250, do pobrania w 3 plikach ... ;"))
+        << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("Ilość pozycji do przetworzenia w pobranym pliku : 50;"));
     EXPECT_TRUE(log.contains("Zakończono przetwarzanie pliku :" + xmlFolder + "/2.xml;"));
     EXPECT_TRUE(log.contains("Zaktualizowano 50 pozycji;"));
@@ -96,7 +97,8 @@ TEST_F(B2B2ErpImportTest, TotalsDecideThePartsAndEveryPartIsImported)
     ASSERT_EQ(addresses.size(), 1);
     const QString sent = server.requests()[1].base64;
     EXPECT_NE(addresses[0], "http://" + server.host() + "/api/getProducts/" + sent + ";");
-    const QString decoded = QString::fromLatin1(QByteArray::fromBase64(addresses[0].section('/', 5).chopped(1).toLatin1()));
+    const QString decoded =
+        QString::fromLatin1(QByteArray::fromBase64(addresses[0].section('/', 5).chopped(1).toLatin1()));
     EXPECT_TRUE(decoded.contains("\"session_id\": \"0123***(32)\"")) << decoded.toStdString();
 }
 
@@ -147,7 +149,8 @@ TEST_F(B2B2ErpImportTest, AFileWithFewerProductsThanItClaimsKeepsWhatItHad)
     // the three products read before the file ran short stay, and the next part follows
     EXPECT_EQ(cards(), 8);
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains("Plik " + xmlFolder + "/0.xml zawiera 3 z zapowiedzianych 5 produktów;")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Plik " + xmlFolder + "/0.xml zawiera 3 z zapowiedzianych 5 produktów;"))
+        << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("Zakończono przetwarzanie pliku :" + xmlFolder + "/0.xml;"));
 }
 
@@ -165,7 +168,9 @@ TEST_F(B2B2ErpImportTest, AnAnswerWithoutXmlEndsTheImport)
     }
     // a part answer without it leaves the later parts unread
     server.setProductsAnswer([](int records, int part) {
-        return records == 1 ? QStringLiteral("export/init.xml") : part == 1 ? QStringLiteral("busy") : QStringLiteral("export/part_2.xml");
+        return records == 1 ? QStringLiteral("export/init.xml")
+               : part == 1  ? QStringLiteral("busy")
+                            : QStringLiteral("export/part_2.xml");
     });
     EXPECT_EQ(importError(), QStringLiteral("Zwrócono zły adres url:busy"));
     EXPECT_EQ(cards(), 0);
@@ -197,7 +202,8 @@ TEST_F(B2B2ErpImportTest, AfterTheLastAttemptTheImportGivesUpAndNoStaleFileIsRea
     EXPECT_EQ(importError(), QStringLiteral("Nie pobrano url:export/part_1.xml"));
     EXPECT_EQ(server.requestCount("/export/part_1.xml"), ProductFileAttempts);
     EXPECT_EQ(sleeps.size(), ProductFileAttempts - 1);
-    EXPECT_TRUE(logLines().contains("Nie udało się pobrać pliku xml z http://" + server.host() + "/export/part_1.xml;"));
+    EXPECT_TRUE(
+        logLines().contains("Nie udało się pobrać pliku xml z http://" + server.host() + "/export/part_1.xml;"));
     EXPECT_EQ(cards(), 0);
     EXPECT_FALSE(QFileInfo::exists(xmlFolder + "/0.xml"));
 }
@@ -304,26 +310,38 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
              testsupport::WriteCatalogue(platform, products(150));
              server.setTotalRecords("2000000000");
          },
-         0, 0, 0,
-         "ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę 1000000"},
+         0,
+         0,
+         0,
+         "ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę "
+         "1000000"},
         {"a total far above what the parts hold",
          {},
          [this] {
              testsupport::WriteCatalogue(platform, products(150));
              server.setTotalRecords(QString::number(MaxOfferProducts));
          },
-         1, 150, 3, "Plik 2.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+         1,
+         150,
+         3,
+         "Plik 2.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
         {"an empty part file",
          {},
          [this] {
              testsupport::WriteCatalogue(platform, products(250));
              serve("part_2.xml", "");
          },
-         1, 100, 2, "Plik 1.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+         1,
+         100,
+         2,
+         "Plik 1.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
         {"a limit that is no number",
          {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}},
          [this] { testsupport::WriteCatalogue(platform, products(50)); },
-         0, 0, 0, "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera"},
+         0,
+         0,
+         0,
+         "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera"},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -346,7 +364,12 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
     // long for the whole-file limit
     const BoundsCase cases[] = {
         {"speed", {{"B2B2ERP_LOW_SPEED_TIME", "1"}}, {}, 1, 5, 2, "Wystapił błąd SB: Operation too slow"},
-        {"whole file", {{"B2B2ERP_LOW_SPEED_LIMIT", "1"}, {"B2B2ERP_TRANSFER_TIMEOUT", "1"}}, {}, 1, 5, 2,
+        {"whole file",
+         {{"B2B2ERP_LOW_SPEED_LIMIT", "1"}, {"B2B2ERP_TRANSFER_TIMEOUT", "1"}},
+         {},
+         1,
+         5,
+         2,
          "Wystapił błąd SB: Operation timed out"},
     };
     for (const BoundsCase& c : cases) {
@@ -367,4 +390,6 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramAndService, B2B2ErpImportBoundsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Service" : "Program"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Service" : "Program";
+                         });

@@ -8,11 +8,13 @@ class InitialSalePricesTest : public ImportFixture {
 protected:
     void card(const QString& indeks, int defaultPrice)
     {
-        erp("insert into KARTOTEKI_MAGAZYNOWE (INDEKS, CENA_SPRZEDAZY) values (:I, :C)", {{"I", indeks}, {"C", defaultPrice}});
+        erp("insert into KARTOTEKI_MAGAZYNOWE (INDEKS, CENA_SPRZEDAZY) values (:I, :C)",
+            {{"I", indeks}, {"C", defaultPrice}});
     }
     void price(const QString& indeks, int lp)
     {
-        erp("insert into CENY_SPRZEDAZY (KARTOTEKA, LP, CENA, WALUTA) values (:I, :LP, 9.99, 8)", {{"I", indeks}, {"LP", lp}});
+        erp("insert into CENY_SPRZEDAZY (KARTOTEKA, LP, CENA, WALUTA) values (:I, :LP, 9.99, 8)",
+            {{"I", indeks}, {"LP", lp}});
     }
     void templateRow(int lp, int waluta, const QString& marza, const QString& opis)
     {
@@ -24,8 +26,8 @@ protected:
     {
         QStringList out;
         for (const auto& r : erp("select * from CENY_SPRZEDAZY where KARTOTEKA = :I order by LP", {{"I", indeks}}))
-            out << QStringList{DecimalText(r["LP"]),     DecimalText(r["CENA"]),   DecimalText(r["CENA_BRUTTO"]),
-                               DecimalText(r["WALUTA"]), DecimalText(r["MARZA"]),  DecimalText(r["NARZUT"]),
+            out << QStringList{DecimalText(r["LP"]),     DecimalText(r["CENA"]),  DecimalText(r["CENA_BRUTTO"]),
+                               DecimalText(r["WALUTA"]), DecimalText(r["MARZA"]), DecimalText(r["NARZUT"]),
                                r["OPIS"].toString()}
                        .join(' ');
         return out;
@@ -55,7 +57,8 @@ TEST_F(InitialSalePricesTest, CardsWithoutTheirDefaultPriceGetTheTemplate)
     EXPECT_EQ(prices("OTHER-ONLY").size(), 4);
     const QStringList log = logLines();
     EXPECT_TRUE(log.contains(QStringLiteral("Przygotwuję się do wstępnej walidacji kartotek magazynowych;")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Przetworzono do zsynchronizowania : 2 pozycji;"))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Przetworzono do zsynchronizowania : 2 pozycji;")))
+        << log.join('\n').toStdString();
 }
 
 TEST_F(InitialSalePricesTest, AnEmptyTemplateInsertsNothing)

@@ -33,10 +33,7 @@ protected:
         connectRest();
     }
 
-    void import(const FakeProduct& p)
-    {
-        ImportProduct(productElement(p), productCounter, stockCards, ++productNo);
-    }
+    void import(const FakeProduct& p) { ImportProduct(productElement(p), productCounter, stockCards, ++productNo); }
 
     void commit() { ErpDatabase().Transaction().commit(); }
 
@@ -46,13 +43,15 @@ protected:
         p.indeks = indeks;
         p.ean = ean;
         p.picture = picture(indeks.isEmpty() ? ean + ".png" : indeks + ".png", FakePicture("PNG", int(qHash(indeks))));
-        p.languages = {FakeLanguage{"PL", "opis " + indeks, "nazwa " + indeks, "druga " + indeks, "10", "12.30", "PLN"}};
+        p.languages = {
+            FakeLanguage{"PL", "opis " + indeks, "nazwa " + indeks, "druga " + indeks, "10", "12.30", "PLN"}};
         return p;
     }
 
     int count(const QString& table, const QString& keyColumn, const QString& key)
     {
-        return erpValue(QStringLiteral("select count(*) from %1 where %2 = :K").arg(table, keyColumn), {{"K", key}}).toInt();
+        return erpValue(QStringLiteral("select count(*) from %1 where %2 = :K").arg(table, keyColumn), {{"K", key}})
+            .toInt();
     }
 
     QStringList xmlFiles() const { return QDir(xmlFolder).entryList(QDir::Files); }
@@ -70,7 +69,8 @@ TEST_F(ProductTest, AFullProductWritesEveryRow)
     p.availability = "12.75";
     p.unit = "kg";
     p.languages = {
-        FakeLanguage{"PL", QStringLiteral("Opis: zażółć gęślą jaźń\nlinia {2}"), QStringLiteral("Pierwsza nazwa produktu: żółta łódź podwodna z napędem"),
+        FakeLanguage{"PL", QStringLiteral("Opis: zażółć gęślą jaźń\nlinia {2}"),
+                     QStringLiteral("Pierwsza nazwa produktu: żółta łódź podwodna z napędem"),
                      QStringLiteral("Nazwa druga"), "12.5", "15.38", "PLN"},
         FakeLanguage{"gb", "Description", "Name one", "Name two", "3", "3.69", "GBP"},
     };
@@ -83,13 +83,34 @@ TEST_F(ProductTest, AFullProductWritesEveryRow)
     ASSERT_EQ(cards.size(), 1);
     const QVariantMap& c = cards.first();
     const std::pair<const char*, QString> expected[] = {
-        {"INDEKS", "AB-1"}, {"B2B_INDEKS", "AB-1"}, {"NAZWA_1", QStringLiteral("Pierwsza nazwa produktu: żółta łódź pod")},
-        {"NAZWA_2", QStringLiteral("Nazwa druga")}, {"JEDNOSTKA_MIARY", "13"}, {"EAN", "5901234123457"},
-        {"WALUTA_ZAKUPU", "8"}, {"GRUPA_PODATKOWA_ZAKUPU", "1"}, {"GRUPA_PODATKOWA_SPRZEDAZY", "15"}, {"CENNIK", "0"},
-        {"PRODUKT", "0"}, {"TYP_NARZUTU", "0"}, {"B2B_KLUCZ", "65664549"}, {"KLASA_PROWIZJI", "0"},
-        {"PRZELICZANIE", "1"}, {"RODZAJ_CENY_ZAKUPU", "3"}, {"STAN_AKTUALNY", "12.7500"}, {"B2B", "1"}, {"WWW", "1"},
-        {"WWW_CENA", "1"}, {"B2B_FOTO", "1"}, {"B2B_PKWIU", "1"}, {"B2B_EAN", "1"}, {"B2B_GABARYTY", "1"},
-        {"B2B_JM_ALTER", "1"}, {"B2B_STAN", "1"}, {"WWW_STAN", "1"}, {"DURAZOVA_SYN", "1"},
+        {"INDEKS", "AB-1"},
+        {"B2B_INDEKS", "AB-1"},
+        {"NAZWA_1", QStringLiteral("Pierwsza nazwa produktu: żółta łódź pod")},
+        {"NAZWA_2", QStringLiteral("Nazwa druga")},
+        {"JEDNOSTKA_MIARY", "13"},
+        {"EAN", "5901234123457"},
+        {"WALUTA_ZAKUPU", "8"},
+        {"GRUPA_PODATKOWA_ZAKUPU", "1"},
+        {"GRUPA_PODATKOWA_SPRZEDAZY", "15"},
+        {"CENNIK", "0"},
+        {"PRODUKT", "0"},
+        {"TYP_NARZUTU", "0"},
+        {"B2B_KLUCZ", "65664549"},
+        {"KLASA_PROWIZJI", "0"},
+        {"PRZELICZANIE", "1"},
+        {"RODZAJ_CENY_ZAKUPU", "3"},
+        {"STAN_AKTUALNY", "12.7500"},
+        {"B2B", "1"},
+        {"WWW", "1"},
+        {"WWW_CENA", "1"},
+        {"B2B_FOTO", "1"},
+        {"B2B_PKWIU", "1"},
+        {"B2B_EAN", "1"},
+        {"B2B_GABARYTY", "1"},
+        {"B2B_JM_ALTER", "1"},
+        {"B2B_STAN", "1"},
+        {"WWW_STAN", "1"},
+        {"DURAZOVA_SYN", "1"},
     };
     for (const auto& [column, value] : expected)
         EXPECT_EQ(DecimalText(c.value(column)), value) << column;
@@ -100,18 +121,20 @@ TEST_F(ProductTest, AFullProductWritesEveryRow)
     const auto texts = erp("select * from B2B_TEXT order by JEZYK");
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0].value("JEZYK").toInt(), 8);
-    EXPECT_EQ(PlainTextFromRtf(texts[0].value("OPIS").toString()), QStringLiteral("Opis: zażółć gęślą jaźń\nlinia {2}\n"));
+    EXPECT_EQ(PlainTextFromRtf(texts[0].value("OPIS").toString()),
+              QStringLiteral("Opis: zażółć gęślą jaźń\nlinia {2}\n"));
     EXPECT_EQ(PlainTextFromRtf(texts[0].value("NAZWA_1").toString()),
               QStringLiteral("Pierwsza nazwa produktu: żółta łódź podwodna z napędem\n"));
     EXPECT_EQ(PlainTextFromRtf(texts[0].value("NAZWA_2").toString()), QStringLiteral("Nazwa druga\n"));
     EXPECT_EQ(texts[1].value("JEZYK").toInt(), 38);
     EXPECT_EQ(PlainTextFromRtf(texts[1].value("OPIS").toString()), QStringLiteral("Description\n"));
 
-    const auto prices = erp("select KARTOTEKA, LP, CENA, CENA_BRUTTO, MARZA, WALUTA from CENY_SPRZEDAZY order by WALUTA");
+    const auto prices =
+        erp("select KARTOTEKA, LP, CENA, CENA_BRUTTO, MARZA, WALUTA from CENY_SPRZEDAZY order by WALUTA");
     ASSERT_EQ(prices.size(), 2);
     const QStringList row8 = {prices[0].value("KARTOTEKA").toString(), DecimalText(prices[0].value("LP")),
-                              DecimalText(prices[0].value("CENA")), DecimalText(prices[0].value("CENA_BRUTTO")),
-                              DecimalText(prices[0].value("MARZA")), DecimalText(prices[0].value("WALUTA"))};
+                              DecimalText(prices[0].value("CENA")),    DecimalText(prices[0].value("CENA_BRUTTO")),
+                              DecimalText(prices[0].value("MARZA")),   DecimalText(prices[0].value("WALUTA"))};
     EXPECT_EQ(row8, (QStringList{"AB-1", "1", "12.5000", "15.3800", "100.00", "8"}));
     EXPECT_EQ(DecimalText(prices[1].value("CENA")), QStringLiteral("3.0000"));
     EXPECT_EQ(DecimalText(prices[1].value("CENA_BRUTTO")), QStringLiteral("3.6900"));
@@ -199,9 +222,20 @@ TEST_F(ProductTest, LanguageTextsInAnElementOfTheirOwnOrDirectly)
         {"direct", true, "Opis", "Nazwa", "Druga", {}, false},
         {"direct, no description", true, "", "Nazwa", "Druga", {}, true},
         {"direct, no second name", true, "Opis", "Nazwa", "", {}, true},
-        {"no first-name element", false, "Opis", "", "Druga", {"<names1><PL><name></name></PL></names1>", "<names1/>"}, true},
-        {"text beside the element", false, "Opis", "Nazwa", "Druga",
-         {"<PL><description>Opis</description></PL>", "<PL><description>Opis</description> tail</PL>"}, false},
+        {"no first-name element",
+         false,
+         "Opis",
+         "",
+         "Druga",
+         {"<names1><PL><name></name></PL></names1>", "<names1/>"},
+         true},
+        {"text beside the element",
+         false,
+         "Opis",
+         "Nazwa",
+         "Druga",
+         {"<PL><description>Opis</description></PL>", "<PL><description>Opis</description> tail</PL>"},
+         false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -217,12 +251,13 @@ TEST_F(ProductTest, LanguageTextsInAnElementOfTheirOwnOrDirectly)
         QDomDocument doc;
         ASSERT_TRUE(bool(doc.setContent(xml)));
         const qsizetype logFrom = logLines().size();
-        ImportProduct(doc.documentElement().firstChildElement("products").firstChildElement(), productCounter, stockCards,
-                      ++productNo);
+        ImportProduct(doc.documentElement().firstChildElement("products").firstChildElement(), productCounter,
+                      stockCards, ++productNo);
         commit();
 
         // the product is written either way, with what could be read
-        const auto cards = erp("select NAZWA_1, NAZWA_2 from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", p.indeks}});
+        const auto cards =
+            erp("select NAZWA_1, NAZWA_2 from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", p.indeks}});
         ASSERT_EQ(cards.size(), 1);
         EXPECT_EQ(cards[0].value("NAZWA_1").toString(), c.name1);
         EXPECT_EQ(cards[0].value("NAZWA_2").toString(), c.name2);
@@ -244,11 +279,8 @@ TEST_F(ProductTest, SwitchesDecideWhatIsWritten)
         int photos, cards, texts, prices;
     };
     const Case cases[] = {
-        {"1", "1", 1, 1, 1, 1},
-        {"1", "0", 1, 1, 1, 1}, // the picture still arrives with the stock card
-        {"0", "1", 1, 0, 0, 0},
-        {"0", "0", 0, 0, 0, 0},
-        {" 1", "true", 0, 0, 0, 0}, // only "1" is on
+        {"1", "1", 1, 1, 1, 1}, {"1", "0", 1, 1, 1, 1}, // the picture still arrives with the stock card
+        {"0", "1", 1, 0, 0, 0}, {"0", "0", 0, 0, 0, 0}, {" 1", "true", 0, 0, 0, 0}, // only "1" is on
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -286,7 +318,8 @@ TEST_F(ProductTest, PricesAndLanguages)
     const auto prices = erp("select WALUTA, CENA, CENA_BRUTTO from CENY_SPRZEDAZY order by WALUTA");
     QStringList got;
     for (const auto& r : prices)
-        got << QStringLiteral("%1 %2 %3").arg(DecimalText(r["WALUTA"]), DecimalText(r["CENA"]), DecimalText(r["CENA_BRUTTO"]));
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(DecimalText(r["WALUTA"]), DecimalText(r["CENA"]), DecimalText(r["CENA_BRUTTO"]));
     EXPECT_EQ(got, (QStringList{"-1 7.0000 8.6100", "8 1.0000 12.3000"}));
     const QStringList errors = logLines().filter(QRegularExpression("^ERROR;.*12,5"));
     EXPECT_EQ(errors.size(), 1) << logLines().join('\n').toStdString();
@@ -299,7 +332,8 @@ TEST_F(ProductTest, PricesAndLanguages)
 TEST_F(ProductTest, StockKeepsItsFraction)
 {
     const std::pair<QString, QString> cases[] = {
-        {"12.75", "12.7500"}, {"-3", "-3.0000"}, {"abc", "0.0000"}, {"1,5", "0.0000"}, {"nan", "0.0000"}, {"inf", "0.0000"},
+        {"12.75", "12.7500"}, {"-3", "-3.0000"}, {"abc", "0.0000"},
+        {"1,5", "0.0000"},    {"nan", "0.0000"}, {"inf", "0.0000"},
     };
     int n = 0;
     for (const auto& [text, stored] : cases) {
@@ -307,7 +341,8 @@ TEST_F(ProductTest, StockKeepsItsFraction)
         p.availability = text;
         import(p);
         commit();
-        EXPECT_EQ(DecimalText(erpValue("select STAN_AKTUALNY from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", p.indeks}})),
+        EXPECT_EQ(DecimalText(
+                      erpValue("select STAN_AKTUALNY from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", p.indeks}})),
                   stored)
             << text.toStdString();
     }
@@ -412,15 +447,26 @@ TEST(ProductToolsTest, PictureFormats)
 TEST(ProductToolsTest, NumbersAndBytes)
 {
     const std::tuple<double, int, QString> formats[] = {
-        {12.5, 4, "12.5000"}, {-0.00001, 4, "0.0000"}, {1234567.891, 2, "1234567.89"}, {0, 2, "0.00"}, {-7.125, 1, "-7.1"},
+        {12.5, 4, "12.5000"}, {-0.00001, 4, "0.0000"}, {1234567.891, 2, "1234567.89"},
+        {0, 2, "0.00"},       {-7.125, 1, "-7.1"},
     };
     for (const auto& [value, decimals, text] : formats)
         EXPECT_EQ(FormatDecimal(value, decimals), text) << value;
 
     const std::pair<QString, std::optional<double>> parsed[] = {
-        {"12.5", 12.5}, {" 3 ", 3}, {"-0.25", -0.25}, {"1e3", 1000}, {".5", 0.5},
-        {"12,5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt}, {"1e999", std::nullopt}, {"0x10", std::nullopt}, {"1.2.3", std::nullopt},
+        {"12.5", 12.5},
+        {" 3 ", 3},
+        {"-0.25", -0.25},
+        {"1e3", 1000},
+        {".5", 0.5},
+        {"12,5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.2.3", std::nullopt},
     };
     for (const auto& [text, value] : parsed)
         EXPECT_EQ(ParseDecimal(text), value) << text.toStdString();
@@ -437,8 +483,13 @@ TEST(ProductToolsTest, PictureNamesArePlainFileNames)
 {
     const QRegularExpression plain("^[A-Za-z0-9._-]+\\.png$");
     const std::pair<QString, QString> cases[] = {
-        {"5901234123457", "X"}, {"", "A/B+C=="}, {"../../x/../../etc", "I"}, {"..", "I"}, {".", ""},
-        {"a b\\c", ""}, {"", QStringLiteral("zażółć/..")},
+        {"5901234123457", "X"},
+        {"", "A/B+C=="},
+        {"../../x/../../etc", "I"},
+        {"..", "I"},
+        {".", ""},
+        {"a b\\c", ""},
+        {"", QStringLiteral("zażółć/..")},
     };
     for (const auto& [ean, index] : cases) {
         const QString name = PictureFileName(ean, index);

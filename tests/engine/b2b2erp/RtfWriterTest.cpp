@@ -48,5 +48,7 @@ TEST(RtfWriterTest, LineBreaksOfAnyFormAreOneParagraphEach)
 {
     EXPECT_EQ(PlainTextFromRtf(RtfFromText(QStringLiteral("a\r\nb\rc\nd"))), QStringLiteral("a\nb\nc\nd\n"));
     // controls other than tab and line breaks are dropped
-    EXPECT_EQ(PlainTextFromRtf(RtfFromText(QStringLiteral("a\x01\x1f" "b"))), QStringLiteral("ab\n"));
+    EXPECT_EQ(PlainTextFromRtf(RtfFromText(QStringLiteral("a\x01\x1f"
+                                                          "b"))),
+              QStringLiteral("ab\n"));
 }

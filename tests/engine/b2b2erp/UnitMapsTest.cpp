@@ -28,12 +28,12 @@ TEST_F(UnitMapsTest, DefaultMappingRows)
     const QStringList log = logLines();
     EXPECT_TRUE(log.contains(QStringLiteral("Podatki VAT przygotowane do konwersji;")));
     EXPECT_TRUE(log.contains(QStringLiteral("szt11;")));
-    EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;"))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;")))
+        << log.join('\n').toStdString();
 
     const std::pair<QString, QString> names[] = {
-        {"szt", "11"}, {"t", "20"}, {"seg.", "19"},
-        {"SZT", "0"}, // the platform's names match exactly
-        {"szt ", "0"}, {"", "0"}, {"paleta", "0"},
+        {"szt", "11"}, {"t", "20"}, {"seg.", "19"},  {"SZT", "0"}, // the platform's names match exactly
+        {"szt ", "0"}, {"", "0"},   {"paleta", "0"},
     };
     for (const auto& [name, key] : names)
         EXPECT_EQ(MapUnitName(name), key) << name.toStdString();

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         const QString users = testsupport::makeUsersDatabase(dir.path() + QStringLiteral("/USERS.GDB"));
-        const QString erp = testsupport::makeDatabase(dir.path() + QStringLiteral("/ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
+        const QString erp = testsupport::makeDatabase(dir.path() + QStringLiteral("/ERP.FDB"),
+                                                      QStringLiteral("erp.sql,erp_products.sql"));
         // the server's own user opens them
         for (const QString& f : {users, erp})
             QFile::setPermissions(f, QFileDevice::Permissions(0x6666));
@@ -51,10 +52,7 @@ protected:
         return testsupport::runSql(dir.connectionString(QStringLiteral("ERP.FDB")), sql);
     }
 
-    QStringList dayLog()
-    {
-        return testsupport::dayLogLines(dir.path());
-    }
+    QStringList dayLog() { return testsupport::dayLogLines(dir.path()); }
 };
 
 } // namespace
@@ -67,8 +65,9 @@ TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
         p.indeks = QStringLiteral("E2E-%1").arg(i);
         p.picture = server.url(QStringLiteral("img/p.png"));
         p.unit = QStringLiteral("kg");
-        p.languages = {testsupport::FakeLanguage{"PL", QStringLiteral("opis ąę"), "nazwa", "druga", "10.5", "12.92", "PLN"},
-                       testsupport::FakeLanguage{"GB", "description", "name", "second", "2.5", "3.08", "GBP"}};
+        p.languages = {
+            testsupport::FakeLanguage{"PL", QStringLiteral("opis ąę"), "nazwa", "druga", "10.5", "12.92", "PLN"},
+            testsupport::FakeLanguage{"GB", "description", "name", "second", "2.5", "3.08", "GBP"}};
         products << p;
     }
     testsupport::WriteCatalogue(platform, products);
@@ -78,7 +77,11 @@ TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
     const QStringList log = dayLog();
     EXPECT_TRUE(log.filter(QStringLiteral("ERROR")).isEmpty()) << log.join('\n').toStdString();
 
-    EXPECT_EQ(erp("select count(*) from KARTOTEKI_MAGAZYNOWE where JEDNOSTKA_MIARY = 13 and GRUPA_PODATKOWA_SPRZEDAZY = 15")[0][0].toInt(), 130);
+    EXPECT_EQ(
+        erp("select count(*) from KARTOTEKI_MAGAZYNOWE where JEDNOSTKA_MIARY = 13 and GRUPA_PODATKOWA_SPRZEDAZY = 15")
+            [0][0]
+                .toInt(),
+        130);
     EXPECT_EQ(erp("select count(*) from B2B_TEXT")[0][0].toInt(), 260);
     EXPECT_EQ(erp("select count(*) from CENY_SPRZEDAZY")[0][0].toInt(), 260);
     EXPECT_EQ(erp("select count(*) from B2B_FOTO where FORMAT = 'PNG'")[0][0].toInt(), 130);
@@ -86,7 +89,8 @@ TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
     EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;")));
     // the run's result row says it was done
     db::Attachment users;
-    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(), testsupport::adminPassword());
+    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
+                  testsupport::adminPassword());
     db::Transaction tr(users, true);
     db::Query q(tr, QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI"));
     q.execute();
@@ -99,9 +103,11 @@ TEST_F(VelmisyncImportEndToEndTest, AnUnmappedErpUnitStopsTheImport)
     testsupport::WriteCatalogue(platform, {});
     {
         db::Attachment att;
-        att.connect(dir.connectionString(QStringLiteral("ERP.FDB")), testsupport::adminUser(), testsupport::adminPassword());
+        att.connect(dir.connectionString(QStringLiteral("ERP.FDB")), testsupport::adminUser(),
+                    testsupport::adminPassword());
         db::Transaction tr(att);
-        db::Query q(tr, QStringLiteral("insert into JM_REST_PARSER (TYP, JM_DURAZOVA, JM_REST) values (0, 'paleta', 'pal')"));
+        db::Query q(
+            tr, QStringLiteral("insert into JM_REST_PARSER (TYP, JM_DURAZOVA, JM_REST) values (0, 'paleta', 'pal')"));
         q.execute();
         tr.commit();
     }

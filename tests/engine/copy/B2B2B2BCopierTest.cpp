@@ -69,23 +69,27 @@ TEST_F(B2B2B2BCopierTest, CommitsEveryHundredRowsAndAtTheEndWithTheirProgressLin
     };
     const QList<Case> cases = {
         {"a counted routine with batches",
-         "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')", "B2B_TEXT",
+         "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')",
+         "B2B_TEXT",
          [](TTableCopier& c) { SyncB2BText(c, smB2B2B2BAddUpdate); },
          {100, 200, 250},
          {"Liczba możliwych pozycji do synchronizacji : 250", "Przetworzono : 100 pozycji",
           "Przetworzono : 200 pozycji", "Przetworzono : 250 pozycji"}},
         {"the base units with their own progress text",
-         "INSERT INTO JEDNOSTKI_MIAR (KLUCZ, SYMBOL) VALUES (:P1, :P2)", "JEDNOSTKI_MIAR",
+         "INSERT INTO JEDNOSTKI_MIAR (KLUCZ, SYMBOL) VALUES (:P1, :P2)",
+         "JEDNOSTKI_MIAR",
          [](TTableCopier& c) { SyncBaseUnits(c); },
          {100, 200, 250},
          {"Zaktualizowano : 100 pozycji", "Zaktualizowano : 200 pozycji", "Przetworzono 250 pozycji"}},
         {"a routine without batches commits once",
-         "INSERT INTO POCZATKOWE_CENY_SPRZEDAZY (LP, NAZWA) VALUES (:P1, :P2)", "POCZATKOWE_CENY_SPRZEDAZY",
+         "INSERT INTO POCZATKOWE_CENY_SPRZEDAZY (LP, NAZWA) VALUES (:P1, :P2)",
+         "POCZATKOWE_CENY_SPRZEDAZY",
          [](TTableCopier& c) { SyncInitialPriceLevels(c); },
          {250},
          {"Przetworzono 250 pozycji"}},
         {"an empty source still commits and checks against a count of 0",
-         "", "CENY_SPRZEDAZY",
+         "",
+         "CENY_SPRZEDAZY",
          [](TTableCopier& c) { SyncSalePrices(c, smB2B2B2BAddUpdate); },
          {0},
          {"Liczba możliwych pozycji do synchronizacji : 0", "Przetworzono : 0 pozycji"}},
@@ -236,13 +240,24 @@ TEST_F(B2B2B2BCopierTest, FullModeDeletesOnlyCardsTheWholeSourceLacks)
         QStringList lines;
     };
     const QList<Case> cases = {
-        {"the same cards on both sides", {"A", "B"}, {"A", "B"}, "", {"A", "B"},
+        {"the same cards on both sides",
+         {"A", "B"},
+         {"A", "B"},
+         "",
+         {"A", "B"},
          {"Do usunięcia : 0 pozycji", "Usunięto : 0 pozycji"}},
-        {"a surplus card goes, one with an empty INDEKS stays", {"A"}, {"", "A", "D", "E"}, "", {"", "A"},
+        {"a surplus card goes, one with an empty INDEKS stays",
+         {"A"},
+         {"", "A", "D", "E"},
+         "",
+         {"", "A"},
          {"Do usunięcia : 2 pozycji", "Do usunięcia : 2 pozycji", "Usunięto : 2 pozycji"}},
         // the source card is refused, so the target keeps its own spelling of the key
-        {"a padded source key still covers the target card", {"A1  "}, {"A1"},
-         "ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD CONSTRAINT BEZ_SPACJI CHECK (CHAR_LENGTH(INDEKS) = CHAR_LENGTH(TRIM(INDEKS)))",
+        {"a padded source key still covers the target card",
+         {"A1  "},
+         {"A1"},
+         "ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD CONSTRAINT BEZ_SPACJI CHECK (CHAR_LENGTH(INDEKS) = "
+         "CHAR_LENGTH(TRIM(INDEKS)))",
          {"A1"},
          {"Do usunięcia : 0 pozycji", "Usunięto : 0 pozycji"}},
     };
@@ -304,28 +319,43 @@ TEST_F(B2B2B2BCopierTest, ARowTheTargetHoldsAlreadyIsNotWrittenAgain)
     };
     const QList<Case> cases = {
         {"nothing changed", {}, {}, {}, {"A|a|1", "B|b|2", "C|c|3"}},
-        {"one changed column", {{"UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'bb' WHERE INDEKS = 'B'"}}, {}, {"B"},
+        {"one changed column",
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'bb' WHERE INDEKS = 'B'"}},
+         {},
+         {"B"},
          {"A|a|1", "B|bb|2", "C|c|3"}},
-        {"a trailing blank is a change", {{"UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'c ' WHERE INDEKS = 'C'"}}, {},
-         {"C"}, {"A|a|1", "B|b|2", "C|c |3"}},
+        {"a trailing blank is a change",
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'c ' WHERE INDEKS = 'C'"}},
+         {},
+         {"C"},
+         {"A|a|1", "B|b|2", "C|c |3"}},
         // the upsert never writes a NULL, so a value only the target has is no difference
-        {"a NULL in the source", {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = NULL WHERE INDEKS = 'A'"}},
-         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}}, {}, {"A|a|9", "B|b|2", "C|c|3"}},
-        {"a value changed in the target", {}, {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}}, {"A"},
+        {"a NULL in the source",
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = NULL WHERE INDEKS = 'A'"}},
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}},
+         {},
+         {"A|a|9", "B|b|2", "C|c|3"}},
+        {"a value changed in the target",
+         {},
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET EAN = '9' WHERE INDEKS = 'A'"}},
+         {"A"},
          {"A|a|1", "B|b|2", "C|c|3"}},
         {"a time stamp changed in its fourth decimal",
-         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET LOG_DATA = '2026-03-01 07:05:09.1235' WHERE INDEKS = 'B'"}}, {}, {"B"},
+         {{"UPDATE KARTOTEKI_MAGAZYNOWE SET LOG_DATA = '2026-03-01 07:05:09.1235' WHERE INDEKS = 'B'"}},
+         {},
+         {"B"},
          {"A|a|1", "B|b|2", "C|c|3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newDatabases();
-        exec(sourcePath, {
-                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, OPIS) VALUES ('A', 'a', '1', 'opis')"},
-                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, LOG_DATA) "
-                              "VALUES ('B', 'b', '2', '2026-03-01 07:05:09.1234')"},
-                             {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('C', 'c', '3')"},
-                         });
+        exec(sourcePath,
+             {
+                 {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, OPIS) VALUES ('A', 'a', '1', 'opis')"},
+                 {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN, LOG_DATA) "
+                  "VALUES ('B', 'b', '2', '2026-03-01 07:05:09.1234')"},
+                 {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('C', 'c', '3')"},
+             });
         TWatchedCopier copier;
         copier.Copy(StockCards());
         const QString versions = "SELECT INDEKS, RDB$RECORD_VERSION FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS";
@@ -363,7 +393,8 @@ TEST_F(B2B2B2BCopierTest, TwoSourceRowsOfOneKeyEndAsTheSecond)
 
     // the source's order within one KARTOTEKA and LP is the engine's; whichever came second wins
     const QStringList after = rows(targetPath, "SELECT KARTOTEKA, LP, CENA, WALUTA FROM CENY_SPRZEDAZY");
-    const QStringList read = rows(sourcePath, "SELECT KARTOTEKA, LP, CENA, WALUTA FROM CENY_SPRZEDAZY ORDER BY KARTOTEKA, LP");
+    const QStringList read =
+        rows(sourcePath, "SELECT KARTOTEKA, LP, CENA, WALUTA FROM CENY_SPRZEDAZY ORDER BY KARTOTEKA, LP");
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(after, QStringList{read[1]});
 }

@@ -50,10 +50,7 @@ protected:
     }
 
     // the rows of a select, read from a connection of its own so only committed work shows
-    QList<QVariantList> rows(const QString& sql)
-    {
-        return testsupport::runSql(targetPath, sql);
-    }
+    QList<QVariantList> rows(const QString& sql) { return testsupport::runSql(targetPath, sql); }
 };
 
 } // namespace
@@ -74,30 +71,74 @@ TEST(DbSynToolsBuilderTest, StatementTextAndParameters)
     };
     const QList<Case> cases = {
         {"every column with a value",
-         {"INDEKS", "JEZYK", "OPIS"}, {"A1", 1, "tekst"}, {}, {}, "B2B_TEXT", {"INDEKS", "JEZYK"}, TUpsertStyle::usSync,
-         "UPDATE OR INSERT INTO B2B_TEXT ( INDEKS, JEZYK, OPIS) VALUES (:INDEKS, :JEZYK, :OPIS) MATCHING ( INDEKS,JEZYK)",
+         {"INDEKS", "JEZYK", "OPIS"},
+         {"A1", 1, "tekst"},
+         {},
+         {},
+         "B2B_TEXT",
+         {"INDEKS", "JEZYK"},
+         TUpsertStyle::usSync,
+         "UPDATE OR INSERT INTO B2B_TEXT ( INDEKS, JEZYK, OPIS) VALUES (:INDEKS, :JEZYK, :OPIS) MATCHING ( "
+         "INDEKS,JEZYK)",
          {"INDEKS", "JEZYK", "OPIS"}},
         {"a NULL column is left out of both lists",
-         {"INDEKS", "JEZYK", "OPIS"}, {"A1", QVariant(), QVariant()}, {}, {}, "B2B_TEXT", {"INDEKS", "JEZYK"},
-         TUpsertStyle::usSync, "UPDATE OR INSERT INTO B2B_TEXT ( INDEKS) VALUES (:INDEKS) MATCHING ( INDEKS,JEZYK)",
+         {"INDEKS", "JEZYK", "OPIS"},
+         {"A1", QVariant(), QVariant()},
+         {},
+         {},
+         "B2B_TEXT",
+         {"INDEKS", "JEZYK"},
+         TUpsertStyle::usSync,
+         "UPDATE OR INSERT INTO B2B_TEXT ( INDEKS) VALUES (:INDEKS) MATCHING ( INDEKS,JEZYK)",
          {"INDEKS"}},
         {"excluded without regard to case; key kept in MATCHING though not listed",
-         {"KLUCZ", "SYMBOL"}, {7, "szt"}, {}, {"klucz"}, "JEDNOSTKI", {"KLUCZ"}, TUpsertStyle::usSync,
-         "UPDATE OR INSERT INTO JEDNOSTKI ( SYMBOL) VALUES (:SYMBOL) MATCHING ( KLUCZ)", {"SYMBOL"}},
+         {"KLUCZ", "SYMBOL"},
+         {7, "szt"},
+         {},
+         {"klucz"},
+         "JEDNOSTKI",
+         {"KLUCZ"},
+         TUpsertStyle::usSync,
+         "UPDATE OR INSERT INTO JEDNOSTKI ( SYMBOL) VALUES (:SYMBOL) MATCHING ( KLUCZ)",
+         {"SYMBOL"}},
         {"a calculated column is never copied",
-         {"INDEKS", "RAZEM"}, {"A1", 5}, {"INDEKS"}, {}, "T", {"INDEKS"}, TUpsertStyle::usSync,
-         "UPDATE OR INSERT INTO T ( INDEKS) VALUES (:INDEKS) MATCHING ( INDEKS)", {"INDEKS"}},
+         {"INDEKS", "RAZEM"},
+         {"A1", 5},
+         {"INDEKS"},
+         {},
+         "T",
+         {"INDEKS"},
+         TUpsertStyle::usSync,
+         "UPDATE OR INSERT INTO T ( INDEKS) VALUES (:INDEKS) MATCHING ( INDEKS)",
+         {"INDEKS"}},
         {"odd names are quoted and get parameters of their own",
-         {"INDEKS", "OP\"IS", "nazwa", "DATE", "P1"}, {"A1", "x", "y", QDate(2026, 3, 1), 4}, {}, {}, "MOJA TABELA",
-         {"INDEKS"}, TUpsertStyle::usSync,
+         {"INDEKS", "OP\"IS", "nazwa", "DATE", "P1"},
+         {"A1", "x", "y", QDate(2026, 3, 1), 4},
+         {},
+         {},
+         "MOJA TABELA",
+         {"INDEKS"},
+         TUpsertStyle::usSync,
          "UPDATE OR INSERT INTO \"MOJA TABELA\" ( INDEKS, \"OP\"\"IS\", \"nazwa\", \"DATE\", P1) VALUES (:INDEKS, :P2, "
          ":P3, :P4, :P1) MATCHING ( INDEKS)",
          {"INDEKS", "P2", "P3", "P4", "P1"}},
         {"every column NULL gives empty lists",
-         {"INDEKS"}, {QVariant()}, {}, {}, "T", {"INDEKS"}, TUpsertStyle::usSync,
-         "UPDATE OR INSERT INTO T ( ) VALUES () MATCHING ( INDEKS)", {}},
+         {"INDEKS"},
+         {QVariant()},
+         {},
+         {},
+         "T",
+         {"INDEKS"},
+         TUpsertStyle::usSync,
+         "UPDATE OR INSERT INTO T ( ) VALUES () MATCHING ( INDEKS)",
+         {}},
         {"console style binds NULL and writes MATCHING without the blank",
-         {"KLUCZ", "UZYTKOWNIK", "OPIS"}, {1, "ADAM", QVariant()}, {}, {}, "SYN_GUI", {"KLUCZ", "UZYTKOWNIK"},
+         {"KLUCZ", "UZYTKOWNIK", "OPIS"},
+         {1, "ADAM", QVariant()},
+         {},
+         {},
+         "SYN_GUI",
+         {"KLUCZ", "UZYTKOWNIK"},
          TUpsertStyle::usConsole,
          "UPDATE OR INSERT INTO SYN_GUI ( KLUCZ, UZYTKOWNIK, OPIS) VALUES (:KLUCZ, :UZYTKOWNIK, :OPIS) MATCHING( "
          "KLUCZ,UZYTKOWNIK)",
@@ -139,7 +180,8 @@ TEST_F(DbSynToolsTest, UpsertWritesOddIdentifiersAndKeepsTargetValuesForNulls)
     for (src.First(); !src.Eof(); src.Next())
         EXPECT_TRUE(UpdateOrInsertRecord(src, "MOJA TABELA", {"INDEKS"}, target.Transaction()));
     target.Transaction().commit();
-    const auto got = rows("SELECT INDEKS, \"OP\"\"IS\", \"nazwa\", \"DATE\", ILOSC FROM \"MOJA TABELA\" ORDER BY INDEKS");
+    const auto got =
+        rows("SELECT INDEKS, \"OP\"\"IS\", \"nazwa\", \"DATE\", ILOSC FROM \"MOJA TABELA\" ORDER BY INDEKS");
     ASSERT_EQ(got.size(), 2);
     // NULLs of the source left the target's values as they were
     EXPECT_EQ(got[0][1].toString(), "nowy");
@@ -200,7 +242,8 @@ TEST_F(DbSynToolsTest, RefusedRowLinesShareOneStampInTheServiceForm)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = testsupport::dayLogEntries(QString::fromUtf8(f.readAll()));
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith("2026-03-10 10:00:00;Wystąpił błąd wykonania polecenia SQL :")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("2026-03-10 10:00:00;Wystąpił błąd wykonania polecenia SQL :"))
+        << lines[0].toStdString();
     EXPECT_EQ(lines[1], "2026-03-10 10:00:00;SQL=UPDATE OR INSERT INTO T ( K, N) VALUES (:K, :N) MATCHING ( K);;");
     EXPECT_EQ(lines[2], "2026-03-10 10:00:00;parametr : K; wartość : 1;;");
     EXPECT_EQ(lines[3], "2026-03-10 10:00:00;parametr : N; wartość : za długi tekst;;");
@@ -411,7 +454,8 @@ TEST(DbSynToolsErrorsTest, ConnectionLostByTextOrByCode)
         bool lost;
     };
     const QList<Case> cases = {
-        {"error reading", db::Error("Unable to complete network request to host \"x\".\nError reading data from the connection."), true},
+        {"error reading",
+         db::Error("Unable to complete network request to host \"x\".\nError reading data from the connection."), true},
         {"error writing in capitals", db::Error("ERROR WRITING data to the connection."), true},
         {"a lock conflict", db::Error("lock conflict on no wait transaction", {kLockConflict}), false},
         {"a shut down attachment by its code", db::Error("connection shutdown", {kAttShutdown}), true},

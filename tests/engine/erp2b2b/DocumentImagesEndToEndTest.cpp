@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         // the server's user opens the files
-        for (const auto& [file, fixture] : {std::pair{"USERS.GDB", ""}, {"ERP.FDB", "erp.sql"}, {"B2B.FDB", "b2b.sql"}}) {
+        for (const auto& [file, fixture] :
+             {std::pair{"USERS.GDB", ""}, {"ERP.FDB", "erp.sql"}, {"B2B.FDB", "b2b.sql"}}) {
             const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
             if (QLatin1String(file) == QLatin1String("USERS.GDB"))
                 testsupport::makeUsersDatabase(path);
@@ -47,10 +48,7 @@ protected:
         return testsupport::runSql(dir.connectionString(file), text, params);
     }
 
-    QStringList dayLog()
-    {
-        return testsupport::dayLogLines(dir.path());
-    }
+    QStringList dayLog() { return testsupport::dayLogLines(dir.path()); }
 };
 
 } // namespace
@@ -60,7 +58,8 @@ TEST_F(DocumentImagesEndToEndTest, RunTwoCopiesTheRecentDocumentsAndStampsThem)
     const QDateTime saved(QDate(2026, 3, 1), QTime(9, 0, 0));
     for (int k = 1; k <= 4; ++k)
         sql("ERP.FDB",
-            "INSERT INTO DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, PDF, JPK_XML, DATA_ZAPISU) "
+            "INSERT INTO DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, PDF, JPK_XML, "
+            "DATA_ZAPISU) "
             "VALUES ('FA', :K, :D, :P, :X, :Z)",
             {{"K", k},
              {"D", QDate::currentDate().addDays(k == 4 ? -10 : -k)},

@@ -1,6 +1,6 @@
 // The ERP-2-B2B document copy between two embedded databases made from the fixtures.
-#include "service/ServiceRoutines.h"
 #include "engine/EngineFixture.h"
+#include "service/ServiceRoutines.h"
 
 #include "db/Metadata.h"
 #include "engine/copy/DbSynTools.h"
@@ -81,7 +81,12 @@ protected:
         sql(path,
             "INSERT INTO DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, PDF, "
             "KWOTA_DOKUMENTU, DATA_ZAPISU) VALUES (:T, :K, :D, :N, :P, 123.45, :Z)",
-            {{"T", d.typ}, {"K", d.klucz}, {"D", today.addDays(-d.daysAgo)}, {"N", d.numer}, {"P", pdf}, {"Z", d.zapisu}});
+            {{"T", d.typ},
+             {"K", d.klucz},
+             {"D", today.addDays(-d.daysAgo)},
+             {"N", d.numer},
+             {"P", pdf},
+             {"Z", d.zapisu}});
     }
 
     // a row already on the platform, with the save time the test gives, not the trigger's stamp
@@ -164,8 +169,9 @@ protected:
             const auto number = sql(b2bPath, "SELECT DOKUMENT_NUMER FROM DOKUMENT_BLOB_FORMAT");
             ASSERT_EQ(number.size(), 1);
             EXPECT_EQ(number[0][0].toString(), step.copied ? "FV/1" : "old");
-            const auto b2b = sql(b2bPath, "SELECT CAST(DATA_ZAPISU AS VARCHAR(24)), CAST(DATA_PLATNOSCI AS VARCHAR(24)) "
-                                          "FROM DOKUMENT_BLOB_FORMAT");
+            const auto b2b =
+                sql(b2bPath, "SELECT CAST(DATA_ZAPISU AS VARCHAR(24)), CAST(DATA_PLATNOSCI AS VARCHAR(24)) "
+                             "FROM DOKUMENT_BLOB_FORMAT");
             ASSERT_EQ(b2b.size(), 1);
             EXPECT_EQ(b2b[0][0].toString(), step.saved);
             EXPECT_EQ(b2b[0][1].toString(), "2026-03-15 23:59:59.9999");
@@ -187,23 +193,24 @@ protected:
 TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
 {
     const QByteArray pdf("%PDF-1.4 nowy", 13);
-    insert(erpPath, {"FA", 1, 8, saved}, pdf);            // outside the window
-    insert(erpPath, {"FA", 2, 7, saved}, pdf);            // today-7 is not after today-7
+    insert(erpPath, {"FA", 1, 8, saved}, pdf);             // outside the window
+    insert(erpPath, {"FA", 2, 7, saved}, pdf);             // today-7 is not after today-7
     insert(erpPath, {"FA", 3, 6, saved.addSecs(60)}, pdf); // changed since the last copy
     insertB2B({"FA", 3, 6, saved, "stary"}, "stary");
-    insert(erpPath, {"FA", 4, 6, saved}, pdf);             // unchanged, stamped after its copy
+    insert(erpPath, {"FA", 4, 6, saved}, pdf); // unchanged, stamped after its copy
     insertB2B({"FA", 4, 6, saved, "B2B"}, "B2B");
     const QDateTime stampOf4 = saved.addSecs(30);
     sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = :S WHERE DOKUMENT_KLUCZ = 4", {{"S", stampOf4}});
-    insert(erpPath, {"FA", 7, 6, saved}, pdf);             // copied, but its stamp was never committed
+    insert(erpPath, {"FA", 7, 6, saved}, pdf); // copied, but its stamp was never committed
     insertB2B({"FA", 7, 6, saved, "B2B"}, "B2B");
-    insert(erpPath, {"PA", 5, 0, saved}, pdf);             // new
-    insert(erpPath, {"PA", 6, 0, QVariant()}, pdf);        // new, never saved with a time
+    insert(erpPath, {"PA", 5, 0, saved}, pdf);      // new
+    insert(erpPath, {"PA", 6, 0, QVariant()}, pdf); // new, never saved with a time
 
     SyncDocumentImages();
 
     // three copies and one stamp alone
-    EXPECT_EQ(logLines(), (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 4 pozycji;"}));
+    EXPECT_EQ(logLines(),
+              (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 4 pozycji;"}));
     const auto b2b = b2bRows();
     EXPECT_EQ(b2b.keys(), (QStringList{"FA3", "FA4", "FA7", "PA5", "PA6"}));
     EXPECT_EQ(b2b["FA3"][1].toByteArray(), pdf);
@@ -213,8 +220,9 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     EXPECT_EQ(b2b["FA7"][0].toString(), "B2B");
     EXPECT_TRUE(b2b["PA6"][2].isNull());
     EXPECT_EQ(stamped(), (QStringList{"FA3", "FA4", "FA7", "PA5", "PA6"}));
-    EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT WHERE DOKUMENT_KLUCZ = 4")[0][0].toDateTime(),
-              stampOf4);
+    EXPECT_EQ(
+        sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT WHERE DOKUMENT_KLUCZ = 4")[0][0].toDateTime(),
+        stampOf4);
     // the B2B table is left without its trigger and its key
     EXPECT_FALSE(b2bTriggerExists());
     EXPECT_EQ(DbSynTools::GetPrimaryKeyName("DOKUMENT_BLOB_FORMAT", B2BDatabase().Database()), "");
@@ -222,7 +230,8 @@ TEST_F(DocumentImagesTest, CopiesNewAndChangedDocumentsOfTheWindowAndStampsThem)
     // a second run finds both sides equal
     const auto stamps = sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT ORDER BY DOKUMENT_KLUCZ");
     SyncDocumentImages();
-    EXPECT_EQ(logLines().mid(2), (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 0 pozycji;"}));
+    EXPECT_EQ(logLines().mid(2),
+              (QStringList{"Liczba możliwych pozycji do synchronizacji : 5;", "Przetworzono : 0 pozycji;"}));
     EXPECT_EQ(sql(erpPath, "SELECT DATA_ZAPISU_B2B FROM DOKUMENT_BLOB_FORMAT ORDER BY DOKUMENT_KLUCZ"), stamps);
 }
 
@@ -238,8 +247,10 @@ TEST_F(DocumentImagesTest, CommitsEveryTenCopies)
     QList<int> seenAt12;
     SetDocumentRowObserver([&](int recNo) {
         if (recNo == 12)
-            seenAt12 = {int(sql(b2bPath, "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0][0].toInt()),
-                        int(sql(erpPath, "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL")[0][0].toInt())};
+            seenAt12 = {
+                int(sql(b2bPath, "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0][0].toInt()),
+                int(sql(erpPath, "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL")[0][0]
+                        .toInt())};
     });
     SyncDocumentImages();
     EXPECT_EQ(logLines(), (QStringList{"Liczba możliwych pozycji do synchronizacji : 25;", "Przetworzono : 9 pozycji;",
@@ -253,7 +264,8 @@ TEST_F(DocumentImagesTest, CommitsEveryTenCopies)
 
 TEST_F(DocumentImagesTest, ARefusedDocumentIsNotStampedAndKeepsTheOthersOfItsBatch)
 {
-    sql(b2bPath, "ALTER TABLE DOKUMENT_BLOB_FORMAT ADD CONSTRAINT DOKUMENT_MA_NUMER CHECK (DOKUMENT_NUMER IS NOT NULL)");
+    sql(b2bPath,
+        "ALTER TABLE DOKUMENT_BLOB_FORMAT ADD CONSTRAINT DOKUMENT_MA_NUMER CHECK (DOKUMENT_NUMER IS NOT NULL)");
     for (int k = 1; k <= 5; ++k)
         insert(erpPath, {"FA", k, 1, saved, k == 3 ? QVariant() : QVariant("FV")}, QByteArray(5120, 'p'));
 
@@ -347,7 +359,8 @@ TEST_F(DocumentImagesTest, AConnectionThatKeepsDroppingDoesNotRepeatTheWalkForEv
     const QStringList keys = manyDocuments(25);
     SetDocumentRowObserver([&](int recNo) {
         if (recNo == 15)
-            sql(erpPath, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID", {{"ID", erpAttachmentId(ErpDatabase())}});
+            sql(erpPath, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID",
+                {{"ID", erpAttachmentId(ErpDatabase())}});
     });
     // three replays of the second batch, then the fourth loss ends the run with the database's name
     try {
@@ -390,7 +403,7 @@ protected:
 
 TEST_F(DocumentImagesServiceTest, CopiesTheSwitchedFormatsAndSkipsABadKind)
 {
-    insert(erpPath, {"FAK", 1, 1, saved, "ZLY"}, "pdf-zly");  // a kind that does not fit
+    insert(erpPath, {"FAK", 1, 1, saved, "ZLY"}, "pdf-zly"); // a kind that does not fit
     insert(erpPath, {"FA", 2, 1, saved, "FV/2"}, "pdf-fa2");
     sql(erpPath, "UPDATE DOKUMENT_BLOB_FORMAT SET JPK_XML = 'xml-fa2' WHERE DOKUMENT_KLUCZ = 2");
     insertB2B({"FA", 2, 1, saved.addSecs(-60), "FV/2"}, "stary");
@@ -413,14 +426,14 @@ TEST_F(DocumentImagesServiceTest, CopiesTheSwitchedFormatsAndSkipsABadKind)
     }
     EXPECT_TRUE(current.isEmpty()) << current.toStdString();
     documents.sort();
-    EXPECT_EQ(documents, (QStringList{"ERROR;DOKUMENT_TYP niezgodny z formatem!;\n",
-                                      "Update / data zapisu w ERP : <teraz>;\n",
-                                      "Zapis obrazu dokumentu w formacie : PDF : FV/2;\n"
-                                      "Update / data zapisu w ERP : <teraz>;\n",
-                                      "Zapis obrazu dokumentu w formacie : PDF : PA/4;\n"
-                                      "Zapis obrazu dokumentu w formacie : XML : PA/4;\n"
-                                      "ERROR;Brak danych dla formatu : JPK_XML;\n"
-                                      "Update / data zapisu w ERP : <teraz>;\n"}));
+    EXPECT_EQ(documents,
+              (QStringList{"ERROR;DOKUMENT_TYP niezgodny z formatem!;\n", "Update / data zapisu w ERP : <teraz>;\n",
+                           "Zapis obrazu dokumentu w formacie : PDF : FV/2;\n"
+                           "Update / data zapisu w ERP : <teraz>;\n",
+                           "Zapis obrazu dokumentu w formacie : PDF : PA/4;\n"
+                           "Zapis obrazu dokumentu w formacie : XML : PA/4;\n"
+                           "ERROR;Brak danych dla formatu : JPK_XML;\n"
+                           "Update / data zapisu w ERP : <teraz>;\n"}));
     QMap<QString, QString> images;
     for (const auto& r : sql(b2bPath, "SELECT DOKUMENT_TYP, DOKUMENT_KLUCZ, PDF, JPK_XML FROM DOKUMENT_BLOB_FORMAT"))
         images.insert(r[0].toString() + r[1].toString(),

@@ -81,10 +81,7 @@ struct LocalDefault {
         return testsupport::runSql(QStringLiteral("localhost:") + data + QLatin1Char('/') + file, text);
     }
 
-    QStringList errors()
-    {
-        return testsupport::dayLogLines(programs).filter(QStringLiteral("ERROR"));
-    }
+    QStringList errors() { return testsupport::dayLogLines(programs).filter(QStringLiteral("ERROR")); }
 };
 
 } // namespace
@@ -137,8 +134,11 @@ TEST(LocalDefaultEndToEndTest, ANewSettingsFileComesWithSamplesThatEveryDirectio
     r = testsupport::runProgram(in.exe, {QStringLiteral("4")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QMap<QString, int> dest = in.rows(QStringLiteral("dest"));
-    for (const auto& [table, count] : {std::pair{"KARTOTEKI_MAGAZYNOWE", 32}, {"CENY_SPRZEDAZY", 64}, {"STAN_MAGAZYNOW", 56},
-                                       {"B2B_TEXT", 64}, {"B2B_FOTO", 15}})
+    for (const auto& [table, count] : {std::pair{"KARTOTEKI_MAGAZYNOWE", 32},
+                                       {"CENY_SPRZEDAZY", 64},
+                                       {"STAN_MAGAZYNOW", 56},
+                                       {"B2B_TEXT", 64},
+                                       {"B2B_FOTO", 15}})
         EXPECT_EQ(dest.value(QLatin1String(table)), count) << table;
     EXPECT_EQ(in.sql("B2B_DEST.FDB", "SELECT NAZWA_1 FROM KARTOTEKI_MAGAZYNOWE WHERE INDEKS = 'ŚRB-M8'"),
               (QList<QVariantList>{{QStringLiteral("Śruba M8×40 ocynkowana")}}));
@@ -157,7 +157,8 @@ TEST(LocalDefaultEndToEndTest, ANewSettingsFileComesWithSamplesThatEveryDirectio
 TEST(LocalDefaultEndToEndTest, AnExistingSettingsFileGetsNoSamples)
 {
     LocalDefault in;
-    testsupport::writeSettings(in.programs, in.data, {{"B2B2ERP_HOST_ERP", "erp.example:"}, {"B2B2ERP_ERP_DB", "/srv/ERP.FDB"}});
+    testsupport::writeSettings(in.programs, in.data,
+                               {{"B2B2ERP_HOST_ERP", "erp.example:"}, {"B2B2ERP_ERP_DB", "/srv/ERP.FDB"}});
     const QByteArray before = fileHash(in.settings);
     const auto r = in.prepare();
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();

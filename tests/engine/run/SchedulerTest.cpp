@@ -62,13 +62,15 @@ protected:
         EngineFixture::TearDown();
     }
 
-    int addTask(const QString& start, QVariant cykl, QVariant freq, int status, int typ,
-                QList<int> taxPayers = {1})
+    int addTask(const QString& start, QVariant cykl, QVariant freq, int status, int typ, QList<int> taxPayers = {1})
     {
         const int key = users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, "
                               "STATUS, TYP, CZAS_ZMIANY) values (-1, :S, :C, :F, 'admin', :ST, :T, :S) returning KLUCZ",
-                              {{"S", QDateTime::fromString(start, "yyyy-MM-dd HH:mm")}, {"C", cykl}, {"F", freq},
-                               {"ST", status}, {"T", typ}})
+                              {{"S", QDateTime::fromString(start, "yyyy-MM-dd HH:mm")},
+                               {"C", cykl},
+                               {"F", freq},
+                               {"ST", status},
+                               {"T", typ}})
                             .toInt();
         for (int tp : taxPayers)
             lastPosition = users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, :P) "
@@ -114,8 +116,14 @@ TEST_F(SchedulerTest, TodaysListFromTheSchedule)
     // daily, two tax payers: the first succeeded today (after a failure), the second failed twice
     addTask("2026-03-01 08:00", 0, 1, 0, 1, {});
     const int daily = users("select max(KLUCZ) from SYN_HARMONOGRAM").toInt();
-    const int p1 = users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1) returning KLUCZ", {{"Z", daily}}).toInt();
-    const int p2 = users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 2) returning KLUCZ", {{"Z", daily}}).toInt();
+    const int p1 =
+        users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1) returning KLUCZ",
+              {{"Z", daily}})
+            .toInt();
+    const int p2 =
+        users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 2) returning KLUCZ",
+              {{"Z", daily}})
+            .toInt();
     addRun(p1, 1, 0, today.addSecs(-3600));
     addRun(p1, 1, 1, today.addSecs(-1800));
     const int failedFirst = addRun(p2, 2, 0, today.addSecs(-3600));
@@ -296,9 +304,13 @@ TEST_F(SchedulerExecuteTaskTest, ModelsAndTheirLines)
         {3, {"maps", "import"}, "Przygotowanie do wysłania danych w modelu B2B-2-ERP;", "Łączenie z bazą"},
         {-3, {"maps", "import"}, "Przygotowanie do wysłania danych w modelu B2B-2-ERP;", "Łączenie z bazą"},
         {4, {"b2b 4"}, "Przygotowanie do wysłania danych w modelu B2B-2-B2B;", "Łączenie z bazą"},
-        {5, {"b2b 3"}, "Przygotowanie do wysłania danych w modelu B2B-2-B2B : ;",
+        {5,
+         {"b2b 3"},
+         "Przygotowanie do wysłania danych w modelu B2B-2-B2B : ;",
          "# przyrostowa synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie docelowej  ;"},
-        {6, {"b2b 2"}, "Przygotowanie do wysłania danych w modelu B2B-2-B2B;",
+        {6,
+         {"b2b 2"},
+         "Przygotowanie do wysłania danych w modelu B2B-2-B2B;",
          "# przyrostowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej ;"},
     };
     for (const Case& c : cases) {
@@ -426,9 +438,9 @@ TEST_F(SchedulerTest, ScheduledTaskRowsAndTheirBookkeeping)
 
     // every row whose task is not the current version loses its old tasks, due today or not;
     // only a due row gets a pair, which will create the task
-    EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("delete %1").arg(deletedNotDue),
-                                       QStringLiteral("delete %1").arg(dueNew),
-                                       QStringLiteral("delete %1").arg(changedNotDue)}));
+    EXPECT_EQ(fake.calls,
+              (QStringList{QStringLiteral("delete %1").arg(deletedNotDue), QStringLiteral("delete %1").arg(dueNew),
+                           QStringLiteral("delete %1").arg(changedNotDue)}));
     ASSERT_EQ(s.cdsActiveTasks.size(), 1u);
     EXPECT_EQ(s.cdsActiveTasks[0].IdGlownegoZadania, dueNew);
     EXPECT_EQ(s.cdsActiveTasks[0].Status, 10);

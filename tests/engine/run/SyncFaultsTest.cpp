@@ -3,18 +3,18 @@
 // that fails after the B2B commit of the same batch. Every case looks at the rows of both
 // databases and at the result rows, then (where the fault goes away) runs again and finds
 // nothing lost.
-#include "service/ServiceRoutines.h"
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
 #include "engine/b2b2b2b/B2B2B2BSync.h"
-#include "engine/run/DatabaseActivity.h"
 #include "engine/erp2b2b/DocumentImages.h"
+#include "engine/run/DatabaseActivity.h"
 #include "engine/run/EngineRoutines.h"
 #include "engine/run/Scheduler.h"
-#include "service/ServiceB2B2B2BCopy.h"
 #include "engine/run/SyncLock.h"
+#include "service/ServiceB2B2B2BCopy.h"
+#include "service/ServiceRoutines.h"
 #include "support/Programs.h"
 #include "support/TcpProxy.h"
 #include "support/TestDb.h"
@@ -94,8 +94,8 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const char* const kDocumentsStamped =
-    "SELECT COUNT(*), MIN(DOKUMENT_KLUCZ), MAX(DOKUMENT_KLUCZ) FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL";
+const char* const kDocumentsStamped = "SELECT COUNT(*), MIN(DOKUMENT_KLUCZ), MAX(DOKUMENT_KLUCZ) FROM "
+                                      "DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL";
 // rows, documents, lowest and highest key, and whether the table still has its primary key
 const char* const kDocumentsCopied =
     "SELECT COUNT(*), COUNT(DISTINCT DOKUMENT_TYP || DOKUMENT_KLUCZ), MIN(DOKUMENT_KLUCZ), MAX(DOKUMENT_KLUCZ), "
@@ -143,14 +143,22 @@ public:
         SetSleepFunction([this](int ms) { pauses << ms; });
         const QString user = testsupport::adminUser();
         const QString pass = testsupport::adminPassword();
-        options = {{"ERP2B2B_ERP_HOST", source.host()}, {"ERP2B2B_ERP_DB", dir.path() + "/ERP.FDB"},
-                   {"ERP2B2B_ERP_USER", user},          {"ERP2B2B_ERP_PASS", pass},
-                   {"ERP2B2B_B2B_HOST", target.host()}, {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
-                   {"ERP2B2B_B2B_USER", user},          {"ERP2B2B_B2B_PASS", pass},
-                   {"B2B2B2B_SRC_HOST", source.host()}, {"B2B2B2B_SRC_DB", dir.path() + "/SRC.FDB"},
-                   {"B2B2B2B_SRC_USER", user},          {"B2B2B2B_SRC_PASS", pass},
-                   {"B2B2B2B_DEST_HOST", target.host()}, {"B2B2B2B_DEST_DB", dir.path() + "/DEST.FDB"},
-                   {"B2B2B2B_DEST_USER", user},         {"B2B2B2B_DEST_PASS", pass},
+        options = {{"ERP2B2B_ERP_HOST", source.host()},
+                   {"ERP2B2B_ERP_DB", dir.path() + "/ERP.FDB"},
+                   {"ERP2B2B_ERP_USER", user},
+                   {"ERP2B2B_ERP_PASS", pass},
+                   {"ERP2B2B_B2B_HOST", target.host()},
+                   {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
+                   {"ERP2B2B_B2B_USER", user},
+                   {"ERP2B2B_B2B_PASS", pass},
+                   {"B2B2B2B_SRC_HOST", source.host()},
+                   {"B2B2B2B_SRC_DB", dir.path() + "/SRC.FDB"},
+                   {"B2B2B2B_SRC_USER", user},
+                   {"B2B2B2B_SRC_PASS", pass},
+                   {"B2B2B2B_DEST_HOST", target.host()},
+                   {"B2B2B2B_DEST_DB", dir.path() + "/DEST.FDB"},
+                   {"B2B2B2B_DEST_USER", user},
+                   {"B2B2B2B_DEST_PASS", pass},
                    {"PDF_DAY", "7"}};
         writeSettings();
     }
@@ -186,7 +194,8 @@ public:
     QStringList rows(const char* file, const char* sql)
     {
         QStringList out;
-        for (const QVariantList& r : testsupport::runSql(dir.connectionString(QLatin1String(file)), QLatin1String(sql))) {
+        for (const QVariantList& r :
+             testsupport::runSql(dir.connectionString(QLatin1String(file)), QLatin1String(sql))) {
             QStringList cells;
             for (const QVariant& v : r)
                 cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
@@ -281,11 +290,12 @@ public:
     {
         connectUsers();
         const QDateTime start(QDate(2026, 3, 1), QTime(8, 0));
-        const QVariant task = testsupport::runSql(dir.connectionString("USERS.GDB"),
-                                                  "insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, "
-                                                  "CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, "
-                                                  "'admin', 0, :T, :S) returning KLUCZ",
-                                                  {{"S", start}, {"T", typ}})[0][0];
+        const QVariant task =
+            testsupport::runSql(dir.connectionString("USERS.GDB"),
+                                "insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, "
+                                "CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, "
+                                "'admin', 0, :T, :S) returning KLUCZ",
+                                {{"S", start}, {"T", typ}})[0][0];
         testsupport::runSql(dir.connectionString("USERS.GDB"),
                             "insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1)",
                             {{"Z", task}});
@@ -319,7 +329,9 @@ public:
     }
     int waitingLines() const
     {
-        return int(testsupport::dayLogLines(dir.path()).filter(QStringLiteral("Oczekiwanie na zakończenie synchronizacji")).size());
+        return int(testsupport::dayLogLines(dir.path())
+                       .filter(QStringLiteral("Oczekiwanie na zakończenie synchronizacji"))
+                       .size());
     }
     void awaitSecondProgram()
     {
@@ -413,12 +425,21 @@ const QList<FaultCase> kCases = {
             };
         },
         [](SyncFaultsTest& f) { f.program(5); },
-        "SRC.FDB", kCatalogue, {"150|150|300|300"},
-        "DEST.FDB", kCatalogue, {"100|100|0|0"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"100|100|0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+        },
         [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"150|150|300|300"}, {"150|150|300|300"}, {0, 1},
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {0, 1},
     },
     {
         "B2B2B2B_SourceRefusedBetweenTwoTables",
@@ -434,15 +455,24 @@ const QList<FaultCase> kCases = {
             };
         },
         [](SyncFaultsTest& f) { f.program(5); },
-        "SRC.FDB", kCatalogue, {"150|150|300|300"},
-        "DEST.FDB", kCatalogue, {"150|150|0|0"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.source, f, "SRC.FDB"); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.source, f, "SRC.FDB");
+        },
         [](SyncFaultsTest& f) {
             f.copier.beforeRow = {};
             f.source.setRefusing(false);
         },
-        {"150|150|300|300"}, {"150|150|300|300"}, {0, 1},
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {0, 1},
     },
     {
         "Documents_B2BRefusedAfterACutMidWalk",
@@ -456,12 +486,21 @@ const QList<FaultCase> kCases = {
             });
         },
         [](SyncFaultsTest& f) { f.program(2); },
-        "ERP.FDB", kDocumentsStamped, {"10|1|10"},
-        "B2B.FDB", kDocumentsCopied, {"10|10|1|10|0"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB"); },
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"10|1|10"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"10|10|1|10|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB");
+        },
         [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+        {"30|1|30"},
+        {"30|30|1|30|0"},
+        {0, 1},
     },
     {
         "Documents_ALinkCutFourTimesInOneBatch",
@@ -473,16 +512,23 @@ const QList<FaultCase> kCases = {
             });
         },
         [](SyncFaultsTest& f) { f.program(2); },
-        "ERP.FDB", kDocumentsStamped, {"10|1|10"},
-        "B2B.FDB", kDocumentsCopied, {"10|10|1|10|0"},
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"10|1|10"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"10|10|1|10|0"},
         // three replays of the batch, each after a pause and a new connection
-        {0}, {1500, 1500, 1500},
+        {0},
+        {1500, 1500, 1500},
         [](SyncFaultsTest& f) {
             return "Przerwano synchronizację dokumentów : połączenie z bazą " + through(f.target, f, "B2B.FDB") +
                    " zerwane 4 razy w jednej partii";
         },
         [](SyncFaultsTest&) { SetDocumentRowObserver({}); },
-        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+        {"30|1|30"},
+        {"30|30|1|30|0"},
+        {0, 1},
     },
     {
         "ServiceDocuments_B2BRefusedAfterACutMidWalk",
@@ -498,13 +544,22 @@ const QList<FaultCase> kCases = {
             });
         },
         [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "ERP.FDB", kDocumentsStamped, {"4|1|4"},
-        "B2B.FDB", kDocumentsCopied, {"4|4|1|4|1"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB"); },
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"4|1|4"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"4|4|1|4|1"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "B2B.FDB");
+        },
         // the pair is not done: the next walk runs it again and rewrites its row
         [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"8|1|8"}, {"8|8|1|8|1"}, {1},
+        {"8|1|8"},
+        {"8|8|1|8|1"},
+        {1},
     },
     {
         "ServiceB2B2B2B_TargetRefusedInTheCardWalk",
@@ -519,12 +574,21 @@ const QList<FaultCase> kCases = {
             };
         },
         [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB", kCards, {"20|K0020|20"},
-        "DEST.FDB", kCards, {"7|K0007|7"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        "SRC.FDB",
+        kCards,
+        {"20|K0020|20"},
+        "DEST.FDB",
+        kCards,
+        {"7|K0007|7"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+        },
         [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"20|K0020|20"}, {"20|K0020|20"}, {1},
+        {"20|K0020|20"},
+        {"20|K0020|20"},
+        {1},
     },
     {
         "ServiceB2B2B2B_TargetRefusedBetweenTwoCards",
@@ -543,16 +607,25 @@ const QList<FaultCase> kCases = {
             };
         },
         [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB", kCards, {"20|K0020|20"},
-        "DEST.FDB", kCards, {"7|K0007|7"},
-        {0}, {1500},
-        [](SyncFaultsTest& f) { return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB"); },
+        "SRC.FDB",
+        kCards,
+        {"20|K0020|20"},
+        "DEST.FDB",
+        kCards,
+        {"7|K0007|7"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+        },
         [](SyncFaultsTest& f) {
             f.copier.beforeRow = {};
             f.copier.afterCommit = {};
             f.target.setRefusing(false);
         },
-        {"20|K0020|20"}, {"20|K0020|20"}, {1},
+        {"20|K0020|20"},
+        {"20|K0020|20"},
+        {1},
     },
     {
         "Documents_AnotherRunHoldsTheLockUnderAnotherName",
@@ -562,12 +635,21 @@ const QList<FaultCase> kCases = {
         },
         [](SyncFaultsTest& f) { f.program(2); },
         // nothing written, the B2B table not even prepared
-        "ERP.FDB", kDocumentsStamped, {"0|<null>|<null>"},
-        "B2B.FDB", kDocumentsCopied, {"0|0|<null>|<null>|1"},
-        {0}, QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
-        [](SyncFaultsTest& f) { return QStringLiteral("trwa już synchronizacja ERP-2-B2B do bazy ") + through(f.target, f, "B2B.FDB"); },
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"0|<null>|<null>"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"0|0|<null>|<null>|1"},
+        {0},
+        QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
+        [](SyncFaultsTest& f) {
+            return QStringLiteral("trwa już synchronizacja ERP-2-B2B do bazy ") + through(f.target, f, "B2B.FDB");
+        },
         [](SyncFaultsTest& f) { f.releaseLock(); },
-        {"30|1|30"}, {"30|30|1|30|0"}, {0, 1},
+        {"30|1|30"},
+        {"30|30|1|30|0"},
+        {0, 1},
     },
     {
         "ServiceB2B2B2B_WhileAModeFiveRunHoldsTheLock",
@@ -577,12 +659,21 @@ const QList<FaultCase> kCases = {
             f.holdLock("B2B-2-B2B", "DEST.FDB");
         },
         [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB", kCards, {"5|K0005|5"},
-        "DEST.FDB", kCards, {"0|<null>|0"},
-        {0}, QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
-        [](SyncFaultsTest& f) { return QStringLiteral("trwa już synchronizacja B2B-2-B2B do bazy ") + through(f.target, f, "DEST.FDB"); },
+        "SRC.FDB",
+        kCards,
+        {"5|K0005|5"},
+        "DEST.FDB",
+        kCards,
+        {"0|<null>|0"},
+        {0},
+        QList<int>(TSyncLock::WaitMs / TSyncLock::StepMs, TSyncLock::StepMs),
+        [](SyncFaultsTest& f) {
+            return QStringLiteral("trwa już synchronizacja B2B-2-B2B do bazy ") + through(f.target, f, "DEST.FDB");
+        },
         [](SyncFaultsTest& f) { f.releaseLock(); },
-        {"5|K0005|5"}, {"5|K0005|5"}, {1},
+        {"5|K0005|5"},
+        {"5|K0005|5"},
+        {1},
     },
     {
         "Documents_ASecondProgramWhileTheFirstRuns",
@@ -598,9 +689,14 @@ const QList<FaultCase> kCases = {
             f.program(2);
             f.awaitSecondProgram();
         },
-        "ERP.FDB", kDocumentsStamped, {"300|1|300"},
-        "B2B.FDB", kDocumentsCopied, {"300|300|1|300|0"},
-        {1, 1}, {},
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"300|1|300"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"300|300|1|300|0"},
+        {1, 1},
+        {},
         {},
     },
     {
@@ -616,9 +712,14 @@ const QList<FaultCase> kCases = {
             f.program(5);
             f.awaitSecondProgram();
         },
-        "SRC.FDB", kCatalogue, {"300|300|300|300"},
-        "DEST.FDB", kCatalogue, {"300|300|300|300"},
-        {1, 1}, {},
+        "SRC.FDB",
+        kCatalogue,
+        {"300|300|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"300|300|300|300"},
+        {1, 1},
+        {},
         {},
     },
     {
@@ -628,22 +729,30 @@ const QList<FaultCase> kCases = {
             // the first commit that carries stamps is refused by the ERP database, once
             f.exec("ERP.FDB", "CREATE SEQUENCE ODRZUC_ZNACZNIKI");
             f.exec("ERP.FDB", "CREATE EXCEPTION ZNACZNIKI_ODRZUCONE 'zatwierdzenie odrzucone'");
-            f.exec("ERP.FDB", "CREATE TRIGGER ODRZUC_ZNACZNIKI ON TRANSACTION COMMIT AS\n"
-                              "BEGIN\n"
-                              "  IF (EXISTS(SELECT 1 FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL)) THEN\n"
-                              "    IF (GEN_ID(ODRZUC_ZNACZNIKI, 1) = 1) THEN\n"
-                              "      EXCEPTION ZNACZNIKI_ODRZUCONE;\n"
-                              "END");
+            f.exec("ERP.FDB",
+                   "CREATE TRIGGER ODRZUC_ZNACZNIKI ON TRANSACTION COMMIT AS\n"
+                   "BEGIN\n"
+                   "  IF (EXISTS(SELECT 1 FROM DOKUMENT_BLOB_FORMAT WHERE DATA_ZAPISU_B2B IS NOT NULL)) THEN\n"
+                   "    IF (GEN_ID(ODRZUC_ZNACZNIKI, 1) = 1) THEN\n"
+                   "      EXCEPTION ZNACZNIKI_ODRZUCONE;\n"
+                   "END");
         },
         [](SyncFaultsTest& f) { f.program(2); },
         // the first ten are copied, but their stamps went with the refused commit
-        "ERP.FDB", kDocumentsStamped, {"15|11|25"},
-        "B2B.FDB", kDocumentsCopied, {"25|25|1|25|0"},
-        {1}, {},
+        "ERP.FDB",
+        kDocumentsStamped,
+        {"15|11|25"},
+        "B2B.FDB",
+        kDocumentsCopied,
+        {"25|25|1|25|0"},
+        {1},
+        {},
         {},
         // the next run stamps them without copying them again
         [](SyncFaultsTest&) {},
-        {"25|1|25"}, {"25|25|1|25|0"}, {1, 1},
+        {"25|1|25"},
+        {"25|25|1|25|0"},
+        {1, 1},
     },
 };
 
@@ -676,4 +785,6 @@ TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncFaultsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                             return std::string(param.param.name);
+                         });

@@ -88,7 +88,9 @@ TEST_F(SyncLockTest, OneRunPerDirectionAndDatabase)
     // released with its holder, and free for the next run at once
     held.reset();
     pauses.clear();
-    { TSyncLock lock("ERP-2-B2B", sameB2B, UsersDatabase()); }
+    {
+        TSyncLock lock("ERP-2-B2B", sameB2B, UsersDatabase());
+    }
     EXPECT_TRUE(pauses.isEmpty());
 }
 

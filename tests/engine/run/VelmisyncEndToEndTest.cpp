@@ -28,9 +28,13 @@ struct ServerInstall {
     QList<QList<int>> runRows()
     {
         db::Attachment att;
-        att.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(), testsupport::adminPassword());
+        att.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
+                    testsupport::adminPassword());
         db::Transaction tr(att, true);
-        db::Query q(tr, QStringLiteral("select KLUCZ, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ"));
+        db::Query q(
+            tr,
+            QStringLiteral(
+                "select KLUCZ, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ"));
         q.execute();
         QList<QList<int>> rows;
         while (q.next())
@@ -55,13 +59,15 @@ TEST(VelmisyncEndToEndTest, CommandLineGivesTheBannerOfItsModel)
         {{"-3"}, {erp1, erp2}},
         {{"a", "b", "5"},
          {"Synchronizacji danych oparta na modelu B2B-2-B2B",
-          "### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie docelowej  ###"}},
+          "### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie docelowej  "
+          "###"}},
         {{"6"},
          {"Synchronizacji danych oparta na modelu B2B-2-B2B ",
           "### różnicowa synchronizacja - dodaje tylko te dane, których nie ma w bazie docelowej ###"}},
         {{"--typ", "5"},
          {erp1, erp2, "Synchronizacji danych oparta na modelu B2B-2-B2B",
-          "### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie docelowej  ###"}},
+          "### przyrostowa pełna synchronizacja - dodaje i aktualizuje dane dodane i już istniejące w bazie docelowej  "
+          "###"}},
     };
     const QString dashes(122, QLatin1Char('-'));
     for (const Case& c : cases) {
@@ -74,7 +80,8 @@ TEST(VelmisyncEndToEndTest, CommandLineGivesTheBannerOfItsModel)
         QStringList expected = {"Uruchomienie programu Velmisync.exe;", dashes + ";"};
         for (const QString& b : c.banner)
             expected << b + ";";
-        expected << dashes + ";" << "Brak pliku konfiguracyjnego Settings.xml;";
+        expected << dashes + ";"
+                 << "Brak pliku konfiguracyjnego Settings.xml;";
         EXPECT_EQ(dayLog(dir.path()), expected);
     }
 }
@@ -113,7 +120,8 @@ TEST(VelmisyncEndToEndTest, UnreachableUserDatabaseEndsTheRun)
     const auto r = testsupport::runProgram(in.exe, {"2"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Błąd bazy USERS : \r\n"))) << r.err.toStdString();
-    EXPECT_TRUE(dayLog(in.dir.path()).contains(QStringLiteral("Łączenie z bazą : localhost:%1/USERS.GDB;").arg(elsewhere)));
+    EXPECT_TRUE(
+        dayLog(in.dir.path()).contains(QStringLiteral("Łączenie z bazą : localhost:%1/USERS.GDB;").arg(elsewhere)));
     EXPECT_TRUE(in.runRows().isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include "engine/run/WinTaskActivity.h"
 
-#include "engine/EngineFixture.h"
 #include "common/MiscTools.h"
+#include "engine/EngineFixture.h"
 #include "support/FakeSystemctl.h"
 
 #include <QProcess>
@@ -217,12 +217,9 @@ TEST_F(WinTaskActivityTest, RegisteredVersionMatchesNullChangeTimes)
         bool registered;
     };
     const Case cases[] = {
-        {7, changed, true},
-        {7, changed.addMSecs(1), false},
-        {7, QDateTime(), false},
-        {8, QDateTime(), true},
-        {8, changed, false},
-        {9, changed, false},
+        {7, changed, true},      {7, changed.addMSecs(1), false},
+        {7, QDateTime(), false}, {8, QDateTime(), true},
+        {8, changed, false},     {9, changed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
@@ -238,7 +235,8 @@ TEST_F(WinTaskActivityTest, SavedRowsAndARowThatCannotBeWritten)
     s.fCzas_zmiany = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
     s.winTaskList = QStringList{"A", "B"};
     EXPECT_TRUE(activity.SaveWinTasks(s));
-    EXPECT_EQ(winTaskRows(), (QStringList{QStringLiteral("7 A %1").arg(computer), QStringLiteral("7 B %1").arg(computer)}));
+    EXPECT_EQ(winTaskRows(),
+              (QStringList{QStringLiteral("7 A %1").arg(computer), QStringLiteral("7 B %1").arg(computer)}));
     EXPECT_TRUE(activity.IsWinTaskRegistered(s));
 
     // a name the column cannot hold: nothing of this call stays, and its tasks are taken back
@@ -264,7 +262,8 @@ TEST_F(WinTaskActivityTest, UnknownTriggerTypeIsRaised)
             CreateWindowsTask();
             ADD_FAILURE() << type;
         } catch (const std::exception& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(type));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(type));
         }
     }
     EXPECT_TRUE(fake.calls.isEmpty());
@@ -275,7 +274,7 @@ TEST(WinTaskActivityTextsTest, BitsStampAndStartText)
     const std::pair<int, quint16> weekdays[] = {{1, 1}, {2, 2}, {4, 8}, {7, 64}, {0, 1}, {8, 1}, {-3, 1}};
     for (auto [day, bit] : weekdays)
         EXPECT_EQ(DayOfWeekToBit(day), bit) << day;
-    const std::pair<int, quint32> monthDays[] = {{1, 1}, {2, 2}, {29, 1u << 28}, {30, 1u << 29},
+    const std::pair<int, quint32> monthDays[] = {{1, 1},         {2, 2},        {29, 1u << 28}, {30, 1u << 29},
                                                  {31, 1u << 31}, {0, 1u << 31}, {32, 1u << 31}};
     for (auto [day, bit] : monthDays)
         EXPECT_EQ(DayOfMonthToBit(day), bit) << day;
