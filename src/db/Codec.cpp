@@ -197,8 +197,17 @@ std::optional<Override> overrideFor(const FieldInfo& f, const QVariant& v)
         return std::nullopt;
     }
     case FieldInfo::Kind::Integer:
-        if (isIntegral(v))
-            return std::nullopt;
+        if (isIntegral(v)) {
+            // a value the column's width cannot hold goes as BIGINT, so the engine refuses it
+            // instead of the message cutting it
+            const qint64 n = v.toLongLong();
+            const bool fits = f.sqlType == SQL_SHORT  ? n >= INT16_MIN && n <= INT16_MAX
+                              : f.sqlType == SQL_LONG ? n >= INT32_MIN && n <= INT32_MAX
+                                                      : true;
+            if (fits)
+                return std::nullopt;
+            return Override{SQL_INT64, 0, 8, 0};
+        }
         if (isDecimal(v))
             return Override{SQL_INT64, v.value<Decimal>().scale, 8, 0};
         if (isFloating(v))

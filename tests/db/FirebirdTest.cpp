@@ -452,3 +452,41 @@ TEST(FirebirdServerTest, ConnectsThroughLocalhost)
         EXPECT_FALSE(e.message().isEmpty());
     }
 }
+
+// An integer the column's width cannot hold is refused by the engine, never cut to fit.
+TEST_F(FirebirdTest, IntegersBeyondTheColumnWidthAreRefusedNotCut)
+{
+    struct Case {
+        const char* column;
+        qint64 value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"MALA", 32767, true},           {"MALA", -32768, true},       {"MALA", 40000, false},
+        {"MALA", 65536 + 7, false},      {"KLUCZ", 2147483647, true},  {"KLUCZ", 4294967298LL, false},
+        {"KLUCZ", -2147483649LL, false}, {"DUZA", 4294967298LL, true},
+    };
+    int key = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.column).arg(c.value).toStdString());
+        Transaction tr(att);
+        tr.start();
+        const bool keyColumn = QString::fromLatin1(c.column) == QLatin1String("KLUCZ");
+        Query q(tr, keyColumn ? QStringLiteral("INSERT INTO T_VALUES (KLUCZ) VALUES (:V)")
+                              : QStringLiteral("INSERT INTO T_VALUES (KLUCZ, %1) VALUES (:K, :V)").arg(c.column));
+        if (!keyColumn)
+            q.setParam(QStringLiteral("K"), ++key);
+        q.setParam(QStringLiteral("V"), c.value);
+        if (!c.stored) {
+            EXPECT_THROW(q.execute(), db::Error);
+            tr.rollback();
+            continue;
+        }
+        q.execute();
+        const QString read = keyColumn
+                                 ? QStringLiteral("SELECT KLUCZ FROM T_VALUES WHERE KLUCZ = %1").arg(c.value)
+                                 : QStringLiteral("SELECT %1 FROM T_VALUES WHERE KLUCZ = %2").arg(c.column).arg(key);
+        EXPECT_EQ(scalar(tr, read).toLongLong(), c.value);
+        tr.rollback();
+    }
+}
