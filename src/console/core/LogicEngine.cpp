@@ -103,14 +103,7 @@ bool TDM::Login(const QString& UserName, const QString& Password)
         PublishException(e, true);
         ok = false;
     }
-    // the check's reads end with it (the query ran on IBTransactionUsers)
-    try {
-        if (IBTransactionUsers.isActive())
-            IBTransactionUsers.rollback();
-        if (IBTransaction.isActive())
-            IBTransaction.rollback();
-    } catch (const db::Error&) {
-    }
+    EndLoginReads();
     return ok;
 }
 
@@ -142,6 +135,13 @@ bool TDM::LoginFromDurazova()
         PublishException(e, true);
         ok = false;
     }
+    EndLoginReads();
+    return ok;
+}
+
+// A login check's reads end with it (its queries ran on IBTransactionUsers).
+void TDM::EndLoginReads()
+{
     try {
         if (IBTransactionUsers.isActive())
             IBTransactionUsers.rollback();
@@ -149,7 +149,6 @@ bool TDM::LoginFromDurazova()
             IBTransaction.rollback();
     } catch (const db::Error&) {
     }
-    return ok;
 }
 
 int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)

@@ -71,6 +71,7 @@ public:
     int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database = nullptr);
 
 private:
+    void EndLoginReads();
     static void Reconnect(db::Attachment& Database, db::Transaction& Transaction);
 };
 
