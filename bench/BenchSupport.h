@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QStringList>
 
 #include <chrono>
@@ -129,16 +130,56 @@ inline double serverCopy(const QString& source, const QString& target, const QSt
     return s;
 }
 
-// The process's peak resident memory (VmHWM), MiB; -1 where the kernel does not tell.
-inline double peakMiB()
+// The process's peak resident memory (VmHWM), bytes; -1 where the kernel does not tell.
+inline qint64 peakResident()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:"))
-            return double(line.mid(6).trimmed().split(' ').value(0).toLongLong()) / 1024.0; // given in KiB
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024; // given in KiB
     return -1;
+}
+
+// the same in MiB
+inline double peakMiB()
+{
+    const qint64 bytes = peakResident();
+    return bytes < 0 ? -1 : double(bytes) / (1024.0 * 1024.0);
+}
+
+inline void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// settings.xml of an import from the fake B2B service into the ERP database erp
+inline void writeImportSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
+                                const QString& xml)
+{
+    const QMap<QString, QString> options = {{"B2B2ERP_B2B_HOST", host},
+                                            {"B2B2ERP_HOST_ERP", erpHost},
+                                            {"B2B2ERP_B2B_USER", "b2b"},
+                                            {"B2B2ERP_B2B_PASS", "secret"},
+                                            {"B2B2ERP_XML_FILES", xml},
+                                            {"LANGUAGES", "8 38 "},
+                                            {"SYNC_KM", "1"},
+                                            {"SYNC_PHOTO", "1"},
+                                            {"B2B_WWW", "1"},
+                                            {"B2B2ERP_ERP_DB", erp},
+                                            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+                                            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
+    QString rest;
+    for (auto it = options.begin(); it != options.end(); ++it)
+        rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
+    writeFile(folder + "/settings.xml",
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
+                             "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                  .arg(folder, rest)
+                  .toUtf8());
 }
 
 } // namespace bench

@@ -29,50 +29,6 @@ namespace {
 constexpr qint64 FileBytes = 200LL * 1024 * 1024;
 constexpr qint64 PeakLimit = 256LL * 1024 * 1024;
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
-                   const QString& xml)
-{
-    const QMap<QString, QString> options = {{"B2B2ERP_B2B_HOST", host},
-                                            {"B2B2ERP_HOST_ERP", erpHost},
-                                            {"B2B2ERP_B2B_USER", "b2b"},
-                                            {"B2B2ERP_B2B_PASS", "secret"},
-                                            {"B2B2ERP_XML_FILES", xml},
-                                            {"LANGUAGES", "8 38 "},
-                                            {"SYNC_KM", "1"},
-                                            {"SYNC_PHOTO", "1"},
-                                            {"B2B_WWW", "1"},
-                                            {"B2B2ERP_ERP_DB", erp},
-                                            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
-                                            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
-    QString rest;
-    for (auto it = options.begin(); it != options.end(); ++it)
-        rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
-    writeFile(folder + "/settings.xml",
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                             "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
-                  .arg(folder, rest)
-                  .toUtf8());
-}
-
-// the process's peak resident memory since the last reset, in bytes
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
 void resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -142,13 +98,13 @@ int main(int argc, char* argv[])
         const QString platform = dir.file("platform");
         QDir().mkpath(platform + "/img");
         testsupport::FakeB2BServer server(platform);
-        writeFile(platform + "/img/p.png", testsupport::FakePicture("PNG", 1, 4096));
+        bench::writeFile(platform + "/img/p.png", testsupport::FakePicture("PNG", 1, 4096));
 
         const QString xml = dir.file("xml");
         QDir().mkpath(xml);
         const bench::Databases dbs(options.embedded);
         dbs.make("ERP.FDB", QStringLiteral("erp.sql,erp_products.sql"));
-        writeSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
+        bench::writeImportSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
         SetAppSettingsFile(dir.file("settings.xml"));
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
@@ -163,12 +119,12 @@ int main(int argc, char* argv[])
         RestLogIn();
 
         resetPeak();
-        const qint64 before = peakResident();
+        const qint64 before = bench::peakResident();
         QElapsedTimer t;
         t.start();
         const bool imported = ImportProductFile(QStringLiteral("0.xml"));
         const qint64 ms = t.elapsed();
-        const qint64 peak = peakResident();
+        const qint64 peak = bench::peakResident();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
 

@@ -30,38 +30,6 @@ constexpr int Products = 10000;
 constexpr int PerPart = 100;
 constexpr int PictureBytes = 4096;
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-void writeSettings(const QString& folder, const QString& host, const QString& erpHost, const QString& erp,
-                   const QString& xml)
-{
-    const QMap<QString, QString> options = {{"B2B2ERP_B2B_HOST", host},
-                                            {"B2B2ERP_HOST_ERP", erpHost},
-                                            {"B2B2ERP_B2B_USER", "b2b"},
-                                            {"B2B2ERP_B2B_PASS", "secret"},
-                                            {"B2B2ERP_XML_FILES", xml},
-                                            {"LANGUAGES", "8 38 "},
-                                            {"SYNC_KM", "1"},
-                                            {"SYNC_PHOTO", "1"},
-                                            {"B2B_WWW", "1"},
-                                            {"B2B2ERP_ERP_DB", erp},
-                                            {"B2B2ERP_ERP_USER", testsupport::adminUser()},
-                                            {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
-    QString rest;
-    for (auto it = options.begin(); it != options.end(); ++it)
-        rest += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
-    writeFile(folder + "/settings.xml",
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                             "<SYN_SERVICE LOG_FOLDER=\"%1\"><REST%2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
-                  .arg(folder, rest)
-                  .toUtf8());
-}
-
 QList<QDomElement> children(const QDomElement& e)
 {
     QList<QDomElement> out;
@@ -190,7 +158,7 @@ int main(int argc, char* argv[])
             p.unit = i % 3 ? QStringLiteral("szt") : QStringLiteral("kg");
             const QString name = QStringLiteral("img/%1.png").arg(i);
             // a small product thumbnail
-            writeFile(platform + "/" + name, testsupport::FakePicture("PNG", i, PictureBytes));
+            bench::writeFile(platform + "/" + name, testsupport::FakePicture("PNG", i, PictureBytes));
             p.picture = server.url(name);
             p.languages = {testsupport::FakeLanguage{
                                "PL",
@@ -219,7 +187,7 @@ int main(int argc, char* argv[])
         const QString importDb = dbs.make("ERP.FDB", fixture);
         const QString baselineDb = dbs.make("BASE.FDB", fixture);
         const QString copyDb = dbs.make("COPY.FDB", fixture);
-        writeSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
+        bench::writeImportSettings(dir.path(), server.host(), dbs.host(), dbs.path("ERP.FDB"), xml);
         SetAppSettingsFile(dir.file("settings.xml"));
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
