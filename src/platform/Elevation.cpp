@@ -1,0 +1,12 @@
+#include "platform/Elevation.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+bool IsProcessElevated()
+{
+    return geteuid() == 0;
+}
+
+} // namespace platform
