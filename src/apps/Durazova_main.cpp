@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
         return 2;
     AppSettings().SetStarApplication(true);
     QApplication::setApplicationName(QStringLiteral("DURAZOVA.SYN"));
-    QApplication::setApplicationDisplayName(QStringLiteral("DURAZOVA.SYN"));
+    // No display name: the desktop would append it to every window caption.
     InstallConsoleDialogs();
 
     TDM dm;
