@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTest>
 #include <QPushButton>
 #include <QWidget>
 
@@ -50,4 +51,24 @@ TEST(PlainFormBarTest, RunFormActionFindsNestedActionsAndSkipsDisabledOnes)
     action->setEnabled(false);
     EXPECT_FALSE(RunFormAction(&form, "acFORM_CANCEL"));
     EXPECT_EQ(runs, 1);
+}
+
+TEST(PlainFormBarTest, HotKeysOfTheRowsPressTheirButtons)
+{
+    QWidget form;
+    QStringList ran;
+    for (const char* name : {"acFORM_POST", "acFORM_CANCEL"}) {
+        auto* action = new QAction(&form);
+        action->setObjectName(QString::fromLatin1(name));
+        QObject::connect(action, &QAction::triggered, [&ran, name] { ran << QString::fromLatin1(name); });
+    }
+    const TPlainFormBars bars = BuildPlainFormBars(&form, BUTTON_FORM_GUI_SimpleDialog());
+    const auto buttons = bars.ButtonBar->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F12);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(ran, (QStringList{"acFORM_POST", "acFORM_CANCEL"}));
 }

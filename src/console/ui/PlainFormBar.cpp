@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -31,6 +33,18 @@ QWidget* makeBar(QWidget* Form, const QString& Name, std::vector<TGUIFormEnableA
                 RunFormAction(form, action);
         });
         layout->addWidget(button);
+        if (!row.ITEM_HOT_KEY.isEmpty()) {
+            // the rows say "ESC"; Qt knows the key as "Esc"
+            const QString key = row.ITEM_HOT_KEY.compare(QLatin1String("ESC"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral("Esc")
+                : row.ITEM_HOT_KEY;
+            auto* shortcut = new QShortcut(QKeySequence(key), button);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, bar, [form, action] {
+                if (form)
+                    RunFormAction(form, action);
+            });
+        }
     }
     layout->addStretch();
     return bar;

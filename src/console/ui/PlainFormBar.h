@@ -15,8 +15,8 @@ struct TPlainFormBars {
     QWidget* ButtonBar = nullptr; // rows of ITEM_TYPE 1
 };
 
-// Both bars as children of Form, buttons in ITEM_ID order with caption and hint; a click runs
-// RunFormAction with the row's ITEM_ACTION. The form places the bars in its layout.
+// Both bars as children of Form, buttons in ITEM_ID order with caption, hint and hot key; a
+// click runs RunFormAction with the row's ITEM_ACTION. The form places the bars in its layout.
 TPlainFormBars BuildPlainFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> Rows);
 
 // Triggers the enabled QAction among Form's descendants whose object name equals Name ignoring
