@@ -27,10 +27,7 @@ protected:
     std::vector<std::unique_ptr<QProcess>> processes;
 
     // the test's own program name, different in every test process
-    static QString probeName(const QString& tag)
-    {
-        return QStringLiteral("ktProbe%1%2").arg(::getpid()).arg(tag);
-    }
+    static QString probeName(const QString& tag) { return QStringLiteral("ktProbe%1%2").arg(::getpid()).arg(tag); }
 
     QString install(const QString& name)
     {
