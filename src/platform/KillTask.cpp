@@ -1,0 +1,119 @@
+#include "platform/KillTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QString kProc = QStringLiteral("/proc/");
+
+QString readLink(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink(name.constData(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
+        return QString();
+    return QFile::decodeName(QByteArray(buffer.data(), static_cast<qsizetype>(n)));
+}
+
+// The executable of the process: the target of its exe link (a replaced or removed program still
+// runs under its old name), else its argv[0]; empty for kernel threads.
+QString executableOf(const QString& pid)
+{
+    QString exe = readLink(kProc + pid + QStringLiteral("/exe"));
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (exe.endsWith(deleted))
+        exe.chop(deleted.size());
+    if (!exe.isEmpty())
+        return exe;
+    QFile cmdline(kProc + pid + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray args = cmdline.read(4096);
+    return QFile::decodeName(args.left(args.indexOf('\0') < 0 ? args.size() : args.indexOf('\0')));
+}
+
+bool matches(const QString& executable, const QString& name)
+{
+    return !executable.isEmpty() && (QFileInfo(executable).fileName().compare(name, Qt::CaseInsensitive) == 0 ||
+                                     executable.compare(name, Qt::CaseInsensitive) == 0);
+}
+
+// A zombie has ended; only its parent's wait is missing.
+bool running(pid_t pid)
+{
+    QFile stat(kProc + QString::number(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size())
+        return false;
+    const char state = text.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+// Waits until none of pids runs or Limit has passed; the ones still running.
+std::vector<pid_t> waitForEnd(std::vector<pid_t> pids, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::erase_if(pids, [](pid_t p) { return !running(p); });
+        if (pids.empty() || std::chrono::steady_clock::now() >= deadline)
+            return pids;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+bool KillTask(const QString& Name, std::chrono::milliseconds Grace)
+{
+    if (Name.isEmpty())
+        return false;
+    std::vector<pid_t> matched;
+    const QStringList entries = QDir(kProc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number || pid <= 0 || pid == ::getpid())
+            continue;
+        if (matches(executableOf(entry), Name))
+            matched.push_back(pid);
+    }
+    if (matched.empty())
+        return false;
+    std::sort(matched.begin(), matched.end());
+
+    std::vector<pid_t> signalled;
+    std::vector<pid_t> refused;
+    for (pid_t pid : matched) {
+        if (::kill(pid, SIGTERM) == 0)
+            signalled.push_back(pid);
+        else if (errno != ESRCH) // gone already counts as ended
+            refused.push_back(pid);
+    }
+    std::vector<pid_t> stubborn = waitForEnd(signalled, Grace);
+    for (pid_t pid : stubborn)
+        ::kill(pid, SIGKILL);
+    stubborn = waitForEnd(stubborn, std::chrono::seconds(1));
+
+    const pid_t last = matched.back();
+    return std::find(refused.begin(), refused.end(), last) == refused.end() &&
+           std::find(stubborn.begin(), stubborn.end(), last) == stubborn.end();
+}
+
+} // namespace platform

@@ -1,0 +1,150 @@
+// Real processes: copies of sleep under names of the test's own, so that nothing else of the
+// machine (nor the synchronisation program other tests run) is ended.
+#include "platform/KillTask.h"
+
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class KillTaskTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::vector<std::unique_ptr<QProcess>> processes;
+
+    // the test's own program name, different in every test process
+    static QString probeName(const QString& tag) { return QStringLiteral("ktProbe%1%2").arg(::getpid()).arg(tag); }
+
+    QString install(const QString& name)
+    {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        const QString path = dir.file(name);
+        if (!QFile::exists(path)) {
+            EXPECT_TRUE(QFile::copy(sleep, path)) << sleep.toStdString();
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return path;
+    }
+
+    QProcess& start(const QString& path, bool ignoreTerm = false)
+    {
+        auto p = std::make_unique<QProcess>();
+        if (ignoreTerm)
+            p->setChildProcessModifier([] { ::signal(SIGTERM, SIG_IGN); });
+        p->start(path, {QStringLiteral("60")});
+        EXPECT_TRUE(p->waitForStarted()) << path.toStdString();
+        processes.push_back(std::move(p));
+        return *processes.back();
+    }
+
+    // running and not a zombie waiting for this process to reap it
+    static bool alive(const QProcess& p)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const char state = text.at(text.lastIndexOf(')') + 2);
+        return state != 'Z' && state != 'X';
+    }
+
+    // ended by the signal given
+    static void expectEndedBy(QProcess& p, int signal)
+    {
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signal);
+    }
+};
+
+} // namespace
+
+TEST_F(KillTaskTest, EveryProcessOfTheNameEndsWhateverItsLetterCase)
+{
+    const QString name = probeName(QStringLiteral("Run"));
+    const QString path = install(name);
+    // names that contain the name are other programs
+    const QString longer = install(name + QStringLiteral("x"));
+    const QString prefixed = install(QStringLiteral("x") + name);
+    const QString suffixed = install(name + QStringLiteral(".bin"));
+    struct Case {
+        const char* label;
+        QString given;
+    };
+    const Case cases[] = {
+        {"file name", name},
+        {"upper case", name.toUpper()},
+        {"lower case", name.toLower()},
+        {"whole path", path},
+        {"whole path in upper case", path.toUpper()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        processes.clear();
+        QProcess& first = start(path);
+        QProcess& second = start(path);
+        QProcess& other1 = start(longer);
+        QProcess& other2 = start(prefixed);
+        QProcess& other3 = start(suffixed);
+        EXPECT_TRUE(platform::KillTask(c.given));
+        expectEndedBy(first, SIGTERM);
+        expectEndedBy(second, SIGTERM);
+        EXPECT_TRUE(alive(other1));
+        EXPECT_TRUE(alive(other2));
+        EXPECT_TRUE(alive(other3));
+    }
+}
+
+TEST_F(KillTaskTest, NoMatchGivesFalseAndEndsNothing)
+{
+    const QString name = probeName(QStringLiteral("Keep"));
+    const QString path = install(name);
+    QProcess& running = start(path);
+    const QString cases[] = {
+        QString(),
+        probeName(QStringLiteral("None")), // nothing of that name runs
+        name.left(name.size() - 1),
+        name + QStringLiteral(".exe"),
+        dir.path(), // the folder of the program
+        dir.path() + QStringLiteral("/") + name.toUpper() + QStringLiteral("/"),
+    };
+    for (const QString& given : cases) {
+        SCOPED_TRACE(given.toStdString());
+        EXPECT_FALSE(platform::KillTask(given));
+        EXPECT_TRUE(alive(running));
+    }
+}
+
+TEST_F(KillTaskTest, OneThatIgnoresTheRequestIsKilledAfterTheGrace)
+{
+    const QString path = install(probeName(QStringLiteral("Deaf")));
+    QProcess& polite = start(path);
+    QProcess& deaf = start(path, true);
+    EXPECT_TRUE(platform::KillTask(probeName(QStringLiteral("Deaf")), 200ms));
+    expectEndedBy(polite, SIGTERM);
+    expectEndedBy(deaf, SIGKILL);
+}
+
+TEST_F(KillTaskTest, ARemovedProgramStillEndsUnderItsName)
+{
+    const QString name = probeName(QStringLiteral("Gone"));
+    const QString path = install(name);
+    QProcess& p = start(path);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(platform::KillTask(name));
+    expectEndedBy(p, SIGTERM);
+}
