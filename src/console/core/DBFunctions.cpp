@@ -315,7 +315,7 @@ bool ExistsRecord(const QString& Column, const QString& TableName, const QVarian
 // ---------------------------------------------------------------------------------------------
 // Errors and retries
 
-QString ErrorText(const std::exception& E)
+QString ErrorBoxText(const std::exception& E)
 {
     if (const auto* e = dynamic_cast<const db::Error*>(&E))
         return QStringLiteral("Błąd serwera bazy danych: %1 (%2)").arg(e->message()).arg(e->errorCode());
@@ -330,7 +330,7 @@ void Error(std::exception_ptr E)
         std::rethrow_exception(E);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        ErrorBox(ErrorText(e));
+        ErrorBox(ErrorBoxText(e));
     } catch (...) {
         ErrorBox(QStringLiteral("Nieznany błąd"));
     }

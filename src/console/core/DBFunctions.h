@@ -77,7 +77,7 @@ bool ExistsRecord(const QString& Column, const QString& TableName, const QVarian
                   db::Transaction* Database = nullptr);
 
 // The text Error shows for an exception.
-QString ErrorText(const std::exception& E);
+QString ErrorBoxText(const std::exception& E);
 // Shows the exception (the one being handled when none is given) in the error box; nothing for
 // EAbort or no exception. Nothing leaves it.
 void Error(std::exception_ptr E = std::current_exception());
