@@ -256,6 +256,14 @@ void TfrmBaza::keyPressEvent(QKeyEvent* Event)
     Event->accept();
 }
 
+void TfrmBaza::closeEvent(QCloseEvent* Event)
+{
+    QWidget::closeEvent(Event);
+    // a closed window waits for its deletion; the next opening makes a new one
+    if (g_form == this)
+        g_form = nullptr;
+}
+
 void DisplaySynBazaForm(int Page)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
