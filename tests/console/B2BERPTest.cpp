@@ -1,6 +1,6 @@
 // The checks made before the console talks to the REST service or the ERP database.
-#include "ConsoleFixture.h"
 #include "console/core/B2BERP.h"
+#include "ConsoleFixture.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // The console's REST login, the languages request and the reading of its answer.
-#include "ConsoleFixture.h"
 #include "console/core/Baza.h"
+#include "ConsoleFixture.h"
 #include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 
@@ -107,8 +107,9 @@ TEST_F(BazaTest, LoginPostsTheStoredSettingsAndNeedsA32CharacterSession)
             EXPECT_TRUE(dialogs.calls.isEmpty());
         } else {
             ASSERT_EQ(dialogs.calls.size(), 1);
-            EXPECT_EQ(dialogs.calls[0].Text,
-                      "Nie określono danych użytkownika do zalogowania do hosta REST / B2B usługi synchronizacji daych ");
+            EXPECT_EQ(
+                dialogs.calls[0].Text,
+                "Nie określono danych użytkownika do zalogowania do hosta REST / B2B usługi synchronizacji daych ");
         }
         if (c.ok) {
             EXPECT_EQ(rest.sessionId, c.session);
@@ -193,4 +194,13 @@ TEST_F(BazaTest, HostCheckOfEachPage)
         SCOPED_TRACE(testing::Message() << c.page << " " << QStringList(c.values.values()).join(",").toStdString());
         EXPECT_EQ(Baza::HostsValid(c.page, c.values), c.ok);
     }
+}
+
+TEST_F(BazaTest, ABadTransferLimitIsShownBeforeAnythingIsSent)
+{
+    SaveSynServiceSettings("B2B2ERP_LOW_SPEED_LIMIT", "szybko");
+    EXPECT_FALSE(Baza::B2B2ErpAvailableLanguageVersions());
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_TRUE(dialogs.calls[0].Text.contains("B2B2ERP_LOW_SPEED_LIMIT")) << dialogs.calls[0].Text.toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
 }

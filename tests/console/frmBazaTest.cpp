@@ -1,9 +1,9 @@
 // The connection settings screen over a settings file of a temporary folder.
+#include "console/ui/frmBaza.h"
 #include "ConsoleFixture.h"
 #include "console/core/Baza.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/PlainFormBar.h"
-#include "console/ui/frmBaza.h"
 #include "support/FakeB2BServer.h"
 
 #include <QAction>
@@ -289,9 +289,9 @@ TEST_F(FrmBazaTest, ASecondOpeningBringsTheOpenWindowForwardOnItsPage)
     EXPECT_EQ(second->lbCaption->text(), "KONFIGURACJA FUNKCJONALNOŚCI B2B-2-ERP / REST");
     EXPECT_FALSE(second->isMinimized());
     const QWidgetList windows = QApplication::topLevelWidgets();
-    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                            [](QWidget* w) { return qobject_cast<TfrmBaza*>(w) != nullptr; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return qobject_cast<TfrmBaza*>(w) != nullptr; }),
+        1);
 
     second->close();
     ASSERT_TRUE(closed());
@@ -354,8 +354,15 @@ TEST_F(FrmBazaTest, TheRestTestUsesTheStoredLogin)
         {"unsaved wrong password", "secret", "zle", QString(32, 's'), {}, "PL=8\r\n", {Connected}, "secret", 1},
         {"unsaved right password", "zle", "secret", QString(32, 's'), {}, "PL=8\r\n", {LoginFailed}, "zle", 0},
         {"31 characters", "secret", "secret", QString(31, 's'), {}, "PL=8\r\n", {LoginFailed}, "secret", 0},
-        {"dropped", "secret", "secret", QString(64, 's'), {.dropMidAnswer = true}, "PL=8\r\n", {LoginFailed},
-         "secret", 0},
+        {"dropped",
+         "secret",
+         "secret",
+         QString(64, 's'),
+         {.dropMidAnswer = true},
+         "PL=8\r\n",
+         {LoginFailed},
+         "secret",
+         0},
         {"no password",
          "",
          "secret",

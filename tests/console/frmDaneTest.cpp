@@ -1,9 +1,9 @@
 // The synchronisation rules screen over a settings file of a temporary folder.
+#include "console/ui/frmDane.h"
 #include "ConsoleFixture.h"
 #include "console/core/Baza.h"
 #include "console/ui/OnOffSwitch.h"
 #include "console/ui/PlainFormBar.h"
-#include "console/ui/frmDane.h"
 #include "support/FakeB2BServer.h"
 
 #include <QApplication>
@@ -104,10 +104,7 @@ protected:
                        .arg(s->isChecked() ? "" : " off");
         return out;
     }
-    void fetch(TfrmDane* f)
-    {
-        f->btnPobierzREST->click();
-    }
+    void fetch(TfrmDane* f) { f->btnPobierzREST->click(); }
 };
 
 } // namespace
@@ -285,8 +282,7 @@ TEST_F(FrmDaneTest, AFailedFetchAddsNothingAndSays)
     } cases[] = {
         {"login refused", [](auto& s) { s.setLogin("b2b", "inne", QString(32, 'x')); }, {LoginFailed, RestBroken}},
         {"31 characters", [](auto& s) { s.setLogin("b2b", "secret", QString(31, 'x')); }, {LoginFailed, RestBroken}},
-        {"dropped login", [](auto& s) { s.setRule("/api/logIn", {.dropMidAnswer = true}); },
-         {LoginFailed, RestBroken}},
+        {"dropped login", [](auto& s) { s.setRule("/api/logIn", {.dropMidAnswer = true}); }, {LoginFailed, RestBroken}},
         // an answer whose first line has no language
         {"no languages", [](auto& s) { s.setLanguages("\r\nPL=8\r\n"); }, {RestBroken}},
         {"empty answer", [](auto& s) { s.setLanguages(""); }, {RestBroken}},

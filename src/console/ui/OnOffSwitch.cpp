@@ -38,8 +38,8 @@ void TOnOffSwitch::paintEvent(QPaintEvent*)
     f.setBold(true);
     p.setFont(f);
     p.setPen(on ? Qt::white : QColor(0x30, 0x30, 0x30));
-    const QRectF text = on ? QRectF(track.left() + 4, track.top(), track.width() - knob - 8, track.height())
-                           : QRectF(knobRect.right() + 2, track.top(), track.right() - knobRect.right() - 6,
-                                    track.height());
+    const QRectF text =
+        on ? QRectF(track.left() + 4, track.top(), track.width() - knob - 8, track.height())
+           : QRectF(knobRect.right() + 2, track.top(), track.right() - knobRect.right() - 6, track.height());
     p.drawText(text, Qt::AlignCenter, on ? QStringLiteral("TAK") : QStringLiteral("NIE"));
 }

@@ -107,9 +107,9 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
             edit->setEchoMode(QLineEdit::Password);
         if (f.Kind == Baza::TFieldKind::Folder || f.Kind == Baza::TFieldKind::File) {
             const bool folder = f.Kind == Baza::TFieldKind::Folder;
-            QAction* choose = edit->addAction(
-                style()->standardIcon(folder ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon),
-                QLineEdit::TrailingPosition);
+            QAction* choose =
+                edit->addAction(style()->standardIcon(folder ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon),
+                                QLineEdit::TrailingPosition);
             choose->setObjectName(QStringLiteral("choose_") + f.Control);
             const QString filter = f.Filter;
             QPointer<QLineEdit> target(edit);

@@ -103,8 +103,8 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* languages = new QFrame;
     languages->setObjectName(QStringLiteral("pnLanguages"));
     languages->setFrameShape(QFrame::StyledPanel);
-    const QString hint = QStringLiteral(
-        "Aby wyświetlić listę, pobierz dane na temat używanych języków korzystając z przycisku powyżej");
+    const QString hint =
+        QStringLiteral("Aby wyświetlić listę, pobierz dane na temat używanych języków korzystając z przycisku powyżej");
     languages->setToolTip(hint);
     auto* languagesLayout = new QVBoxLayout(languages);
     btnPobierzREST = new QPushButton(QStringLiteral("Pobierz z REST"), languages);
