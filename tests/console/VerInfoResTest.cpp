@@ -60,7 +60,8 @@ QByteArray Elf(const QList<QPair<QByteArray, QByteArray>>& Sections, quint64 Cla
     e.e_shnum = Elf64_Half(headers.size());
     e.e_shstrndx = Elf64_Half(headers.size() - 1);
     std::memcpy(out.data(), &e, sizeof e);
-    out += QByteArray(reinterpret_cast<const char*>(headers.constData()), headers.size() * qsizetype(sizeof(Elf64_Shdr)));
+    out +=
+        QByteArray(reinterpret_cast<const char*>(headers.constData()), headers.size() * qsizetype(sizeof(Elf64_Shdr)));
     return out;
 }
 
@@ -127,14 +128,24 @@ TEST_F(VerInfoResTest, MissingOrBrokenBlocksRaiseTheirErrors)
     } cases[] = {
         {"no file", [&] { return dir.file("none"); }, NoInfo, "Niedostępna informacja o wersji."},
         {"no ELF file", [&] { return file("#!/bin/sh\nexit 0\n"); }, NoInfo, "Niedostępna informacja o wersji."},
-        {"no section", [&] { return file(Elf({{".text", "code"}})); }, NoInfo, "Niedostępna informacja o wersji."},
+        {"no section",
+         [&] {
+             return file(Elf({{".text", "code"}}));
+         },
+         NoInfo, "Niedostępna informacja o wersji."},
         {"an empty section", [&] { return program(QByteArray()); }, NoInfo, "Niedostępna informacja o wersji."},
-        {"a section of another name", [&] { return file(Elf({{".verinfo2", good}})); }, NoInfo,
-         "Niedostępna informacja o wersji."},
+        {"a section of another name",
+         [&] {
+             return file(Elf({{".verinfo2", good}}));
+         },
+         NoInfo, "Niedostępna informacja o wersji."},
         {"a block cut short", [&] { return program(good.left(good.size() / 2)); }, Info,
          "Niedostępna informacja o wersji."},
-        {"a section past the file's end", [&] { return file(Elf({{VersionSectionName, good}}, 4096)); }, Info,
-         "Niedostępna informacja o wersji."},
+        {"a section past the file's end",
+         [&] {
+             return file(Elf({{VersionSectionName, good}}, 4096));
+         },
+         Info, "Niedostępna informacja o wersji."},
         {"no translation", [&] { return program(root(FixedFileInfo(b), false)); }, Info,
          "Brak informacji o wersji językowej."},
         {"a fixed block of 48 bytes", [&] { return program(root(FixedFileInfo(b).left(48), true)); }, NoFixed,
@@ -246,12 +257,12 @@ TEST_F(VerInfoResTest, AboutWindowListsTheKeysThatHaveValues)
     TExe_info_form form(program(BuildVersionBlock(b)));
     form.show();
     const QList<QPair<QString, QString>> expected{{"CompanyName", "Firma"},
-                                                 {"Comments", "Uwagi"},
-                                                 {"Autor", "Jan"},
-                                                 {"Wersja pliku", "11.65.0.0"},
-                                                 {"Wersja produktu", "2.3.4.5"},
-                                                 {"Znaczniki", "Pre-release, Wersja testowa"},
-                                                 {"System operacyjny", "Przeznaczona dla Win32 API w Windows NT"}};
+                                                  {"Comments", "Uwagi"},
+                                                  {"Autor", "Jan"},
+                                                  {"Wersja pliku", "11.65.0.0"},
+                                                  {"Wersja produktu", "2.3.4.5"},
+                                                  {"Znaczniki", "Pre-release, Wersja testowa"},
+                                                  {"System operacyjny", "Przeznaczona dla Win32 API w Windows NT"}};
     EXPECT_EQ(Rows(form), expected);
     EXPECT_EQ(form.windowTitle(), "O PROGRAMIE");
     // shown again, listed once

@@ -8,8 +8,8 @@
 #include <cstring>
 
 const char* const VerNameArray[VerInfoTypeCount] = {
-    "CompanyName",      "FileDescription", "FileVersion", "InternalName",   "LegalCopyright",
-    "LegalTrademarks",  "OriginalFilename", "ProductName", "ProductVersion", "Comments",
+    "CompanyName",     "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright",
+    "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments",
 };
 
 namespace {
@@ -25,9 +25,15 @@ qsizetype Align4(qsizetype Offset)
     return (Offset + 3) & ~qsizetype(3);
 }
 
+// Little-endian numbers of the block, read a byte at a time: the callers check the bounds.
 quint16 Word(const QByteArray& Buffer, qsizetype Offset)
 {
-    return qFromLittleEndian<quint16>(Buffer.constData() + Offset);
+    return quint16(uchar(Buffer.at(Offset)) | uchar(Buffer.at(Offset + 1)) << 8);
+}
+
+quint32 DWord(const QByteArray& Buffer, qsizetype Offset)
+{
+    return quint32(Word(Buffer, Offset)) | quint32(Word(Buffer, Offset + 2)) << 16;
 }
 
 void PutWord(QByteArray& Buffer, qsizetype Offset, quint16 Value)
@@ -110,7 +116,7 @@ TVerInfoRes::TVerInfoRes(const QString& FileName) : FFileName(FileName)
     qsizetype at = 0, length = 0;
     if (!Query(QStringLiteral("\\VarFileInfo\\Translation"), at, length) || length < 4)
         throw EVerInfoError(QStringLiteral("Brak informacji o wersji językowej."));
-    TransTable = qFromLittleEndian<quint32>(RezBuffer.constData() + at);
+    TransTable = DWord(RezBuffer, at);
 
     if (!Query(QStringLiteral("\\"), at, length) || length < FixedFileInfoSize)
         throw eNoFixeVerInfo(QStringLiteral("Brak informacji \"Fixed File Info\""));
@@ -154,7 +160,7 @@ bool TVerInfoRes::Query(const QString& Path, qsizetype& Offset, qsizetype& Size)
 
 quint32 TVerInfoRes::FixedWord(int Index) const
 {
-    return qFromLittleEndian<quint32>(RezBuffer.constData() + FixedFileInfoBuf + Index * 4);
+    return DWord(RezBuffer, FixedFileInfoBuf + Index * 4);
 }
 
 QString TVerInfoRes::GetPreDefKeyString(TVerInfoType Key) const
@@ -267,13 +273,14 @@ QByteArray BuildVersionBlock(const TVersionBlock& Block)
         table.Children << TVersionNode{key, Utf16z(value), true, {}};
     QByteArray translation(4, '\0');
     qToLittleEndian(quint32(Block.Language) | quint32(Block.CodePage) << 16, translation.data());
-    const TVersionNode root{
-        QStringLiteral("VS_VERSION_INFO"),
-        FixedFileInfo(Block),
-        false,
-        {TVersionNode{QStringLiteral("StringFileInfo"), {}, true, {table}},
-         TVersionNode{QStringLiteral("VarFileInfo"), {}, true,
-                      {TVersionNode{QStringLiteral("Translation"), translation, false, {}}}}}};
+    const TVersionNode root{QStringLiteral("VS_VERSION_INFO"),
+                            FixedFileInfo(Block),
+                            false,
+                            {TVersionNode{QStringLiteral("StringFileInfo"), {}, true, {table}},
+                             TVersionNode{QStringLiteral("VarFileInfo"),
+                                          {},
+                                          true,
+                                          {TVersionNode{QStringLiteral("Translation"), translation, false, {}}}}}};
     return EncodeVersionNode(root);
 }
 

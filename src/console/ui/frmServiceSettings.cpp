@@ -70,8 +70,8 @@ bool ServiceSettingsInit()
     CheckServiceStatus();
     switch (ServiceStatus()) {
     case 0:
-        Komunikat(QString(), QStringLiteral("Błąd sprawdzenia statusu usługi harmonogramu zadań !"), QStringLiteral("I"),
-                  1);
+        Komunikat(QString(), QStringLiteral("Błąd sprawdzenia statusu usługi harmonogramu zadań !"),
+                  QStringLiteral("I"), 1);
         return false;
     case 5:
         return true;
@@ -103,9 +103,8 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     folderLayout->addWidget(edServiceLogFolder);
     folderLayout->addWidget(btnServiceLogFolder);
 
-    auto* numbersGroup =
-        new QGroupBox(QStringLiteral("U S Ł U G A   H A R M O N O G R A M U   Z A D A Ń   D U R A Z O V A S Y N S R V"),
-                      this);
+    auto* numbersGroup = new QGroupBox(
+        QStringLiteral("U S Ł U G A   H A R M O N O G R A M U   Z A D A Ń   D U R A Z O V A S Y N S R V"), this);
     edServiceStartDelay = NumberField(numbersGroup, "edServiceStartDelay");
     edServiceInterval = NumberField(numbersGroup, "edServiceInterval");
     edServiceRefreshInterval = NumberField(numbersGroup, "edServiceRefreshInterval");
