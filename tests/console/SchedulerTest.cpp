@@ -1,5 +1,10 @@
 #include "ConsoleFixture.h"
 #include "common/Clock.h"
+#include "common/MiscTools.h"
+#include "console/core/uServiceStatus.h"
+#include "support/Programs.h"
+
+#include <QFile>
 
 #include <optional>
 
@@ -403,4 +408,77 @@ TEST_F(ConsoleScheduleTest, TimersAsDeclared)
     EXPECT_EQ(dm->TimerRefreshSheduler.interval(), 900000);
     EXPECT_FALSE(dm->IBDSScheduler.Active());
     EXPECT_EQ(dm->cdsActiveTasks.RecordCount(), 0);
+}
+
+// Server mode over the local server, as a "-h" start finds it: settings.xml names the database,
+// nobody has logged in.
+class ConsoleServerModeTest : public ConsoleTest {
+protected:
+    testsupport::ServerDir server;
+    QString users;
+
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        const QString file = server.path() + QStringLiteral("/USERS.GDB");
+        testsupport::makeUsersDatabase(file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                        QFile::ReadOther | QFile::WriteOther);
+        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        testsupport::writeSettings(dir.path(), server.path());
+        SetAppSettingsFile(dir.file("settings.xml"));
+        SetNowFunction([] { return at(2024, 5, 10, 10); });
+        const int task = testsupport::runSql(users,
+            "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP) "
+            "values ('2024-05-01 12:00', 0, 1, 10, 1) returning KLUCZ")
+                             .at(0)
+                             .at(0)
+                             .toInt();
+        testsupport::runSql(users, QStringLiteral("insert into SYN_HARMONOGRAM_POZYCJE (ZADANIE, PODATNIK) "
+                                                  "values (%1, 1337)")
+                                       .arg(task));
+    }
+    void TearDown() override
+    {
+        SetNowFunction({});
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(ConsoleServerModeTest, OnlyAHeadlessStartOnTheHostComputerBuildsTheDueTable)
+{
+    struct Case {
+        const char* name;
+        bool startScheduler;
+        QString hostRow;
+        const char* title;
+    };
+    const QString me = GetComputerNetName();
+    const Case cases[] = {
+        {"no -h, this computer the host", false, me, "DURAZOVA.SYN"},
+        {"-h, this computer the host", true, me, "DURAZOVA.SYN-Serwer"},
+        {"-h, another computer the host", true, me + "X", "DURAZOVA.SYN"},
+        {"-h, the service here", true, "SERVICE:" + me, "DURAZOVA.SYN"},
+        {"-h, no host row", true, QString(), "DURAZOVA.SYN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::runSql(users, "delete from SYN_SETTINGS");
+        if (!c.hostRow.isNull())
+            testsupport::runSql(users, "insert into SYN_SETTINGS (SERVER_NAME) values (:N)", {{"N", c.hostRow}});
+        CheckServiceStatus(); // no data module: back to not determined
+        AppSettings().SetStartScheduler(c.startScheduler);
+        TDM dm;
+
+        EXPECT_EQ(dm.StartServerMode(), c.title);
+        const bool host = QString(c.title).endsWith("Serwer");
+        EXPECT_EQ(dm.IBDBDurazovaA.isConnected(), c.startScheduler);
+        EXPECT_EQ(dm.cdsActiveTasks.RecordCount(), host ? 1 : 0);
+        EXPECT_EQ(dm.TimerExecuteTask.isActive(), host);
+        EXPECT_EQ(dm.TimerRefreshSheduler.isActive(), host);
+        if (host) {
+            EXPECT_EQ(dm.TimerRefreshSheduler.interval(), 600000);
+        }
+    }
+    AppSettings().SetStartScheduler(false);
 }

@@ -104,6 +104,12 @@ public:
     // starts nothing.
     void TimerExecuteTaskTimer();
     void TimerRefreshShedulerTimer();
+    // Server mode, decided once when the main window is made: with the settings' StartScheduler
+    // ("-h") set and this computer the console scheduler host (ServiceStatus 3), StartScheduler
+    // and "DURAZOVA.SYN-Serwer"; else both timers off and "DURAZOVA.SYN". The result is the
+    // application's title. A "-h" start has no login: IBDBDurazovaA is connected here first when
+    // it is not. Connection and read failures are raised.
+    QString StartServerMode();
 
 private:
     void OpenScheduler();

@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
+#include "console/core/uServiceStatus.h"
 
 #include <utility>
 
@@ -459,4 +460,20 @@ void TDM::TimerExecuteTaskTimer()
 {
     // The console starts no run from its due pairs (the service and the user do): the tick
     // leaves the table and the database as they are.
+}
+
+QString TDM::StartServerMode()
+{
+    if (AppSettings().StartScheduler()) {
+        // a "-h" start skips the login, which would have connected
+        if (!IBDBDurazovaA.isConnected())
+            ConnectIBDBDurazovaA();
+        if (ServiceStatus() == 3) {
+            StartScheduler();
+            return QStringLiteral("DURAZOVA.SYN-Serwer");
+        }
+    }
+    TimerExecuteTask.stop();
+    TimerRefreshSheduler.stop();
+    return QStringLiteral("DURAZOVA.SYN");
 }
