@@ -317,6 +317,8 @@ TEST_F(ConsoleScheduleTest, DeleteTaskOnAnEmptyListAndOnADatabaseError)
     exec("create trigger KEEP_POS for SYN_HARMONOGRAM_POZYCJE before delete as begin exception E_KEEP; end");
     dm->GetAllTask();
     EXPECT_FALSE(dm->DeleteTask(task));
+    // the next writer's commit must find nothing left of the failed delete
+    CommitTransaction(dm->IBTransactionUsers);
     EXPECT_EQ(ints("select KLUCZ from SYN_HARMONOGRAM"), QList<int>{task});
     EXPECT_EQ(ints("select ZADANIE from SYN_HARMONOGRAM_POZYCJE"), QList<int>{task});
     EXPECT_GE(dm->IBDSScheduler.Find({"KLUCZ"}, {task}), 0);
