@@ -67,10 +67,11 @@ protected:
     }
     int addTask(const QDateTime& start, const QVariant& cykl, const QVariant& count, int status, int typ)
     {
-        return testsupport::runSql(users,
-                                   "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
-                                   "TYP, CZAS_ZMIANY) values (:S, :C, :N, 'INNY', :ST, :T, '2020-01-01') returning KLUCZ",
-                                   {{"S", start}, {"C", cykl}, {"N", count}, {"ST", status}, {"T", typ}})
+        return testsupport::runSql(
+                   users,
+                   "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
+                   "TYP, CZAS_ZMIANY) values (:S, :C, :N, 'INNY', :ST, :T, '2020-01-01') returning KLUCZ",
+                   {{"S", start}, {"C", cykl}, {"N", count}, {"ST", status}, {"T", typ}})
             .at(0)
             .at(0)
             .toInt();
@@ -135,8 +136,8 @@ TEST_F(AddEditTaskTest, NewTaskRowsAsTheFormSetsThem)
         });
         AddNewTask();
 
-        EXPECT_EQ(seen, (QStringList{"DODAWANIE ZADANIA HARMONOGRAMU", "Dodane do harmonogramu systemu Windows", "0",
-                            "0"}));
+        EXPECT_EQ(seen,
+                  (QStringList{"DODAWANIE ZADANIA HARMONOGRAMU", "Dodane do harmonogramu systemu Windows", "0", "0"}));
         const QList<QVariantList> t = tasks();
         ASSERT_EQ(t.size(), 1);
         EXPECT_EQ(t[0][1].toDateTime(), at(2019, 3, 15, 8, 30));
@@ -268,8 +269,8 @@ TEST_F(AddEditTaskTest, EditLoadsTheRowAndSavesItUnderItsKey)
         EXPECT_EQ(EditTask(key), 1);
 
         const auto yesNo = [](bool on) { return on ? QString("TAK") : QString("NIE"); };
-        QStringList expected{"EDYCJA ZADANIA HARMONOGRAMU", "2019-01-07", "06:15",
-                             QString::number(!c.cykl.isNull()), QString::number(c.status)};
+        QStringList expected{"EDYCJA ZADANIA HARMONOGRAMU", "2019-01-07", "06:15", QString::number(!c.cykl.isNull()),
+                             QString::number(c.status)};
         if (!c.cykl.isNull())
             expected << QStringList{"Dzienny", "Tygodniowy", "Miesięczny"}.at(c.cykl.toInt()) << c.count.toString()
                      << GetCycleCaption(c.cykl.toInt(), c.count.toInt());
@@ -358,7 +359,8 @@ TEST_F(AddEditTaskTest, FailedSaveRollsBackBothRowsAndKeepsTheDialog)
         std::function<int()> run;
     };
     const Case cases[] = {
-        {"add", [] {
+        {"add",
+         [] {
              AddNewTask();
              return 0;
          }},

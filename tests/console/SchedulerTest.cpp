@@ -32,9 +32,9 @@ TEST(ConsoleScheduleTextsTest, CycleCaptions)
         const char* caption;
     };
     const Case cases[] = {
-        {cyDays, 1, "dzień"}, {cyDays, 2, "dni"},     {cyDays, 0, "dni"},   {cyWeeks, 1, "tydz."},
-        {cyWeeks, 3, "tyg."}, {cyMonaths, 1, "mies."}, {cyMonaths, 12, "mies."}, {cyNone, 1, ""},
-        {3, 1, ""},
+        {cyDays, 1, "dzień"},     {cyDays, 2, "dni"},   {cyDays, 0, "dni"},
+        {cyWeeks, 1, "tydz."},    {cyWeeks, 3, "tyg."}, {cyMonaths, 1, "mies."},
+        {cyMonaths, 12, "mies."}, {cyNone, 1, ""},      {3, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cycle << " x " << c.count);
@@ -60,46 +60,46 @@ TEST(ConsoleScheduleTextsTest, RowsReadAtAFixedMoment)
     const QVariant none;
     const Case cases[] = {
         // an occurrence that already passed today moves to tomorrow
-        {"daily asked at 10:00", at(2019, 1, 1, 8), 0, 1, 0, at(2024, 5, 10, 10), "start 08:00, co 1 dzień, od 01-01-2019",
-            at(2024, 5, 11, 8), "2024-05-11 08:00:00", ""},
+        {"daily asked at 10:00", at(2019, 1, 1, 8), 0, 1, 0, at(2024, 5, 10, 10),
+         "start 08:00, co 1 dzień, od 01-01-2019", at(2024, 5, 11, 8), "2024-05-11 08:00:00", ""},
         {"daily asked before its hour", at(2019, 1, 1, 8), 0, 1, 0, at(2024, 5, 10, 7, 59),
-            "start 08:00, co 1 dzień, od 01-01-2019", at(2024, 5, 10, 8), "2024-05-10 08:00:00", ""},
+         "start 08:00, co 1 dzień, od 01-01-2019", at(2024, 5, 10, 8), "2024-05-10 08:00:00", ""},
         // the month length is January's once for all: 31 Jan + 31 = 3 Mar, + 31 = 3 Apr
         {"monthly from 31 January", at(2019, 1, 31, 9, 5), 2, 1, 0, at(2019, 3, 5, 12),
-            "start 09:05, co 1 mies., od 31-01-2019", at(2019, 4, 3, 9, 5), "2019-04-03 09:05:00", ""},
+         "start 09:05, co 1 mies., od 31-01-2019", at(2019, 4, 3, 9, 5), "2019-04-03 09:05:00", ""},
         {"monthly from 31 January, two months", at(2019, 1, 31, 9, 5), 2, 2, 0, at(2019, 2, 1),
-            "start 09:05, co 2 mies., od 31-01-2019", at(2019, 3, 31, 9, 5), "2019-03-31 09:05:00", ""},
+         "start 09:05, co 2 mies., od 31-01-2019", at(2019, 3, 31, 9, 5), "2019-03-31 09:05:00", ""},
         // exactly at an occurrence: strictly after it is the next one
         {"weekly every 2 at its moment", at(2019, 1, 7, 6, 15), 1, 2, 0, at(2019, 1, 21, 6, 15),
-            "start 06:15, co 2 tyg., od 07-01-2019", at(2019, 2, 4, 6, 15), "2019-02-04 06:15:00", ""},
+         "start 06:15, co 2 tyg., od 07-01-2019", at(2019, 2, 4, 6, 15), "2019-02-04 06:15:00", ""},
         {"windows task, status 12", at(2019, 1, 7, 6, 15), 1, 1, 12, at(2019, 1, 8),
-            "Zadanie Windows : start 06:15, co 1 tydz., od 07-01-2019", at(2019, 1, 14, 6, 15), "2019-01-14 06:15:00",
-            "Zadanie Windows"},
-        {"past one-off", at(2019, 2, 1, 13, 45), none, 0, 0, at(2019, 3, 1), "01-02-2019 o 13:45", at(2019, 2, 1, 13, 45),
-            "Zadanie zakończone", ""},
+         "Zadanie Windows : start 06:15, co 1 tydz., od 07-01-2019", at(2019, 1, 14, 6, 15), "2019-01-14 06:15:00",
+         "Zadanie Windows"},
+        {"past one-off", at(2019, 2, 1, 13, 45), none, 0, 0, at(2019, 3, 1), "01-02-2019 o 13:45",
+         at(2019, 2, 1, 13, 45), "Zadanie zakończone", ""},
         {"future one-off", at(2019, 2, 1, 13, 45), none, none, 10, at(2019, 1, 1),
-            "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "2019-02-01 13:45:00", "Zadanie Windows"},
+         "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "2019-02-01 13:45:00", "Zadanie Windows"},
         {"done, status 20", at(2019, 2, 1, 13, 45), none, none, 20, at(2019, 1, 1),
-            "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "Zadanie wykonane", "Zadanie Windows"},
+         "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "Zadanie wykonane", "Zadanie Windows"},
         {"done and past, status 20", at(2019, 2, 1, 13, 45), none, none, 20, at(2019, 3, 1),
-            "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "Zadanie zakończone", "Zadanie Windows"},
+         "Zadanie Windows : 01-02-2019 o 13:45", at(2019, 2, 1, 13, 45), "Zadanie zakończone", "Zadanie Windows"},
         // empty CYKL reads as days for the next run, while the text is a one-off's
         {"no unit, a count", at(2019, 1, 1, 8), none, 3, 0, at(2019, 1, 2), "01-01-2019 o 08:00", at(2019, 1, 4, 8),
-            "2019-01-04 08:00:00", ""},
+         "2019-01-04 08:00:00", ""},
         // the unit is the low 8 bits; the caption is of the whole value
         {"unit 256 is days", at(2019, 1, 1, 8), 256, 3, 0, at(2019, 1, 2), "start 08:00, co 3 , od 01-01-2019",
-            at(2019, 1, 4, 8), "2019-01-04 08:00:00", ""},
+         at(2019, 1, 4, 8), "2019-01-04 08:00:00", ""},
         {"unknown unit", at(2019, 1, 1, 8), 7, 3, 0, at(2019, 1, 2), "start 08:00, co 3 , od 01-01-2019",
-            at(2019, 1, 1, 8), "Zadanie zakończone", ""},
+         at(2019, 1, 1, 8), "Zadanie zakończone", ""},
         {"count 0", at(2019, 1, 1, 8), 0, 0, 0, at(2019, 1, 2), "start 08:00, co 0 dni, od 01-01-2019",
-            at(2019, 1, 1, 8), "Zadanie zakończone", ""},
+         at(2019, 1, 1, 8), "Zadanie zakończone", ""},
         {"negative count", at(2019, 1, 1, 8), 1, -4, 0, at(2019, 1, 2), "start 08:00, co -4 tyg., od 01-01-2019",
-            at(2019, 1, 1, 8), "Zadanie zakończone", ""},
+         at(2019, 1, 1, 8), "Zadanie zakończone", ""},
         // a cycle beyond the calendar: no second run (and no overflow on the way)
         {"cycle beyond the calendar", at(2019, 1, 1, 8), 1, 2000000000, 0, at(2019, 1, 2),
-            "start 08:00, co 2000000000 tyg., od 01-01-2019", QDateTime(), "", ""},
+         "start 08:00, co 2000000000 tyg., od 01-01-2019", QDateTime(), "", ""},
         {"cycle beyond the calendar, not yet started", at(2019, 1, 1, 8), 2, 2000000000, 0, at(2018, 1, 1),
-            "start 08:00, co 2000000000 mies., od 01-01-2019", at(2019, 1, 1, 8), "2019-01-01 08:00:00", ""},
+         "start 08:00, co 2000000000 mies., od 01-01-2019", at(2019, 1, 1, 8), "2019-01-01 08:00:00", ""},
         {"no start", none, 0, 1, 0, at(2019, 1, 2), "", QDateTime(), "", ""},
         {"zero start", at(1899, 12, 30), 0, 1, 0, at(2019, 1, 2), "", QDateTime(), "", ""},
         {"no start, status 25", none, 0, 1, 25, at(2019, 1, 2), "", QDateTime(), "Zadanie wykonane", "Zadanie Windows"},
@@ -128,9 +128,7 @@ TEST(ConsoleScheduleTextsTest, ModelShowsDisplayTextsAndLabels)
     t.AppendRow({7, "ADMIN", 1, 12, QVariant(), at(2019, 2, 1, 13, 45), QVariant(), QVariant(), at(2019, 1, 2, 3, 4)});
     SchedulerCalcFields(t, 0, Now());
     TSchedulerModel model(t);
-    const auto text = [&](const char* name) {
-        return model.data(model.index(0, t.ColumnIndex(name))).toString();
-    };
+    const auto text = [&](const char* name) { return model.data(model.index(0, t.ColumnIndex(name))).toString(); };
     const auto label = [&](const char* name) {
         return model.headerData(t.ColumnIndex(name), Qt::Horizontal).toString();
     };
@@ -165,26 +163,34 @@ protected:
     int addTask(const QDateTime& start, const QVariant& cykl, const QVariant& count, int status,
                 const QString& creator = "ADMIN")
     {
-        return testsupport::runSql(users, "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP) "
-                    "values (:S, :C, :N, :T, :ST, 1) returning KLUCZ",
-                    {{"S", start.isValid() ? QVariant(start) : QVariant()}, {"C", cykl}, {"N", count}, {"T", creator}, {"ST", status}})
+        return testsupport::runSql(
+                   users,
+                   "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP) "
+                   "values (:S, :C, :N, :T, :ST, 1) returning KLUCZ",
+                   {{"S", start.isValid() ? QVariant(start) : QVariant()},
+                    {"C", cykl},
+                    {"N", count},
+                    {"T", creator},
+                    {"ST", status}})
             .at(0)
             .at(0)
             .toInt();
     }
     int addPosition(int task, int payer)
     {
-        return testsupport::runSql(users, "insert into SYN_HARMONOGRAM_POZYCJE (ZADANIE, PODATNIK) values (:Z, :P) returning KLUCZ",
-                    {{"Z", task}, {"P", payer}})
+        return testsupport::runSql(
+                   users, "insert into SYN_HARMONOGRAM_POZYCJE (ZADANIE, PODATNIK) values (:Z, :P) returning KLUCZ",
+                   {{"Z", task}, {"P", payer}})
             .at(0)
             .at(0)
             .toInt();
     }
     int addLog(const QDateTime& started, int pair, int payer, const QVariant& result)
     {
-        return testsupport::runSql(users, "insert into SYN_HARMONOGRAM_LOGI (ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, "
-                    "STATUS_WYKONANIA) values (:S, :Z, :P, :W) returning KLUCZ",
-                    {{"S", started}, {"Z", pair}, {"P", payer}, {"W", result}})
+        return testsupport::runSql(users,
+                                   "insert into SYN_HARMONOGRAM_LOGI (ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, "
+                                   "STATUS_WYKONANIA) values (:S, :Z, :P, :W) returning KLUCZ",
+                                   {{"S", started}, {"Z", pair}, {"P", payer}, {"W", result}})
             .at(0)
             .at(0)
             .toInt();
@@ -200,8 +206,8 @@ protected:
 
 TEST_F(ConsoleScheduleTest, ListsLiveRowsByStartWithTodayFilterAndKeepsTheCursor)
 {
-    const int tomorrow = addTask(at(2019, 1, 1, 8), 0, 1, 10);  // 08:00 has passed today
-    const int today = addTask(at(2024, 5, 1, 12), 0, 1, 10);    // 12:00 today
+    const int tomorrow = addTask(at(2019, 1, 1, 8), 0, 1, 10); // 08:00 has passed today
+    const int today = addTask(at(2024, 5, 1, 12), 0, 1, 10);   // 12:00 today
     const int deleted = addTask(at(2024, 5, 10, 11), QVariant(), QVariant(), -1);
     const int done = addTask(at(2018, 6, 1, 9), QVariant(), QVariant(), 20);
     const int noStart = addTask(QDateTime(), 0, 1, 0);
@@ -212,12 +218,12 @@ TEST_F(ConsoleScheduleTest, ListsLiveRowsByStartWithTodayFilterAndKeepsTheCursor
     EXPECT_EQ(dm->taskFilter, tfAllTask);
     // NULL sorts first in ascending order
     EXPECT_EQ(column(list, "KLUCZ"), (QStringList{QString::number(noStart), QString::number(done),
-                                          QString::number(tomorrow), QString::number(today)}));
-    EXPECT_EQ(column(list, "HARMONOGRAM"),
-        (QStringList{"", "Zadanie Windows : 01-06-2018 o 09:00", "Zadanie Windows : start 08:00, co 1 dzień, od 01-01-2019",
-            "Zadanie Windows : start 12:00, co 1 dzień, od 01-05-2024"}));
+                                                  QString::number(tomorrow), QString::number(today)}));
+    EXPECT_EQ(column(list, "HARMONOGRAM"), (QStringList{"", "Zadanie Windows : 01-06-2018 o 09:00",
+                                                        "Zadanie Windows : start 08:00, co 1 dzień, od 01-01-2019",
+                                                        "Zadanie Windows : start 12:00, co 1 dzień, od 01-05-2024"}));
     EXPECT_EQ(column(list, "NASTEPNE_URUCHOMIENIE"),
-        (QStringList{"", "2018-06-01 09:00:00.0000", "2024-05-11 08:00:00.0000", "2024-05-10 12:00:00.0000"}));
+              (QStringList{"", "2018-06-01 09:00:00.0000", "2024-05-11 08:00:00.0000", "2024-05-10 12:00:00.0000"}));
 
     ASSERT_TRUE(list.Locate({"KLUCZ"}, {today}));
     dm->GetTodayTasks();
@@ -251,10 +257,8 @@ TEST_F(ConsoleScheduleTest, DeleteTask)
         bool deleted;
     };
     const Case cases[] = {
-        {"windows task, status 12", 12, true, true, true},
-        {"plain task, status 2", 2, true, true, true},
-        {"without a handler", 2, std::nullopt, true, true},
-        {"refused", 2, false, true, false},
+        {"windows task, status 12", 12, true, true, true},  {"plain task, status 2", 2, true, true, true},
+        {"without a handler", 2, std::nullopt, true, true}, {"refused", 2, false, true, false},
         {"not in the list", 2, true, false, false},
     };
     for (const Case& c : cases) {
@@ -280,9 +284,9 @@ TEST_F(ConsoleScheduleTest, DeleteTask)
         EXPECT_EQ(dm->DeleteTask(task), c.deleted);
         EXPECT_EQ(asked, c.allow ? 1 : 0);
         EXPECT_EQ(ints("select ZADANIE from SYN_HARMONOGRAM_POZYCJE order by KLUCZ"),
-            (c.deleted ? QList<int>{other} : QList<int>{task, task, other}));
-        const auto stored = rows(QStringLiteral("select STATUS, CZAS_ROZPOCZECIA from SYN_HARMONOGRAM where KLUCZ = %1")
-                                     .arg(task));
+                  (c.deleted ? QList<int>{other} : QList<int>{task, task, other}));
+        const auto stored =
+            rows(QStringLiteral("select STATUS, CZAS_ROZPOCZECIA from SYN_HARMONOGRAM where KLUCZ = %1").arg(task));
         if (c.deleted && c.status >= 10) {
             // kept for the service, which removes its Windows tasks
             ASSERT_EQ(stored.size(), 1);
@@ -295,7 +299,7 @@ TEST_F(ConsoleScheduleTest, DeleteTask)
             EXPECT_EQ(stored.at(0).at(0).toInt(), c.targetIsListed ? c.status : -1);
         }
         EXPECT_EQ(ints("select STATUS from SYN_HARMONOGRAM where KLUCZ = " + QString::number(other)),
-            QList<int>{c.status});
+                  QList<int>{c.status});
         EXPECT_EQ(dm->IBDSScheduler.Find({"KLUCZ"}, {task}) >= 0, !c.deleted && c.targetIsListed);
         EXPECT_TRUE(dialogs.calls.isEmpty());
     }
@@ -345,7 +349,7 @@ TEST_F(ConsoleScheduleTest, StartSchedulerCollectsTodaysPairsNotYetDone)
 
     const TLocalTable& due = dm->cdsActiveTasks;
     EXPECT_EQ(column(due, "IdZadania"),
-        (QStringList{QString::number(failedToday), QString::number(notRun), QString::number(ranYesterday)}));
+              (QStringList{QString::number(failedToday), QString::number(notRun), QString::number(ranYesterday)}));
     EXPECT_EQ(column(due, "IdPodatnika"), (QStringList{"7", "8", "9"}));
     EXPECT_EQ(column(due, "IdLoga"), (QStringList{QString::number(failedLog), "-1", "-1"}));
     EXPECT_EQ(column(due, "Wykonane"), (QStringList{"0", "0", "0"}));
@@ -430,9 +434,9 @@ protected:
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         SetNowFunction([] { return at(2024, 5, 10, 10); });
-        const int task = testsupport::runSql(users,
-            "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP) "
-            "values ('2024-05-01 12:00', 0, 1, 10, 1) returning KLUCZ")
+        const int task = testsupport::runSql(
+                             users, "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP) "
+                                    "values ('2024-05-01 12:00', 0, 1, 10, 1) returning KLUCZ")
                              .at(0)
                              .at(0)
                              .toInt();

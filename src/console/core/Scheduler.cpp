@@ -258,10 +258,8 @@ QList<TLocalColumn> ActiveTaskColumns()
 {
     using K = db::FieldInfo::Kind;
     return {
-        {QStringLiteral("CzasAktywacji"), K::Timestamp},
-        {QStringLiteral("IdZadania"), K::Integer},
-        {QStringLiteral("IdPodatnika"), K::Integer},
-        {QStringLiteral("IdLoga"), K::Integer},
+        {QStringLiteral("CzasAktywacji"), K::Timestamp}, {QStringLiteral("IdZadania"), K::Integer},
+        {QStringLiteral("IdPodatnika"), K::Integer},     {QStringLiteral("IdLoga"), K::Integer},
         {QStringLiteral("Wykonane"), K::Integer},
     };
 }
@@ -317,7 +315,8 @@ void TDM::OpenScheduler()
 TLocalTable& TDM::GetAllTask()
 {
     // noted before the filter goes: switching it off moves the cursor to the first row
-    const QVariant key = IBDSScheduler.CurrentRow() >= 0 ? IBDSScheduler.FieldByName(QStringLiteral("KLUCZ")) : QVariant();
+    const QVariant key =
+        IBDSScheduler.CurrentRow() >= 0 ? IBDSScheduler.FieldByName(QStringLiteral("KLUCZ")) : QVariant();
     taskFilter = tfAllTask;
     IBDSScheduler.SetFiltered(false);
     ControlsDisabled guard(IBDSScheduler);
@@ -331,9 +330,8 @@ TLocalTable& TDM::GetTodayTasks()
 {
     GetAllTask();
     taskFilter = tfTodayTasks;
-    IBDSScheduler.SetFilter([this](const TLocalRecord& r) {
-        return acceptsTask(taskFilter, r.Value(colNASTEPNE_URUCHOMIENIE), Now());
-    });
+    IBDSScheduler.SetFilter(
+        [this](const TLocalRecord& r) { return acceptsTask(taskFilter, r.Value(colNASTEPNE_URUCHOMIENIE), Now()); });
     IBDSScheduler.SetFiltered(true);
     return IBDSScheduler;
 }

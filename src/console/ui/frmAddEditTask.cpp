@@ -31,12 +31,12 @@ namespace {
 // the one tax payer a task of this editor runs for
 constexpr int kTaxPayer = 1337;
 
-const QString kInsertTask = QStringLiteral(
-    "insert into SYN_HARMONOGRAM\n"
-    "(CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY)\n"
-    "values\n"
-    "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
-    "returning KLUCZ");
+const QString kInsertTask =
+    QStringLiteral("insert into SYN_HARMONOGRAM\n"
+                   "(CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY)\n"
+                   "values\n"
+                   "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
+                   "returning KLUCZ");
 // a row deleted meanwhile (STATUS -1, or gone) is not brought back: it is inserted anew
 const QString kUpdateTask = QStringLiteral(
     "update SYN_HARMONOGRAM set\n"
@@ -141,11 +141,14 @@ TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
     syncB2B->setObjectName(QStringLiteral("syncB2B"));
     auto* model = new QGroupBox(QStringLiteral("OKREŚLENIE JAKI MODEL SYNCHRONIZACJI MA BYĆ URUCHOMIONY"), this);
     auto* modelLayout = new QGridLayout(model);
-    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-ERP "), syncData, model), 0, 0);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-ERP "), syncData, model), 0,
+                           0);
     modelLayout->addWidget(syncData, 0, 1);
-    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu ERP-2-B2B"), syncPDF, model), 1, 0);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu ERP-2-B2B"), syncPDF, model), 1,
+                           0);
     modelLayout->addWidget(syncPDF, 1, 1);
-    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-B2B"), syncB2B, model), 2, 0);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-B2B"), syncB2B, model), 2,
+                           0);
     modelLayout->addWidget(syncB2B, 2, 1);
 
     acFORM_POST = new QAction(QStringLiteral("Zapisz"), this);
@@ -243,8 +246,8 @@ int TAddEditTaskForm::AppendDate(const QDateTime& Start)
         q.setParam(QStringLiteral("CYKL"), chkCycle->isChecked() ? QVariant(cbCycle->currentIndex()) : QVariant());
         q.setParam(QStringLiteral("CZESTOTLIWOSC"), chkCycle->isChecked() ? QVariant(txtRepeat->value()) : QVariant());
         q.setParam(QStringLiteral("TWORCA"), AppSettings().UserName());
-        q.setParam(QStringLiteral("STATUS"), (cbCompressed->isChecked() ? 1 : 0) +
-                                                 (cbWindowsTask->currentIndex() == 1 ? 10 : 0));
+        q.setParam(QStringLiteral("STATUS"),
+                   (cbCompressed->isChecked() ? 1 : 0) + (cbWindowsTask->currentIndex() == 1 ? 10 : 0));
         q.setParam(QStringLiteral("TYP"),
                    (syncData->IsOn() ? 1 : 0) + (syncPDF->IsOn() ? 2 : 0) + (syncB2B->IsOn() ? 4 : 0));
         q.setParam(QStringLiteral("CZAS_ZMIANY"), Now());
