@@ -12,6 +12,29 @@
 #include <QFile>
 #include <QImage>
 
+// A small square of one colour, stored in the format given.
+inline QByteArray picture(const QColor& colour, const char* format = "PNG")
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The colour of a picture's middle, each channel brought to 0, 128 or 255 (JPEG shifts them a
+// little); invalid for no picture.
+inline QColor colourOf(const QImage& image)
+{
+    if (image.isNull())
+        return QColor();
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    const auto level = [](int v) { return v < 64 ? 0 : v < 192 ? 128 : 255; };
+    return QColor(level(c.red()), level(c.green()), level(c.blue()));
+}
+
 class AppGUIPicturesTest : public DataModuleTest {
 protected:
     void SetUp() override
@@ -22,22 +45,6 @@ protected:
         db::Attachment att;
         att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
         db::runScript(att, QString::fromUtf8(f.readAll()));
-    }
-
-    static QByteArray picture(const QColor& colour, const char* format = "PNG")
-    {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    }
-    // the colour of a picture's middle; invalid for no picture
-    static QColor colourOf(const QImage& image)
-    {
-        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
     }
 
     void addPicture(int imageId, const QVariant& bytes)
