@@ -175,9 +175,12 @@ QByteArray Picture(QColor colour, TSign sign)
         p.drawLine(QPointF(12, 24), QPointF(36, 24));
         break;
     case TSign::Edit:
-        p.drawLine(QPointF(14, 34), QPointF(33, 15));
-        p.drawLine(QPointF(12, 36), QPointF(14, 34));
-        p.drawLine(QPointF(12, 38), QPointF(36, 38));
+        // a pencil: the shaft, then its point
+        p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(19, 29), QPointF(33, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(12, 36), QPointF(14.5, 28.5), QPointF(19.5, 33.5)}));
         break;
     case TSign::Remove:
         p.drawLine(QPointF(15, 15), QPointF(33, 33));
