@@ -22,8 +22,9 @@ inline TLocalTable MakeActionTable(const QList<TActionRow>& Rows)
 {
     using Kind = db::FieldInfo::Kind;
     TLocalTable t({TLocalColumn{"ITEM_TAG", Kind::Integer}, TLocalColumn{"ITEM_ACTION", Kind::Text, true, 100},
-                   TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_HINT", Kind::Text, true, 200},
-                   TLocalColumn{"ITEM_VISIBLE", Kind::Integer}, TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100},
+                   TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100},
+                   TLocalColumn{"ITEM_HINT", Kind::Text, true, 200}, TLocalColumn{"ITEM_VISIBLE", Kind::Integer},
+                   TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100},
                    TLocalColumn{"ITEM_SECTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_SECTION_ID", Kind::Integer},
                    TLocalColumn{"SECTION_ID", Kind::Integer}, TLocalColumn{"ITEM_IMAGE_ID", Kind::Integer}});
     for (const TActionRow& r : Rows)

@@ -161,8 +161,7 @@ TEST_F(AppGUIPicturesTest, SinglePictureByCaption)
     };
     const QList<Case> cases = {
         {"a prepared list box keeps its look", "USER_LOGIN_IMAGE", true, Qt::magenta, 102, true},
-        {"otherwise one screen-sized item without text", "USER_LOGIN_IMAGE", false, Qt::magenta, screen.width(),
-         false},
+        {"otherwise one screen-sized item without text", "USER_LOGIN_IMAGE", false, Qt::magenta, screen.width(), false},
         {"no such picture: the list box as it was", "BRAK", false, QColor(), 102, true},
         {"a quote in the caption is only a letter", "O'Brien", true, QColor(), 102, true},
     };
@@ -204,17 +203,21 @@ TEST_F(AppGUIPicturesTest, BackgroundPictureOnlyWhenTheUserAsksForIt)
         QColor colour;
     };
     const QList<Case> cases = {
-        {"flag 1 with a picture", "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START, "
-                                  "APP_BACKGROUND_IMAGE) VALUES (0, 3, 1, :PICTURE)",
+        {"flag 1 with a picture",
+         "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START, "
+         "APP_BACKGROUND_IMAGE) VALUES (0, 3, 1, :PICTURE)",
          true, Qt::darkGreen},
-        {"flag 0 with a picture", "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START, "
-                                  "APP_BACKGROUND_IMAGE) VALUES (0, 3, 0, :PICTURE)",
+        {"flag 0 with a picture",
+         "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START, "
+         "APP_BACKGROUND_IMAGE) VALUES (0, 3, 0, :PICTURE)",
          false, QColor()},
-        {"no flag with a picture", "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, APP_BACKGROUND_IMAGE) "
-                                   "VALUES (0, 3, :PICTURE)",
+        {"no flag with a picture",
+         "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, APP_BACKGROUND_IMAGE) "
+         "VALUES (0, 3, :PICTURE)",
          false, QColor()},
-        {"flag 1 without a picture", "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START) "
-                                     "VALUES (0, 3, 1)",
+        {"flag 1 without a picture",
+         "INSERT INTO SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, HIDE_EXP_IMAGE_ON_START) "
+         "VALUES (0, 3, 1)",
          false, QColor()},
         {"no row", "", false, QColor()},
     };

@@ -10,7 +10,7 @@ namespace {
 
 TEST(AppGUICodesTest, AlignmentAndNavigatorCodes)
 {
-    const QList<QPair<int, TAlign>> aligns = {{-1, alNone}, {0, alNone},   {1, alTop},   {2, alBottom}, {3, alLeft},
+    const QList<QPair<int, TAlign>> aligns = {{-1, alNone}, {0, alNone},   {1, alTop},    {2, alBottom}, {3, alLeft},
                                               {4, alRight}, {5, alClient}, {6, alCustom}, {7, alNone}};
     for (const auto& [code, align] : aligns)
         EXPECT_EQ(SetAlignType(code), align) << code;
@@ -61,9 +61,9 @@ TEST(AppGUICodesTest, LabelsOfTheCodesAndUnknownValuesKeepTheCallersText)
 
 TEST(AppGUICodesTest, YesOnlyForOne)
 {
-    const QList<QPair<QVariant, bool>> cases = {{1, true},          {QStringLiteral("1"), true}, {0, false},
-                                                {2, false},         {-1, false},                 {QVariant(), false},
-                                                {QString(), false}, {QStringLiteral("x"), false}};
+    const QList<QPair<QVariant, bool>> cases = {
+        {1, true},   {QStringLiteral("1"), true}, {0, false},         {2, false},
+        {-1, false}, {QVariant(), false},         {QString(), false}, {QStringLiteral("x"), false}};
     for (const auto& [value, yes] : cases)
         EXPECT_EQ(IsYes(value), yes) << value.toString().toStdString();
 }
@@ -71,14 +71,9 @@ TEST(AppGUICodesTest, YesOnlyForOne)
 TEST(AppGUICodesTest, KindOfAListBoxFromItsName)
 {
     const QList<QPair<QString, TItemGraphicElementType>> cases = {
-        {"EXPMENU", uiExp},
-        {"lbAppMenuExpMenu", uiExp}, // the expand menu's word is tested first
-        {"ATabAppMenu", uiApp},
-        {"APPTAB_APPDB", uiApp}, // section list boxes carry no kind word
-        {"imgGUImage", uiGUImage},
-        {"frmFormGui1", uiFormGUI},
-        {"pnFORMBTN", uiFormBtn},
-        {"", uiApp},
+        {"EXPMENU", uiExp},        {"lbAppMenuExpMenu", uiExp}, // the expand menu's word is tested first
+        {"ATabAppMenu", uiApp},    {"APPTAB_APPDB", uiApp},     // section list boxes carry no kind word
+        {"imgGUImage", uiGUImage}, {"frmFormGui1", uiFormGUI},  {"pnFORMBTN", uiFormBtn}, {"", uiApp},
         {"POPUP_1", uiApp},
     };
     for (const auto& [name, kind] : cases)

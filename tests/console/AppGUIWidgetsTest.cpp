@@ -196,12 +196,8 @@ TEST(AppGUIMenuPanelTest, ExpandMenusAreHiddenAndGivenToTheForm)
         bool hidden;
     };
     const QList<Case> cases = {
-        {"ExtTab1", &inner, true},
-        {"EXTTABMENU", &form, true},
-        {"exttab", &inner, true},
-        {"APPTAB__DANE_", &inner, false},
-        {"lbEXTTAB", &inner, false},
-        {"EXTTA", &form, false},
+        {"ExtTab1", &inner, true},        {"EXTTABMENU", &form, true}, {"exttab", &inner, true},
+        {"APPTAB__DANE_", &inner, false}, {"lbEXTTAB", &inner, false}, {"EXTTA", &form, false},
     };
     QList<ImageListBox*> boxes;
     for (const Case& c : cases) {

@@ -49,8 +49,7 @@ protected:
 
     void addPicture(int imageId, const QVariant& bytes)
     {
-        testsupport::runSql(users,
-                            "INSERT INTO APP_IMAGE (KLUCZ, IMAGE_ID, ITEM_IMAGE) VALUES (:ID, :ID, :PICTURE)",
+        testsupport::runSql(users, "INSERT INTO APP_IMAGE (KLUCZ, IMAGE_ID, ITEM_IMAGE) VALUES (:ID, :ID, :PICTURE)",
                             {{"ID", imageId}, {"PICTURE", bytes}});
     }
     void addCaptionPicture(const QString& caption, const QVariant& bytes)

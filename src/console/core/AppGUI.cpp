@@ -193,7 +193,8 @@ void setIfPresent(TLocalTable& local, const QString& column, const QVariant& val
 }
 
 // edit mode, the work, then post and edit mode again whatever the work did
-template <typename Work> void inEdit(TLocalTable& local, Work work)
+template <typename Work>
+void inEdit(TLocalTable& local, Work work)
 {
     local.Edit();
     try {
@@ -311,8 +312,7 @@ QString SetSqlExpression(const QList<int>& Tags, TLocalTable& LocalActionTable)
     return QStringLiteral(" and a.ITEM_IMAGE_ID in (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags,
-                                   TLocalTable& LocalActionTable)
+std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable)
 {
     const bool formButtons = Kind == uiFormGUI || Kind == uiFormBtn;
     QString sql = QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n");

@@ -104,5 +104,4 @@ QString SetSqlExpression(const QList<int>& Tags, TLocalTable& LocalActionTable);
 // The picture query of a kind of list box (ITEM_TAG, ITEM_IMAGE, ITEM_IMAGE_ID of the menu
 // buttons, or of the form buttons for uiFormGUI and uiFormBtn) with the filter of the tags,
 // opened on the data module's user transaction. Errors are raised.
-std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags,
-                                   TLocalTable& LocalActionTable);
+std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable);

@@ -131,8 +131,8 @@ void PaintUserGraphicInterface(QWidget*, ImageListBox* GraphicElementType,
         return;
     box->setCursor(Qt::PointingHandCursor);
     box->SetShowHint(true);
-    const bool withControl = ItemGraphicElementType == uiFormGUI &&
-                             LocalActionTable.ColumnIndex(QStringLiteral("CONTROL")) >= 0;
+    const bool withControl =
+        ItemGraphicElementType == uiFormGUI && LocalActionTable.ColumnIndex(QStringLiteral("CONTROL")) >= 0;
     box->BeginUpdate();
     for (int i = 0; i < box->ItemCount(); ++i) {
         ImageListBoxItem* item = box->Item(i);
@@ -161,8 +161,8 @@ void LoadButtonToTabPager(TabPager* Pager, TLocalTable& InputGUISettings, TLocal
             if (auto* inner = qobject_cast<TabPager*>(w))
                 inner->setVisible(true);
             else if (auto* box = qobject_cast<ImageListBox*>(w))
-                PaintUserGraphicInterface(Pager, box, GetItemGraphicElementType(box->objectName()),
-                                          InputGUISettings, LocalActionTable);
+                PaintUserGraphicInterface(Pager, box, GetItemGraphicElementType(box->objectName()), InputGUISettings,
+                                          LocalActionTable);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -205,8 +205,8 @@ void SetUserApplicationGUI(QWidget* AppUserGUI, TLocalTable& InputGUISettings, T
             for (ImageListBox* box : AppUserGUI->findChildren<ImageListBox*>(name))
                 delete box;
         HideApplicationSplash(AppUserGUI);
-        LoadButtonToTabPager(AppUserGUI->findChild<TabPager*>(QString::fromLatin1(kApplicationPager)),
-                             InputGUISettings, LocalActionTable);
+        LoadButtonToTabPager(AppUserGUI->findChild<TabPager*>(QString::fromLatin1(kApplicationPager)), InputGUISettings,
+                             LocalActionTable);
     } catch (...) {
         // the window keeps what was painted so far
     }
@@ -242,7 +242,8 @@ void LoadUserGUI(QWidget* MainForm, int UserIDLogin, TLocalTable& LocalActionTab
 void GetAllImage(QWidget* UserGUI, TLocalTable& LocalActionTable)
 {
     const QList<ImageListBox*> boxes = listBoxesOf(UserGUI);
-    const TItemGraphicElementType kind = boxes.isEmpty() ? uiApp : GetItemGraphicElementType(boxes.first()->objectName());
+    const TItemGraphicElementType kind =
+        boxes.isEmpty() ? uiApp : GetItemGraphicElementType(boxes.first()->objectName());
     QList<int> tags;
     for (ImageListBox* box : boxes)
         for (int i = 0; i < box->ItemCount(); ++i)
