@@ -16,6 +16,8 @@ struct TActionRow {
     QString HotKey = QString();
     QVariant ImageId = QVariant();
     QString Action = QString();
+    QString Section = QString();
+    int SectionOrder = 0; // ITEM_SECTION_ID
 };
 
 inline TLocalTable MakeActionTable(const QList<TActionRow>& Rows)
@@ -28,7 +30,7 @@ inline TLocalTable MakeActionTable(const QList<TActionRow>& Rows)
                    TLocalColumn{"ITEM_SECTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_SECTION_ID", Kind::Integer},
                    TLocalColumn{"SECTION_ID", Kind::Integer}, TLocalColumn{"ITEM_IMAGE_ID", Kind::Integer}});
     for (const TActionRow& r : Rows)
-        t.AppendRow({r.Tag, r.Action, r.Caption, r.Hint, r.Visible, r.HotKey, QString(), 0, 0, r.ImageId});
+        t.AppendRow({r.Tag, r.Action, r.Caption, r.Hint, r.Visible, r.HotKey, r.Section, r.SectionOrder, 0, r.ImageId});
     t.First();
     return t;
 }

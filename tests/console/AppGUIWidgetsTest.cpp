@@ -7,6 +7,7 @@
 #include "console/ui/ExpanderPanel.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/TabPager.h"
+#include "console/ui/UserGUIWidgets.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -96,7 +97,32 @@ TEST_F(AppGUIWidgetsTest, LookAppliedToTheMenusOfTheMainWindow)
     EXPECT_FALSE(actions.ControlsDisabled());
 }
 
-TEST_F(AppGUIWidgetsTest, LoadingTheLookWritesNothingAndShowsTheBackgroundOnlyWhenAsked)
+// A main window as the console makes it before the first load: the menu panel and the background
+// picture, no menu yet.
+struct TBareMainWindow {
+    QWidget window;
+    ExpanderPanel* panel = new ExpanderPanel(&window);
+    ImageListBox* background = new ImageListBox(&window);
+
+    TBareMainWindow()
+    {
+        panel->setObjectName("AppGUIPanel");
+        background->setObjectName("APPTABGUImage");
+        panel->setGeometry(0, 0, 640, 200);
+        window.resize(640, 480);
+        window.show();
+    }
+    // the items of the section page whose caption is given
+    ImageListBox* section(const QString& caption) const
+    {
+        for (int i = 0; ATabPager && i < ATabPager->PageCount(); ++i)
+            if (ATabPager->Page(i)->Caption() == caption)
+                return ATabPager->Page(i)->findChild<ImageListBox*>();
+        return nullptr;
+    }
+};
+
+TEST_F(AppGUIWidgetsTest, LoadingBuildsAndPaintsTheUsersMenuWritesNoLookAndShowsTheBackgroundOnlyWhenAsked)
 {
     struct Case {
         const char* what;
@@ -121,12 +147,26 @@ TEST_F(AppGUIWidgetsTest, LoadingTheLookWritesNothingAndShowsTheBackgroundOnlyWh
             testsupport::runSql(users, c.insert, {{"PICTURE", picture(Qt::darkGreen)}});
         const auto before = rows("SELECT COUNT(*) FROM SYN_GUI_UZYTKOWNIK")[0][0];
 
-        TMainWindowParts w;
-        TLocalTable actions = menuActions();
+        TBareMainWindow w;
+        TLocalTable actions = MakeActionTable({
+            {4, "B2B-2-ERP synchronizuj", "Rozpoczyna proces", 1, "F5", 391, "acSYN_B2B_2_ERP", "APPDATA", 3},
+            {6, "Dodaj nowe zadanie", "Dodaje nowe zadanie", 1, "", 303, "acSheduleAdd", "APPSHEDULE", 0},
+        });
         LoadUserGUI(&w.window, 3, actions);
 
         EXPECT_EQ(rows("SELECT COUNT(*) FROM SYN_GUI_UZYTKOWNIK")[0][0], before);
-        EXPECT_EQ(w.section->Item(0)->Hint(), "Rozpoczyna proces [F5]");
+        ASSERT_TRUE(ATabPager);
+        EXPECT_TRUE(w.window.isAncestorOf(ATabPager));
+        EXPECT_TRUE(ATabPager->isVisible());
+        ImageListBox* data = w.section(" DANE ");
+        ImageListBox* schedule = w.section(" HARMONOGRAM ");
+        ASSERT_TRUE(data && schedule);
+        ASSERT_EQ(data->ItemCount(), 1);
+        EXPECT_EQ(data->Item(0)->Caption(), "B2B-2-ERP synchronizuj");
+        EXPECT_EQ(data->Item(0)->Hint(), "Rozpoczyna proces [F5]");
+        EXPECT_EQ(colourOf(data->Item(0)->Picture()), QColor(Qt::red));
+        ASSERT_EQ(schedule->ItemCount(), 1);
+        EXPECT_EQ(colourOf(schedule->Item(0)->Picture()), QColor(Qt::blue));
         EXPECT_TRUE(w.panel->isVisible());
         EXPECT_EQ(w.background->isVisible(), c.background);
         if (c.background) {
@@ -142,18 +182,21 @@ TEST_F(AppGUIWidgetsTest, NothingLeavesTheLoadWhenTheDatabaseFails)
 {
     exec("DROP TABLE APP_IMAGE");
     exec("DROP TABLE SYN_GUI_UZYTKOWNIK");
-    TMainWindowParts w;
     TLocalTable actions = menuActions();
-    EXPECT_NO_THROW(LoadUserGUI(&w.window, 3, actions));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(actions.ControlsDisabled());
-    EXPECT_TRUE(w.section->Item(0)->Picture().isNull());
+    {
+        TBareMainWindow bare;
+        EXPECT_NO_THROW(LoadUserGUI(&bare.window, 3, actions));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(actions.ControlsDisabled());
+    }
 
+    TMainWindowParts w;
     TLocalTable settings;
     GetLocalTableFieldsDefinition(dm->T_USER_GUI, settings);
     EXPECT_NO_THROW(SetUserApplicationGUI(&w.window, settings, actions));
     EXPECT_TRUE(w.panel->isVisible());
     EXPECT_EQ(w.section->Item(0)->Caption(), "B2B-2-ERP synchronizuj");
+    EXPECT_TRUE(w.section->Item(0)->Picture().isNull());
 }
 
 TEST(AppGUIMenuPanelTest, ShowAndHideTheMenuPanelAndTheBackground)

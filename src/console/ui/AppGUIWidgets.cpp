@@ -3,6 +3,7 @@
 #include "console/core/DBFunctions.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/TabPager.h"
+#include "console/ui/UserGUIWidgets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -228,6 +229,7 @@ void LoadUserGUI(QWidget* MainForm, int UserIDLogin, TLocalTable& LocalActionTab
         DisplayApplicationSplash(MainForm);
         TEnableControls disabled(LocalActionTable);
         LoadUserGUISettings(UserIDLogin, local);
+        LoadUserGraphicInterfaceStructure(MainForm, UserIDLogin, LocalActionTable);
         SetUserApplicationGUI(MainForm, local, LocalActionTable);
     } catch (...) {
         // whatever was painted stays

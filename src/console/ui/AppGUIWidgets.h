@@ -45,8 +45,9 @@ void LoadButtonToTabPager(TabPager* Pager, TLocalTable& InputGUISettings, TLocal
 // finally the pictures, and the menu panel shown. Nothing is raised.
 void SetUserApplicationGUI(QWidget* AppUserGUI, TLocalTable& InputGUISettings, TLocalTable& LocalActionTable);
 
-// The user's look record loaded (new-user values when there is none, nothing written) and
-// applied to the main window; finally the background picture. Nothing is raised.
+// The user's look record loaded (new-user values when there is none, nothing written), the
+// user's menu built on the main window's menu panel (console/ui/UserGUIWidgets.h) and the look
+// applied to it; finally the background picture. Nothing is raised.
 void LoadUserGUI(QWidget* MainForm, int UserIDLogin, TLocalTable& LocalActionTable);
 
 // ---------------------------------------------------------------------------------------------
