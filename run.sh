@@ -42,6 +42,8 @@ fi
 if [ "${1:-}" = "--console" ]; then
   # a user database without the suite's user table gets one user; its password shows only now
   "$BIN/syn-local-run" console-user "$SETTINGS"
+  # and the suite's picture store, with pictures of the built-in menu buttons and the login
+  "$BIN/syn-local-run" console-images "$SETTINGS" "$ROOT"
   echo "Durazova.syn runs until its window is closed."
   rc=0
   "$BIN/Durazova.syn" || rc=$?

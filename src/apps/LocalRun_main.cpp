@@ -6,16 +6,26 @@
 //                                       points B2B-2-ERP at a B2B service for the coming run
 //   console-user SETTINGS_XML           a user database without UZYTKOWNICY gets the table and
 //                                       one user of a random password; prints login and password
+//   console-images SETTINGS_XML CHECKOUT_FOLDER
+//                                       a user database without the suite's picture store gets it
+//                                       with pictures of the built-in menu buttons and the login
 #include "common/PasswordDigest.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
 #include "db/Metadata.h"
+#include "db/Script.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -124,6 +134,141 @@ int ConsoleUser()
     return 0;
 }
 
+// The pictures of the local default: a rounded square in the colour of the button's section with
+// a white sign. Drawn without text, so no font is needed.
+enum class TSign { Database, Rules, ToErp, ToB2B, Add, Edit, Remove, Gear, Log, User };
+
+QByteArray Picture(QColor colour, TSign sign)
+{
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (sign) {
+    case TSign::Database:
+        p.drawEllipse(QRectF(13, 10, 22, 8));
+        p.drawLine(QPointF(13, 14), QPointF(13, 34));
+        p.drawLine(QPointF(35, 14), QPointF(35, 34));
+        p.drawArc(QRectF(13, 30, 22, 8), 180 * 16, 180 * 16);
+        break;
+    case TSign::Rules:
+        for (int y : {15, 24, 33}) {
+            p.drawPoint(QPointF(14, y));
+            p.drawLine(QPointF(21, y), QPointF(35, y));
+        }
+        break;
+    case TSign::ToErp:
+    case TSign::ToB2B: {
+        const bool right = sign == TSign::ToErp;
+        const qreal tip = right ? 36 : 12, tail = right ? 12 : 36, back = right ? 28 : 20;
+        p.drawLine(QPointF(tail, 24), QPointF(tip, 24));
+        p.drawPolyline(QPolygonF({QPointF(back, 15), QPointF(tip, 24), QPointF(back, 33)}));
+        break;
+    }
+    case TSign::Add:
+        p.drawLine(QPointF(24, 12), QPointF(24, 36));
+        p.drawLine(QPointF(12, 24), QPointF(36, 24));
+        break;
+    case TSign::Edit:
+        // a pencil: the shaft, then its point
+        p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(19, 29), QPointF(33, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(12, 36), QPointF(14.5, 28.5), QPointF(19.5, 33.5)}));
+        break;
+    case TSign::Remove:
+        p.drawLine(QPointF(15, 15), QPointF(33, 33));
+        p.drawLine(QPointF(33, 15), QPointF(15, 33));
+        break;
+    case TSign::Gear:
+        p.drawEllipse(QPointF(24, 24), 8, 8);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(24, 24);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, 9), QPointF(0, 14));
+            p.restore();
+        }
+        break;
+    case TSign::Log:
+        p.drawRect(QRectF(14, 10, 20, 28));
+        for (int y : {18, 24, 30})
+            p.drawLine(QPointF(19, y), QPointF(29, y));
+        break;
+    case TSign::User: {
+        p.drawEllipse(QPointF(24, 17), 6, 6);
+        QPainterPath shoulders;
+        shoulders.moveTo(12, 38);
+        shoulders.cubicTo(12, 26, 36, 26, 36, 38);
+        p.drawPath(shoulders);
+        break;
+    }
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The suite's picture store is someone else's table: made only where the user database has none.
+int ConsoleImages(const QString& checkout)
+{
+    TSettings& s = AppSettings();
+    db::Attachment att;
+    att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
+    {
+        db::Transaction tr(att, true);
+        tr.start();
+        if (db::IsTableExists(tr, QStringLiteral("APP_IMAGE")))
+            return 0;
+    }
+    QFile ddl(checkout + QStringLiteral("/tests/fixtures/app_image.sql"));
+    if (!ddl.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + ddl.fileName().toStdString());
+    db::runScript(att, QString::fromUtf8(ddl.readAll()));
+
+    const QColor database(0x2f, 0x6f, 0xb5), data(0x3a, 0x9a, 0x5b), schedule(0xe0, 0x8a, 0x1e),
+        tools(0x6d, 0x5c, 0x9e);
+    const struct {
+        int id;
+        QColor colour;
+        TSign sign;
+    } buttons[] = {
+        {393, database, TSign::Database}, {394, database, TSign::Database}, {390, data, TSign::Rules},
+        {391, data, TSign::ToErp},        {392, data, TSign::ToB2B},        {303, schedule, TSign::Add},
+        {304, schedule, TSign::Edit},     {305, schedule, TSign::Remove},   {363, tools, TSign::Gear},
+        {446, tools, TSign::Log},
+    };
+    db::Transaction tr(att);
+    tr.start();
+    db::Query q(tr, QStringLiteral("INSERT INTO APP_IMAGE (KLUCZ, UZYTKOWNIK, ITEM_CAPTION, APP_IMAGE, IMAGE_ID, "
+                                   "ITEM_IMAGE) VALUES (:KLUCZ, NULL, :CAPTION, :PICTURE, :IMAGE_ID, :ITEM_IMAGE)"));
+    int key = 0;
+    for (const auto& b : buttons) {
+        q.clearParams();
+        q.setParam(QStringLiteral("KLUCZ"), ++key);
+        q.setParam(QStringLiteral("IMAGE_ID"), b.id);
+        q.setParam(QStringLiteral("ITEM_IMAGE"), Picture(b.colour, b.sign));
+        q.execute();
+    }
+    q.clearParams();
+    q.setParam(QStringLiteral("KLUCZ"), ++key);
+    q.setParam(QStringLiteral("CAPTION"), QStringLiteral("USER_LOGIN_IMAGE"));
+    q.setParam(QStringLiteral("PICTURE"), Picture(database, TSign::User));
+    q.execute();
+    tr.commit();
+    say(QStringLiteral("Picture store APP_IMAGE made with %1 pictures").arg(key));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -134,14 +279,16 @@ int main(int argc, char* argv[])
     const bool known = (command == QLatin1String("rows") && args.size() == 4) ||
                        (command == QLatin1String("sample-erp") && args.size() == 3) ||
                        (command == QLatin1String("point-b2b") && args.size() == 6) ||
-                       (command == QLatin1String("console-user") && args.size() == 3);
+                       (command == QLatin1String("console-user") && args.size() == 3) ||
+                       (command == QLatin1String("console-images") && args.size() == 4);
     if (!known) {
         std::fprintf(stderr,
                      "usage: %s rows SETTINGS_XML erp|b2b|dest\n"
                      "       %s sample-erp SETTINGS_XML\n"
                      "       %s point-b2b SETTINGS_XML HOST USER PASSWORD\n"
-                     "       %s console-user SETTINGS_XML\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     "       %s console-user SETTINGS_XML\n"
+                     "       %s console-images SETTINGS_XML CHECKOUT_FOLDER\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const QString settingsFile = QFileInfo(args[2]).absoluteFilePath();
@@ -157,6 +304,8 @@ int main(int argc, char* argv[])
             return SampleErp();
         if (command == QLatin1String("console-user"))
             return ConsoleUser();
+        if (command == QLatin1String("console-images"))
+            return ConsoleImages(QFileInfo(args[3]).absoluteFilePath());
         return PointB2B(args[3], args[4], args[5]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

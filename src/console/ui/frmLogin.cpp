@@ -4,6 +4,8 @@
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
+#include "console/ui/AppGUIWidgets.h"
+#include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/frmSplashScreen.h"
 
@@ -21,11 +23,17 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(321, 135);
 
-    // the picture comes from APP_IMAGE once button images exist; until then the box is empty
-    LoginPicture = new QLabel(this);
+    // one item the size of the box, for the suite's login picture
+    LoginPicture = new ImageListBox(this);
     LoginPicture->setObjectName(QStringLiteral("LoginPicture"));
     LoginPicture->setFixedSize(102, 90);
-    LoginPicture->setScaledContents(true);
+    LoginPicture->SetItemWidth(102);
+    LoginPicture->SetItemHeight(90);
+    LoginPicture->SetItemHorizontalSpacing(0);
+    LoginPicture->SetItemVerticalSpacing(0);
+    LoginPicture->SetTextVisible(false);
+    LoginPicture->AddItem();
+    LoadImageFromDatabase(QStringLiteral("USER_LOGIN_IMAGE"), LoginPicture, true);
 
     edtLogin = new QLineEdit(this);
     edtLogin->setObjectName(QStringLiteral("edtLogin"));

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QLabel;
+class ImageListBox;
 class QLineEdit;
 class QPushButton;
 
@@ -12,7 +12,7 @@ class TLoginForm : public QDialog {
 public:
     explicit TLoginForm(QWidget* parent = nullptr);
 
-    QLabel* LoginPicture;
+    ImageListBox* LoginPicture;
     QLineEdit* edtLogin;
     QLineEdit* edtPassword;
     QPushButton* btnZatwierdz;

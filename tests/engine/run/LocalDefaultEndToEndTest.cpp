@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QString bin(const QString& name)
@@ -198,4 +200,38 @@ TEST(LocalDefaultEndToEndTest, TheConsoleGetsOneUserOnceWhereTheUserTableIsMissi
     r = in.localRun({QStringLiteral("console-user"), in.settings});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.isEmpty());
+}
+
+TEST(LocalDefaultEndToEndTest, TheConsoleGetsAPictureStoreOnceWhereItIsMissing)
+{
+    LocalDefault in;
+    auto r = in.prepare();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    r = in.localRun({QStringLiteral("console-images"), in.settings, checkout()});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString select = QStringLiteral("SELECT IMAGE_ID, ITEM_CAPTION, ITEM_IMAGE, APP_IMAGE FROM APP_IMAGE");
+    const auto pictures = in.sql(QStringLiteral("USERS.GDB"), select);
+    // the built-in buttons' picture numbers, and the login picture by its caption
+    QList<int> numbers;
+    QStringList captions;
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const QVariantList& p : pictures) {
+        if (!p[0].isNull()) {
+            numbers << p[0].toInt();
+            EXPECT_TRUE(p[2].toByteArray().startsWith(png)) << p[0].toInt();
+        } else {
+            captions << p[1].toString();
+            EXPECT_TRUE(p[3].toByteArray().startsWith(png)) << p[1].toString().toStdString();
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int>{303, 304, 305, 363, 390, 391, 392, 393, 394, 446}));
+    EXPECT_EQ(captions, QStringList{"USER_LOGIN_IMAGE"});
+
+    // a store that exists is someone's: left alone
+    in.sql(QStringLiteral("USERS.GDB"), QStringLiteral("DELETE FROM APP_IMAGE WHERE IMAGE_ID IS DISTINCT FROM 393"));
+    r = in.localRun({QStringLiteral("console-images"), in.settings, checkout()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(in.sql(QStringLiteral("USERS.GDB"), QStringLiteral("SELECT IMAGE_ID FROM APP_IMAGE")).size(), 1);
 }

@@ -1,0 +1,66 @@
+// The console's tab pager: pages with an object name and a caption on the tab, tabs the user may
+// reorder by dragging. The application menu is one: a page per menu section.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTabWidget>
+
+class TabPager;
+
+class TabPage : public QWidget {
+    Q_OBJECT
+public:
+    // Placed on the pager as its last page (none: placed later with TabPager::AddPage).
+    explicit TabPage(TabPager* Pager = nullptr);
+
+    TabPager* Pager() const { return m_pager; }
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& Caption);
+    // place among the pager's pages; -1 when on none
+    int PageIndex() const;
+    void SetPageIndex(int Index);
+
+private:
+    friend class TabPager;
+    TabPager* m_pager = nullptr;
+    QString m_caption;
+};
+
+class TabPager : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TabPager(QWidget* parent = nullptr);
+
+    // The page goes last; the pager owns it. Deleting a page takes its tab away.
+    void AddPage(TabPage* Page);
+    int PageCount() const { return count(); }
+    TabPage* Page(int Index) const; // nullptr outside the pages
+    TabPage* ActivePage() const;
+    void SetActivePage(TabPage* Page);
+    int ActivePageIndex() const { return currentIndex(); }
+    void SetActivePageIndex(int Index);
+    // Moves the page at From to the place To (both brought into the pages).
+    void MovePage(int From, int To);
+
+    // the user may drag tabs to other places
+    bool TabReorder() const { return isMovable(); }
+    void SetTabReorder(bool Allowed) { setMovable(Allowed); }
+    int TabHeight() const;
+    // the fill of the pages
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor& Color);
+
+signals:
+    // a press on the pager or its tabs; Pos in the pager's coordinates
+    void MouseDown(Qt::MouseButton Button, const QPoint& Pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fill(TabPage* Page) const;
+
+    QColor m_color;
+};
