@@ -62,15 +62,17 @@ struct Recorder {
         QObject::connect(&box, &ImageListBox::KeyDown, [this](int key, Qt::KeyboardModifiers m) {
             log << QStringLiteral("KeyDown %1 %2").arg(key, 0, 16).arg(int(m), 0, 16);
         });
-        QObject::connect(&box, &ImageListBox::ItemSelect, [this](int i) { log << QStringLiteral("ItemSelect %1").arg(i); });
+        QObject::connect(&box, &ImageListBox::ItemSelect,
+                         [this](int i) { log << QStringLiteral("ItemSelect %1").arg(i); });
         QObject::connect(&box, &ImageListBox::ItemMouseDown, [this](int i, Qt::MouseButton b) {
             log << QStringLiteral("ItemMouseDown %1 %2").arg(i).arg(int(b));
         });
-        QObject::connect(&box, &ImageListBox::ItemClick, [this](int i) { log << QStringLiteral("ItemClick %1").arg(i); });
-        QObject::connect(&box, &ImageListBox::ItemDblClick, [this](int i) { log << QStringLiteral("ItemDblClick %1").arg(i); });
-        QObject::connect(&box, &ImageListBox::ItemMouseEnter, [this](int i) {
-            log << QStringLiteral("ItemMouseEnter %1").arg(i);
-        });
+        QObject::connect(&box, &ImageListBox::ItemClick,
+                         [this](int i) { log << QStringLiteral("ItemClick %1").arg(i); });
+        QObject::connect(&box, &ImageListBox::ItemDblClick,
+                         [this](int i) { log << QStringLiteral("ItemDblClick %1").arg(i); });
+        QObject::connect(&box, &ImageListBox::ItemMouseEnter,
+                         [this](int i) { log << QStringLiteral("ItemMouseEnter %1").arg(i); });
     }
 };
 
@@ -91,7 +93,10 @@ TEST(ImageListBoxTest, SelectionFollowsItsItemThroughInsertsAndDeletes)
         {"insert at the selection", [](ImageListBox& b) { b.InsertItem(2)->SetTag(5); }, {10, 20, 5, 30, 40}, 3},
         {"insert after", [](ImageListBox& b) { b.InsertItem(3)->SetTag(5); }, {10, 20, 30, 5, 40}, 2},
         {"insert past the end goes last", [](ImageListBox& b) { b.InsertItem(99)->SetTag(5); }, {10, 20, 30, 40, 5}, 2},
-        {"insert before the start goes first", [](ImageListBox& b) { b.InsertItem(-3)->SetTag(5); }, {5, 10, 20, 30, 40}, 3},
+        {"insert before the start goes first",
+         [](ImageListBox& b) { b.InsertItem(-3)->SetTag(5); },
+         {5, 10, 20, 30, 40},
+         3},
         {"delete before", [](ImageListBox& b) { b.DeleteItem(0); }, {20, 30, 40}, 1},
         {"delete the selected", [](ImageListBox& b) { b.DeleteItem(2); }, {10, 20, 40}, -1},
         {"delete after", [](ImageListBox& b) { b.DeleteItem(3); }, {10, 20, 30}, 2},
@@ -107,8 +112,7 @@ TEST(ImageListBoxTest, SelectionFollowsItsItemThroughInsertsAndDeletes)
         c.change(box);
         EXPECT_EQ(tags(box), c.tags);
         EXPECT_EQ(box.ItemIndex(), c.selected);
-        EXPECT_EQ(box.SelectedItem() ? box.SelectedItem()->Tag() : -1,
-            c.selected < 0 ? -1 : c.tags.at(c.selected));
+        EXPECT_EQ(box.SelectedItem() ? box.SelectedItem()->Tag() : -1, c.selected < 0 ? -1 : c.tags.at(c.selected));
         for (int i = 0; i < box.ItemCount(); ++i)
             EXPECT_EQ(box.Item(i)->Index(), i);
     }
@@ -264,9 +268,9 @@ TEST(ImageListBoxTest, ArrowKeysStepOverItemsThatCannotBeUsedAndEveryKeyIsReport
     EXPECT_EQ(box.ItemIndex(), 0);
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(rec.log, (QStringList{"KeyDown 1000014 0", "ItemSelect 0", "KeyDown 1000014 0", "ItemSelect 3",
-                           "KeyDown 1000014 0", "ItemSelect 4", "KeyDown 1000014 0", "KeyDown 1000020 2000000", "KeyDown 1000012 2000000",
-                           "KeyDown 1000012 0", "ItemSelect 3", "KeyDown 1000012 0", "ItemSelect 0",
-                           "KeyDown 1000004 0"}));
+                                    "KeyDown 1000014 0", "ItemSelect 4", "KeyDown 1000014 0", "KeyDown 1000020 2000000",
+                                    "KeyDown 1000012 2000000", "KeyDown 1000012 0", "ItemSelect 3", "KeyDown 1000012 0",
+                                    "ItemSelect 0", "KeyDown 1000004 0"}));
 }
 
 TEST(ImageListBoxTest, PicturesLoadFromStoredBytesAndBadBytesKeepTheOldOne)

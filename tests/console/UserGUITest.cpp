@@ -30,33 +30,24 @@ struct TAction {
 
 // The console's built-in buttons as the local action table holds them.
 const QList<TAction> kBuiltIn = {
-    {1, "APPDB", 0},
-    {2, "APPDB", 0},
-    {103, "APPDB", 0},
-    {3, "APPDATA", 1},
-    {4, "APPDATA", 3},
-    {5, "APPDATA", 2},
-    {105, "APPDATA", 2},
-    {6, "APPSHEDULE", 0},
-    {7, "APPSHEDULE", 1},
-    {8, "APPSHEDULE", 2},
-    {10, "APPTOOLS", 5},
-    {12, "APPTOOLS", 6},
-    {11, "APPTOOLS", 5},
+    {1, "APPDB", 0},     {2, "APPDB", 0},     {103, "APPDB", 0},    {3, "APPDATA", 1},    {4, "APPDATA", 3},
+    {5, "APPDATA", 2},   {105, "APPDATA", 2}, {6, "APPSHEDULE", 0}, {7, "APPSHEDULE", 1}, {8, "APPSHEDULE", 2},
+    {10, "APPTOOLS", 5}, {12, "APPTOOLS", 6}, {11, "APPTOOLS", 5},
 };
 
 TLocalTable actionTable(const QList<TAction>& Rows)
 {
     using Kind = db::FieldInfo::Kind;
     TLocalTable t({TLocalColumn{"ITEM_TAG", Kind::Integer}, TLocalColumn{"ITEM_ACTION", Kind::Text, true, 100},
-        TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_HINT", Kind::Text, true, 200},
-        TLocalColumn{"ITEM_VISIBLE", Kind::Integer}, TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100},
-        TLocalColumn{"ITEM_SECTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_SECTION_ID", Kind::Integer},
-        TLocalColumn{"SECTION_ID", Kind::Integer}, TLocalColumn{"ITEM_IMAGE_ID", Kind::Integer}});
+                   TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100},
+                   TLocalColumn{"ITEM_HINT", Kind::Text, true, 200}, TLocalColumn{"ITEM_VISIBLE", Kind::Integer},
+                   TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100},
+                   TLocalColumn{"ITEM_SECTION", Kind::Text, true, 100}, TLocalColumn{"ITEM_SECTION_ID", Kind::Integer},
+                   TLocalColumn{"SECTION_ID", Kind::Integer}, TLocalColumn{"ITEM_IMAGE_ID", Kind::Integer}});
     for (const TAction& a : Rows)
         t.AppendRow({a.Tag, QStringLiteral("ac%1").arg(a.Tag), QStringLiteral("Przycisk %1").arg(a.Tag),
-            QStringLiteral("Opis %1").arg(a.Tag), a.Visible, a.HotKey, QString::fromLatin1(a.Section), a.Position,
-            0, a.Tag});
+                     QStringLiteral("Opis %1").arg(a.Tag), a.Visible, a.HotKey, QString::fromLatin1(a.Section),
+                     a.Position, 0, a.Tag});
     t.First();
     return t;
 }
@@ -147,40 +138,46 @@ protected:
     {
         QStringList out;
         for (const QVariantList& r :
-            testsupport::runSql(users,
-                "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID from SYN_GUI_MENU "
-                "where UZYTKOWNIK = :U order by ITEM_TAG",
-                {{"U", user}}))
+             testsupport::runSql(users,
+                                 "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID from SYN_GUI_MENU "
+                                 "where UZYTKOWNIK = :U order by ITEM_TAG",
+                                 {{"U", user}}))
             out << QStringLiteral("%1 %2 %3 %4")
                        .arg(r[0].toString(), r[1].toString(), r[2].toString(),
-                           r[3].isNull() ? QStringLiteral("null") : r[3].toString());
+                            r[3].isNull() ? QStringLiteral("null") : r[3].toString());
         return out;
     }
     void addMenuRow(int user, const QString& code, int tag, int place, const QVariant& page)
     {
-        testsupport::runSql(users,
+        testsupport::runSql(
+            users,
             "insert into SYN_GUI_MENU (KLUCZ, UZYTKOWNIK, ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID) "
             "values (0, :U, :C, :T, :P, :S)",
             {{"U", user}, {"C", code}, {"T", tag}, {"P", place}, {"S", page}});
     }
     void setAccessFlag(int user, const QVariant& flag)
     {
-        testsupport::runSql(users,
-            "insert into SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, BUTTON_STATE_IS_NOT_ACCESS) values (0, :U, :F)",
+        testsupport::runSql(
+            users, "insert into SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, BUTTON_STATE_IS_NOT_ACCESS) values (0, :U, :F)",
             {{"U", user}, {"F", flag}});
     }
     void addStandardButton(int tag, const QString& section, int place, const QVariant& imageId = QVariant())
     {
-        testsupport::runSql(users,
+        testsupport::runSql(
+            users,
             "insert into SYN_GUI_IMAGE (KLUCZ, ITEM_TAG, ITEM_CAPTION, ITEM_HINT, ITEM_SECTION, ITEM_SECTION_ID, "
             "ITEM_IMAGE_ID) values (0, :T, :C, :H, :S, :P, :I)",
-            {{"T", tag}, {"C", QStringLiteral("Przycisk %1").arg(tag)}, {"H", QStringLiteral("Opis %1").arg(tag)},
-                {"S", section}, {"P", place}, {"I", imageId}});
+            {{"T", tag},
+             {"C", QStringLiteral("Przycisk %1").arg(tag)},
+             {"H", QStringLiteral("Opis %1").arg(tag)},
+             {"S", section},
+             {"P", place},
+             {"I", imageId}});
     }
     void addPicture(int imageId, const QByteArray& bytes)
     {
         testsupport::runSql(users, "insert into APP_IMAGE (KLUCZ, IMAGE_ID, ITEM_IMAGE) values (:I, :I, :B)",
-            {{"I", imageId}, {"B", bytes}});
+                            {{"I", imageId}, {"B", bytes}});
     }
     ImageListBox* activeSection(const QString& pageName)
     {
@@ -313,9 +310,9 @@ TEST_F(UserGUITest, NewUserGetsTheStandardSectionsWrittenWithoutPageAndTheSameOr
     EXPECT_FALSE(box->Footer().Visible);
 
     EXPECT_EQ(menuRows(), (QStringList{"APPDB 1 0 null", "APPDB 2 0 null", "APPDATA 3 1 null", "APPDATA 4 3 null",
-                              "APPDATA 5 2 null", "APPSHEDULE 6 0 null", "APPSHEDULE 7 1 null",
-                              "APPSHEDULE 8 2 null", "APPTOOLS 10 5 null", "APPTOOLS 11 5 null",
-                              "APPTOOLS 12 6 null", "APPDB 103 0 null", "APPDATA 105 2 null"}));
+                                       "APPDATA 5 2 null", "APPSHEDULE 6 0 null", "APPSHEDULE 7 1 null",
+                                       "APPSHEDULE 8 2 null", "APPTOOLS 10 5 null", "APPTOOLS 11 5 null",
+                                       "APPTOOLS 12 6 null", "APPDB 103 0 null", "APPDATA 105 2 null"}));
     EXPECT_TRUE(menuRows(2).isEmpty());
 
     // the second start reads the rows: sections without a page number keep the standard order
@@ -334,14 +331,18 @@ TEST_F(UserGUITest, StandardLayoutLeavesOutButtonsSectionsAndTagsTheUserMayNotHa
         QVariant flag;
         QStringList pages;
     };
-    QList<TAction> odd = {{1, "APPDB", 0}, {0, "APPDB", 1}, {-4, "APPDATA", 0}, {20, "APPHELP", 0},
-        {21, "APPPRIVATE", 0}, {22, "appdata", 0}, {23, "APPTOOLS", 0}};
+    QList<TAction> odd = {{1, "APPDB", 0},       {0, "APPDB", 1},    {-4, "APPDATA", 0}, {20, "APPHELP", 0},
+                          {21, "APPPRIVATE", 0}, {22, "appdata", 0}, {23, "APPTOOLS", 0}};
     const QList<Case> cases = {
-        {"no access to the schedule", withoutSchedule(), QVariant(),
-            {kStandard[0], kStandard[1], kStandard[2], kStandard[4]}},
+        {"no access to the schedule",
+         withoutSchedule(),
+         QVariant(),
+         {kStandard[0], kStandard[1], kStandard[2], kStandard[4]}},
         {"no access, but shown by the look record", withoutSchedule(), 1, kStandard},
-        {"tags of 0 and below, other sections, codes in other case", odd, QVariant(),
-            {"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1", "TAB__NARZĘDZIA_| NARZĘDZIA |23"}},
+        {"tags of 0 and below, other sections, codes in other case",
+         odd,
+         QVariant(),
+         {"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1", "TAB__NARZĘDZIA_| NARZĘDZIA |23"}},
         {"an empty table", {}, QVariant(), {"||"}},
     };
     int user = 20;
@@ -370,8 +371,8 @@ TEST_F(UserGUITest, SavedRowsGiveSectionsByPageAndSkipUnknownPrivateAndHelpCodes
     addMenuRow(1, "APPSHEDULE", 6, 0, 6); // no access
     addMenuRow(1, "APPDB", 1, 0, 0);
     TLocalTable table = actionTable(withoutSchedule());
-    EXPECT_EQ(load(table), (QStringList{"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1",
-                               "TAB__NARZĘDZIA_| NARZĘDZIA |10,11", "TAB__DANE_| DANE |3,5"}));
+    EXPECT_EQ(load(table), (QStringList{"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1", "TAB__NARZĘDZIA_| NARZĘDZIA |10,11",
+                                        "TAB__DANE_| DANE |3,5"}));
     // a load writes nothing for a user who has rows
     EXPECT_EQ(menuRows().size(), 12);
 }
@@ -423,14 +424,13 @@ TEST_F(UserGUITest, DraggedTabsAndMovedButtonsSurviveSaveAndLoadAndEmptySections
     ASSERT_TRUE(CreateAppSectionUserGUI(ATabPager, " NOWA ", nullptr));
 
     SaveUserGraphicInterfaceStructure({ATabPager, nullptr}, 1);
-    EXPECT_EQ(menuRows(), (QStringList{"APPDB 1 0 1", "APPDB 2 1 1", "APPDATA 3 1 3", "APPDATA 4 3 3",
-                              "APPDATA 5 0 3", "APPSHEDULE 6 0 2", "APPSHEDULE 7 1 2", "APPSHEDULE 8 2 2",
-                              "APPTOOLS 10 0 5", "APPTOOLS 11 1 5", "APPTOOLS 12 2 5", "APPDB 103 2 1",
-                              "APPDATA 105 2 3"}));
+    EXPECT_EQ(menuRows(), (QStringList{"APPDB 1 0 1", "APPDB 2 1 1", "APPDATA 3 1 3", "APPDATA 4 3 3", "APPDATA 5 0 3",
+                                       "APPSHEDULE 6 0 2", "APPSHEDULE 7 1 2", "APPSHEDULE 8 2 2", "APPTOOLS 10 0 5",
+                                       "APPTOOLS 11 1 5", "APPTOOLS 12 2 5", "APPDB 103 2 1", "APPDATA 105 2 3"}));
     TLocalTable again = actionTable(kBuiltIn);
-    EXPECT_EQ(load(again), (QStringList{"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1,2,103",
-                               "TAB__HARMONOGRAM_| HARMONOGRAM |6,7,8", "TAB__DANE_| DANE |5,3,105,4",
-                               "TAB__NARZĘDZIA_| NARZĘDZIA |10,11,12"}));
+    EXPECT_EQ(load(again),
+              (QStringList{"||", "TAB__BAZA_DANYCH_| BAZA DANYCH |1,2,103", "TAB__HARMONOGRAM_| HARMONOGRAM |6,7,8",
+                           "TAB__DANE_| DANE |5,3,105,4", "TAB__NARZĘDZIA_| NARZĘDZIA |10,11,12"}));
 }
 
 TEST_F(UserGUITest, SaveRowsTakeTheSectionFromTheListBoxNameAndOnlyTagsAboveZero)
@@ -452,8 +452,8 @@ TEST_F(UserGUITest, SaveRowsTakeTheSectionFromTheListBoxNameAndOnlyTagsAboveZero
     for (int i = 0; i < rows.RecordCount(); ++i)
         got << QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(rows.Value(i, "UZYTKOWNIK").toString(), rows.Value(i, "ITEM_SECTION_CAPTION").toString(),
-                       rows.Value(i, "ITEM_TAG").toString(), rows.Value(i, "ITEM_SECTION_ID").toString(),
-                       rows.Value(i, "SECTION_ID").toString());
+                        rows.Value(i, "ITEM_TAG").toString(), rows.Value(i, "ITEM_SECTION_ID").toString(),
+                        rows.Value(i, "SECTION_ID").toString());
     // an unknown section is saved without a code, and gets no page when loaded
     EXPECT_EQ(got, (QStringList{"4 APPSHEDULE 7 0 1", "4 APPSHEDULE 8 3 1", "4  7 0 2", "4  8 3 2"}));
 }
@@ -506,16 +506,15 @@ TEST_F(UserGUITest, ButtonEditingRefusesDuplicatesEdgesAndMissingSelection)
         const char* name;
         std::function<bool()> edit;
         bool result;
-        QString tags;  // of the data section afterwards
-        int selected;  // afterwards
+        QString tags; // of the data section afterwards
+        int selected; // afterwards
     };
     const QList<Case> cases = {
         {"add a new tag", [&] { return AddButtonToSection(ATabPager, 0, close); }, true, "3,5,105,4,11", 1},
-        {"add a tag the section holds", [&] { return AddButtonToSection(ATabPager, 0, data); }, false, "3,5,105,4",
-            1},
+        {"add a tag the section holds", [&] { return AddButtonToSection(ATabPager, 0, data); }, false, "3,5,105,4", 1},
         {"insert at a place", [&] { return InsertButtonToSection(ATabPager, 1, close); }, true, "3,11,5,105,4", 2},
         {"insert a tag the section holds", [&] { return InsertButtonToSection(ATabPager, 1, data); }, false,
-            "3,5,105,4", 1},
+         "3,5,105,4", 1},
         {"move left", [&] { return MoveButtonToLeft(ATabPager); }, true, "5,3,105,4", 0},
         {"move right", [&] { return MoveButtonToRight(ATabPager); }, true, "3,105,5,4", 2},
         {"delete the selected", [&] { return DeleteButtonFromSection(ATabPager); }, true, "3,105,4", -1},
@@ -599,8 +598,8 @@ TEST_F(UserGUITest, NewSectionLandsAfterTheActivePageAndAnEmptyCaptionMakesNone)
         QString caption;
         bool exists;
     };
-    for (const Case& c : QList<Case>{{" dane ", true}, {" narzędzia ", true}, {" MOJE ", true}, {"DANE", false},
-             {" POMOC ", false}}) {
+    for (const Case& c :
+         QList<Case>{{" dane ", true}, {" narzędzia ", true}, {" MOJE ", true}, {"DANE", false}, {" POMOC ", false}}) {
         EXPECT_EQ(IsTabPageSectionExists(ATabPager, c.caption), c.exists) << c.caption.toStdString();
     }
     EXPECT_FALSE(IsTabPageSectionExists(nullptr, " DANE "));
@@ -630,7 +629,7 @@ TEST_F(UserGUITest, RestoreAppendsTheStandardButtonsWithoutTheFilterAndPaintsThe
         got << QStringLiteral("%1 %2 %3 %4").arg(item->Tag()).arg(item->Caption(), item->Hint()).arg(item->Visible());
     }
     EXPECT_EQ(got, (QStringList{"3 Przycisk 3 Opis 3 1", "5 Przycisk 5 Opis 5 [F5] 1", "50 Zapisany Opis 50 0",
-                       "4 Przycisk 4 Opis 4 1"}));
+                                "4 Przycisk 4 Opis 4 1"}));
     EXPECT_EQ(data->Item(1)->Picture().pixelColor(1, 1), QColor(Qt::green));
 
     // a section without standard buttons gets none, and no stand-in item stays behind
@@ -726,7 +725,8 @@ TEST_F(UserGUITest, ResetKeyStaysEmptyAfterRestartAndDeletingAllBringsTheDefined
     EXPECT_EQ(key(rebuilt, 3), "F5 ");
     EXPECT_EQ(key(rebuilt, 4), "F6 ");
     // another user's keys are untouched
-    EXPECT_EQ(testsupport::runSql(users, "select ITEM_HOT_KEY from SYN_GUI_HOT_KEY where UZYTKOWNIK = 2")[0][0].toString(),
+    EXPECT_EQ(
+        testsupport::runSql(users, "select ITEM_HOT_KEY from SYN_GUI_HOT_KEY where UZYTKOWNIK = 2")[0][0].toString(),
         "F2 ");
 }
 

@@ -123,7 +123,7 @@ QString TabPageName(const QString& Caption)
 void CreateSetTagItem(TLocalTable& SetTagItem)
 {
     SetTagItem.SetColumns({TLocalColumn{kItemTag, db::FieldInfo::Kind::Integer},
-        TLocalColumn{kItemSectionId, db::FieldInfo::Kind::Integer}});
+                           TLocalColumn{kItemSectionId, db::FieldInfo::Kind::Integer}});
     SetTagItem.CreateDataSet();
 }
 
@@ -161,7 +161,7 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
                                           "from SYN_GUI_UZYTKOWNIK\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-        &users());
+                           &users());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     return q->next() && intOf(q->value(0)) == 1;
@@ -174,7 +174,7 @@ void AddItemToUserMenu(int UserLogin, TAppGUISection Section, int Tag, int Posit
                                               "(UZYTKOWNIK,ITEM_TAG, ITEM_SECTION_CAPTION, ITEM_SECTION_ID)\n"
                                               "VALUES (:UZYTKOWNIK,:ITEM_TAG, :ITEM_SECTION_CAPTION,:ITEM_SECTION_ID)\n"
                                               "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-            &tr);
+                               &tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->setParam(QStringLiteral("ITEM_TAG"), Tag);
         q->setParam(QStringLiteral("ITEM_SECTION_CAPTION"), AppGUISectionAsString(Section));
@@ -198,8 +198,7 @@ int standardRank(const QString& Code)
     return s >= APPDB && s <= APPTOOLS ? int(s) : int(APPPRIVATE) + 1;
 }
 
-void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalActionTable,
-    QList<TUserGUISection>& Out)
+void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalActionTable, QList<TUserGUISection>& Out)
 {
     struct TSectionRow {
         QVariant PageIndex;
@@ -211,7 +210,7 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
                                               "from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
                                               "group by SECTION_ID, ITEM_SECTION_CAPTION"),
-            &users());
+                               &users());
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
         while (q->next())
@@ -232,7 +231,8 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
         CreateSetTagItem(out.SetTagItem);
         for (const TMenuRow& row : Rows) {
             try {
-                if (row.Section == section.Code && row.Tag > 0 && IsButtonAddToGUI(UserLogin, row.Tag, LocalActionTable))
+                if (row.Section == section.Code && row.Tag > 0 &&
+                    IsButtonAddToGUI(UserLogin, row.Tag, LocalActionTable))
                     out.SetTagItem.AppendRow({row.Tag, row.Position});
             } catch (...) {
                 // that row only
@@ -274,11 +274,12 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
     try {
         QList<TMenuRow> rows;
         {
-            auto q = CreateIBQuery(QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
-                                                  "from SYN_GUI_MENU\n"
-                                                  "where UZYTKOWNIK=:UZYTKOWNIK\n"
-                                                  "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"),
-                &users());
+            auto q =
+                CreateIBQuery(QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
+                                             "from SYN_GUI_MENU\n"
+                                             "where UZYTKOWNIK=:UZYTKOWNIK\n"
+                                             "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"),
+                              &users());
             q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
             q->execute();
             while (q->next())
@@ -308,9 +309,8 @@ bool SaveUserGUIMenuRows(int UserLogin, TLocalTable& Rows)
         return false;
     TTableComponent menu = DM->T_GUI_MENU;
     menu.IndexFieldNames = QStringLiteral("UZYTKOWNIK");
-    return runWrite([&](db::Transaction& tr) {
-        SaveDetailTable(Rows, menu, UserLogin, {QStringLiteral("KLUCZ")}, tr);
-    });
+    return runWrite(
+        [&](db::Transaction& tr) { SaveDetailTable(Rows, menu, UserLogin, {QStringLiteral("KLUCZ")}, tr); });
 }
 
 bool DropUserGraphicInterfaceStructure(int UserLogin)
@@ -318,7 +318,7 @@ bool DropUserGraphicInterfaceStructure(int UserLogin)
     return runWrite([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK"),
-            &tr);
+                               &tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
     });
@@ -330,13 +330,13 @@ QList<TStandardButton> StandardSectionButtons(TAppGUISection Section)
                                           "from SYN_GUI_IMAGE \n"
                                           "where  ITEM_SECTION=:SECTION\n"
                                           "order by ITEM_SECTION_ID"),
-        &users());
+                           &users());
     q->setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
     q->execute();
     QList<TStandardButton> out;
     while (q->next())
         out << TStandardButton{intOf(q->value(0)), q->text(QStringLiteral("ITEM_HINT")),
-            q->text(QStringLiteral("ITEM_CAPTION"))};
+                               q->text(QStringLiteral("ITEM_CAPTION"))};
     return out;
 }
 
@@ -346,7 +346,7 @@ QByteArray ButtonImageBytes(int Tag)
                                           "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
                                           "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
                                           "and a.ITEM_TAG=:ITEM_TAG"),
-        &users());
+                           &users());
     q->setParam(kItemTag, Tag);
     q->execute();
     return q->next() ? q->value(1).toByteArray() : QByteArray();
@@ -364,7 +364,7 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
                                           "from SYN_GUI_HOT_KEY\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-        &users());
+                           &users());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     const int column = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
@@ -382,7 +382,7 @@ bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
                                               "(UZYTKOWNIK, ITEM_HOT_KEY, ITEM_TAG)\n"
                                               "VALUES (:UZYTKOWNIK, :ITEM_HOT_KEY, :ITEM_TAG)\n"
                                               "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-            &tr);
+                               &tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->setParam(QStringLiteral("ITEM_HOT_KEY"), QString());
         q->setParam(kItemTag, Tag);
@@ -402,7 +402,7 @@ bool DeletePrivUserHotKey(int UserLogin)
     return runWrite([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_HOT_KEY\n"
                                               "where UZYTKOWNIK =:UZYTKOWNIK"),
-            &tr);
+                               &tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
     });
@@ -415,7 +415,7 @@ QString GetLoginName(int UserLogin)
     auto q = CreateIBQuery(QStringLiteral("select IDENTYFIKATOR\n"
                                           "from UZYTKOWNICY\n"
                                           "where KLUCZ=:KLUCZ"),
-        &users());
+                           &users());
     q->setParam(QStringLiteral("KLUCZ"), UserLogin);
     q->execute();
     return q->next() ? q->text(QStringLiteral("IDENTYFIKATOR")) : QString();

@@ -240,8 +240,8 @@ std::vector<QRect> ImageListBox::itemRects() const
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (!m_items[i]->Visible())
             continue;
-        const bool rowFull = m_columns > 0 ? inRow == m_columns
-                                           : m_rows != 1 && inRow > 0 && x + m_itemWidth > area.right();
+        const bool rowFull =
+            m_columns > 0 ? inRow == m_columns : m_rows != 1 && inRow > 0 && x + m_itemWidth > area.right();
         if (rowFull) {
             x = area.left() + m_hSpacing;
             y += m_itemHeight + m_vSpacing;
@@ -352,7 +352,7 @@ void ImageListBox::drawItem(QPainter& Painter, int Index, const QRect& r) const
         if (!item.Enabled())
             picture = greyed(picture);
         const QPoint at(pictureArea.left() + (pictureArea.width() - picture.width()) / 2,
-            pictureArea.top() + (pictureArea.height() - picture.height()) / 2);
+                        pictureArea.top() + (pictureArea.height() - picture.height()) / 2);
         Painter.drawImage(at, picture);
     }
     if (textArea.isValid()) {

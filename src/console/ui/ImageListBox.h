@@ -152,7 +152,7 @@ private:
     int itemOf(const ImageListBoxItem* Item) const;
     QRect itemsArea() const;
     std::vector<QRect> itemRects() const; // per item, empty when hidden
-    bool usable(int Index) const; // visible and enabled
+    bool usable(int Index) const;         // visible and enabled
     void selectByUser(int Index);
     void drawItem(class QPainter& Painter, int Index, const QRect& Rect) const;
 

@@ -278,7 +278,7 @@ bool RestoreButtonsToSection(TabPager* Pager, TLocalTable& LocalActionTable)
 }
 
 void AssignFeaturesImageListBox(ImageListBox* ListBox, TItemGraphicElementType Kind, int UserLogin,
-    TLocalTable& LocalActionTable)
+                                TLocalTable& LocalActionTable)
 {
     if (!ListBox)
         return;

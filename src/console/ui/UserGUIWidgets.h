@@ -57,7 +57,7 @@ bool RestoreButtonsToSection(TabPager* Pager, TLocalTable& LocalActionTable);
 
 // Repaints one list box with the user's look record (the new-user look when there is none).
 void AssignFeaturesImageListBox(ImageListBox* ListBox, TItemGraphicElementType Kind, int UserLogin,
-    TLocalTable& LocalActionTable);
+                                TLocalTable& LocalActionTable);
 // The item's stored picture; a blob that is no picture leaves it as it was. Database errors are
 // raised.
 void LoadButtonImage(ImageListBoxItem* Item);
