@@ -5,10 +5,13 @@
 
 #include "common/GUI_TABLES.h"
 #include "common/uTypes.h"
+#include "console/core/Scheduler.h"
 #include "db/Firebird.h"
 #include "platform/ErpSession.h"
 
 #include <QString>
+
+#include <functional>
 
 // A table of the user database as the console's forms know it: its name, its column
 // definitions (from the catalogue, known before any connection) and its transaction.
@@ -70,7 +73,46 @@ public:
     // The largest value of the column, on the transaction's database (IBDBDurazovaA when none).
     int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database = nullptr);
 
+    // The schedule (SYN_HARMONOGRAM where STATUS >= 0, by CZAS_ROZPOCZECIA) in memory, with its
+    // calculated HARMONOGRAM and NASTEPNE_URUCHOMIENIE; the main window's list shows it.
+    TLocalTable IBDSScheduler = NewSchedulerTable();
+    TTaskFilter taskFilter = tfAllTask;
+    // today's due task-and-tax-payer pairs; only a scheduler host fills it
+    TLocalTable cdsActiveTasks = NewActiveTaskTable();
+    // asked by CanDelete; none set: deleting is allowed
+    std::function<bool()> OnBeforeDelete;
+    TDMTimer TimerExecuteTask{60000, false, [this] { TimerExecuteTaskTimer(); }};
+    TDMTimer TimerRefreshSheduler{900000, true, [this] { TimerRefreshShedulerTimer(); }};
+
+    // Every row, filter off: the list is read again with its controls disabled and the cursor
+    // goes back to the row it was on when that still exists. A failed read is raised.
+    TLocalTable& GetAllTask();
+    // GetAllTask, then only the rows whose next run falls on today.
+    TLocalTable& GetTodayTasks();
+    // One tax-payer row of a task; the caller owns the transaction.
+    void AppendSchedPos(int TaskID, int TaxPayerID);
+    // Asks CanDelete, then deletes the task (a Windows-task row, STATUS 10 and up, is marked
+    // STATUS -1 for the service instead) and its tax-payer rows in one transaction, and drops it
+    // from the list. False when refused, not in the list, or on a database error (rolled back,
+    // nothing shown).
+    bool DeleteTask(int TaskID);
+    bool CanDelete();
+    // Rebuilds cdsActiveTasks from today's tasks and arms the timers; nothing while an automatic
+    // update runs. The refresh timer is re-armed also when a read fails, which is raised.
+    void StartScheduler();
+    // The timers' ticks: the refresh runs StartScheduler (an error is shown); the execute tick
+    // starts nothing.
+    void TimerExecuteTaskTimer();
+    void TimerRefreshShedulerTimer();
+    // Server mode, decided once when the main window is made: with the settings' StartScheduler
+    // ("-h") set and this computer the console scheduler host (ServiceStatus 3), StartScheduler
+    // and "DURAZOVA.SYN-Serwer"; else both timers off and "DURAZOVA.SYN". The result is the
+    // application's title. A "-h" start has no login: IBDBDurazovaA is connected here first when
+    // it is not. Connection and read failures are raised.
+    QString StartServerMode();
+
 private:
+    void OpenScheduler();
     void EndLoginReads();
     static void Reconnect(db::Attachment& Database, db::Transaction& Transaction);
 };
