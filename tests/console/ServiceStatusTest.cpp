@@ -1,51 +1,14 @@
 // This computer's scheduler status from the host rows, and the writing of its own row together
 // with the service program's install and uninstall.
-#include "console/core/uServiceStatus.h"
-
-#include "ConsoleFixture.h"
-#include "common/MiscTools.h"
+#include "ServiceFixture.h"
 #include "common/XMLConf.h"
 #include "platform/SystemdUnits.h"
-#include "support/FakeSystemctl.h"
 #include "support/Programs.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QThread>
 
-#include <algorithm>
-
 namespace {
-
-class ServiceStatusTest : public DataModuleTest {
-protected:
-    QString me = GetComputerNetName();
-
-    int fresh = 0;
-
-    QString named(QString Name) const
-    {
-        return Name.replace(QStringLiteral("ME"), me).replace(QStringLiteral("me"), me.toLower());
-    }
-
-    // The rows in a database of their own, so that they come back in the order written; "ME"
-    // stands for this computer's name, "me" for it in lower case.
-    void seed(const QStringList& Names)
-    {
-        dm->IBTransactionUsers.rollback();
-        dm->IBDBDurazovaA.detach();
-        users = testsupport::makeUsersDatabase(dir.file(QStringLiteral("USERS%1.GDB").arg(++fresh)));
-        dm->IBDBDurazovaA.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const QString& Name : Names) {
-            const QString name = named(Name);
-            if (name == QLatin1String("<NULL>"))
-                exec("INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES (NULL)");
-            else
-                exec(QStringLiteral("INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('%1')").arg(name));
-        }
-    }
-};
 
 TEST_F(ServiceStatusTest, StatusFromTheRowsInTheirOrder)
 {
@@ -99,79 +62,6 @@ TEST_F(ServiceStatusTest, UnreadableRowsLeaveTheStatusUndetermined)
     EXPECT_EQ(ServiceStatus(), 0);
 }
 
-// The service program's stand-in records its arguments and ends with the code it is given;
-// programs not waited for run to their end, so their calls are there at once.
-class ServiceInstallTest : public ServiceStatusTest {
-protected:
-    testsupport::FakeSystemctl systemctl;
-    testsupport::TempDir programDir;
-
-    static bool RunToItsEnd(const QString& Program, const QStringList& Arguments, const QString& Folder)
-    {
-        QProcess p;
-        p.setWorkingDirectory(Folder);
-        p.start(Program, Arguments);
-        return p.waitForFinished(-1);
-    }
-
-    void SetUp() override
-    {
-        ServiceStatusTest::SetUp();
-        QFile f(programDir.file("DurazovaSynSrv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$*\" >> \"$here/calls\"\n"
-                "exit $(cat \"$here/exit\" 2>/dev/null || echo 0)\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        SetServiceProgramFolder(programDir.path());
-        SetProgramStarter(&RunToItsEnd);
-    }
-    void TearDown() override
-    {
-        SetProgramStarter(nullptr);
-        SetServiceProgramFolder(QString());
-        ServiceStatusTest::TearDown();
-    }
-    void exitWith(int Code)
-    {
-        QFile f(programDir.file("exit"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::number(Code));
-    }
-    QStringList programCalls() const
-    {
-        QFile f(programDir.file("calls"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList settingsRows()
-    {
-        QStringList out;
-        for (const QVariantList& r : rows("SELECT SERVER_NAME FROM SYN_SETTINGS"))
-            out << r.at(0).toString();
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    QStringList namedSorted(const QStringList& Names) const
-    {
-        QStringList out;
-        for (const QString& n : Names)
-            out << named(n);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    static QString errorOf(int Status)
-    {
-        try {
-            SetServiceStatus(Status);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
-};
-
 TEST_F(ServiceInstallTest, ThisComputersRowFollowsTheProgramsResult)
 {
     const struct {
@@ -185,20 +75,53 @@ TEST_F(ServiceInstallTest, ThisComputersRowFollowsTheProgramsResult)
         QStringList after;
         int status;
     } cases[] = {
-        {"install over a console host", {"ME", "PC2", "SERVICE:PC3"}, 0, 5, "", {"/INSTALL"},
-         {"start DurazovaSynSrv"}, {"PC2", "SERVICE:PC3", "SERVICE:ME"}, 5},
-        {"install again where it is", {"SERVICE:ME", "PC2"}, 0, 5, "", {"/INSTALL"}, {"start DurazovaSynSrv"},
-         {"SERVICE:ME", "PC2"}, 5},
-        {"a refused install", {"ME", "PC2"}, 1, 5, "Instalacja usługi nie powiodła się. Kod zakończenia: 1",
-         {"/INSTALL"}, {}, {"ME", "PC2"}, 3},
-        {"a program that ends with 2", {"PC2"}, 2, 5,
-         "Instalacja usługi nie powiodła się. Sprawdź czy program DurazovaSynSrv.exe istnieje w katalogu: DIR",
-         {"/INSTALL"}, {}, {"PC2"}, 4},
-        {"uninstall", {"SERVICE:ME", "PC2", "ME"}, 0, 2, "", {"/UNINSTALL"}, {"stop DurazovaSynSrv"}, {"PC2"}, 2},
-        {"a refused uninstall", {"SERVICE:ME", "PC2"}, 1, 2,
-         "Deinstalacja usługi nie powiodła się. Kod zakończenia: 1", {"/UNINSTALL"}, {}, {"SERVICE:ME", "PC2"}, 5},
-        {"uninstall to a console host", {"SERVICE:ME"}, 0, 3, "", {"/UNINSTALL"}, {"stop DurazovaSynSrv"}, {"ME"},
+        {"install over a console host",
+         {"ME", "PC2", "SERVICE:PC3"},
+         0,
+         5,
+         "",
+         {"/INSTALL"},
+         {"start DurazovaSynSrv"},
+         {"PC2", "SERVICE:PC3", "SERVICE:ME"},
+         5},
+        {"install again where it is",
+         {"SERVICE:ME", "PC2"},
+         0,
+         5,
+         "",
+         {"/INSTALL"},
+         {"start DurazovaSynSrv"},
+         {"SERVICE:ME", "PC2"},
+         5},
+        {"a refused install",
+         {"ME", "PC2"},
+         1,
+         5,
+         "Instalacja usługi nie powiodła się. Kod zakończenia: 1",
+         {"/INSTALL"},
+         {},
+         {"ME", "PC2"},
          3},
+        {"a program that ends with 2",
+         {"PC2"},
+         2,
+         5,
+         "Instalacja usługi nie powiodła się. Sprawdź czy program DurazovaSynSrv.exe istnieje w katalogu: DIR",
+         {"/INSTALL"},
+         {},
+         {"PC2"},
+         4},
+        {"uninstall", {"SERVICE:ME", "PC2", "ME"}, 0, 2, "", {"/UNINSTALL"}, {"stop DurazovaSynSrv"}, {"PC2"}, 2},
+        {"a refused uninstall",
+         {"SERVICE:ME", "PC2"},
+         1,
+         2,
+         "Deinstalacja usługi nie powiodła się. Kod zakończenia: 1",
+         {"/UNINSTALL"},
+         {},
+         {"SERVICE:ME", "PC2"},
+         5},
+        {"uninstall to a console host", {"SERVICE:ME"}, 0, 3, "", {"/UNINSTALL"}, {"stop DurazovaSynSrv"}, {"ME"}, 3},
         // no service here: the row alone changes, and the status is the one asked
         {"console host", {"PC2"}, 0, 3, "", {}, {}, {"PC2", "ME"}, 3},
         {"neither", {"ME", "SERVICE:PC2"}, 0, 2, "", {}, {}, {"SERVICE:PC2"}, 2},
@@ -264,10 +187,8 @@ TEST_F(ServiceInstallTest, ProgramRunWaitExitCodes)
         bool ok;
         quint32 code;
     } cases[] = {
-        {"/bin/sh", {"-c", "exit 0"}, true, 0},
-        {"/bin/sh", {"-c", "exit 3"}, false, 3},
-        {"/bin/sh", {"-c", "exit 255"}, false, 255},
-        {"/bin/sh", {"-c", "kill -KILL $$"}, false, 128 + 9},
+        {"/bin/sh", {"-c", "exit 0"}, true, 0},          {"/bin/sh", {"-c", "exit 3"}, false, 3},
+        {"/bin/sh", {"-c", "exit 255"}, false, 255},     {"/bin/sh", {"-c", "kill -KILL $$"}, false, 128 + 9},
         {programDir.file("nothing-here"), {}, false, 2},
     };
     for (const auto& c : cases) {
