@@ -1,13 +1,20 @@
 #include "console/ui/frmMain.h"
 
+#include "common/Clock.h"
 #include "common/SettingsXml.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
+#include "console/core/uServiceStatus.h"
+#include "console/ui/MainFrm.h"
+#include "console/ui/ModalDialogs.h"
+#include "console/ui/frmAddEditTask.h"
 #include "console/ui/frmLogin.h"
+#include "console/ui/frmServiceSettings.h"
 #include "console/ui/frmSplashScreen.h"
 #include "platform/Elevation.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +86,86 @@ bool LoginNow()
 
 } // namespace
 
+// The schedule grid's five columns over the data module's schedule list, with the list's
+// display texts.
+class TScheduleGridModel : public QAbstractTableModel, private TLocalTableObserver {
+public:
+    struct TColumn {
+        QString Field; // empty: the narrow first column
+        QString Title;
+        int Width;
+        Qt::Alignment Alignment;
+    };
+    static const QList<TColumn>& Columns()
+    {
+        static const QList<TColumn> columns = {
+            {QString(), QString(), 1, Qt::AlignLeft},
+            {QStringLiteral("HARMONOGRAM"), QStringLiteral("HARMONOGRAM"), 300, Qt::AlignLeft},
+            {QStringLiteral("NASTEPNE_URUCHOMIENIE"), QStringLiteral("DATA ROZPOCZĘCIA ZADANIA"), 180, Qt::AlignHCenter},
+            {QStringLiteral("TWORCA"), QStringLiteral("ZADANIE UTWORZONE"), 140, Qt::AlignLeft},
+            {QStringLiteral("KLUCZ"), QStringLiteral("Klucz"), 1, Qt::AlignLeft},
+        };
+        return columns;
+    }
+
+    explicit TScheduleGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+    ~TScheduleGridModel() override { SetTable(nullptr); }
+
+    TLocalTable* Table() const { return m_table; }
+    void SetTable(TLocalTable* Table)
+    {
+        if (Table == m_table)
+            return;
+        beginResetModel();
+        if (m_table)
+            m_table->RemoveObserver(this);
+        m_table = Table;
+        if (m_table)
+            m_table->AddObserver(this);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_table || !m_table->Active() ? 0 : m_table->RecordCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(Columns().size());
+    }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return QVariant();
+        const TColumn& column = Columns().at(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(column.Alignment | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole || column.Field.isEmpty())
+            return QVariant();
+        return SchedulerDisplayText(*m_table, index.row(), column.Field, Now());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return Columns().at(section).Title;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+        return QVariant();
+    }
+
+private:
+    void TableReset() override
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void RowChanged(int Row) override { emit dataChanged(index(Row, 0), index(Row, columnCount() - 1)); }
+
+    TLocalTable* m_table = nullptr;
+};
+
 void InstallEndSessionRequests()
 {
     static bool installed = false;
@@ -142,6 +229,10 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
 
 TMainForm::~TMainForm()
 {
+    if (DM)
+        DM->OnBeforeDelete = nullptr;
+    if (m_gridModel)
+        m_gridModel->SetTable(nullptr);
     delete AppTrayPopup;
     AppTrayPopup = nullptr;
     if (MainForm == this)
@@ -169,7 +260,7 @@ void TMainForm::CreateControls()
 
     pnFormGUI = new QWidget(central);
     pnFormGUI->setObjectName(QStringLiteral("pnFormGUI"));
-    pnFormGUI->setFixedWidth(200);
+    pnFormGUI->setFixedWidth(260);
     auto* bar = new QVBoxLayout(pnFormGUI);
     bar->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pnFormGUI);
@@ -205,9 +296,34 @@ void TMainForm::CreateControls()
     ShedulerList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ShedulerList->setSelectionMode(QAbstractItemView::SingleSelection);
     ShedulerList->setShowGrid(true);
+    ShedulerList->setWordWrap(false);
     ShedulerList->verticalHeader()->hide();
     ShedulerList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ShedulerList->viewport()->installEventFilter(this);
+    ShedulerList->horizontalHeader()->setMinimumSectionSize(1);
+    QFont cellFont(QStringLiteral("Tahoma"), 8);
+    ShedulerList->setFont(cellFont);
+    ShedulerList->verticalHeader()->setDefaultSectionSize(QFontMetrics(cellFont).height() + 6);
+    QFont titleFont = cellFont;
+    titleFont.setBold(true);
+    ShedulerList->horizontalHeader()->setFont(titleFont);
+    ShedulerList->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: palette(window); }"));
+    m_gridModel = new TScheduleGridModel(ShedulerList);
+    ShedulerList->setModel(m_gridModel);
+    connect(ShedulerList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& Current) {
+                // the list's cursor follows the grid, as the task commands read it
+                if (TLocalTable* table = m_gridModel->Table(); table && Current.isValid())
+                    table->SetRecNo(Current.row() + 1);
+            });
+    connect(ShedulerList, &QTableView::doubleClicked, this, [this] {
+        if (GridGate() && m_gridModel->rowCount() > 0)
+            RunNamedAction(QStringLiteral("EDIT_TASK"));
+    });
+    connect(ShedulerList, &QTableView::clicked, this, [this] {
+        if (GridGate())
+            ShedulerList->setFocus();
+    });
     page->addWidget(ShedulerList, 1);
     MainTabPager->addWidget(pgSheduler);
     MainTabPager->setCurrentWidget(pgSysDatabase);
@@ -222,10 +338,10 @@ void TMainForm::CreateControls()
     statusBar()->setSizeGripEnabled(false);
     AppStatusPanel0 = new QLabel(statusBar());
     AppStatusPanel0->setObjectName(QStringLiteral("AppStatusPanel0"));
-    AppStatusPanel0->setFixedWidth(220);
+    AppStatusPanel0->setMinimumWidth(220);
     AppStatusPanel1 = new QLabel(statusBar());
     AppStatusPanel1->setObjectName(QStringLiteral("AppStatusPanel1"));
-    AppStatusPanel1->setFixedWidth(350);
+    AppStatusPanel1->setMinimumWidth(350);
     AppStatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(AppStatusPanel0);
     statusBar()->addWidget(AppStatusPanel1);
@@ -328,7 +444,8 @@ bool TMainForm::RunNamedAction(const QString& Name)
 
 void TMainForm::SchedulerHostDecision()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("DURAZOVA.SYN"));
+    if (DM)
+        QApplication::setApplicationDisplayName(DM->StartServerMode());
 }
 
 void TMainForm::ShowRequest()
@@ -406,6 +523,8 @@ void TMainForm::EndSessionRequest(bool Close)
 void TMainForm::SelectMenuOption()
 {
     try {
+        if (DM)
+            SetupGrid(FActiveOption == aoTodayTask ? &DM->GetTodayTasks() : &DM->GetAllTask());
         switch (FActiveOption) {
         case aoScheduler:
         case aoTodayTask:
@@ -418,9 +537,22 @@ void TMainForm::SelectMenuOption()
             break;
         }
     } catch (const std::exception&) {
-        // the grid stays as it is
+        // the grid may stay empty
     }
     update();
+}
+
+void TMainForm::SetupGrid(TLocalTable* Table)
+{
+    Table->DisableControls();
+    m_gridModel->SetTable(Table);
+    const auto& columns = TScheduleGridModel::Columns();
+    for (int i = 0; i < int(columns.size()); ++i)
+        ShedulerList->setColumnWidth(i, columns.at(i).Width);
+    Table->EnableControls();
+    // the grid shows the list's current row
+    if (Table->CurrentRow() >= 0)
+        ShedulerList->setCurrentIndex(m_gridModel->index(Table->CurrentRow(), 1));
 }
 
 bool TMainForm::IsAppElevated()
@@ -437,43 +569,79 @@ void TMainForm::UpdateStatusBar()
 
 bool TMainForm::GridGate() const
 {
-    return IsAppElevated();
+    const int status = ServiceStatus();
+    return status == 5 || status == 6 || IsAppElevated();
 }
 
 int TMainForm::CurrentTaskKey() const
 {
-    return 0;
+    TLocalTable* table = m_gridModel->Table();
+    if (!table || table->CurrentRow() < 0)
+        return 0;
+    return table->Value(table->CurrentRow(), QStringLiteral("KLUCZ")).toInt();
 }
 
 void TMainForm::acAddTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
+    try {
+        AddNewTask(this);
+        SelectMenuOption();
+    } catch (const std::exception& e) {
+        PublishException(e);
+    }
 }
 
 void TMainForm::acEditTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
+    try {
+        if (EditTask(CurrentTaskKey()))
+            SelectMenuOption();
+    } catch (const std::exception& e) {
+        PublishException(e);
+    }
 }
 
 void TMainForm::acDeleteTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
+    if (DM && DM->DeleteTask(CurrentTaskKey()))
+        SelectMenuOption();
 }
 
 bool TMainForm::DM_BeforeDelete()
 {
-    return false;
+    if (!DM || DM->IBDSScheduler.RecordCount() == 0)
+        return false;
+    return Komunikat(QStringLiteral("Uwaga"), QStringLiteral("Czy na pewno chcesz usunąć wskazany element ?"),
+                     QStringLiteral("P"), 6) == 6;
 }
 
 void TMainForm::acAboutExecute()
 {
+    try {
+        TExe_info_form form;
+        ExecModal(form);
+    } catch (const std::exception& e) {
+        PublishException(e);
+    }
 }
 
 void TMainForm::acToolsServiceSettingsExecute()
 {
+    try {
+        if (!ServiceSettingsInit())
+            return;
+        TServiceSettings form;
+        ExecModal(form);
+    } catch (const std::exception& e) {
+        PublishException(e);
+    }
+    update();
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event)
@@ -494,6 +662,8 @@ void TMainForm::showEvent(QShowEvent* Event)
     TSettings& s = AppSettings();
     if (FStart && s.IsLogged()) {
         CanExit = false;
+        if (DM)
+            DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
         FStart = false;
     }
     s.SetSilentMode(false);
@@ -527,9 +697,4 @@ bool TMainForm::event(QEvent* Event)
     if (Event->type() == QEvent::UpdateRequest)
         UpdateStatusBar();
     return QMainWindow::event(Event);
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    return QMainWindow::eventFilter(Watched, Event);
 }

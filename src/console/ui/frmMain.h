@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QStackedWidget;
 class QTableView;
+class TLocalTable;
 class TScheduleGridModel;
 
 // The caption of the main window, by which a second start finds it.
@@ -81,7 +82,6 @@ protected:
     void hideEvent(QHideEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void CreateControls();
@@ -91,6 +91,7 @@ private:
     void SchedulerHostDecision();
     void AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason);
     void RefreshTrayIcon();
+    void SetupGrid(TLocalTable* Table);
     bool GridGate() const;
     int CurrentTaskKey() const;
     void ShowAndSelectPage(const QString& PageAction);
