@@ -15,12 +15,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -67,11 +69,11 @@ protected:
     int AddTask(const QString& Start, const QVariant& Cykl, const QVariant& Count, int Status,
                 const QString& Creator = QStringLiteral("JAN"))
     {
-        return testsupport::runSql(users,
-                                   "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP, "
-                                   "TWORCA) values (:START, :CYKL, :N, :STATUS, 1, :TWORCA) returning KLUCZ",
-                                   {{"START", Start}, {"CYKL", Cykl}, {"N", Count}, {"STATUS", Status},
-                                    {"TWORCA", Creator}})
+        return testsupport::runSql(
+                   users,
+                   "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP, "
+                   "TWORCA) values (:START, :CYKL, :N, :STATUS, 1, :TWORCA) returning KLUCZ",
+                   {{"START", Start}, {"CYKL", Cykl}, {"N", Count}, {"STATUS", Status}, {"TWORCA", Creator}})
             .at(0)
             .at(0)
             .toInt();
@@ -217,6 +219,28 @@ TEST_F(MainFormTest, DoubleClickDuringAnAutomaticUpdateOnlyAnnouncesIt)
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(MainFormTest, TrayMenuOnlyForALoggedInUserAndWithoutAnotherLogin)
+{
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged);
+        auto form = logged ? StartLoggedIn() : Start({"-s"});
+        AnswerLogin(true);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    shown << a->objectName();
+                menu->close();
+            }
+        });
+        emit form->AppTrayPopup->activated(QSystemTrayIcon::Context);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, logged ? QStringList({"MAIN_FORM_SHOW", "APP_SYS_SCHEDULE", "APP_CLOSE"}) : QStringList());
+        EXPECT_EQ(loginDialogs, 0);
+        EXPECT_EQ(AppSettings().IsLogged(), logged);
+    }
+}
+
 TEST_F(MainFormTest, StatusBarShowsTheUserInCapitalsAndTheRights)
 {
     struct Case {
@@ -245,11 +269,12 @@ TEST_F(MainFormTest, StatusBarShowsTheUserInCapitalsAndTheRights)
 TEST_F(MainFormTest, NamedActionsOfTheWindow)
 {
     auto form = StartLoggedIn();
-    const QStringList inert = {"INFO_PANEL", "USER_PRIV_PANEL", "USER_CONFIG_PANEL", "CREATE_COPY", "COPY_SETTINGS",
-                               "COPY_SETTINGS1", "VALIDATE_DB", "VALIDATE_DB1", "RESTORE_COPY", "RESTORE_SETTINGS",
-                               "RESTORE_SETTINGS1", "EXPORT_COPY", "IMPORT_COPY", "DELETE_COPY",
-                               "APP_SYS_BACKUP_FOLDER", "REFRESH_VIEW", "REFRESH_VIEW1", "REFRESH_VIEW2",
-                               "REFRESH_VIEW3", "PAGE_TAX", "PAGE_COPIES"};
+    const QStringList inert = {"INFO_PANEL",    "USER_PRIV_PANEL",  "USER_CONFIG_PANEL",     "CREATE_COPY",
+                               "COPY_SETTINGS", "COPY_SETTINGS1",   "VALIDATE_DB",           "VALIDATE_DB1",
+                               "RESTORE_COPY",  "RESTORE_SETTINGS", "RESTORE_SETTINGS1",     "EXPORT_COPY",
+                               "IMPORT_COPY",   "DELETE_COPY",      "APP_SYS_BACKUP_FOLDER", "REFRESH_VIEW",
+                               "REFRESH_VIEW1", "REFRESH_VIEW2",    "REFRESH_VIEW3",         "PAGE_TAX",
+                               "PAGE_COPIES"};
     for (const QString& name : inert) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(form->RunNamedAction(name.toLower())); // the pop-ups ask by name, case ignored
@@ -296,12 +321,12 @@ TEST_F(MainFormTest, TaskCommandsWorkOnlyOnTheWholeSchedule)
     const QString editor = "TAddEditTaskForm";
     const QString ask = "Czy na pewno chcesz usunąć wskazany element ?";
     const QList<Case> cases = {
-        {aoScheduler, "ADD_TASK", {editor}, {}},  {aoScheduler, "EDIT_TASK", {editor}, {}},
-        {aoScheduler, "DELETE_TASK", {}, {ask}},  {aoTodayTask, "ADD_TASK", {}, {}},
-        {aoTodayTask, "EDIT_TASK", {}, {}},       {aoTodayTask, "DELETE_TASK", {}, {}},
-        {aoSystem, "ADD_TASK", {}, {}},           {aoSystem, "EDIT_TASK", {}, {}},
-        {aoSystem, "DELETE_TASK", {}, {}},        {aoFreeDatSet, "ADD_TASK", {}, {}},
-        {aoFreeDatSet, "EDIT_TASK", {}, {}},      {aoFreeDatSet, "DELETE_TASK", {}, {}},
+        {aoScheduler, "ADD_TASK", {editor}, {}}, {aoScheduler, "EDIT_TASK", {editor}, {}},
+        {aoScheduler, "DELETE_TASK", {}, {ask}}, {aoTodayTask, "ADD_TASK", {}, {}},
+        {aoTodayTask, "EDIT_TASK", {}, {}},      {aoTodayTask, "DELETE_TASK", {}, {}},
+        {aoSystem, "ADD_TASK", {}, {}},          {aoSystem, "EDIT_TASK", {}, {}},
+        {aoSystem, "DELETE_TASK", {}, {}},       {aoFreeDatSet, "ADD_TASK", {}, {}},
+        {aoFreeDatSet, "EDIT_TASK", {}, {}},     {aoFreeDatSet, "DELETE_TASK", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((QString::number(c.option) + " " + c.command).toStdString());
@@ -343,10 +368,9 @@ TEST_F(MainFormTest, DeletingTheSelectedTaskAsksFirst)
     dialogs.answers = {6}; // "&TAK": the selected one goes, the other stays
     form->RunNamedAction("DELETE_TASK");
     EXPECT_EQ(GridColumn(*form, 4), QStringList{QString::number(first)});
-    EXPECT_EQ(testsupport::runSql(users, "select STATUS from SYN_HARMONOGRAM where KLUCZ = :K", {{"K", second}})
-                  .at(0)
-                  .at(0),
-              -1); // a Windows task is left to the service
+    EXPECT_EQ(
+        testsupport::runSql(users, "select STATUS from SYN_HARMONOGRAM where KLUCZ = :K", {{"K", second}}).at(0).at(0),
+        -1); // a Windows task is left to the service
 
     dialogs.answers = {6};
     form->RunNamedAction("DELETE_TASK");
@@ -369,14 +393,14 @@ TEST_F(MainFormTest, GridDoubleClickEditsOnlyWhereTheServiceIsOrWithRights)
         bool edits;
     };
     const QList<Case> cases = {
-        {QString(), false, true, false},            // 1: nothing defined
-        {"", false, true, false},                   // 2: no host named
-        {"ME", false, true, false},                 // 3: this console is the host
-        {"INNY", false, true, false},               // 4: another console is
-        {"SERVICE:ME", false, true, true},          // 5: the service is here
-        {"SERVICE:INNY", false, true, true},        // 6: the service is elsewhere
-        {QString(), true, true, true},              // rights open it anyway
-        {"SERVICE:ME", true, false, false},         // nothing to edit
+        {QString(), false, true, false},     // 1: nothing defined
+        {"", false, true, false},            // 2: no host named
+        {"ME", false, true, false},          // 3: this console is the host
+        {"INNY", false, true, false},        // 4: another console is
+        {"SERVICE:ME", false, true, true},   // 5: the service is here
+        {"SERVICE:INNY", false, true, true}, // 6: the service is elsewhere
+        {QString(), true, true, true},       // rights open it anyway
+        {"SERVICE:ME", true, false, false},  // nothing to edit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.hostRow + (c.elevated ? " elevated" : "") + (c.rows ? "" : " empty")).toStdString());

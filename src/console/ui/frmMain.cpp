@@ -101,7 +101,8 @@ public:
         static const QList<TColumn> columns = {
             {QString(), QString(), 1, Qt::AlignLeft},
             {QStringLiteral("HARMONOGRAM"), QStringLiteral("HARMONOGRAM"), 300, Qt::AlignLeft},
-            {QStringLiteral("NASTEPNE_URUCHOMIENIE"), QStringLiteral("DATA ROZPOCZĘCIA ZADANIA"), 180, Qt::AlignHCenter},
+            {QStringLiteral("NASTEPNE_URUCHOMIENIE"), QStringLiteral("DATA ROZPOCZĘCIA ZADANIA"), 180,
+             Qt::AlignHCenter},
             {QStringLiteral("TWORCA"), QStringLiteral("ZADANIE UTWORZONE"), 140, Qt::AlignLeft},
             {QStringLiteral("KLUCZ"), QStringLiteral("Klucz"), 1, Qt::AlignLeft},
         };
@@ -384,8 +385,9 @@ void TMainForm::CreateActions()
 
     PopupActionList = new QObject(this);
     PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
-    QAction* addTask = AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
-                                 QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
+    QAction* addTask =
+        AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
+                  QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
     QAction* editTask =
         AddAction(PopupActionList, QStringLiteral("EDIT_TASK"), QStringLiteral("Edytuj zadanie "),
                   QStringLiteral("Edytuj wybrane zadanie w harmonogramie "), [this] { acEditTaskExecute(); });
@@ -412,9 +414,8 @@ void TMainForm::CreateActions()
                                          QStringLiteral("Ustawienia usługi harmonogramu zadań"),
                                          QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
                                          [this] { acToolsServiceSettingsExecute(); });
-    QAction* about =
-        AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"), QStringLiteral("O programie"),
-                  [this] { acAboutExecute(); });
+    QAction* about = AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"),
+                               QStringLiteral("O programie"), [this] { acAboutExecute(); });
 
     // the plain bar on the left until the configurable one comes
     auto* bar = static_cast<QVBoxLayout*>(pnFormGUI->layout());
@@ -448,13 +449,14 @@ void TMainForm::SchedulerHostDecision()
         QApplication::setApplicationDisplayName(DM->StartServerMode());
 }
 
-void TMainForm::ShowRequest()
+bool TMainForm::ShowRequest()
 {
     if (!AppSettings().IsLogged() && !LoginNow())
-        return;
+        return false;
     showNormal();
     raise();
     activateWindow();
+    return true;
 }
 
 void TMainForm::acShowExecute()
@@ -476,12 +478,8 @@ void TMainForm::acShowExecute()
 
 void TMainForm::ShowAndSelectPage(const QString& PageAction)
 {
-    if (!AppSettings().IsLogged() && !LoginNow())
-        return;
-    showNormal();
-    raise();
-    activateWindow();
-    RunNamedAction(PageAction);
+    if (ShowRequest())
+        RunNamedAction(PageAction);
 }
 
 void TMainForm::AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason)

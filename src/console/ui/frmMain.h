@@ -30,8 +30,8 @@ public:
     bool Terminated() const { return m_terminated; }
 
     // The one way to show the window: while nobody is logged in the login runs first, and the
-    // window stays hidden when it fails.
-    void ShowRequest();
+    // window stays hidden when it fails (false).
+    bool ShowRequest();
     // The tray's double click: as ShowRequest, but a failed login hides the window and an
     // automatic update in progress is only announced.
     void acShowExecute();
