@@ -11,6 +11,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InstallEndSessionRequests();
     platform::TSingleInstance instance(QStringLiteral("DURAZOVA.SYN"));
     if (!instance.Start())
         return 2;
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("DURAZOVA.SYN"));
     // No display name: the desktop would append it to every window caption.
     InstallConsoleDialogs();
+    // the console lives in the tray: closing a message while no window shows must not end it
+    QApplication::setQuitOnLastWindowClosed(false);
 
     TDM dm;
     TMainForm mainForm(QApplication::arguments().mid(1));

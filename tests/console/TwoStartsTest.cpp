@@ -75,4 +75,14 @@ TEST_F(TwoStartsTest, ALockOfAKilledInstanceDoesNotBlock)
     EXPECT_EQ(SecondStart(), 2); // the new one holds the lock
 }
 
+TEST_F(TwoStartsTest, TermSignalEndsTheConsoleNormally)
+{
+    QProcess console;
+    ASSERT_TRUE(StartFirst(console)) << console.readAllStandardError().toStdString();
+    console.terminate(); // SIGTERM: the window may close, and closing it ends the program
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+}
+
 } // namespace

@@ -1,8 +1,22 @@
-// The console's main window: for now what the start-up needs.
+// The console's main window: lives in the tray, shows the schedule, and carries the commands
+// and named actions the menus and pop-ups run.
 #pragma once
+
+#include "common/uTypes.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class TLocalTable;
+class TScheduleGridModel;
 
 // The caption of the main window, by which a second start finds it.
 extern const QString AppTitleBar;
@@ -12,11 +26,86 @@ class TMainForm : public QMainWindow {
 public:
     // With StarApplication set, runs the start-up; Terminated() tells whether it failed.
     explicit TMainForm(const QStringList& Arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
     bool Terminated() const { return m_terminated; }
+
     // The one way to show the window: while nobody is logged in the login runs first, and the
-    // window stays hidden when it fails.
-    void ShowRequest();
+    // window stays hidden when it fails (false).
+    bool ShowRequest();
+    // The tray's double click: as ShowRequest, but a failed login hides the window and an
+    // automatic update in progress is only announced.
+    void acShowExecute();
+
+    // Refreshes the data area for FActiveOption; errors leave the grid as it is.
+    void SelectMenuOption();
+    static bool IsAppElevated();
+    void UpdateStatusBar();
+
+    // The task commands; each does nothing unless the schedule page shows all tasks.
+    void acAddTaskExecute();
+    void acEditTaskExecute();
+    void acDeleteTaskExecute();
+    // The data module's question before a task is deleted.
+    bool DM_BeforeDelete();
+    void acAboutExecute();
+    void acToolsServiceSettingsExecute();
+
+    // The session's end request allows the window to close; SIGTERM also closes it, which ends
+    // the program.
+    void EndSessionRequest(bool Close);
+
+    // Runs the window's action of that name (either list, case ignored); false when none.
+    bool RunNamedAction(const QString& Name);
+
+    TActiveOption FActiveOption = aoFreeDatSet;
+    bool FStart = true;
+    bool CanExit = false;
+    // APP_CLOSE ends the process through this (tests replace it).
+    std::function<void(int ExitCode)> TerminateProcess;
+
+    QSystemTrayIcon* AppTrayPopup = nullptr;
+    QWidget* pnFormGUI = nullptr;
+    QWidget* pnAppData = nullptr;
+    QStackedWidget* MainTabPager = nullptr;
+    QWidget* pgSysDatabase = nullptr;
+    QWidget* pgSheduler = nullptr;
+    QCheckBox* cbShedulerShowToday = nullptr;
+    QTableView* ShedulerList = nullptr;
+    QLabel* AppStatusPanel0 = nullptr;
+    QLabel* AppStatusPanel1 = nullptr;
+    QObject* PopupActionList = nullptr;
+    QObject* FormGUIActionList = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
+    void CreateControls();
+    void CreateActions();
+    QAction* AddAction(QObject* List, const QString& Name, const QString& Caption, const QString& Hint,
+                       std::function<void()> Execute);
+    void SchedulerHostDecision();
+    void AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason);
+    void RefreshTrayIcon();
+    void SetupGrid(TLocalTable* Table);
+    bool GridGate() const;
+    int CurrentTaskKey() const;
+    void ShowAndSelectPage(const QString& PageAction);
+
     bool m_terminated = false;
+    TScheduleGridModel* m_gridModel = nullptr;
 };
+
+// The main window of the process; nullptr when none.
+extern TMainForm* MainForm;
+
+// Lets the session manager's end request and SIGTERM reach the main window; once per process,
+// as early as possible (the main window's creation does it too).
+void InstallEndSessionRequests();
+
+// Tests: what IsAppElevated answers instead of the process's own rights; empty restores them.
+void SetAppElevatedCheck(std::function<bool()> Check);
