@@ -529,7 +529,9 @@ TEST_F(MainFormTest, HeadlessStartOnTheHostComputerIsTheServer)
         dm = std::make_unique<TDM>();
         CheckServiceStatus(); // no connection yet: undetermined, read again by the start
         auto form = Start(c.args);
-        EXPECT_EQ(QApplication::applicationDisplayName(), c.title);
+        EXPECT_EQ(ApplicationTitle, c.title);
+        EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty() ||
+                    QApplication::applicationDisplayName() == QApplication::applicationName());
         EXPECT_EQ(dm->TimerRefreshSheduler.isActive(), c.refreshing);
         EXPECT_EQ(form->windowTitle(), AppTitleBar);
     }

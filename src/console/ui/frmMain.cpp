@@ -38,6 +38,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+QString ApplicationTitle;
+
 const QString AppTitleBar = QStringLiteral(" DURAZOVA.SYN - ver.11.65 - konsola synchronizacji");
 
 TMainForm* MainForm = nullptr;
@@ -446,7 +448,7 @@ bool TMainForm::RunNamedAction(const QString& Name)
 void TMainForm::SchedulerHostDecision()
 {
     if (DM)
-        QApplication::setApplicationDisplayName(DM->StartServerMode());
+        ApplicationTitle = DM->StartServerMode();
 }
 
 bool TMainForm::ShowRequest()

@@ -21,6 +21,10 @@ class TScheduleGridModel;
 // The caption of the main window, by which a second start finds it.
 extern const QString AppTitleBar;
 
+// The application's title: "DURAZOVA.SYN-Serwer" on the scheduler host, else "DURAZOVA.SYN". Not
+// Qt's display name, which the desktop would append to every caption.
+extern QString ApplicationTitle;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
