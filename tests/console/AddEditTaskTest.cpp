@@ -1,4 +1,5 @@
 #include "ConsoleFixture.h"
+#include "FormBarFixture.h"
 #include "common/Clock.h"
 #include "common/MiscTools.h"
 #include "console/core/uServiceStatus.h"
@@ -28,14 +29,6 @@ TAddEditTaskForm& editor(QDialog& d)
     return dynamic_cast<TAddEditTaskForm&>(d);
 }
 
-// the button of the dialog's bar with this caption
-QPushButton* barButton(QWidget& form, const QString& caption)
-{
-    for (QPushButton* b : form.findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
-}
 
 } // namespace
 
@@ -131,7 +124,7 @@ TEST_F(AddEditTaskTest, NewTaskRowsAsTheFormSetsThem)
             f.syncPDF->SetOn(c.pdf);
             f.syncB2B->SetOn(c.b2b);
             f.cbCompressed->setChecked(c.compressed);
-            barButton(f, "Zapisz")->click();
+            EXPECT_TRUE(clickBarItem(&f, "Zapisz"));
             seen << QString::number(f.isVisible());
         });
         AddNewTask();

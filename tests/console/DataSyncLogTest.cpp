@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include "FormBarFixture.h"
+
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTabWidget>
@@ -24,14 +26,6 @@ QByteArray windows1250(const QString& text)
     return bytes;
 }
 
-QPushButton* barButton(QWidget* bar, const QString& caption)
-{
-    for (QPushButton* b : bar->findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    ADD_FAILURE() << "no button " << caption.toStdString();
-    return nullptr;
-}
 
 // Answers a file dialog with Name (a path, or a name typed into the dialog).
 void choose(QFileDialog& Dialog, const QString& Name)
@@ -42,9 +36,11 @@ void choose(QFileDialog& Dialog, const QString& Name)
 
 class DataSyncLogTest : public ConsoleTest {
 protected:
+    std::unique_ptr<FormBarsDatabase> formBars;
     void SetUp() override
     {
         ConsoleTest::SetUp();
+        formBars = std::make_unique<FormBarsDatabase>(dir.path());
         useLogFolder(dir.path());
     }
     void TearDown() override
@@ -137,7 +133,7 @@ TEST_F(DataSyncLogTest, TheViewerLoadsTheChosenFileWithItsTimeInTheCaption)
             EXPECT_EQ(v.LogTextFile->toPlainText(), "");
             EXPECT_EQ(v.LogTextFile->contextMenuPolicy(), Qt::NoContextMenu);
             EXPECT_TRUE(v.LogTextFile->isReadOnly());
-            barButton(v.FormGUI, "Otwórz plik loga")->click();
+            EXPECT_TRUE(clickBarItem(v.FormGUI, "Otwórz plik loga"));
             EXPECT_EQ(v.LogTextFile->toPlainText(), LogFileText(text.toUtf8()));
             EXPECT_EQ(v.windowTitle(), "Plik logów synchronizacji z : 2024-05-06 07:08:09");
             QTest::keyClick(v.LogTextFile, Qt::Key_Escape);
@@ -197,7 +193,7 @@ TEST_F(DataSyncLogTest, SavingWritesTheMemosLinesAsUtf8WithCrLf)
         std::function<void(TDataSyncLogForm&)> save;
     };
     const Case cases[] = {
-        {"the bar's button", [](TDataSyncLogForm& v) { barButton(v.FormGUI, "Zapisz plik logów")->click(); }},
+        {"the bar's button", [](TDataSyncLogForm& v) { EXPECT_TRUE(clickBarItem(v.FormGUI, "Zapisz plik logów")); }},
         {"the popup's action", [](TDataSyncLogForm& v) { v.AC_POPUP_SAVE_LOG_FILE->trigger(); }},
         {"the action by name in any case", [](TDataSyncLogForm& v) { RunFormAction(&v, "ac_file_log_save"); }},
     };
@@ -299,6 +295,6 @@ TEST_F(DataSyncLogTest, EscAndF12CloseTheViewerOtherKeysDoNot)
     // the bar's button closes it too
     TDataSyncLogForm v;
     v.show();
-    barButton(v.FormBTN, "Porzuć")->click();
+    EXPECT_TRUE(clickBarItem(v.FormBTN, "Porzuć"));
     EXPECT_FALSE(v.isVisible());
 }

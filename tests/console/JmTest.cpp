@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include "FormBarFixture.h"
+
 #include <QPushButton>
 #include <QTableView>
 
@@ -47,12 +49,14 @@ QList<Row> DefaultRowsFrom(int FirstKey)
 
 class JmTest : public ConsoleTest {
 protected:
+    std::unique_ptr<FormBarsDatabase> formBars;
     testsupport::ServerDir server;
     QString database;
 
     void SetUp() override
     {
         ConsoleTest::SetUp();
+        formBars = std::make_unique<FormBarsDatabase>(dir.path());
         database = serverDatabase(QStringLiteral("ERP.FDB"));
         setOptions(database, testsupport::adminUser(), testsupport::adminPassword());
     }
@@ -148,9 +152,10 @@ protected:
 
     static void click(TfrmJM& Form, const QString& Button)
     {
-        auto* b = Form.findChild<QPushButton*>(Button);
-        ASSERT_NE(b, nullptr) << Button.toStdString();
-        b->click();
+        // the dialog's two buttons by the controls they stand for
+        const QString caption = Button == QLatin1String("BUTTON_POST") ? QStringLiteral("Zapisz")
+                                                                       : QStringLiteral("Porzuć");
+        ASSERT_TRUE(clickBarItem(&Form, caption)) << Button.toStdString();
     }
 
     // attachments to the database other than the asking one

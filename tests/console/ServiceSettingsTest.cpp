@@ -1,6 +1,7 @@
 // The service dialog: who may open it, what it offers, and what its post writes and runs.
 #include "console/ui/frmServiceSettings.h"
 
+#include "FormBarFixture.h"
 #include "ServiceFixture.h"
 #include "common/XMLConf.h"
 #include "console/ui/ModalDialogs.h"
@@ -233,7 +234,7 @@ TEST_F(ServiceSettingsTest, PostSavesThenInstallsOrRemoves)
         auto d = open({"SERVICE:ME", "PC2"});
         d->cbOperationType->setCurrentIndex(1);
         d->edServiceInterval->setText("0");
-        d->FormBTN.ButtonBar->findChild<QPushButton*>("BUTTON_POST")->click();
+        ASSERT_TRUE(clickBarItem(d->FormBTN, "Zapisz"));
         EXPECT_TRUE(dialogs.calls.isEmpty());
         EXPECT_EQ(d->result(), QDialog::Accepted);
         EXPECT_EQ(stored("INTERVAL"), "50");

@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
+#include "FormBarFixture.h"
+
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +22,9 @@ namespace {
 
 void click(QWidget* form, const QString& caption)
 {
+    // a bar's item, or a push button of the form
+    if (clickBarItem(form, caption))
+        return;
     for (QPushButton* b : form->findChildren<QPushButton*>())
         if (b->text() == caption) {
             b->click();
@@ -41,6 +46,7 @@ void choose(const QString& path)
 
 class SettingsScreensEndToEndTest : public ConsoleTest {
 protected:
+    std::unique_ptr<FormBarsDatabase> formBars;
     testsupport::ServerDir programs;
     QString platform = programs.path() + QStringLiteral("/platform");
     bool made = QDir().mkpath(platform);
@@ -60,6 +66,7 @@ protected:
         // an installation that knows only its user database
         testsupport::writeSettings(programs.path(), programs.path());
         SetAppSettingsFile(programs.path() + QStringLiteral("/settings.xml"));
+        formBars = std::make_unique<FormBarsDatabase>(dir.path());
         server.setLogin(QStringLiteral("sklep"), QStringLiteral("hasło-ą1"), QString(40, QLatin1Char('k')));
         server.setLanguages(QStringLiteral("PL=8\r\nDE=9\r\nGB=38\r\n"));
         testsupport::FakeProduct product;

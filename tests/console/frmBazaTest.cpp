@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "FormBarFixture.h"
+
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -34,11 +36,13 @@ QByteArray readAll(const QString& file)
 
 class FrmBazaTest : public ConsoleTest {
 protected:
+    std::unique_ptr<FormBarsDatabase> formBars;
     testsupport::FakeB2BServer server{dir.path()};
 
     void SetUp() override
     {
         ConsoleTest::SetUp();
+        formBars = std::make_unique<FormBarsDatabase>(dir.path());
         jezyki.clear();
     }
     void TearDown() override
@@ -62,12 +66,7 @@ protected:
     }
     void click(QWidget* form, const QString& caption)
     {
-        for (QPushButton* b : form->findChildren<QPushButton*>())
-            if (b->text() == caption) {
-                b->click();
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
+        EXPECT_TRUE(clickBarItem(form, caption)) << "no button " << caption.toStdString();
     }
     // the option as the file on disk holds it; null when the attribute is missing
     QString stored(const QString& key)

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QLabel>
+#include "FormBarFixture.h"
+
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -42,11 +44,13 @@ QByteArray readAll(const QString& file)
 
 class FrmDaneTest : public ConsoleTest {
 protected:
+    std::unique_ptr<FormBarsDatabase> formBars;
     testsupport::FakeB2BServer server{dir.path()};
 
     void SetUp() override
     {
         ConsoleTest::SetUp();
+        formBars = std::make_unique<FormBarsDatabase>(dir.path());
         jezyki.clear();
         SaveSynServiceSettings("B2B2ERP_B2B_HOST", server.host());
         SaveSynServiceSettings("B2B2ERP_B2B_USER", "b2b");
@@ -394,9 +398,7 @@ TEST_F(FrmDaneTest, OneWindowItsPagesAndKeys)
         ASSERT_TRUE(RunFormAction(f, s.action));
         EXPECT_EQ(f->ActivePage(), s.page);
     }
-    for (QPushButton* b : f->findChildren<QPushButton*>())
-        if (b->text() == "ERP/B2B ustawienia")
-            b->click();
+    EXPECT_TRUE(clickBarItem(f, "ERP/B2B ustawienia"));
     EXPECT_EQ(f->ActivePage(), 1);
 
     f->showMinimized();

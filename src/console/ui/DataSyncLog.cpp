@@ -4,7 +4,7 @@
 #include "console/core/DateTimeTools.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/ui/ModalDialogs.h"
-#include "console/ui/PlainFormBar.h"
+#include "console/ui/FormGUIWidgets.h"
 
 #include <QAction>
 #include <QFile>
@@ -121,7 +121,7 @@ TDataSyncLogForm::TDataSyncLogForm(QWidget* Owner) : QDialog(Owner)
     for (QFileDialog* d : {LogFileOpenDialog, LogTxtFile})
         d->setOption(QFileDialog::DontUseNativeDialog, true);
 
-    const TPlainFormBars bars = BuildPlainFormBars(this, BUTTON_LOG_FORM());
+    const TFormBars bars = CreateFormBars(this, BUTTON_LOG_FORM(), PageControl);
     FormGUI = bars.MenuBar;
     FormBTN = bars.ButtonBar;
     auto* layout = new QVBoxLayout(this);

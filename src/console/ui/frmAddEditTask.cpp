@@ -10,6 +10,7 @@
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/PlainFormBar.h"
+#include "console/ui/uSimpleDialogGui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -157,9 +158,7 @@ TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
     acFORM_CANCEL->setObjectName(QStringLiteral("acFORM_CANCEL"));
     connect(acFORM_POST, &QAction::triggered, this, &QDialog::accept);
     connect(acFORM_CANCEL, &QAction::triggered, this, &QDialog::reject);
-    const TPlainFormBars bars = BuildPlainFormBars(this, BUTTON_FORM_GUI_SimpleDialog());
-    bars.MenuBar->hide(); // the dialog's rows are all buttons
-    FormBTN = bars.ButtonBar;
+    FormBTN = CreateSimpleDialogBar(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(when);

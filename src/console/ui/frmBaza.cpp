@@ -6,7 +6,8 @@
 #include "console/core/ExceptionHandler.h"
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/ModalDialogs.h"
-#include "console/ui/PlainFormBar.h"
+#include "console/ui/BeepOnKeyPress.h"
+#include "console/ui/FormGUIWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,7 +135,8 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
         }
     }
 
-    const TPlainFormBars bars = BuildPlainFormBars(this, BUTTON_FORM_BAZA());
+    const TFormBars bars = CreateFormBars(this, BUTTON_FORM_BAZA(), pcPages);
+    BeepOffOnKeyPress(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bars.MenuBar);

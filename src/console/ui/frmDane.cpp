@@ -6,7 +6,8 @@
 #include "console/core/ExceptionHandler.h"
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/OnOffSwitch.h"
-#include "console/ui/PlainFormBar.h"
+#include "console/ui/BeepOnKeyPress.h"
+#include "console/ui/FormGUIWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,7 +176,8 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
         pcPages->addWidget(Scroll[page]);
     }
 
-    const TPlainFormBars bars = BuildPlainFormBars(this, BUTTON_FORM_DANE());
+    const TFormBars bars = CreateFormBars(this, BUTTON_FORM_DANE(), pcPages);
+    BeepOffOnKeyPress(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bars.MenuBar);

@@ -2,7 +2,8 @@
 
 #include "common/LocalTableModel.h"
 #include "console/core/ExceptionHandler.h"
-#include "console/ui/PlainFormBar.h"
+#include "console/ui/ImageListBox.h"
+#include "console/ui/uSimpleDialogGui.h"
 #include "console/ui/frmBaza.h"
 
 #include <QAction>
@@ -93,12 +94,11 @@ TfrmJM::TfrmJM(QWidget* parent) : QDialog(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
-    const TPlainFormBars bars = BuildPlainFormBars(this, BUTTON_FORM_GUI_SimpleDialog());
-    bars.MenuBar->hide(); // a simple dialog has buttons only
+    ImageListBox* bar = CreateSimpleDialogBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBGrid1);
-    layout->addWidget(bars.ButtonBar);
+    layout->addWidget(bar);
 }
 
 TfrmJM::~TfrmJM()

@@ -5,7 +5,10 @@
 #include "console/core/ExceptionHandler.h"
 #include "console/core/uServiceStatus.h"
 #include "console/ui/MiscToolsGui.h"
+#include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
+#include "console/ui/PlainFormBar.h"
+#include "console/ui/uSimpleDialogGui.h"
 #include "platform/Elevation.h"
 
 #include <QAction>
@@ -145,15 +148,13 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     connect(acFORM_CANCEL, &QAction::triggered, this, &TServiceSettings::acFORM_CANCELExecute);
     connect(btnServiceLogFolder, &QPushButton::clicked, this, &TServiceSettings::SelectLogFolder);
 
-    FormBTN = BuildPlainFormBars(this, BUTTON_FORM_GUI_SimpleDialog());
+    FormBTN = CreateSimpleDialogBar(this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FormBTN.MenuBar);
     layout->addWidget(folderGroup);
     layout->addWidget(numbersGroup);
     layout->addWidget(operationGroup);
     layout->addStretch();
-    layout->addWidget(FormBTN.ButtonBar);
-    FormBTN.MenuBar->setVisible(false); // the dialog's rows are all buttons below
+    layout->addWidget(FormBTN);
     resize(620, 330);
 
     if (parent) {

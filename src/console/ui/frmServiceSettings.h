@@ -2,10 +2,10 @@
 // computer.
 #pragma once
 
-#include "console/ui/PlainFormBar.h"
 
 #include <QDialog>
 
+class ImageListBox;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -38,7 +38,7 @@ public:
     QLineEdit* edServiceInterval;
     QLineEdit* edServiceRefreshInterval;
     QComboBox* cbOperationType;
-    TPlainFormBars FormBTN;
+    ImageListBox* FormBTN = nullptr;
     QAction* acFORM_POST;
     QAction* acFORM_CANCEL;
 

@@ -1,0 +1,31 @@
+#include "console/ui/uSimpleDialogGui.h"
+
+#include "console/core/FormGUI.h"
+#include "console/ui/FormGUIWidgets.h"
+#include "console/ui/ImageListBox.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+void LoadGUI_SimpleDialog(QWidget* Form, ImageListBox* ImageListBoxButtonGUI, TLocalTable& LocalActionTable)
+{
+    if (!Form)
+        return;
+    SetSimpleDialogFormName(UpperAscii(Form->objectName()));
+    // stand-ins for the menu bar and its pages a simple dialog does not have
+    const auto pages = std::make_unique<QTabWidget>();
+    const auto menu = std::make_unique<ImageListBox>();
+    LoadGUIForm(Form, pages.get(), menu.get(), ImageListBoxButtonGUI, LocalActionTable);
+}
+
+ImageListBox* CreateSimpleDialogBar(QWidget* Form)
+{
+    auto* bar = new ImageListBox(Form);
+    bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
+    bar->SetRows(1);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FormActionList(Form);
+    LoadGUI_SimpleDialog(Form, bar, FormLocalActionTable(Form)->Table);
+    return bar;
+}

@@ -1,0 +1,14 @@
+// The button bar of a simple dialog: "Zapisz" and "Porzuć" from the configurable form bars,
+// under the dialog's own name.
+#pragma once
+
+#include "common/LocalTable.h"
+#include "console/ui/ImageListBox.h"
+
+class QWidget;
+
+void LoadGUI_SimpleDialog(QWidget* Form, ImageListBox* ImageListBoxButtonGUI, TLocalTable& LocalActionTable);
+
+// The dialog's bottom bar made (a child of the form), with the form's "localActionTable" and
+// "acFormAction" (its own actions), and loaded. The form places it in its layout.
+ImageListBox* CreateSimpleDialogBar(QWidget* Form);
