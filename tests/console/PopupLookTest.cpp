@@ -148,6 +148,8 @@ TEST(PopupLayoutTest, CaptionWrap)
     };
     const QList<Case> cases = {
         {"fits", "Krótki", -10, 100, 30, "<p>Krótki</p>"},
+        {"markup is escaped", "A<b>&c", -10, 100, 30, "<p>A&lt;b&gt;&amp;c</p>"},
+        {"escaped after the split", "<<<<<<<<<<<<", -10, 100, 20, "<p>&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;-</p><p>&lt;&lt;&lt;&lt;</p>"},
         {"line breaks become blanks", "Ab\r\ncd", -10, 100, 30, "<p>Ab  cd</p>"},
         {"split words get a dash, the rest is cut", "Abcdefghijklmnopqrstuvwxyz", -10, 100, 30,
          "<p>Abcdefgh-</p><p>ijklmnop-</p><p>qrstuvwxy</p>"},

@@ -254,7 +254,7 @@ QString SetCustomButtonCaption(const std::function<int(const QString&)>& TextWid
     // a font without height gives one line
     const int lines = FontHeight == 0 ? 1 : TextHeight / std::abs(FontHeight);
     if (TextWidthOf(caption) < TextWidth)
-        return QStringLiteral("<p>") + caption + QStringLiteral("</p>");
+        return QStringLiteral("<p>") + caption.toHtmlEscaped() + QStringLiteral("</p>");
     int length = int(caption.size());
     for (int i = 1; i <= caption.size(); ++i)
         if (TextWidthOf(caption.left(i)) >= TextWidth) {
@@ -278,7 +278,7 @@ QString SetCustomButtonCaption(const std::function<int(const QString&)>& TextWid
             part = caption.mid(pos, last);
             pos += std::max(length, 1);
         }
-        result += QStringLiteral("<p>") + part + QStringLiteral("</p>");
+        result += QStringLiteral("<p>") + part.toHtmlEscaped() + QStringLiteral("</p>");
     }
     return result;
 }

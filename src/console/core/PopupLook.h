@@ -78,7 +78,7 @@ void SetPopupButtonSettings(TPopupButtonLayout& Layout, int TextAlign, int ItemW
 QSize PopupFormSize(const TPopupButtonLayout& Layout, int Columns, int BorderWidth, const QList<bool>& Separators,
                     int ExtraHeight);
 
-// The caption as "<p>line</p>" paragraphs for the caption area. TextWidthOf measures a text in
+// The caption as "<p>line</p>" paragraphs for the caption area, each line HTML-escaped. TextWidthOf measures a text in
 // pixels; FontHeight is the font's pixel height (negative for a point size).
 QString SetCustomButtonCaption(const std::function<int(const QString&)>& TextWidthOf, int FontHeight, int TextWidth,
                                int TextHeight, const QString& itCaption);
