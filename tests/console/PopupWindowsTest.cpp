@@ -3,13 +3,17 @@
 #include "PicturesFixture.h"
 
 #include "console/core/PopupGUI.h"
+#include "console/ui/DataSyncLog.h"
 #include "console/ui/ImageListBox.h"
+#include "console/ui/frmBaza.h"
+#include "console/ui/frmDane.h"
 #include "console/ui/PopupWindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -424,6 +428,34 @@ TEST_F(PopupWindowsTest, UnlistedControlClassSaysSoAndOpensNothing)
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Text, "Nie obsłużona w funkcji GetControlName(Sender:TObject) klasa : QWidget");
     EXPECT_EQ(frmPopupMain, nullptr);
+}
+
+TEST_F(PopupWindowsTest, ConsoleFormsRegisterTheirPopups)
+{
+    TfrmBaza baza(0);
+    TfrmDane dane;
+    TDataSyncLogForm log;
+    struct Case {
+        QWidget* form;
+        const char* pattern;
+    };
+    for (const Case& c : {Case{&baza, "SYN_BAZA_FORM"}, Case{&dane, "SYN_DANE_FORM"}, Case{&log, "LOG_FORM"}}) {
+        EXPECT_EQ(PopupPatternName(c.form), c.pattern);
+        EXPECT_NE(FindPopupCDS(c.form), nullptr) << c.pattern;
+    }
+    EXPECT_EQ(rows("select count(*) from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = '' and CONTROL = ''"),
+              QList<QVariantList>({{1}}));
+    // the settings forms show nothing, the log viewer's memo its two buttons
+    TPopupActionEvents::OnMouseDown(&baza, Qt::RightButton);
+    EXPECT_EQ(frmPopupMain, nullptr);
+    QCursor::setPos(100, 100);
+    emit log.LogTextFile->customContextMenuRequested(QPoint(5, 5));
+    ASSERT_NE(frmPopupMain, nullptr);
+    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Otwórz plik logu", "Zapisz plik logu"}));
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    HidePopupMenu();
+    flushDeletes();
 }
 
 } // namespace

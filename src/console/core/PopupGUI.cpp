@@ -331,6 +331,12 @@ bool PopupUpdateRecords(std::span<const TPopupRecord> PopupActionArray)
 void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray, TPopupCDS*& LocalMemorySet)
 {
     const QString name = PopupPatternName(ParentForm);
+    if (!DM) {
+        // no user database: the form has an empty copy
+        delete LocalMemorySet;
+        LocalMemorySet = new TPopupCDS(ParentForm);
+        return;
+    }
     try {
         if (AppSettings().UpdateTable())
             // one transaction: a failed rewrite keeps the old rows, and with them the users' rows

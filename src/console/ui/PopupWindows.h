@@ -7,17 +7,37 @@
 #include "console/core/PopupGUI.h"
 #include "console/core/PopupLook.h"
 
+#include "console/ui/ImageListBox.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
 
-class ImageListBox;
-class ImageListBoxItem;
 class QToolButton;
 
 // ---------------------------------------------------------------------------------------------
 // Look applied to the windows
+
+// The popups' list box: each button drawn with the picture and caption where the layout puts
+// them; a separator as a line.
+class TPopupListBox : public ImageListBox {
+    Q_OBJECT
+public:
+    explicit TPopupListBox(QWidget* parent = nullptr);
+    TPopupButtonLayout Layout;
+    int LayoutKind = 4;
+    // the picture's and the caption's areas inside an item's rectangle
+    QRect PictureRect(const QRect& Item) const;
+    QRect CaptionRect(const QRect& Item) const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+
+private:
+    int m_hot = -1;
+};
 
 // A font from the look record's name, size, style bits (1 bold, 2 italic, 4 underline,
 // 8 strike-out) and colour (0x00BBGGRR).
@@ -49,7 +69,7 @@ enum TPopupType { ptMain = 0, ptExended = 1 };
 class TPopupWindow : public QWidget {
     Q_OBJECT
 public:
-    ImageListBox* List = nullptr;
+    TPopupListBox* List = nullptr;
     QWidget* pnlMove = nullptr;
     QToolButton* sbClose = nullptr;
     TLocalTable localVisualSettings;
@@ -118,7 +138,7 @@ public:
     explicit TfrmSettingsPopup(QWidget* Owner);
     ~TfrmSettingsPopup() override;
 
-    ImageListBox* ExtraPopup = nullptr;
+    TPopupListBox* ExtraPopup = nullptr;
     TLocalTable localVisualSettings;
     int ClickedItemIndex = -1;
     TPopupType PopupType = ptMain;
@@ -150,7 +170,7 @@ public:
     explicit TfrmPopupAddButton(QWidget* Owner);
     ~TfrmPopupAddButton() override;
 
-    ImageListBox* PopupButtons = nullptr;
+    TPopupListBox* PopupButtons = nullptr;
     TLocalTable* localPopupData = nullptr;
     TLocalTable localVisualSettings;
 
