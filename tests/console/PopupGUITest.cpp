@@ -6,6 +6,7 @@
 #include "common/SettingsXml.h"
 #include "console/core/PopupGUI.h"
 #include "console/ui/DataSyncLog.h"
+#include "console/ui/ImageListBox.h"
 
 #include <QObject>
 
@@ -369,7 +370,6 @@ TEST_F(PopupGUITest, DebugSwitchListsControlsMissingFromTheForm)
         {"CHECKFORM", "CHILD_POPUP", "E", "e", "e", "", 1, 1, 0, 1, 1, 0}, // a child popup: not a control
         row("CHECKFORM", "ALSO_GONE", "F", 1),
     };
-    SetPopupItemTexts([](const QObject*) { return QStringList{"ItemText"}; });
     struct Case {
         bool debug;
         int messages;
@@ -377,13 +377,15 @@ TEST_F(PopupGUITest, DebugSwitchListsControlsMissingFromTheForm)
     for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
         dialogs.calls.clear();
         AppSettings().SetPopupDebug(c.debug);
-        QObject f;
+        QWidget f;
         f.setObjectName("CheckForm");
         QObject list(&f);
         list.setObjectName("shedulerlist");
         QObject panel(&f);
         QObject inner(&panel);
         inner.setObjectName("inner");
+        ImageListBox buttons(&f);
+        buttons.AddItem()->SetFileName("ItemText");
         TPopupCDS* cds = nullptr;
         PopupCreate(&f, rowsIn, cds);
         ASSERT_EQ(dialogs.calls.size(), c.messages);
@@ -396,7 +398,6 @@ TEST_F(PopupGUITest, DebugSwitchListsControlsMissingFromTheForm)
                       "nazwy komponentów");
         }
     }
-    SetPopupItemTexts({});
 }
 
 TEST(PopupKeysTest, ClickedControlNamesMapToPopupKeys)

@@ -458,4 +458,41 @@ TEST_F(PopupWindowsTest, ConsoleFormsRegisterTheirPopups)
     flushDeletes();
 }
 
+TEST_F(PopupWindowsTest, FormsMissingTheirPopupParts)
+{
+    // without its rows the right click reports the lookup's error and opens nothing
+    QWidget bare;
+    bare.setObjectName("OtherForm");
+    auto* grid = new QTableView(&bare);
+    grid->setObjectName("ShedulerList");
+    TPopupActionEvents::OnMouseDown(grid, Qt::RightButton);
+    EXPECT_EQ(frmPopupMain, nullptr);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("Nie udało się odnaleźć komponentu z danymi menu podręcznego"));
+
+    // without its actions the main popup does nothing and the child says so
+    delete form->findChild<QObject*>("PopupActionList");
+    rightClickList({100, 100});
+    ASSERT_NE(frmPopupMain, nullptr);
+    key(frmPopupMain->List, Qt::Key_Return);
+    EXPECT_NE(frmPopupMain, nullptr);
+    EXPECT_TRUE(ran.isEmpty());
+    ShowExtendedMenu(form.get(), "POPUP_GUI_SECTIONS");
+    ASSERT_NE(frmExtendedPopup, nullptr);
+    key(frmExtendedPopup->List, Qt::Key_Return);
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].Text,
+              "Nie odnaleziono \"akcji\" :MOVE_SECTION_TO_LEFT podanej jako parametr wejściowy !");
+}
+
+TEST_F(PopupWindowsTest, SeeThroughPopupTakesThePixelsUnderIt)
+{
+    look("POPUP_SHOW_TRANSPARENT = 1");
+    rightClickList({100, 100});
+    ASSERT_NE(frmPopupMain, nullptr);
+    EXPECT_TRUE(frmPopupMain->IsTransparentBackground());
+    EXPECT_TRUE(frmPopupMain->List->Transparent());
+    EXPECT_EQ(frmPopupMain->List->parentWidget()->palette().brush(QPalette::Window).style(), Qt::TexturePattern);
+}
+
 } // namespace

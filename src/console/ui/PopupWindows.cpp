@@ -301,6 +301,9 @@ void SetPopupFormDesign(QWidget* PopupForm, QWidget* MovePanel, const TLocalTabl
         MovePanel->setFixedHeight(POPUP_MOVE_PANEL_HEIGHT);
         QPalette bar = MovePanel->palette();
         bar.setColor(QPalette::Window, border);
+        // the close button's glyph stands out from the bar
+        bar.setColor(QPalette::ButtonText, border.lightness() < 128 ? Qt::white : Qt::black);
+        bar.setColor(QPalette::Button, border);
         MovePanel->setPalette(bar);
         MovePanel->setAutoFillBackground(true);
         MovePanel->update();
