@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 TfrmPopupMain* frmPopupMain = nullptr;
 TfrmExtendedPopup* frmExtendedPopup = nullptr;
@@ -90,11 +92,24 @@ void setPicture(ImageListBoxItem* Item, const QString& Form, const QString& Cont
     }
 }
 
+// The caption height of a font: a line beside the picture, about three lines above or below it.
+int scaledTextHeight(const QFont& Font, int Kind)
+{
+    const int h = QFontMetrics(Font).height();
+    if (Kind == 3 || Kind == 4)
+        return h;
+    static const double k[] = {2.95, 2.85, 2.75, 2.75, 2.75, 2.7, 2.65};
+    const int size = std::clamp(Font.pointSize(), 6, 12);
+    return int(std::nearbyint(h * k[size - 6]));
+}
+
 QString wrapped(const QString& Caption, const QFont& Font, const TPopupButtonLayout& Layout)
 {
     const QFontMetrics metrics(Font);
+    // a point-size font's height is negative: the lines are counted on its pixel size
     const QString html = SetCustomButtonCaption([&](const QString& s) { return metrics.horizontalAdvance(s); },
-                                                -metrics.height(), Layout.CaptionWidth, Layout.CaptionHeight, Caption);
+                                                -QFontInfo(Font).pixelSize(), Layout.CaptionWidth,
+                                                Layout.CaptionHeight, Caption);
     return PopupCaptionText(html);
 }
 
@@ -316,12 +331,12 @@ TPopupButtonLayout SetPopupUserSettings(ImageListBox* ListBox, const TLocalTable
     const QFont font = PopupFont(PopupSettings, &colour);
     const QFontMetrics metrics(font);
     TPopupButtonLayout layout;
-    SetPopupButtonSettings(layout,
-                           SetAlignPopupTextType(PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_TEXT_ALIGN"))),
+    const int kind = SetAlignPopupTextType(PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_TEXT_ALIGN")));
+    SetPopupButtonSettings(layout, kind,
                            PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_WIDTH")),
                            PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_HEIGHT")),
                            PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_TEXT_VISIBLE")) == 1,
-                           metrics.height(), metrics.horizontalAdvance(QLatin1Char(' ')));
+                           scaledTextHeight(font, kind), metrics.horizontalAdvance(QLatin1Char(' ')));
     layout.ItemVerticalSpacing = PopupIntValue(PopupSettings, QStringLiteral("POPUP_VERTICAL_SPACE"));
     layout.ItemHorizontalSpacing = PopupIntValue(PopupSettings, QStringLiteral("POPUP_HORIZONTAL_SPACE"));
     // this list box draws a separator as high as a button
