@@ -96,8 +96,8 @@ TEST_F(PopupGUITest, NewUserGetsTheSchemaRowsAndTheSchedulePopupInOrder)
               QStringList({"Dodaj nowe zadanie ", "Edytuj zadanie ", "Usuń zadanie "}));
     // every schema row copied for the user, shown
     EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_USER where UZYTKOWNIK = 1 and ITEM_USER = 1"), 56);
-    EXPECT_EQ(captions(f.get(), "APP_SYS_TRY"),
-              QStringList({"Przejdź do okna DURAZOVA.SYN", "Przejdź do harmonogramu", "Zakończ działanie DURAZOVA.SYN"}));
+    EXPECT_EQ(captions(f.get(), "APP_SYS_TRY"), QStringList({"Przejdź do okna DURAZOVA.SYN", "Przejdź do harmonogramu",
+                                                             "Zakończ działanie DURAZOVA.SYN"}));
     // the user's own section has no rows
     EXPECT_TRUE(captions(f.get(), "APPTAB__MENU_UŻYTKOWNIKA_").isEmpty());
 }
@@ -112,9 +112,8 @@ TEST_F(PopupGUITest, BuiltInTablesAsStored)
                         .arg(QString::fromLatin1(control), QString::fromLatin1(action)))
             .value(0);
     };
-    EXPECT_EQ(one("COPIESGRID", "DELETE_COPY"),
-              QVariantList({"Usuń kopię zapasową ", "Usuwa wybraną kopię zapasową ", "Del", 7, 7, 0, 0, 1, 298,
-                            "MAINFORM"}));
+    EXPECT_EQ(one("COPIESGRID", "DELETE_COPY"), QVariantList({"Usuń kopię zapasową ", "Usuwa wybraną kopię zapasową ",
+                                                              "Del", 7, 7, 0, 0, 1, 298, "MAINFORM"}));
     EXPECT_EQ(one("POPUP_USER_HOT_KEY", "DEL_ALL_USER_HOT_KEY"),
               QVariantList({"Usuń wszystkie \"prywatne\" skróty klawiszowe",
                             "Usuń wszystkie \"prywatne\" skróty klawiszowe", "", 3, 3, 0, 1, 1, 239, "MAINFORM"}));
@@ -157,7 +156,11 @@ TEST_F(PopupGUITest, RemovedButtonStaysRemoved)
     };
     const std::span<const TPopupRecord> log = BUTTON_POPUP_LOG_FORM();
     const QList<Case> cases = {
-        {"main window", [&] { return form("MainForm", FMainFormPopup()); }, "SHEDULERLIST", "MAINFORM", 2,
+        {"main window",
+         [&] { return form("MainForm", FMainFormPopup()); },
+         "SHEDULERLIST",
+         "MAINFORM",
+         2,
          {"Dodaj nowe zadanie ", "Usuń zadanie "}},
         // stored under its pattern name, not its own one
         {"log viewer",
@@ -167,7 +170,10 @@ TEST_F(PopupGUITest, RemovedButtonStaysRemoved)
              PopupCreate(f.get(), log, cds);
              return std::unique_ptr<QObject>(std::move(f));
          },
-         "LogTextFile", "LOG_FORM", 1, {"Zapisz plik logu"}},
+         "LogTextFile",
+         "LOG_FORM",
+         1,
+         {"Zapisz plik logu"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,8 +269,7 @@ TEST_F(PopupGUITest, UserRowsWithoutSchemaRowGoOnlyForThatUser)
                             "ITEM_TAG, ITEM_USER) values (0, %1, 'MAINFORM', 'OLD', 'OLD_ACTION', 1, 1)")
                  .arg(user));
     VaidateUserPrivPopupContent(1);
-    EXPECT_EQ(rows("select UZYTKOWNIK from SYN_POPUP_ACTION_USER where CONTROL = 'OLD'"),
-              QList<QVariantList>({{2}}));
+    EXPECT_EQ(rows("select UZYTKOWNIK from SYN_POPUP_ACTION_USER where CONTROL = 'OLD'"), QList<QVariantList>({{2}}));
 }
 
 TEST_F(PopupGUITest, SavingKeysRowsByTagSoSeparatorsStayApart)
@@ -363,10 +368,10 @@ TEST_F(PopupGUITest, RefreshCarriesOrderAndShownFlagIntoTheFormsCopy)
 TEST_F(PopupGUITest, DebugSwitchListsControlsMissingFromTheForm)
 {
     const TPopupRecord rowsIn[] = {
-        row("CHECKFORM", "ShedulerList", "A", 1),  // a control of the form, other case
-        row("CHECKFORM", "INNER", "B", 1),         // nested deeper
-        row("CHECKFORM", "GONE", "C", 1),          // nowhere
-        row("CHECKFORM", "ITEMTEXT", "D", 1),      // a list box item's text
+        row("CHECKFORM", "ShedulerList", "A", 1),                          // a control of the form, other case
+        row("CHECKFORM", "INNER", "B", 1),                                 // nested deeper
+        row("CHECKFORM", "GONE", "C", 1),                                  // nowhere
+        row("CHECKFORM", "ITEMTEXT", "D", 1),                              // a list box item's text
         {"CHECKFORM", "CHILD_POPUP", "E", "e", "e", "", 1, 1, 0, 1, 1, 0}, // a child popup: not a control
         row("CHECKFORM", "ALSO_GONE", "F", 1),
     };

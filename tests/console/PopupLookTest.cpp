@@ -30,8 +30,8 @@ TEST_F(PopupLookTest, UserWithoutRowGetsTheDefaultRowWritten)
              "POPUP_BUTTON_FONT_COLOR, POPUP_BUTTON_FONT_STYLE, POPUP_BUTTON_TEXT_ALIGN, POPUP_BUTTON_TEXT_VISIBLE, "
              "POPUP_BUTTON_WIDTH, POPUP_BUTTON_HEIGHT, POPUP_COLUMNS, POPUP_SHOW_ONLY_ONE, POPUP_SHOW_TRANSPARENT, "
              "POPUP_DRAW_BORDER, POPUP_BORDER_COLOR, POPUP_BORDER_SIZE from SYN_POPUP_GUI");
-    EXPECT_EQ(stored, QList<QVariantList>({{3, 1, 1, 1, 1, 13624831, "Verdana", 7, 0, 0, 4, 1, 255, 32, 1, 0, 0, 1, 0,
-                                            2}}));
+    EXPECT_EQ(stored,
+              QList<QVariantList>({{3, 1, 1, 1, 1, 13624831, "Verdana", 7, 0, 0, 4, 1, 255, 32, 1, 0, 0, 1, 0, 2}}));
     EXPECT_EQ(SetPopupColumnsCount(look), 1);
     EXPECT_FALSE(IsTransparentPopup(look));
     EXPECT_FALSE(IsShowOnePopup(look));
@@ -149,13 +149,13 @@ TEST(PopupLayoutTest, CaptionWrap)
     const QList<Case> cases = {
         {"fits", "Krótki", -10, 100, 30, "<p>Krótki</p>"},
         {"markup is escaped", "A<b>&c", -10, 100, 30, "<p>A&lt;b&gt;&amp;c</p>"},
-        {"escaped after the split", "<<<<<<<<<<<<", -10, 100, 20, "<p>&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;-</p><p>&lt;&lt;&lt;&lt;</p>"},
+        {"escaped after the split", "<<<<<<<<<<<<", -10, 100, 20,
+         "<p>&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;-</p><p>&lt;&lt;&lt;&lt;</p>"},
         {"line breaks become blanks", "Ab\r\ncd", -10, 100, 30, "<p>Ab  cd</p>"},
         {"split words get a dash, the rest is cut", "Abcdefghijklmnopqrstuvwxyz", -10, 100, 30,
          "<p>Abcdefgh-</p><p>ijklmnop-</p><p>qrstuvwxy</p>"},
         {"no dash at a blank", "Abcdefg hijklmnop", -10, 100, 30, "<p>Abcdefg </p><p>hijklmno-</p><p>p</p>"},
-        {"empty trailing lines", "Abcdefghijkl", -10, 100, 50,
-         "<p>Abcdefgh-</p><p>ijkl</p><p></p><p></p><p></p>"},
+        {"empty trailing lines", "Abcdefghijkl", -10, 100, 50, "<p>Abcdefgh-</p><p>ijkl</p><p></p><p></p><p></p>"},
         {"a positive font height", "Abcdefghijkl", 10, 100, 25, "<p>Abcdefgh-</p><p>ijkl</p>"},
         {"font height 0: one line", "Abcdefghijkl", 0, 100, 30, "<p>Abcdefghi</p>"},
         {"caption width 0", "Abcd", -10, 0, 20, "<p>A-</p><p>b</p>"},
@@ -183,13 +183,17 @@ TEST(PopupPositionTest, WindowsStayOnAnEightHundredPixelScreen)
         {"main above a task bar", MainPopupPosition({300, 750}, size, screen, 40), {300, 640}},
         {"child in place", ChildPopupInPlacePosition({100, 100}, size, screen), {100, 100}},
         {"child in place at the bottom", ChildPopupInPlacePosition({100, 750}, size, screen), {100, 700}},
-        {"child beside, third row", ChildPopupBesidePosition({100, 100}, {260, 130}, 2, 42, 1, 1, size, screen),
+        {"child beside, third row",
+         ChildPopupBesidePosition({100, 100}, {260, 130}, 2, 42, 1, 1, size, screen),
          {370, 186}},
-        {"child beside, two columns", ChildPopupBesidePosition({100, 100}, {260, 130}, 3, 42, 1, 2, size, screen),
+        {"child beside, two columns",
+         ChildPopupBesidePosition({100, 100}, {260, 130}, 3, 42, 1, 2, size, screen),
          {370, 143}},
         {"child beside at the right edge",
-         ChildPopupBesidePosition({500, 100}, {260, 130}, 0, 42, 1, 1, size, screen), {290, 100}},
-        {"child beside at the bottom", ChildPopupBesidePosition({100, 700}, {260, 130}, 0, 42, 1, 1, size, screen),
+         ChildPopupBesidePosition({500, 100}, {260, 130}, 0, 42, 1, 1, size, screen),
+         {290, 100}},
+        {"child beside at the bottom",
+         ChildPopupBesidePosition({100, 700}, {260, 130}, 0, 42, 1, 1, size, screen),
          {370, 680}},
         {"edit menu in the middle", EditMenuPosition({300, 300}, size, screen), {300, 300}},
         {"edit menu at the corner", EditMenuPosition({700, 750}, size, screen), {500, 650}},

@@ -5,9 +5,9 @@
 #include "console/core/PopupGUI.h"
 #include "console/ui/DataSyncLog.h"
 #include "console/ui/ImageListBox.h"
+#include "console/ui/PopupWindows.h"
 #include "console/ui/frmBaza.h"
 #include "console/ui/frmDane.h"
-#include "console/ui/PopupWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,12 +141,6 @@ TEST_F(PopupWindowsTest, RightClickOnTheScheduleOpensItsPopupAtTheCursor)
     // default look: 255 x 32 buttons with the caption at their right, one column, border 2
     EXPECT_EQ(frmPopupMain->List->Columns(), 1);
     EXPECT_EQ(frmPopupMain->width(), frmPopupMain->List->ItemWidth() + 4 + 2);
-
-    if (qEnvironmentVariableIsSet("POPUP_SHOT")) {
-        frmPopupMain->grab().save(qEnvironmentVariable("POPUP_SHOT"));
-        editMenu(frmPopupMain, 1);
-        frmSettingsPopup->grab().save(qEnvironmentVariable("POPUP_SHOT") + ".edit.png");
-    }
 }
 
 TEST_F(PopupWindowsTest, PopupsStayOnTheScreenNearItsEdges)
@@ -493,6 +487,39 @@ TEST_F(PopupWindowsTest, SeeThroughPopupTakesThePixelsUnderIt)
     EXPECT_TRUE(frmPopupMain->IsTransparentBackground());
     EXPECT_TRUE(frmPopupMain->List->Transparent());
     EXPECT_EQ(frmPopupMain->List->parentWidget()->palette().brush(QPalette::Window).style(), Qt::TexturePattern);
+}
+
+TEST_F(PopupWindowsTest, DraggingTheMoveBarMovesThePopup)
+{
+    rightClickList({100, 100});
+    ASSERT_NE(frmPopupMain, nullptr);
+    const QPoint start = frmPopupMain->pos();
+    QWidget* bar = frmPopupMain->pnlMove;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(45, 35), bar->mapToGlobal(QPointF(45, 35)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(45, 35));
+    // this platform has no system move: the window follows the mouse
+    EXPECT_EQ(frmPopupMain->pos(), start + QPoint(40, 30));
+}
+
+TEST_F(PopupWindowsTest, CaptionAboveThePictureInTwoColumns)
+{
+    look("POPUP_BUTTON_TEXT_ALIGN = 1, POPUP_BUTTON_WIDTH = 90, POPUP_BUTTON_HEIGHT = 40, POPUP_COLUMNS = 2");
+    rightClickList({100, 100});
+    ASSERT_NE(frmPopupMain, nullptr);
+    TPopupListBox* box = frmPopupMain->List;
+    EXPECT_EQ(box->Columns(), 2);
+    EXPECT_EQ(box->ItemWidth(), 91);
+    // two rows side by side: the window holds two buttons across and two down
+    EXPECT_EQ(frmPopupMain->width(), 2 * 91 + 2 * 2 + 3 * 1);
+    EXPECT_EQ(box->ItemRect(1).top(), box->ItemRect(0).top());
+    EXPECT_GT(box->ItemRect(2).top(), box->ItemRect(0).bottom());
+    // the caption band is above the picture, and the long caption wraps with a dash
+    const QRect item = box->ItemRect(0);
+    EXPECT_LT(box->CaptionRect(item).top(), box->PictureRect(item).top());
+    EXPECT_TRUE(box->Item(0)->Caption().contains("-\n")) << box->Item(0)->Caption().toStdString();
 }
 
 } // namespace

@@ -15,62 +15,114 @@
 std::span<const TPopupRecord> FMainFormPopup()
 {
     static const TPopupRecord Rows[] = {
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "ADD_SECTION", "Dodaj sekcję do menu Aplikacji", "Dodaj sekcję do menu Aplikacji", "", 1, 1, 0, 0, 1, 221},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "DEL_SECTION", "Ukryj sekcję menu Aplikacji", "Ukryj sekcję menu Aplikacji", "", 2, 2, 0, 0, 1, 222},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "MOVE_SECTION_TO_LEFT", "Przesuń sekcję w lewo", "Przesuń sekcję w lewo", "", 3, 3, 0, 0, 1, 223},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "MOVE_SECTION_TO_RIGHT", "Przesuń sekcję w prawo", "Przesuń sekcję w prawo", "", 4, 4, 0, 0, 1, 224},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "USER_PRIV_PANEL", "Pokaż panel użytkownika", "Pokaż panel prywatnego menu użytkownika", "", 5, 5, 0, 0, 1, 226},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "USER_GUI_SETTINGS", "Konfiguracja / ustawienia GUI", "Konfiguracja / ustawienia GUI", "", 6, 6, 0, 0, 1, 229},
-        {"MAINFORM", "APP_GUI_TAB_PAGER", "RESTORE_DEFULT_GUI", "Przywróć domyślne ustawienia GUI", "Konfiguracja / ustawienia GUI", "", 7, 7, 0, 0, 1, 228},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "ADD_SECTION", "Dodaj sekcję do menu Aplikacji",
+         "Dodaj sekcję do menu Aplikacji", "", 1, 1, 0, 0, 1, 221},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "DEL_SECTION", "Ukryj sekcję menu Aplikacji", "Ukryj sekcję menu Aplikacji",
+         "", 2, 2, 0, 0, 1, 222},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "MOVE_SECTION_TO_LEFT", "Przesuń sekcję w lewo", "Przesuń sekcję w lewo", "",
+         3, 3, 0, 0, 1, 223},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "MOVE_SECTION_TO_RIGHT", "Przesuń sekcję w prawo", "Przesuń sekcję w prawo",
+         "", 4, 4, 0, 0, 1, 224},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "USER_PRIV_PANEL", "Pokaż panel użytkownika",
+         "Pokaż panel prywatnego menu użytkownika", "", 5, 5, 0, 0, 1, 226},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "USER_GUI_SETTINGS", "Konfiguracja / ustawienia GUI",
+         "Konfiguracja / ustawienia GUI", "", 6, 6, 0, 0, 1, 229},
+        {"MAINFORM", "APP_GUI_TAB_PAGER", "RESTORE_DEFULT_GUI", "Przywróć domyślne ustawienia GUI",
+         "Konfiguracja / ustawienia GUI", "", 7, 7, 0, 0, 1, 228},
         {"MAINFORM", "APPTAB__BAZA_", "POPUP_BUTTONS", "Przyciski", "Przyciski", "", 1, 1, 1, 0, 1, 241},
-        {"MAINFORM", "MAIN_BUTTONS", "ADD_BUTTON_TO_SECTION", "Dodaj przycisk do sekcji", "Dodaje przycisk do aktualnie wyświetlonej sekcji", "", 2, 2, 0, 1, 1, 216},
-        {"MAINFORM", "MAIN_BUTTONS", "DEL_BUTTON_FROM_SECTION", "Usuń przycisk z sekcji", "Usuwa zaznaczony przycisk z sekcji menu", "", 3, 3, 0, 1, 1, 217},
-        {"MAINFORM", "MAIN_BUTTONS", "REFRESH_BUTTON", "Odśwież widok przycisku", "Odświeża wygląd aktualnie wybranego przycisku", "", 4, 4, 0, 1, 1, 218},
-        {"MAINFORM", "MAIN_BUTTONS", "MOVE_BUTTO_TO_LEFT", "Przesuń przycisk w lewo", "Przesuwa zaznaczony przycisk w lewo", "", 5, 5, 0, 1, 1, 219},
-        {"MAINFORM", "MAIN_BUTTONS", "MOVE_BUTTON_TO_RIGHT", "Przesuń przycisk w prawo", "Przesuwa zaznaczony przycisk w prawo", "", 6, 6, 0, 1, 1, 220},
-        {"MAINFORM", "MAIN_BUTTONS", "RESTORE_BUTTONS_TO_SECTION", "Przywróć standardowe przyciski sekcji", "Przywraca standardowe przyciski dla sekcji aplikacji", "", 7, 7, 0, 1, 1, 225},
-        {"MAINFORM", "MAIN_BUTTONS", "DELETE_BUTTONS_FROM_SECTION", "Usuń wszystkie przyciski sekcji", "Usuwa wszyskie przyciski obecnej sekcji aplikacji", "", 8, 8, 0, 1, 1, 243},
+        {"MAINFORM", "MAIN_BUTTONS", "ADD_BUTTON_TO_SECTION", "Dodaj przycisk do sekcji",
+         "Dodaje przycisk do aktualnie wyświetlonej sekcji", "", 2, 2, 0, 1, 1, 216},
+        {"MAINFORM", "MAIN_BUTTONS", "DEL_BUTTON_FROM_SECTION", "Usuń przycisk z sekcji",
+         "Usuwa zaznaczony przycisk z sekcji menu", "", 3, 3, 0, 1, 1, 217},
+        {"MAINFORM", "MAIN_BUTTONS", "REFRESH_BUTTON", "Odśwież widok przycisku",
+         "Odświeża wygląd aktualnie wybranego przycisku", "", 4, 4, 0, 1, 1, 218},
+        {"MAINFORM", "MAIN_BUTTONS", "MOVE_BUTTO_TO_LEFT", "Przesuń przycisk w lewo",
+         "Przesuwa zaznaczony przycisk w lewo", "", 5, 5, 0, 1, 1, 219},
+        {"MAINFORM", "MAIN_BUTTONS", "MOVE_BUTTON_TO_RIGHT", "Przesuń przycisk w prawo",
+         "Przesuwa zaznaczony przycisk w prawo", "", 6, 6, 0, 1, 1, 220},
+        {"MAINFORM", "MAIN_BUTTONS", "RESTORE_BUTTONS_TO_SECTION", "Przywróć standardowe przyciski sekcji",
+         "Przywraca standardowe przyciski dla sekcji aplikacji", "", 7, 7, 0, 1, 1, 225},
+        {"MAINFORM", "MAIN_BUTTONS", "DELETE_BUTTONS_FROM_SECTION", "Usuń wszystkie przyciski sekcji",
+         "Usuwa wszyskie przyciski obecnej sekcji aplikacji", "", 8, 8, 0, 1, 1, 243},
         {"MAINFORM", "APPTAB__BAZA_", "POPUP_GUI_SECTIONS", "Sekcje GUI ", "Sekcje GUI ", "", 3, 3, 1, 0, 1, 235},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "MOVE_SECTION_TO_LEFT", "Przesuń sekcję w lewo", "Przesuń sekcję w lewo", "", 1, 1, 0, 1, 1, 223},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "MOVE_SECTION_TO_RIGHT", "Przesuń sekcję w prawo", "Przesuń sekcję w prawo", "", 2, 2, 0, 1, 1, 224},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "ADD_SECTION", "Dodaj sekcję do menu Aplikacji", "Dodaj sekcję do menu Aplikacji", "", 3, 3, 0, 1, 1, 221},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "DEL_SECTION", "Ukryj sekcje menu Aplikacji", "Ukryj sekcje menu Aplikacji", "", 4, 4, 0, 1, 1, 222},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "RESTORE_BUTTONS_TO_SECTION", "Przywróć standardowe przyciski sekcji", "Przywróć standardowe przyciski sekcji", "", 5, 5, 0, 1, 1, 225},
-        {"MAINFORM", "POPUP_GUI_SECTIONS", "DELETE_BUTTONS_FROM_SECTION", "Usuń wszystkie przyciski z sekcji", "Usuń wszystkie przyciski z sekcji", "", 6, 6, 0, 1, 1, 243},
-        {"MAINFORM", "APPTAB__BAZA_", "POPUP_USER_HOT_KEY", "Skróty klawiszowe", "Skróty klawiszowe", "", 4, 4, 1, 0, 1, 236},
-        {"MAINFORM", "POPUP_USER_HOT_KEY", "SET_USER_HOT_KEY", "Określ klawisz skrótu dla przycisku", "Określ klawisz skrótu dla przycisku", "", 1, 1, 0, 1, 1, 237},
-        {"MAINFORM", "POPUP_USER_HOT_KEY", "DEL_USER_HOT_KEY", "Usuń klawisz skrótu dla przycisku", "Usuń klawisz skrótu dla przycisku", "", 2, 2, 0, 1, 1, 238},
-        {"MAINFORM", "POPUP_USER_HOT_KEY", "DEL_ALL_USER_HOT_KEY", "Usuń wszystkie \"prywatne\" skróty klawiszowe", "Usuń wszystkie \"prywatne\" skróty klawiszowe", "", 3, 3, 0, 1, 1, 239},
-        {"MAINFORM", "APPTAB__BAZA_", "USER_GUI_SETTINGS", "Konfiguracja / ustawienia GUI ", "Konfiguracja / ustawienia GUI ", "", 6, 6, 0, 0, 1, 229},
-        {"MAINFORM", "APPTAB__BAZA_", "SAVE_GUI", "Zapisz bieżące ustawienia GUI", "Zapisz bieżące ustawienia GUI", "", 7, 7, 0, 0, 1, 240},
-        {"MAINFORM", "APPTAB__BAZA_", "RESTORE_DEFULT_GUI", "Przywróć domyślne ustawienia GUI", "Przywróć domyślne ustawienia GUI", "", 8, 8, 0, 0, 1, 228},
-        {"MAINFORM", "LBTAXPAYERS", "CREATE_COPY", "Stwórz kopię bazy danych ", "Tworzy kopię zapasową wybranej aktualnie bazy danych", "", 1, 1, 0, 0, 1, 310},
-        {"MAINFORM", "LBTAXPAYERS", "COPY_SETTINGS", "Ustawienia archiwizacji ", "Pozwala na zmianę ustawień związanych z plikiem kopii zapasowej", "", 2, 2, 0, 0, 1, 363},
-        {"MAINFORM", "LBTAXPAYERS", "VALIDATE_DB", "Validuj strukturę bazy danych ", "Sprawdza i w razie potrzeby naprawia wskazaną bazę danych", "", 3, 3, 0, 0, 1, 302},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "MOVE_SECTION_TO_LEFT", "Przesuń sekcję w lewo", "Przesuń sekcję w lewo", "",
+         1, 1, 0, 1, 1, 223},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "MOVE_SECTION_TO_RIGHT", "Przesuń sekcję w prawo", "Przesuń sekcję w prawo",
+         "", 2, 2, 0, 1, 1, 224},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "ADD_SECTION", "Dodaj sekcję do menu Aplikacji",
+         "Dodaj sekcję do menu Aplikacji", "", 3, 3, 0, 1, 1, 221},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "DEL_SECTION", "Ukryj sekcje menu Aplikacji", "Ukryj sekcje menu Aplikacji",
+         "", 4, 4, 0, 1, 1, 222},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "RESTORE_BUTTONS_TO_SECTION", "Przywróć standardowe przyciski sekcji",
+         "Przywróć standardowe przyciski sekcji", "", 5, 5, 0, 1, 1, 225},
+        {"MAINFORM", "POPUP_GUI_SECTIONS", "DELETE_BUTTONS_FROM_SECTION", "Usuń wszystkie przyciski z sekcji",
+         "Usuń wszystkie przyciski z sekcji", "", 6, 6, 0, 1, 1, 243},
+        {"MAINFORM", "APPTAB__BAZA_", "POPUP_USER_HOT_KEY", "Skróty klawiszowe", "Skróty klawiszowe", "", 4, 4, 1, 0, 1,
+         236},
+        {"MAINFORM", "POPUP_USER_HOT_KEY", "SET_USER_HOT_KEY", "Określ klawisz skrótu dla przycisku",
+         "Określ klawisz skrótu dla przycisku", "", 1, 1, 0, 1, 1, 237},
+        {"MAINFORM", "POPUP_USER_HOT_KEY", "DEL_USER_HOT_KEY", "Usuń klawisz skrótu dla przycisku",
+         "Usuń klawisz skrótu dla przycisku", "", 2, 2, 0, 1, 1, 238},
+        {"MAINFORM", "POPUP_USER_HOT_KEY", "DEL_ALL_USER_HOT_KEY", "Usuń wszystkie \"prywatne\" skróty klawiszowe",
+         "Usuń wszystkie \"prywatne\" skróty klawiszowe", "", 3, 3, 0, 1, 1, 239},
+        {"MAINFORM", "APPTAB__BAZA_", "USER_GUI_SETTINGS", "Konfiguracja / ustawienia GUI ",
+         "Konfiguracja / ustawienia GUI ", "", 6, 6, 0, 0, 1, 229},
+        {"MAINFORM", "APPTAB__BAZA_", "SAVE_GUI", "Zapisz bieżące ustawienia GUI", "Zapisz bieżące ustawienia GUI", "",
+         7, 7, 0, 0, 1, 240},
+        {"MAINFORM", "APPTAB__BAZA_", "RESTORE_DEFULT_GUI", "Przywróć domyślne ustawienia GUI",
+         "Przywróć domyślne ustawienia GUI", "", 8, 8, 0, 0, 1, 228},
+        {"MAINFORM", "LBTAXPAYERS", "CREATE_COPY", "Stwórz kopię bazy danych ",
+         "Tworzy kopię zapasową wybranej aktualnie bazy danych", "", 1, 1, 0, 0, 1, 310},
+        {"MAINFORM", "LBTAXPAYERS", "COPY_SETTINGS", "Ustawienia archiwizacji ",
+         "Pozwala na zmianę ustawień związanych z plikiem kopii zapasowej", "", 2, 2, 0, 0, 1, 363},
+        {"MAINFORM", "LBTAXPAYERS", "VALIDATE_DB", "Validuj strukturę bazy danych ",
+         "Sprawdza i w razie potrzeby naprawia wskazaną bazę danych", "", 3, 3, 0, 0, 1, 302},
         {"MAINFORM", "LBTAXPAYERS", "REFRESH_VIEW", "Odśwież ", "Odświeża widok podatników", "", 4, 4, 0, 0, 1, 229},
-        {"MAINFORM", "LBTAXPAYERS", "IMPORT_COPY", "Importuj kopię zapasową ", "Importuje kopię bazy danych z wybranej lokalizacji", "", 5, 5, 0, 0, 1, 311},
-        {"MAINFORM", "LBTAX_NOTAG", "COPY_SETTINGS1", "Ustawienia archiwizacji", "Pozwala na zmianę ustawień związanych z plikiem kopii zapasowej", "", 1, 1, 0, 0, 1, 363},
+        {"MAINFORM", "LBTAXPAYERS", "IMPORT_COPY", "Importuj kopię zapasową ",
+         "Importuje kopię bazy danych z wybranej lokalizacji", "", 5, 5, 0, 0, 1, 311},
+        {"MAINFORM", "LBTAX_NOTAG", "COPY_SETTINGS1", "Ustawienia archiwizacji",
+         "Pozwala na zmianę ustawień związanych z plikiem kopii zapasowej", "", 1, 1, 0, 0, 1, 363},
         {"MAINFORM", "LBTAX_NOTAG", "REFRESH_VIEW2", "Odśwież ", "Odświeża widok podatników", "", 2, 2, 0, 0, 1, 229},
-        {"MAINFORM", "COPIESGRID", "RESTORE_COPY", "Przywróć bazę z kopii ", "Przywraca bazę danych z wcześniej utworzonej kopii zapasowej", "", 1, 1, 0, 0, 1, 312},
-        {"MAINFORM", "COPIESGRID", "RESTORE_SETTINGS", "Ustawienia dearchiwizacji ", "Pozwala na zmianę ustawień dla przywracanej bazy", "", 2, 2, 0, 0, 1, 363},
-        {"MAINFORM", "COPIESGRID", "REFRESH_VIEW1", "Odśwież", "Odświeża widok kopii zapasowych", "", 4, 4, 0, 0, 1, 369},
-        {"MAINFORM", "COPIESGRID", "EXPORT_COPY", "Eksportuj kopię zapasową ", "Eksportuje kopię bazy danych do wybranej lokalizacji", "", 5, 5, 0, 0, 1, 296},
-        {"MAINFORM", "COPIESGRID", "DELETE_COPY", "Usuń kopię zapasową ", "Usuwa wybraną kopię zapasową ", "Del", 7, 7, 0, 0, 1, 298},
-        {"MAINFORM", "COPIESGRIDNONCELL", "RESTORE_SETTINGS1", "Ustawienia dearchiwizacji ", "Pozwala na zmianę ustawień dla przywracanej bazy", "", 2, 2, 0, 0, 1, 363},
-        {"MAINFORM", "COPIESGRIDNONCELL", "REFRESH_VIEW3", "Odśwież", "Odświeża widok kopii zapasowych", "", 4, 4, 0, 0, 1, 369},
-        {"MAINFORM", "SHEDULERLIST", "ADD_TASK", "Dodaj nowe zadanie ", "Dodaje nowe zadanie do harmonogramu ", "", 1, 1, 0, 0, 1, 303},
-        {"MAINFORM", "SHEDULERLIST", "EDIT_TASK", "Edytuj zadanie ", "Edytuj wybrane zadanie w harmonogramie ", "", 2, 2, 0, 0, 1, 304},
-        {"MAINFORM", "SHEDULERLIST", "DELETE_TASK", "Usuń zadanie ", "Usuwa wybrane zadanie z harmonogramu ", "", 3, 3, 0, 0, 1, 305},
-        {"MAINFORM", "APP_SYS_TRY", "MAIN_FORM_SHOW", "Przejdź do okna DURAZOVA.SYN", "Przywróć DURAZOVA.SYN", "", 1, 1, 0, 0, 1, 384},
-        {"MAINFORM", "APP_SYS_TRY", "APP_SYS_SCHEDULE", "Przejdź do harmonogramu", "Przejście do harmonogramu wykonywania synchronizacji", "", 3, 3, 0, 0, 1, 309},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_ADD", "Dodaj nowy przycisk", "Dodanie nowego przycisku do menu", "", 1, 1, 0, 1, 1, 216},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_DROP", "Usuń wybrany przycisk", "Usunięcie aktywnego przycisku z menu", "", 2, 2, 0, 1, 1, 217},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_UP", "Przesuń w lewo / do góry", "Zmiana pozycji aktywnego przycisku w lewo / do góry", "", 3, 3, 0, 1, 1, 219},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_DN", "Przesuń w prawo / w dół", "Zmiana pozycji aktywnego przycisku w prawo / w dół", "", 4, 4, 0, 1, 1, 220},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_NONE", "Brak przycisków do dodania", "Brak przycisków możliwych do dodania", "", 5, 5, 0, 1, 1, 231},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_REFRESH", "Odśwież widok przycisku", "Odśwież widok przycisku", "", 5, 6, 0, 1, 1, 218},
-        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_DEFAULT_RESTORE", "Przywróć domyślne przyciski menu", "Przywróć domyślne przyciski menu", "", 5, 7, 0, 1, 1, 345},
-        {"MAINFORM", "APP_SYS_TRY", "APP_CLOSE", "Zakończ działanie DURAZOVA.SYN", "Zamknięcie programu DURAZOVA.SYN ", "", 5, 5, 0, 0, 1, 0},
+        {"MAINFORM", "COPIESGRID", "RESTORE_COPY", "Przywróć bazę z kopii ",
+         "Przywraca bazę danych z wcześniej utworzonej kopii zapasowej", "", 1, 1, 0, 0, 1, 312},
+        {"MAINFORM", "COPIESGRID", "RESTORE_SETTINGS", "Ustawienia dearchiwizacji ",
+         "Pozwala na zmianę ustawień dla przywracanej bazy", "", 2, 2, 0, 0, 1, 363},
+        {"MAINFORM", "COPIESGRID", "REFRESH_VIEW1", "Odśwież", "Odświeża widok kopii zapasowych", "", 4, 4, 0, 0, 1,
+         369},
+        {"MAINFORM", "COPIESGRID", "EXPORT_COPY", "Eksportuj kopię zapasową ",
+         "Eksportuje kopię bazy danych do wybranej lokalizacji", "", 5, 5, 0, 0, 1, 296},
+        {"MAINFORM", "COPIESGRID", "DELETE_COPY", "Usuń kopię zapasową ", "Usuwa wybraną kopię zapasową ", "Del", 7, 7,
+         0, 0, 1, 298},
+        {"MAINFORM", "COPIESGRIDNONCELL", "RESTORE_SETTINGS1", "Ustawienia dearchiwizacji ",
+         "Pozwala na zmianę ustawień dla przywracanej bazy", "", 2, 2, 0, 0, 1, 363},
+        {"MAINFORM", "COPIESGRIDNONCELL", "REFRESH_VIEW3", "Odśwież", "Odświeża widok kopii zapasowych", "", 4, 4, 0, 0,
+         1, 369},
+        {"MAINFORM", "SHEDULERLIST", "ADD_TASK", "Dodaj nowe zadanie ", "Dodaje nowe zadanie do harmonogramu ", "", 1,
+         1, 0, 0, 1, 303},
+        {"MAINFORM", "SHEDULERLIST", "EDIT_TASK", "Edytuj zadanie ", "Edytuj wybrane zadanie w harmonogramie ", "", 2,
+         2, 0, 0, 1, 304},
+        {"MAINFORM", "SHEDULERLIST", "DELETE_TASK", "Usuń zadanie ", "Usuwa wybrane zadanie z harmonogramu ", "", 3, 3,
+         0, 0, 1, 305},
+        {"MAINFORM", "APP_SYS_TRY", "MAIN_FORM_SHOW", "Przejdź do okna DURAZOVA.SYN", "Przywróć DURAZOVA.SYN", "", 1, 1,
+         0, 0, 1, 384},
+        {"MAINFORM", "APP_SYS_TRY", "APP_SYS_SCHEDULE", "Przejdź do harmonogramu",
+         "Przejście do harmonogramu wykonywania synchronizacji", "", 3, 3, 0, 0, 1, 309},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_ADD", "Dodaj nowy przycisk",
+         "Dodanie nowego przycisku do menu", "", 1, 1, 0, 1, 1, 216},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_DROP", "Usuń wybrany przycisk",
+         "Usunięcie aktywnego przycisku z menu", "", 2, 2, 0, 1, 1, 217},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_UP", "Przesuń w lewo / do góry",
+         "Zmiana pozycji aktywnego przycisku w lewo / do góry", "", 3, 3, 0, 1, 1, 219},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_DN", "Przesuń w prawo / w dół",
+         "Zmiana pozycji aktywnego przycisku w prawo / w dół", "", 4, 4, 0, 1, 1, 220},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_NONE", "Brak przycisków do dodania",
+         "Brak przycisków możliwych do dodania", "", 5, 5, 0, 1, 1, 231},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_BUTTON_REFRESH", "Odśwież widok przycisku",
+         "Odśwież widok przycisku", "", 5, 6, 0, 1, 1, 218},
+        {"EXTRA_BUTTON_MENU", "EXTRA_BUTTON_MENU", "EXTRA_MENU_DEFAULT_RESTORE", "Przywróć domyślne przyciski menu",
+         "Przywróć domyślne przyciski menu", "", 5, 7, 0, 1, 1, 345},
+        {"MAINFORM", "APP_SYS_TRY", "APP_CLOSE", "Zakończ działanie DURAZOVA.SYN", "Zamknięcie programu DURAZOVA.SYN ",
+         "", 5, 5, 0, 0, 1, 0},
     };
     return Rows;
 }
@@ -78,8 +130,10 @@ std::span<const TPopupRecord> FMainFormPopup()
 std::span<const TPopupRecord> BUTTON_POPUP_LOG_FORM()
 {
     static const TPopupRecord Rows[] = {
-        {"LOG_FORM", "LOGTEXTFILE", "AC_POPUP_LOAD_LOG_FILE", "Otwórz plik logu", "Otwórz plik logu ze wskazanej lokalizacji ", "", 1, 1, 1, 0, 1, 446},
-        {"LOG_FORM", "LOGTEXTFILE", "AC_POPUP_SAVE_LOG_FILE", "Zapisz plik logu", "Zapisz plik logu w określonej lokalizacji", "", 2, 2, 0, 0, 1, 230},
+        {"LOG_FORM", "LOGTEXTFILE", "AC_POPUP_LOAD_LOG_FILE", "Otwórz plik logu",
+         "Otwórz plik logu ze wskazanej lokalizacji ", "", 1, 1, 1, 0, 1, 446},
+        {"LOG_FORM", "LOGTEXTFILE", "AC_POPUP_SAVE_LOG_FILE", "Zapisz plik logu",
+         "Zapisz plik logu w określonej lokalizacji", "", 2, 2, 0, 0, 1, 230},
     };
     return Rows;
 }
@@ -195,8 +249,8 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, TPopupCDS*& 
     TLocalTable& data = LocalMemorySet->Data;
     StartTransaction(users());
     GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
-    if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika,
-                        Name, true) > 0)
+    if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
+                        true) > 0)
         return true;
     schematColumns(data);
     return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true) > 0;
@@ -341,7 +395,8 @@ void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionA
         if (AppSettings().UpdateTable())
             // one transaction: a failed rewrite keeps the old rows, and with them the users' rows
             runWrite([&](db::Transaction& tr) {
-                db::Query del(tr, QStringLiteral("delete from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = :PARENT_FORM"));
+                db::Query del(tr,
+                              QStringLiteral("delete from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = :PARENT_FORM"));
                 del.setParam(QStringLiteral("PARENT_FORM"), name);
                 del.execute();
                 writeBuiltIn(PopupActionArray, tr);
@@ -378,12 +433,13 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
     TLocalTable missing;
     try {
         StartTransaction(users());
-        db::Query q(users(), QStringLiteral("select * from SYN_popup_action_schemat a\n"
-                                            "where not exists\n"
-                                            "(select b.action_name, b.parent_form, b.control from SYN_popup_action_user b\n"
-                                            "where b.parent_form =a.parent_form and b.control=a.control\n"
-                                            "and b.item_tag=a.item_tag and\n"
-                                            "b.uzytkownik=:uzytkownik)"));
+        db::Query q(users(),
+                    QStringLiteral("select * from SYN_popup_action_schemat a\n"
+                                   "where not exists\n"
+                                   "(select b.action_name, b.parent_form, b.control from SYN_popup_action_user b\n"
+                                   "where b.parent_form =a.parent_form and b.control=a.control\n"
+                                   "and b.item_tag=a.item_tag and\n"
+                                   "b.uzytkownik=:uzytkownik)"));
         q.setParam(QStringLiteral("uzytkownik"), UserLoginAsInteger);
         q.execute();
         CopyData(missing, q);
@@ -465,14 +521,15 @@ namespace {
 bool saveRows(TLocalTable& PopupCDS, int User)
 {
     return runWrite([&](db::Transaction& tr) {
-        db::Query q(tr, QStringLiteral(" UPDATE OR INSERT INTO SYN_POPUP_ACTION_USER (UZYTKOWNIK, PARENT_FORM, CONTROL, "
-                                       "ACTION_NAME, ITEM_CAPTION, ITEM_HINT, ITEM_HOT_KEY, ITEM_ORDER, ITEM_TAG, "
-                                       "ITEM_USER, HAS_CHILDREN, IS_CHILDREN) VALUES (:UZYTKOWNIK, :PARENT_FORM, "
-                                       ":CONTROL, :ACTION_NAME, :ITEM_CAPTION, :ITEM_HINT, :ITEM_HOT_KEY, :ITEM_ORDER, "
-                                       ":ITEM_TAG, :ITEM_USER, :HAS_CHILDREN, :IS_CHILDREN) MATCHING(UZYTKOWNIK, "
-                                       "PARENT_FORM, CONTROL, ITEM_TAG)"));
-        static const char* const texts[] = {"PARENT_FORM", "CONTROL", "ACTION_NAME", "ITEM_CAPTION", "ITEM_HINT",
-                                            "ITEM_HOT_KEY"};
+        db::Query q(tr,
+                    QStringLiteral(" UPDATE OR INSERT INTO SYN_POPUP_ACTION_USER (UZYTKOWNIK, PARENT_FORM, CONTROL, "
+                                   "ACTION_NAME, ITEM_CAPTION, ITEM_HINT, ITEM_HOT_KEY, ITEM_ORDER, ITEM_TAG, "
+                                   "ITEM_USER, HAS_CHILDREN, IS_CHILDREN) VALUES (:UZYTKOWNIK, :PARENT_FORM, "
+                                   ":CONTROL, :ACTION_NAME, :ITEM_CAPTION, :ITEM_HINT, :ITEM_HOT_KEY, :ITEM_ORDER, "
+                                   ":ITEM_TAG, :ITEM_USER, :HAS_CHILDREN, :IS_CHILDREN) MATCHING(UZYTKOWNIK, "
+                                   "PARENT_FORM, CONTROL, ITEM_TAG)"));
+        static const char* const texts[] = {"PARENT_FORM",  "CONTROL",   "ACTION_NAME",
+                                            "ITEM_CAPTION", "ITEM_HINT", "ITEM_HOT_KEY"};
         static const char* const numbers[] = {"ITEM_ORDER", "ITEM_TAG", "ITEM_USER", "HAS_CHILDREN", "IS_CHILDREN"};
         for (int r = 0; r < PopupCDS.RecordCount(); ++r) {
             q.setParam(QStringLiteral("UZYTKOWNIK"), User);
@@ -542,8 +599,8 @@ QString CheckControlsAvailable(const QObject* ParentForm, TLocalTable& local)
     // grouped by control and parent form, in that order; a group's first row speaks for it
     std::map<std::pair<QString, QString>, QVariant> groups;
     for (int r = 0; r < local.RecordCount(); ++r) {
-        const auto key = std::make_pair(text(local, r, QStringLiteral("CONTROL")),
-                                        text(local, r, QStringLiteral("PARENT_FORM")));
+        const auto key =
+            std::make_pair(text(local, r, QStringLiteral("CONTROL")), text(local, r, QStringLiteral("PARENT_FORM")));
         if (!groups.count(key))
             groups[key] = local.Value(r, QStringLiteral("IS_CHILDREN"));
     }

@@ -107,9 +107,9 @@ QString wrapped(const QString& Caption, const QFont& Font, const TPopupButtonLay
 {
     const QFontMetrics metrics(Font);
     // a point-size font's height is negative: the lines are counted on its pixel size
-    const QString html = SetCustomButtonCaption([&](const QString& s) { return metrics.horizontalAdvance(s); },
-                                                -QFontInfo(Font).pixelSize(), Layout.CaptionWidth,
-                                                Layout.CaptionHeight, Caption);
+    const QString html =
+        SetCustomButtonCaption([&](const QString& s) { return metrics.horizontalAdvance(s); },
+                               -QFontInfo(Font).pixelSize(), Layout.CaptionWidth, Layout.CaptionHeight, Caption);
     return PopupCaptionText(html);
 }
 
@@ -332,8 +332,7 @@ TPopupButtonLayout SetPopupUserSettings(ImageListBox* ListBox, const TLocalTable
     const QFontMetrics metrics(font);
     TPopupButtonLayout layout;
     const int kind = SetAlignPopupTextType(PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_TEXT_ALIGN")));
-    SetPopupButtonSettings(layout, kind,
-                           PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_WIDTH")),
+    SetPopupButtonSettings(layout, kind, PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_WIDTH")),
                            PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_HEIGHT")),
                            PopupIntValue(PopupSettings, QStringLiteral("POPUP_BUTTON_TEXT_VISIBLE")) == 1,
                            scaledTextHeight(font, kind), metrics.horizontalAdvance(QLatin1Char(' ')));
@@ -377,8 +376,7 @@ bool IsPopupSeparator(const ImageListBoxItem* Item)
     return Item && Item->FileName() == kSeparatorMark && !Item->Enabled();
 }
 
-void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopupButtonLayout& Layout,
-                         const QFont& Font)
+void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopupButtonLayout& Layout, const QFont& Font)
 {
     local.DisableControls();
     QList<int> rows;
@@ -404,8 +402,8 @@ void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopup
     local.EnableControls();
 }
 
-void SetFormSize(QWidget* AForm, ImageListBox* AListBox, const TPopupButtonLayout& Layout, int Columns,
-                 int BorderWidth, int MovePanelHeight)
+void SetFormSize(QWidget* AForm, ImageListBox* AListBox, const TPopupButtonLayout& Layout, int Columns, int BorderWidth,
+                 int MovePanelHeight)
 {
     QList<bool> separators;
     for (int i = 0; i < AListBox->ItemCount(); ++i)
@@ -423,8 +421,8 @@ void SetTransparentPicture(QWidget* PopupForm, ImageListBox* PopupListBox)
         PopupForm->hide();
     const QPoint at = PopupListBox->mapToGlobal(QPoint(0, 0));
     QPixmap under;
-    if (QScreen* screen = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at)
-                                                          : QGuiApplication::primaryScreen())
+    if (QScreen* screen =
+            QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen())
         under = screen->grabWindow(0, at.x(), at.y(), PopupListBox->width(), PopupListBox->height());
     if (visible)
         PopupForm->show();
@@ -622,7 +620,8 @@ void TPopupWindow::openEditMenu()
     frmSettingsPopup->CreateSettingsPopupMenu(popupType());
 }
 
-TfrmPopupMain::TfrmPopupMain(QWidget* Owner) : TPopupWindow(QStringLiteral("frmPopupMain"), QStringLiteral("PopupMain"), Owner)
+TfrmPopupMain::TfrmPopupMain(QWidget* Owner)
+    : TPopupWindow(QStringLiteral("frmPopupMain"), QStringLiteral("PopupMain"), Owner)
 {
     connect(sbClose, &QToolButton::clicked, this, [] { DeleteMainPopupForm(); });
 }
@@ -749,7 +748,8 @@ void TfrmExtendedPopup::GetAndExecuteAction()
     }
     if (!ran)
         Komunikat(QString(),
-                  QStringLiteral("Nie odnaleziono \"akcji\" :") + name + QStringLiteral(" podanej jako parametr wejściowy !"),
+                  QStringLiteral("Nie odnaleziono \"akcji\" :") + name +
+                      QStringLiteral(" podanej jako parametr wejściowy !"),
                   QStringLiteral("I"), 1);
 }
 

@@ -53,8 +53,8 @@ void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopup
                          const QFont& Font);
 bool IsPopupSeparator(const ImageListBoxItem* Item);
 // Sizes the window for the list box's items in Columns; MovePanelHeight is added.
-void SetFormSize(QWidget* AForm, ImageListBox* AListBox, const TPopupButtonLayout& Layout, int Columns,
-                 int BorderWidth, int MovePanelHeight);
+void SetFormSize(QWidget* AForm, ImageListBox* AListBox, const TPopupButtonLayout& Layout, int Columns, int BorderWidth,
+                 int MovePanelHeight);
 // The pixels under the list box, taken with the window hidden, as its background.
 void SetTransparentPicture(QWidget* PopupForm, ImageListBox* PopupListBox);
 // Shows the window when the list has items, selecting the first when none is.
