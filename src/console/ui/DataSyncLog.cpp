@@ -3,8 +3,10 @@
 #include "common/SettingsXml.h"
 #include "console/core/DateTimeTools.h"
 #include "console/core/ExceptionHandler.h"
+#include "console/core/PopupGUI.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/FormGUIWidgets.h"
+#include "console/ui/PopupWindows.h"
 
 #include <QAction>
 #include <QFile>
@@ -130,6 +132,16 @@ TDataSyncLogForm::TDataSyncLogForm(QWidget* Owner) : QDialog(Owner)
     layout->addWidget(FormGUI);
     layout->addWidget(PageControl, 1);
     layout->addWidget(FormBTN);
+
+    // the memo's right click opens the viewer's popup
+    PopupActionList = new QObject(this);
+    PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
+    AC_POPUP_LOAD_LOG_FILE->setParent(PopupActionList);
+    AC_POPUP_SAVE_LOG_FILE->setParent(PopupActionList);
+    LogTextFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LogTextFile, &QWidget::customContextMenuRequested, this,
+            [this] { ShowPopupMenu(this, QStringLiteral("LOGTEXTFILE")); });
+    PopupCreate(this, BUTTON_POPUP_LOG_FORM(), PopupCDS);
 }
 
 void TDataSyncLogForm::acINITExecute()

@@ -11,6 +11,7 @@ class QFileDialog;
 class QGroupBox;
 class QPlainTextEdit;
 class QTabWidget;
+class TPopupCDS;
 
 class EFOpenError : public std::runtime_error {
 public:
@@ -45,6 +46,9 @@ public:
     QAction* AC_FILE_LOG_SAVE;
     QAction* AC_POPUP_LOAD_LOG_FILE;
     QAction* AC_POPUP_SAVE_LOG_FILE;
+    // the popup's actions and rows
+    QObject* PopupActionList;
+    TPopupCDS* PopupCDS = nullptr;
 
     void acINITExecute();
     // The chosen file in the memo, its time in the caption.

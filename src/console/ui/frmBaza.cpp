@@ -4,6 +4,7 @@
 #include "console/core/Baza.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
+#include "console/core/PopupGUI.h"
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/BeepOnKeyPress.h"
@@ -186,6 +187,7 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
     LoadSettings();
     for (QScrollArea* s : Scroll)
         s->verticalScrollBar()->setValue(0);
+    PopupCreate(this, BUTTON_POPUP_BAZA(), PopupCDS);
 }
 
 int TfrmBaza::ActivePage() const

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
+class TPopupCDS;
 
 class TfrmBaza : public QWidget {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     QAction* AC_B2B2B2B = nullptr;
     QAction* AC_TEST = nullptr;
     QAction* acB2B_2_B2B = nullptr;
+    // the form's popup rows
+    TPopupCDS* PopupCDS = nullptr;
 
     QLineEdit* Field(const QString& Control) const { return Fields.value(Control); }
     int ActivePage() const;

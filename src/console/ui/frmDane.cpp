@@ -4,6 +4,7 @@
 #include "console/core/Baza.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
+#include "console/core/PopupGUI.h"
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/OnOffSwitch.h"
 #include "console/ui/BeepOnKeyPress.h"
@@ -204,6 +205,7 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     for (QScrollArea* s : Scroll)
         s->verticalScrollBar()->setValue(0);
     lbCaption->setText(QStringLiteral("KONFIGURACJA SYNCHRONIZACJI DANYCH B2B-2-ERP/ERP-2-B2B/B2B-2-B2B"));
+    PopupCreate(this, BUTTON_POPUP_SYN_DANE(), PopupCDS);
 }
 
 int TfrmDane::ActivePage() const

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class TPopupCDS;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
@@ -40,6 +41,8 @@ public:
     QAction* AC_REST_SYN = nullptr;
     QAction* AC_REST_PDF = nullptr;
     QAction* ac_b2b_b2b = nullptr;
+    // the form's popup rows
+    TPopupCDS* PopupCDS = nullptr;
 
     TOnOffSwitch* Switch(const QString& Name) const { return SwitchControls.value(Name); }
     int ActivePage() const;
