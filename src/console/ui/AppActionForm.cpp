@@ -97,7 +97,7 @@ TAcForm::~TAcForm()
         AcForm = nullptr;
 }
 
-QAction* TAcForm::add(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
+QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
                       std::function<void(QObject* Sender)> Handler)
 {
     auto* action = new QAction(Caption, List);
@@ -122,19 +122,19 @@ void TAcForm::createActions()
 {
     QObject* app = AppActionList;
     for (const char* name : {"acCopyCreate", "acCopyRestore", "acCopyExport", "acCopyImport"})
-        add(app, QString::fromLatin1(name), QStringLiteral("Copies"), QString::fromLatin1(name));
-    add(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"), [](QObject*) {
+        AddAction(app, QString::fromLatin1(name), QStringLiteral("Copies"), QString::fromLatin1(name));
+    AddAction(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"), [](QObject*) {
         THourglass done(false);
         if (MainForm)
             MainForm->acAddTaskExecute();
     });
-    add(app, QStringLiteral("acSheduleEdit"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleEdit"),
+    AddAction(app, QStringLiteral("acSheduleEdit"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleEdit"),
         [](QObject*) {
             THourglass done(false);
             if (MainForm)
                 MainForm->acEditTaskExecute();
         });
-    add(app, QStringLiteral("acSheduleDelete"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleDelete"),
+    AddAction(app, QStringLiteral("acSheduleDelete"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleDelete"),
         [](QObject*) {
             THourglass done(false);
             if (MainForm)
@@ -142,23 +142,23 @@ void TAcForm::createActions()
         });
     for (const char* name : {"acToolsSynchronize", "acToolsCopyLocalization", "acToolsBackupSettings",
                              "acToolsRestoreSettings", "acToolsValidateDB", "acToolsShowFBLogs"})
-        add(app, QString::fromLatin1(name), QStringLiteral("Tools"), QString::fromLatin1(name));
-    add(app, QStringLiteral("acHelpAbout"), QStringLiteral("Help"), QStringLiteral("acHelpAbout"), [](QObject*) {
+        AddAction(app, QString::fromLatin1(name), QStringLiteral("Tools"), QString::fromLatin1(name));
+    AddAction(app, QStringLiteral("acHelpAbout"), QStringLiteral("Help"), QStringLiteral("acHelpAbout"), [](QObject*) {
         THourglass done(false);
         if (MainForm)
             MainForm->acAboutExecute();
     });
-    add(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceSettings"),
+    AddAction(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceSettings"),
         [](QObject*) {
             THourglass done(false);
             if (MainForm)
                 MainForm->acToolsServiceSettingsExecute();
         });
-    add(app, QStringLiteral("acData"), QString(), QStringLiteral("acData"), [](QObject*) {
+    AddAction(app, QStringLiteral("acData"), QString(), QStringLiteral("acData"), [](QObject*) {
         THourglass done(true);
         DisplaySynDaneForm();
     });
-    add(app, QStringLiteral("acJM"), QString(), QStringLiteral("acJM"), [this](QObject*) {
+    AddAction(app, QStringLiteral("acJM"), QString(), QStringLiteral("acJM"), [this](QObject*) {
         struct TRepaint {
             QWidget* Form;
             ~TRepaint() { Form->update(); }
@@ -166,28 +166,28 @@ void TAcForm::createActions()
         TfrmJM form;
         ExecModal(form);
     });
-    add(app, QStringLiteral("acSYN_B2B_2_ERP"), QString(), QStringLiteral("acSYN_B2B_2_ERP"),
+    AddAction(app, QStringLiteral("acSYN_B2B_2_ERP"), QString(), QStringLiteral("acSYN_B2B_2_ERP"),
         [](QObject*) { RunSynchronisation(TSynRun::B2B2ERP); });
-    add(app, QStringLiteral("acSYN_ERP_2_B2B"), QString(), QStringLiteral("acSYN_ERP_2_B2B"),
+    AddAction(app, QStringLiteral("acSYN_ERP_2_B2B"), QString(), QStringLiteral("acSYN_ERP_2_B2B"),
         [](QObject*) { RunSynchronisation(TSynRun::ERP2B2B); });
-    add(app, QStringLiteral("acERP_2_B2B"), QString(), QStringLiteral("acERP_2_B2B"), [](QObject*) {
+    AddAction(app, QStringLiteral("acERP_2_B2B"), QString(), QStringLiteral("acERP_2_B2B"), [](QObject*) {
         THourglass done(false);
         DisplaySynBazaForm(1);
     });
-    add(app, QStringLiteral("acB2B_2_ERP"), QString(), QStringLiteral("acB2B_2_ERP"), [](QObject*) {
+    AddAction(app, QStringLiteral("acB2B_2_ERP"), QString(), QStringLiteral("acB2B_2_ERP"), [](QObject*) {
         THourglass done(false);
         DisplaySynBazaForm(0);
     });
-    add(app, QStringLiteral("acSYN_B2B_2_B2B"), QString(), QStringLiteral("acSYN_B2B_2_B2B"),
+    AddAction(app, QStringLiteral("acSYN_B2B_2_B2B"), QString(), QStringLiteral("acSYN_B2B_2_B2B"),
         [](QObject*) { RunSynchronisation(TSynRun::B2B2B2B); });
-    add(app, QStringLiteral("acB2B_2_B2B"), QString(), QStringLiteral("acB2B_2_B2B"), [](QObject*) {
+    AddAction(app, QStringLiteral("acB2B_2_B2B"), QString(), QStringLiteral("acB2B_2_B2B"), [](QObject*) {
         THourglass done(false);
         DisplaySynBazaForm(2);
     });
     // at once: no layout saved, no close handler, no database disconnected
-    add(app, QStringLiteral("acToolsAppClose"), QStringLiteral("Tools"), QStringLiteral("acToolsAppClose"),
+    AddAction(app, QStringLiteral("acToolsAppClose"), QStringLiteral("Tools"), QStringLiteral("acToolsAppClose"),
         [this](QObject*) { TerminateProcess(0); });
-    add(app, QStringLiteral("acToolsServiceLog"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceLog"),
+    AddAction(app, QStringLiteral("acToolsServiceLog"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceLog"),
         [this](QObject*) {
             struct TRepaint {
                 QWidget* Form;
@@ -198,19 +198,19 @@ void TAcForm::createActions()
 
     QObject* gui = GUIActionList;
     // the pickers and dialogs of these come with the menu's settings dialogs
-    add(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
+    AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
         QStringLiteral("Dodaj przycisk do sekcji"));
-    add(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
+    AddAction(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
         [](QObject*) {
             THourglass done(false);
             DeleteButtonFromSection(ATabPager);
         });
-    add(gui, QStringLiteral("acSaveGUISettings"), QString(), QStringLiteral("Zapisz bieżące ustawienia GUI"),
+    AddAction(gui, QStringLiteral("acSaveGUISettings"), QString(), QStringLiteral("Zapisz bieżące ustawienia GUI"),
         [](QObject*) {
             THourglass done(false);
             SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
         });
-    add(gui, QStringLiteral("acResetGUISettings"), QStringLiteral("Application"),
+    AddAction(gui, QStringLiteral("acResetGUISettings"), QStringLiteral("Application"),
         QStringLiteral("Przywróć domyślne ustawienia GUI"), [](QObject*) {
             if (!IsExecute()) {
                 THourglass done(false);
@@ -221,35 +221,35 @@ void TAcForm::createActions()
             if (MainForm)
                 MainForm->LoadUserGUI();
         });
-    add(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"), [](QObject*) {
+    AddAction(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"), [](QObject*) {
         THourglass done(false);
         MoveButtonToLeft(ATabPager);
     });
-    add(gui, QStringLiteral("acBottonMoveToRight"), QString(), QStringLiteral("Przesuń przycisk w prawo"),
+    AddAction(gui, QStringLiteral("acBottonMoveToRight"), QString(), QStringLiteral("Przesuń przycisk w prawo"),
         [](QObject*) {
             THourglass done(false);
             MoveButtonToRight(ATabPager);
         });
-    add(gui, QStringLiteral("acDropButtonsFromSection"), QString(), QStringLiteral("Usuń wszystkie przyciski z sekcji"),
+    AddAction(gui, QStringLiteral("acDropButtonsFromSection"), QString(), QStringLiteral("Usuń wszystkie przyciski z sekcji"),
         [](QObject*) {
             THourglass done(false);
             DropButtonsFromSection(ATabPager);
         });
-    add(gui, QStringLiteral("acRestoreButtonsToSection"), QString(),
+    AddAction(gui, QStringLiteral("acRestoreButtonsToSection"), QString(),
         QStringLiteral("Przywróć standardowe przyciski sekcji"), [](QObject*) {
             THourglass done(false);
             if (DropButtonsFromSection(ATabPager) && mainActionTable())
                 RestoreButtonsToSection(ATabPager, *mainActionTable());
         });
-    add(gui, QStringLiteral("acAddButtonToUserPanel"), QString(), QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    add(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"), QStringLiteral("Określ klawisz skrótu dla przycisku"));
-    add(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
+    AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(), QStringLiteral("Dodaj przycisk do panela użytkownika"));
+    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"), QStringLiteral("Określ klawisz skrótu dla przycisku"));
+    AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
         QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
             THourglass done(false);
             if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
                 GetActionList(*mainActionTable());
         });
-    add(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(), QStringLiteral("Ukryj sekcje menu Aplikacji"),
+    AddAction(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(), QStringLiteral("Ukryj sekcje menu Aplikacji"),
         [](QObject*) {
             THourglass done(false);
             if (ATabPager) {
@@ -257,23 +257,23 @@ void TAcForm::createActions()
                 ATabPager->update();
             }
         });
-    add(gui, QStringLiteral("acAddSectionToTabPager"), QString(), QStringLiteral("Dodaj sekcję do menu Aplikacji"));
-    add(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"), [](QObject*) {
+    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(), QStringLiteral("Dodaj sekcję do menu Aplikacji"));
+    AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"), [](QObject*) {
         THourglass done(false);
         moveSection(-1);
     });
-    add(gui, QStringLiteral("acMoveSectionToRight"), QString(), QStringLiteral("Przesuń sekcję w prawo"),
+    AddAction(gui, QStringLiteral("acMoveSectionToRight"), QString(), QStringLiteral("Przesuń sekcję w prawo"),
         [](QObject*) {
             THourglass done(false);
             moveSection(1);
         });
-    add(gui, QStringLiteral("acHotKeyReset"), QStringLiteral("hot_key"), QStringLiteral("Usuń klawisz skrótu dla przycisku"),
+    AddAction(gui, QStringLiteral("acHotKeyReset"), QStringLiteral("hot_key"), QStringLiteral("Usuń klawisz skrótu dla przycisku"),
         [](QObject*) {
             THourglass done(false);
             if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
                 ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
         });
-    add(gui, QStringLiteral("acButtonImageRefresh"), QString(), QStringLiteral("Odśwież widok przycisku"),
+    AddAction(gui, QStringLiteral("acButtonImageRefresh"), QString(), QStringLiteral("Odśwież widok przycisku"),
         [](QObject*) {
             THourglass done(false);
             try {
@@ -283,15 +283,15 @@ void TAcForm::createActions()
                 // the button keeps its picture
             }
         });
-    add(gui, QStringLiteral("acAddButtonFromExpToPriv"), QString(),
+    AddAction(gui, QStringLiteral("acAddButtonFromExpToPriv"), QString(),
         QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    add(gui, QStringLiteral("acSaveGUISettingsAsModel"), QStringLiteral("Application"),
+    AddAction(gui, QStringLiteral("acSaveGUISettingsAsModel"), QStringLiteral("Application"),
         QStringLiteral("Zapisz bieżące GUI jako schemat "));
-    add(gui, QStringLiteral("acImportGUISettingsAsModel"), QStringLiteral("Application"),
+    AddAction(gui, QStringLiteral("acImportGUISettingsAsModel"), QStringLiteral("Application"),
         QStringLiteral("Import ustawień GUI ze schematu"));
-    add(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
+    AddAction(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
         QStringLiteral("Usuń schemat ustawień GUI"));
-    add(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"));
+    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"));
 }
 
 QList<QAction*> TAcForm::Actions(const QObject* ActionList)

@@ -34,12 +34,14 @@ public:
     // caller. Nothing for an action without handler.
     void Execute(QAction* Action, QObject* Sender);
 
+    // A named action appended to List; without Handler it exists only as a name.
+    QAction* AddAction(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
+                       std::function<void(QObject* Sender)> Handler = {});
+
     // acToolsAppClose ends the process through this (tests replace it).
     std::function<void(int ExitCode)> TerminateProcess;
 
 private:
-    QAction* add(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
-                 std::function<void(QObject* Sender)> Handler = {});
     void createActions();
     void runSynchronisation(TSynRun Run);
     QHash<const QAction*, std::function<void(QObject*)>> m_handlers;
