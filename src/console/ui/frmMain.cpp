@@ -509,8 +509,10 @@ void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::Mous
 
 void TMainForm::TabActionItemMouseEnter(ImageListBox* Sender, int Index)
 {
-    if (Sender)
-        Sender->SetItemIndex(Index);
+    if (!Sender)
+        return;
+    Sender->SetItemIndex(Index);
+    SetGUIAction(LocalActionTable, GetGUIButtonTag(Sender), Sender);
 }
 
 void TMainForm::TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers)
