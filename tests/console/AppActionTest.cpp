@@ -504,7 +504,11 @@ TEST_F(RunTest, TheConsoleStaysResponsiveWhileTheProgramRuns)
     QTimer::singleShot(0, [&] {
         shownDuringRun = progressWindows();
         EXPECT_TRUE(SynchronisationRunning());
-        RunSynchronisation(TSynRun::B2B2B2B); // meanwhile no second run starts
+        // meanwhile no second run starts: a quick program that would record its start
+        const QString second = dir.file("second");
+        testsupport::writeFile(second, ("#!/bin/sh\necho \"second $@\" >> '" + argsLog + "'\n").toUtf8(), 0700);
+        SetSynchronisationProgram(second);
+        RunSynchronisation(TSynRun::B2B2B2B);
         const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(::write(fd, "tick\n", 5), 5);
