@@ -35,15 +35,16 @@ void PrintTo(const Row& r, std::ostream* os)
         << "}";
 }
 
-QList<Row> DefaultRowsFrom(int FirstKey)
+// Keys past the INTEGER range wrap (the callers keep only the rows that fit).
+QList<Row> DefaultRowsFrom(qint64 FirstKey)
 {
     const QList<std::pair<int, const char*>> values = {{0, "szt"}, {0, "m"},  {0, "kg"},   {0, "kpl"}, {0, "opak"},
                                                         {0, "l."},  {0, "m3"}, {0, "km"},   {0, "seg."}, {0, "t"}};
     QList<Row> rows;
     for (const auto& [typ, unit] : values)
-        rows << Row{FirstKey + int(rows.size()), typ, QString::fromLatin1(unit), QString::fromLatin1(unit)};
-    rows << Row{FirstKey + 10, 1, "15", "vat_pl"} << Row{FirstKey + 11, 1, "15", "vat_ue"}
-         << Row{FirstKey + 12, 1, "0", "vat_ex"};
+        rows << Row{int(FirstKey + rows.size()), typ, QString::fromLatin1(unit), QString::fromLatin1(unit)};
+    rows << Row{int(FirstKey + 10), 1, "15", "vat_pl"} << Row{int(FirstKey + 11), 1, "15", "vat_ue"}
+         << Row{int(FirstKey + 12), 1, "0", "vat_ex"};
     return rows;
 }
 
