@@ -371,7 +371,18 @@ QRect ImageListBox::PictureRect(int Index) const
     if (r.isEmpty())
         return {};
     const TItemAppearance& a = m_look;
-    const QRect area = r.adjusted(a.ImageMarginLeft, a.ImageMarginTop, -a.ImageMarginRight, -a.ImageMarginBottom);
+    QRect area = r.adjusted(a.ImageMarginLeft, a.ImageMarginTop, -a.ImageMarginRight, -a.ImageMarginBottom);
+    // the picture keeps clear of its caption: under it the bottom margin counts from the caption's
+    // top, beside it the picture ends where the caption begins
+    const QRect caption = CaptionRect(Index);
+    if (!caption.isEmpty()) {
+        if (a.CaptionPlace == cpTop && a.TextTop > 0 && a.ImageAlign == alTop)
+            area.setBottom(r.top() + a.TextTop - 1);
+        else if (a.CaptionPlace == cpCenterLeft)
+            area.setRight(std::min(area.right(), caption.left() - 1));
+        else if (a.CaptionPlace == cpCenterRight)
+            area.setLeft(std::max(area.left(), caption.right() + 1));
+    }
     if (area.width() <= 0 || area.height() <= 0)
         return {};
     const QSize size(std::min(a.ImageWidth, area.width()), std::min(a.ImageHeight, area.height()));
@@ -720,6 +731,8 @@ void ImageListBox::drawItem(QPainter& Painter, int Index, const QRect& r) const
     doc.setDefaultFont(item.CaptionFont());
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(m_look.TextAlign == alRight ? Qt::AlignRight : Qt::AlignLeft);
+    // the caption comes in its lines already
+    option.setWrapMode(QTextOption::NoWrap);
     doc.setDefaultTextOption(option);
     doc.setHtml(item.Caption());
     doc.setTextWidth(textArea.width());
