@@ -338,3 +338,53 @@ TEST(AppGUIPaintTest, SmallConversions)
     EXPECT_GT(metrics.TextWidth(missing, "WXYZ"), 0);
     EXPECT_GT(metrics.TextHeight(missing), 0);
 }
+
+TEST(AppGUIPaintTest, FormBarButtonsAreCountedSizedAndDockedByTheirLocation)
+{
+    using Kind = db::FieldInfo::Kind;
+    const QList<QPair<QString, QVariant>> record = {
+        {"ITEM_FRM_FONT_SIZE", 8},          {"ITEM_FRM_FONT_COLOR", 0},          {"ITEM_FRM_FONT_STYLE", "0"},
+        {"ITEM_FRM_FONT_NAME", "Veranda"},  {"ITEM_FRM_BUTTON_TEXT_WIDTH", 60},  {"ITEM_FRM_BUTTON_TEXT_VISIBLE", 1},
+        {"ITEM_FRM_BUTTON_TEXT_ALING", 3},  {"ITEM_FRM_BUTTON_HEIGTH", 40},      {"ITEM_FRM_BUTTON_WIDTH", 75},
+        {"IMAGE_FRM_MENU_ALING", 0},        {"MENU_FRM_POSITION", 0},            {"HEADER_FRM_VISIBLE", 1},
+        {"HEADER_FRM_HEIGTH", 25},          {"FOOTER_FRM_VISIBLE", 1},           {"FOOTER_FRM_HEIGTH", 25},
+    };
+    QList<TLocalColumn> columns;
+    for (const auto& [name, value] : record)
+        columns << TLocalColumn{name, Kind::Other};
+    TLocalTable settings(columns);
+    settings.Append();
+    for (const auto& [name, value] : record)
+        settings.SetFieldValue(name, value);
+    settings.Post();
+    TLocalTable actions({TLocalColumn{"ITEM_TAG", Kind::Integer}, TLocalColumn{"ITEM_CAPTION", Kind::Text},
+                         TLocalColumn{"ITEM_HINT", Kind::Text}, TLocalColumn{"ITEM_VISIBLE", Kind::Integer},
+                         TLocalColumn{"ITEM_HOT_KEY", Kind::Text}, TLocalColumn{"ITEM_TYPE", Kind::Integer},
+                         TLocalColumn{"CONTROL", Kind::Text}});
+    actions.AppendRow({1, "Zapisz", "Zapisuje", 1, "", 2, "btnZapisz"});
+    actions.AppendRow({2, "Anuluj", "Anuluje", 1, "", 2, "btnAnuluj"});
+    actions.AppendRow({3, "Pomoc", "Pomoc", 1, "", 0, "btnPomoc"});
+
+    QWidget form;
+    form.resize(800, 400);
+    QWidget pages(&form);
+    auto* panel = new QFrame(&form);
+    panel->setGeometry(0, 0, 800, 100);
+    auto* bar = new ImageListBox(panel);
+    bar->setObjectName("lbFORMBMF");
+    for (int tag : {1, 2})
+        bar->AddItem()->SetTag(tag);
+    PaintUserGraphicInterface(&form, &pages, bar, uiFormBMF, settings, actions);
+
+    const TItemAppearance& a = bar->Appearance();
+    EXPECT_EQ(bar->Item(0)->FileName(), "btnZapisz");
+    EXPECT_EQ(bar->Item(1)->Caption(), "Anuluj"); // beside the picture: one line
+    EXPECT_FALSE(bar->Header().Visible);           // no bars on these buttons
+    EXPECT_EQ(bar->Rows(), 1);
+    EXPECT_EQ(bar->width(), 2 * a.ItemWidth + 3 * a.ItemHorizontalSpacing);
+    const int panelHeight = a.ItemHeight + 2 * a.ItemVerticalSpacing + a.ImageMarginTop;
+    // the page control takes the bar's height before the panel, docked right, runs the form's height
+    EXPECT_EQ(pages.height(), panelHeight + 10);
+    EXPECT_EQ(panel->width(), bar->width());
+    EXPECT_EQ(panel->geometry(), QRect(form.width() - bar->width(), 0, bar->width(), form.height()));
+}

@@ -348,7 +348,7 @@ void paintListBox(QWidget* PageControl, ImageListBox* Box, TItemGraphicElementTy
         Box->SetFooter(barOf(Box->Footer(), look.Footer));
         const TPlacement p = GetHeightItemGraphicElementType(Kind, placement);
         applyPlacement(Box, p, FormBar ? PageControl : nullptr);
-        if (p.ExpanderStep || (FormBar && Kind == uiApp))
+        if (p.ExpanderStep)
             SetExpanderPanelSettings(Box, FormBar);
     }
 }
