@@ -433,8 +433,7 @@ QRect ImageListBox::ItemRect(int Index) const
 int ImageListBox::ItemAt(const QPoint& Pos) const
 {
     // the bars lie over the items
-    const QRect area = itemsArea();
-    if (Pos.y() < area.top() || Pos.y() > area.bottom())
+    if ((m_header.Visible && Pos.y() < m_header.Height) || (m_footer.Visible && Pos.y() >= height() - m_footer.Height))
         return -1;
     const std::vector<QRect> rects = itemRects();
     for (size_t i = 0; i < rects.size(); ++i)
