@@ -194,7 +194,7 @@ struct TControlsDisabled {
 
 } // namespace
 
-bool FormGUI::CreateActionTable(TLocalTable& LocalActionTable)
+bool CreateActionTable(TLocalTable& LocalActionTable)
 {
     using Kind = db::FieldInfo::Kind;
     try {
@@ -221,7 +221,7 @@ bool FormGUI::CreateActionTable(TLocalTable& LocalActionTable)
 
 void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, int UserIDLogin)
 {
-    if (!FormGUI::CreateActionTable(LocalActionTable))
+    if (!CreateActionTable(LocalActionTable))
         return;
     TControlsDisabled disabled(LocalActionTable);
     bool found = false;
@@ -344,7 +344,7 @@ void UpdateGUIFormToSchema(const TGUIForm& ParentForm, TLocalTable& LocalActionT
 {
     TLocalTable schema;
     try {
-        FormGUI::CreateActionTable(schema);
+        CreateActionTable(schema);
         CopyPrototypeFormGUIToLocalTable(ParentForm, schema);
         const QStringList key = {QStringLiteral("ITEM_TAG"), QStringLiteral("FORM_NAME"), QStringLiteral("CONTROL")};
         for (schema.First(); !schema.Eof(); schema.Next()) {
