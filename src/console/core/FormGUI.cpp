@@ -41,8 +41,7 @@ std::span<const TGUIFormEnableAction> BUTTON_FORM_BAZA()
         {"SYN_BAZA_FORM", "BUTTON_PAGE_2", 0, "AC_REST", "B2B-2-ERP ustawienia",
          "Konfiguracja funkcjonalności B2B-2-ERP" + CrLf + "synchronizacji danych B2B do ERP", 1, "", 1, 393},
         {"SYN_BAZA_FORM", "BUTTON_PAGE_3", 0, "AC_B2B", "ERP-2-B2B ustawienia",
-         "Konfiguracja ustawień funkcjonalności ERP-2-B2B " + CrLf + "synchronizacji danych ERP do B2B", 2, "", 3,
-         386},
+         "Konfiguracja ustawień funkcjonalności ERP-2-B2B " + CrLf + "synchronizacji danych ERP do B2B", 2, "", 3, 386},
         {"SYN_BAZA_FORM", "BUTTON_PAGE_4", 0, "AC_B2B2B2B", "B2B-2-B2B ustawienia",
          "Konfiguracja ustawień funkcjonalności B2B-2-B2B " + CrLf + "synchronizacji danych B2B do B2B", 102, "", 4,
          387},
@@ -145,33 +144,6 @@ const QString kSelectColumns = QStringLiteral(
     "ITEM_TAG, FORM_NAME, CONTROL, ITEM_TYPE, ITEM_ACTION, ITEM_HINT, ITEM_VISIBLE, ITEM_ID, ITEM_HOT_KEY, "
     "ITEM_CAPTION, ITEM_IMAGE_ID");
 
-db::Transaction& usersTransaction()
-{
-    if (!DM)
-        throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
-}
-
-// start, work, commit; any failure rolled back and answered false
-template <typename Work>
-bool inUserTransaction(Work work)
-{
-    try {
-        db::Transaction& tr = usersTransaction();
-        StartTransaction(tr);
-        try {
-            work(tr);
-            CommitTransaction(tr);
-            return true;
-        } catch (...) {
-            RollbackTransaction(tr);
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
-}
-
 int appendQueryRows(TLocalTable& Table, db::Query& Query)
 {
     Query.execute();
@@ -251,7 +223,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
 bool AddAction(const TGUIFormEnableAction& GUIFormEnableAction)
 {
     const TGUIFormEnableAction& a = GUIFormEnableAction;
-    return inUserTransaction([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_FORM_MAIN_ACTION (FORM_NAME, CONTROL, ITEM_TAG, "
                                        "ITEM_ACTION, ITEM_CAPTION, ITEM_HINT, ITEM_HOT_KEY, ITEM_ID, ITEM_TYPE, "
                                        "ITEM_IMAGE_ID) VALUES (:FORM_NAME, :CONTROL, :ITEM_TAG, :ITEM_ACTION, "
@@ -273,7 +245,7 @@ bool AddAction(const TGUIFormEnableAction& GUIFormEnableAction)
 
 int CopyFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable, int UserIDLogin)
 {
-    db::Query q(usersTransaction(),
+    db::Query q(UsersTransaction(),
                 QStringLiteral("select a.ITEM_TAG, a.FORM_NAME, a.CONTROL, a.ITEM_TYPE, a.ITEM_ACTION, a.ITEM_HINT, "
                                "a.ITEM_VISIBLE, a.ITEM_ID, a.ITEM_HOT_KEY, a.ITEM_CAPTION, b.ITEM_IMAGE_ID\n"
                                "from SYN_FORM_MAIN_ACTION_UZYTKOWNIK a, SYN_FORM_MAIN_ACTION b\n"
@@ -288,7 +260,7 @@ int CopyFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTab
 
 int CopyPrototypeFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable)
 {
-    db::Query q(usersTransaction(), QStringLiteral("select ") + kSelectColumns +
+    db::Query q(UsersTransaction(), QStringLiteral("select ") + kSelectColumns +
                                         QStringLiteral("\nfrom SYN_FORM_MAIN_ACTION\n"
                                                        "where (FORM_NAME = :FORM_NAME)\n"
                                                        "order by ITEM_ID"));
@@ -302,7 +274,7 @@ bool SaveGUIForm(TLocalTable& LocalActionTable, int UserLogin)
 {
     TControlsDisabled disabled(LocalActionTable);
     const int at = LocalActionTable.RecNo();
-    const bool saved = inUserTransaction([&](db::Transaction& tr) {
+    const bool saved = RunInUsersTransaction([&](db::Transaction& tr) {
         CheckButtonFormVisible(LocalActionTable);
         db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_FORM_MAIN_ACTION_UZYTKOWNIK (FORM_NAME, CONTROL, "
                                        "ITEM_TAG, ITEM_ACTION, ITEM_CAPTION, ITEM_HINT, ITEM_HOT_KEY, ITEM_ID, "
@@ -314,9 +286,8 @@ bool SaveGUIForm(TLocalTable& LocalActionTable, int UserLogin)
             const auto v = [&](const char* column) { return LocalActionTable.Value(r, QString::fromLatin1(column)); };
             q.setParam(QStringLiteral("FORM_NAME"), UpperAscii(v("FORM_NAME").toString()));
             q.setParam(QStringLiteral("CONTROL"), UpperAscii(v("CONTROL").toString()));
-            for (const char* column :
-                 {"ITEM_TAG", "ITEM_ACTION", "ITEM_CAPTION", "ITEM_HINT", "ITEM_HOT_KEY", "ITEM_ID", "ITEM_TYPE",
-                  "ITEM_VISIBLE"})
+            for (const char* column : {"ITEM_TAG", "ITEM_ACTION", "ITEM_CAPTION", "ITEM_HINT", "ITEM_HOT_KEY",
+                                       "ITEM_ID", "ITEM_TYPE", "ITEM_VISIBLE"})
                 q.setParam(QString::fromLatin1(column), v(column));
             q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
             q.execute();
@@ -373,7 +344,7 @@ int GetFormMainActionCount(const TGUIForm* ParentForm)
 {
     if (!ParentForm)
         return 0;
-    db::Query q(usersTransaction(),
+    db::Query q(UsersTransaction(),
                 QStringLiteral("SELECT COUNT(*) from SYN_FORM_MAIN_ACTION where FORM_NAME = :FORM_NAME"));
     q.setParam(QStringLiteral("FORM_NAME"), UpperAscii(ParentForm->Name));
     q.execute();
@@ -410,7 +381,7 @@ std::optional<int> ControlsPussButtonFormGUI(const TGUIForm& GUIForm, int UserID
 
 bool DeletePussButtonGUIForm(const TGUIForm& GUIForm)
 {
-    return inUserTransaction([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr, QStringLiteral("delete\nfrom SYN_FORM_MAIN_ACTION\nWHERE FORM_NAME = :FORM_NAME"));
         q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
         q.execute();
@@ -419,7 +390,7 @@ bool DeletePussButtonGUIForm(const TGUIForm& GUIForm)
 
 bool DeletePussButtonGUIFormUser(const TGUIForm& GUIForm, int UserID)
 {
-    return inUserTransaction([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr, QStringLiteral("delete\nfrom SYN_FORM_MAIN_ACTION_UZYTKOWNIK\nWHERE FORM_NAME = :FORM_NAME\n"
                                        "and uzytkownik = :UZYTKOWNIK"));
         q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));

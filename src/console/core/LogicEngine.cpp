@@ -182,6 +182,35 @@ void RollbackTransaction(db::Transaction& Transaction)
     TransactionRollbackRetaining(Transaction);
 }
 
+db::Transaction& UsersTransaction()
+{
+    if (!DM)
+        throw std::logic_error("no data module");
+    return DM->IBTransactionUsers;
+}
+
+bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
+{
+    try {
+        db::Transaction& tr = UsersTransaction();
+        StartTransaction(tr);
+        try {
+            Work(tr);
+            CommitTransaction(tr);
+            return true;
+        } catch (...) {
+            try {
+                RollbackTransaction(tr);
+            } catch (...) {
+                // a broken link: nothing left to undo
+            }
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 void delay(int Milliseconds)
 {
     if (Milliseconds <= 0)

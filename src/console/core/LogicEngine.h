@@ -129,5 +129,10 @@ void StartTransaction(db::Transaction& Transaction);
 void CommitTransaction(db::Transaction& Transaction);
 void RollbackTransaction(db::Transaction& Transaction);
 
+// The data module's user-database transaction; raises when there is no data module.
+db::Transaction& UsersTransaction();
+// Starts it, runs Work and commits; any failure is rolled back and gives false.
+bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work);
+
 // Waits the milliseconds while the event loop runs (timers, clicks, paints go on).
 void delay(int Milliseconds);

@@ -166,36 +166,6 @@ TPopupItemTexts& itemTexts()
     return texts;
 }
 
-db::Transaction& users()
-{
-    if (!DM)
-        throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
-}
-
-// One write in a transaction of its own: committed, or rolled back silently and false.
-bool runWrite(const std::function<void(db::Transaction&)>& Work)
-{
-    try {
-        db::Transaction& tr = users();
-        StartTransaction(tr);
-        try {
-            Work(tr);
-            CommitTransaction(tr);
-            return true;
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
-}
-
 QString text(const TLocalTable& Table, int Row, const QString& Column)
 {
     const int c = Table.ColumnIndex(Column);
@@ -247,7 +217,7 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, TPopupCDS*& 
     delete LocalMemorySet;
     LocalMemorySet = new TPopupCDS(ParentForm);
     TLocalTable& data = LocalMemorySet->Data;
-    StartTransaction(users());
+    StartTransaction(UsersTransaction());
     GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
     if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
                         true) > 0)
@@ -268,9 +238,10 @@ int countRows(const TLocalTable& Table, const QString& Control, const QString& P
 
 int schemaCount(const QString& Control, const QString& ParentForm)
 {
-    StartTransaction(users());
-    db::Query q(users(), QStringLiteral("SELECT COUNT(*) from SYN_POPUP_ACTION_SCHEMAT where CONTROL = :CONTROL AND "
-                                        "parent_form = :PARENT_FORM"));
+    StartTransaction(UsersTransaction());
+    db::Query q(UsersTransaction(),
+                QStringLiteral("SELECT COUNT(*) from SYN_POPUP_ACTION_SCHEMAT where CONTROL = :CONTROL AND "
+                               "parent_form = :PARENT_FORM"));
     q.setParam(QStringLiteral("CONTROL"), Control);
     q.setParam(QStringLiteral("PARENT_FORM"), ParentForm);
     q.execute();
@@ -379,7 +350,7 @@ TPopupCDS* FindPopupCDS(const QObject* ParentForm)
 
 bool PopupUpdateRecords(std::span<const TPopupRecord> PopupActionArray)
 {
-    return runWrite([&](db::Transaction& tr) { writeBuiltIn(PopupActionArray, tr); });
+    return RunInUsersTransaction([&](db::Transaction& tr) { writeBuiltIn(PopupActionArray, tr); });
 }
 
 void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray, TPopupCDS*& LocalMemorySet)
@@ -394,7 +365,7 @@ void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionA
     try {
         if (AppSettings().UpdateTable())
             // one transaction: a failed rewrite keeps the old rows, and with them the users' rows
-            runWrite([&](db::Transaction& tr) {
+            RunInUsersTransaction([&](db::Transaction& tr) {
                 db::Query del(tr,
                               QStringLiteral("delete from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = :PARENT_FORM"));
                 del.setParam(QStringLiteral("PARENT_FORM"), name);
@@ -422,7 +393,7 @@ void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionA
 void VaidateUserPrivPopupContent(int UserLoginAsInteger)
 {
     // CheckIsNotRedundant
-    runWrite([&](db::Transaction& tr) {
+    RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr, QStringLiteral("delete from SYN_POPUP_ACTION_USER b where b.UZYTKOWNIK = :UZYTKOWNIK and not "
                                        "exists (select 1 from SYN_POPUP_ACTION_SCHEMAT a where a.PARENT_FORM = "
                                        "b.PARENT_FORM and a.CONTROL = b.CONTROL and a.ITEM_TAG = b.ITEM_TAG)"));
@@ -432,8 +403,8 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
     // SynchronizeUserPrivPopupContent
     TLocalTable missing;
     try {
-        StartTransaction(users());
-        db::Query q(users(),
+        StartTransaction(UsersTransaction());
+        db::Query q(UsersTransaction(),
                     QStringLiteral("select * from SYN_popup_action_schemat a\n"
                                    "where not exists\n"
                                    "(select b.action_name, b.parent_form, b.control from SYN_popup_action_user b\n"
@@ -456,7 +427,7 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
 void GetItemsFromSchemat(const QString& ParentName, const QString& ControlName, TLocalTable& tmpCDS)
 {
     schematColumns(tmpCDS);
-    StartTransaction(users());
+    StartTransaction(UsersTransaction());
     CopyMasterTable(tmpCDS, kSchemat, QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), ParentName.toUpper(),
                     ControlName.toUpper(), true);
 }
@@ -520,7 +491,7 @@ namespace {
 
 bool saveRows(TLocalTable& PopupCDS, int User)
 {
-    return runWrite([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr,
                     QStringLiteral(" UPDATE OR INSERT INTO SYN_POPUP_ACTION_USER (UZYTKOWNIK, PARENT_FORM, CONTROL, "
                                    "ACTION_NAME, ITEM_CAPTION, ITEM_HINT, ITEM_HOT_KEY, ITEM_ORDER, ITEM_TAG, "
@@ -552,10 +523,11 @@ bool saveRows(TLocalTable& PopupCDS, int User)
 QByteArray GetPopupIconAsStream(const QString& FormName, const QString& ControlName, const QString& ActionName)
 {
     Q_UNUSED(ControlName); // pictures are per form and action
-    StartTransaction(users());
-    db::Query q(users(), QStringLiteral("SELECT b.ITEM_IMAGE FROM SYN_POPUP_ACTION_SCHEMAT a, APP_IMAGE b WHERE "
-                                        "a.item_image_id=b.image_id AND a.parent_form = :PARENT_FORM AND "
-                                        "a.action_name = :ACTION_NAME"));
+    StartTransaction(UsersTransaction());
+    db::Query q(UsersTransaction(),
+                QStringLiteral("SELECT b.ITEM_IMAGE FROM SYN_POPUP_ACTION_SCHEMAT a, APP_IMAGE b WHERE "
+                               "a.item_image_id=b.image_id AND a.parent_form = :PARENT_FORM AND "
+                               "a.action_name = :ACTION_NAME"));
     q.setParam(QStringLiteral("PARENT_FORM"), FormName.toUpper());
     q.setParam(QStringLiteral("ACTION_NAME"), ActionName.toUpper());
     q.execute();

@@ -40,36 +40,6 @@ const TSectionName& nameOf(TAppGUISection Section)
     return kSections[0];
 }
 
-db::Transaction& users()
-{
-    if (!DM)
-        throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
-}
-
-// One write in a transaction of its own: committed, or rolled back and false.
-bool runWrite(const std::function<void(db::Transaction&)>& Work)
-{
-    try {
-        db::Transaction& tr = users();
-        StartTransaction(tr);
-        try {
-            Work(tr);
-            CommitTransaction(tr);
-            return true;
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
-}
-
 int intOf(const QVariant& Value)
 {
     return Value.isNull() ? 0 : Value.toInt();
@@ -161,7 +131,7 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
                                           "from SYN_GUI_UZYTKOWNIK\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           &users());
+                           &UsersTransaction());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     return q->next() && intOf(q->value(0)) == 1;
@@ -169,7 +139,7 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
 
 void AddItemToUserMenu(int UserLogin, TAppGUISection Section, int Tag, int Position)
 {
-    runWrite([&](db::Transaction& tr) {
+    RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_MENU\n"
                                               "(UZYTKOWNIK,ITEM_TAG, ITEM_SECTION_CAPTION, ITEM_SECTION_ID)\n"
                                               "VALUES (:UZYTKOWNIK,:ITEM_TAG, :ITEM_SECTION_CAPTION,:ITEM_SECTION_ID)\n"
@@ -210,7 +180,7 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
                                               "from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
                                               "group by SECTION_ID, ITEM_SECTION_CAPTION"),
-                               &users());
+                               &UsersTransaction());
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
         while (q->next())
@@ -279,7 +249,7 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
                                              "from SYN_GUI_MENU\n"
                                              "where UZYTKOWNIK=:UZYTKOWNIK\n"
                                              "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"),
-                              &users());
+                              &UsersTransaction());
             q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
             q->execute();
             while (q->next())
@@ -309,13 +279,13 @@ bool SaveUserGUIMenuRows(int UserLogin, TLocalTable& Rows)
         return false;
     TTableComponent menu = DM->T_GUI_MENU;
     menu.IndexFieldNames = QStringLiteral("UZYTKOWNIK");
-    return runWrite(
+    return RunInUsersTransaction(
         [&](db::Transaction& tr) { SaveDetailTable(Rows, menu, UserLogin, {QStringLiteral("KLUCZ")}, tr); });
 }
 
 bool DropUserGraphicInterfaceStructure(int UserLogin)
 {
-    return runWrite([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK"),
                                &tr);
@@ -330,7 +300,7 @@ QList<TStandardButton> StandardSectionButtons(TAppGUISection Section)
                                           "from SYN_GUI_IMAGE \n"
                                           "where  ITEM_SECTION=:SECTION\n"
                                           "order by ITEM_SECTION_ID"),
-                           &users());
+                           &UsersTransaction());
     q->setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
     q->execute();
     QList<TStandardButton> out;
@@ -346,7 +316,7 @@ QByteArray ButtonImageBytes(int Tag)
                                           "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
                                           "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
                                           "and a.ITEM_TAG=:ITEM_TAG"),
-                           &users());
+                           &UsersTransaction());
     q->setParam(kItemTag, Tag);
     q->execute();
     return q->next() ? q->value(1).toByteArray() : QByteArray();
@@ -364,7 +334,7 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
                                           "from SYN_GUI_HOT_KEY\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           &users());
+                           &UsersTransaction());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     const int column = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
@@ -377,7 +347,7 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
 
 bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
 {
-    const bool stored = runWrite([&](db::Transaction& tr) {
+    const bool stored = RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_HOT_KEY\n"
                                               "(UZYTKOWNIK, ITEM_HOT_KEY, ITEM_TAG)\n"
                                               "VALUES (:UZYTKOWNIK, :ITEM_HOT_KEY, :ITEM_TAG)\n"
@@ -399,7 +369,7 @@ bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
 
 bool DeletePrivUserHotKey(int UserLogin)
 {
-    return runWrite([&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_HOT_KEY\n"
                                               "where UZYTKOWNIK =:UZYTKOWNIK"),
                                &tr);
@@ -415,7 +385,7 @@ QString GetLoginName(int UserLogin)
     auto q = CreateIBQuery(QStringLiteral("select IDENTYFIKATOR\n"
                                           "from UZYTKOWNICY\n"
                                           "where KLUCZ=:KLUCZ"),
-                           &users());
+                           &UsersTransaction());
     q->setParam(QStringLiteral("KLUCZ"), UserLogin);
     q->execute();
     return q->next() ? q->text(QStringLiteral("IDENTYFIKATOR")) : QString();
