@@ -1,6 +1,7 @@
 // The configuration console: one instance per user, the start-up, then the event loop.
 #include "common/SettingsXml.h"
 #include "console/core/LogicEngine.h"
+#include "console/ui/AppActionForm.h"
 #include "console/ui/Komunikaty.h"
 #include "console/ui/frmMain.h"
 #include "platform/SingleInstance.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     TMainForm mainForm(QApplication::arguments().mid(1));
     if (mainForm.Terminated())
         return 0;
+    TAcForm acForm;
     instance.OnShowRequest = [&mainForm] { mainForm.ShowRequest(); };
     if (!AppSettings().SilentStart())
         mainForm.ShowRequest();

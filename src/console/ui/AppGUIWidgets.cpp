@@ -1,6 +1,7 @@
 #include "console/ui/AppGUIWidgets.h"
 
 #include "console/core/DBFunctions.h"
+#include "console/ui/AppActionForm.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
@@ -229,6 +230,7 @@ void LoadUserGUI(QWidget* MainForm, int UserIDLogin, TLocalTable& LocalActionTab
         DisplayApplicationSplash(MainForm);
         TEnableControls disabled(LocalActionTable);
         LoadUserGUISettings(UserIDLogin, local);
+        SetUserAccessToSystem(UserIDLogin, LocalActionTable);
         LoadUserGraphicInterfaceStructure(MainForm, UserIDLogin, LocalActionTable);
         SetUserApplicationGUI(MainForm, local, LocalActionTable);
     } catch (...) {

@@ -6,7 +6,14 @@
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
 #include "console/core/uServiceStatus.h"
+#include "console/core/AppAction.h"
+#include "console/ui/AppActionForm.h"
+#include "console/ui/AppGUIWidgets.h"
+#include "console/ui/ExpanderPanel.h"
+#include "console/ui/ImageListBox.h"
 #include "console/ui/MainFrm.h"
+#include "console/ui/TabPager.h"
+#include "console/ui/UserGUIWidgets.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/frmAddEditTask.h"
 #include "console/ui/frmLogin.h"
@@ -228,6 +235,7 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
     } catch (const std::exception& e) {
         PublishException(e);
     }
+    GetActionList(LocalActionTable);
 }
 
 TMainForm::~TMainForm()
@@ -257,9 +265,23 @@ void TMainForm::CreateControls()
             [this](QSystemTrayIcon::ActivationReason Reason) { AppTrayPopupActivated(Reason); });
 
     auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // the application menu: its pager is placed here by the menu's load
+    AppGUIPanel = new ExpanderPanel(central);
+    AppGUIPanel->setObjectName(QStringLiteral("AppGUIPanel"));
+    auto* menuLayout = new QVBoxLayout(AppGUIPanel);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    AppGUIPanel->hide();
+    outer->addWidget(AppGUIPanel);
+    auto* layout = new QHBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    outer->addLayout(layout, 1);
+    APPTABGUImage = new ImageListBox(central);
+    APPTABGUImage->setObjectName(QStringLiteral("APPTABGUImage"));
+    APPTABGUImage->hide();
 
     pnFormGUI = new QWidget(central);
     pnFormGUI->setObjectName(QStringLiteral("pnFormGUI"));
@@ -387,14 +409,11 @@ void TMainForm::CreateActions()
 
     PopupActionList = new QObject(this);
     PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
-    QAction* addTask =
-        AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
+    AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
                   QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
-    QAction* editTask =
-        AddAction(PopupActionList, QStringLiteral("EDIT_TASK"), QStringLiteral("Edytuj zadanie "),
+    AddAction(PopupActionList, QStringLiteral("EDIT_TASK"), QStringLiteral("Edytuj zadanie "),
                   QStringLiteral("Edytuj wybrane zadanie w harmonogramie "), [this] { acEditTaskExecute(); });
-    QAction* deleteTask =
-        AddAction(PopupActionList, QStringLiteral("DELETE_TASK"), QStringLiteral("Usuń zadanie "),
+    AddAction(PopupActionList, QStringLiteral("DELETE_TASK"), QStringLiteral("Usuń zadanie "),
                   QStringLiteral("Usuwa wybrane zadanie z harmonogramu "), [this] { acDeleteTaskExecute(); });
     AddAction(PopupActionList, QStringLiteral("MAIN_FORM_SHOW"), QStringLiteral("Przejdź do okna DURAZOVA.SYN"),
               QStringLiteral("Przywróć DURAZOVA.SYN"), [this] { ShowRequest(); });
@@ -412,16 +431,17 @@ void TMainForm::CreateActions()
                              "REFRESH_VIEW", "REFRESH_VIEW1", "REFRESH_VIEW2", "REFRESH_VIEW3"})
         AddAction(PopupActionList, QString::fromLatin1(name), QString::fromLatin1(name), QString(), [] {});
 
-    QAction* serviceSettings = AddAction(this, QStringLiteral("acToolsServiceSettings"),
+    AddAction(this, QStringLiteral("acToolsServiceSettings"),
                                          QStringLiteral("Ustawienia usługi harmonogramu zadań"),
                                          QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
                                          [this] { acToolsServiceSettingsExecute(); });
-    QAction* about = AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"),
+    AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"),
                                QStringLiteral("O programie"), [this] { acAboutExecute(); });
 
-    // the plain bar on the left until the configurable one comes
+    // the plain bar on the left until the configurable one comes: the pages only, the menu runs
+    // the task commands and the tools
     auto* bar = static_cast<QVBoxLayout*>(pnFormGUI->layout());
-    for (QAction* action : {pageSystem, pageScheduler, addTask, editTask, deleteTask, serviceSettings, about}) {
+    for (QAction* action : {pageSystem, pageScheduler}) {
         auto* button = new QToolButton(pnFormGUI);
         button->setDefaultAction(action);
         button->setObjectName(QStringLiteral("BUTTON_") + action->objectName());
@@ -443,6 +463,78 @@ bool TMainForm::RunNamedAction(const QString& Name)
         }
     }
     return false;
+}
+
+void TMainForm::LoadUserGUI()
+{
+    ::LoadUserGUI(this, Kod_uzytkownika, LocalActionTable);
+    AttachMenuHandlers();
+}
+
+void TMainForm::AttachMenuHandlers()
+{
+    if (!ATabPager)
+        return;
+    for (ImageListBox* box : ATabPager->findChildren<ImageListBox*>()) {
+        if (box->property("MenuHandlers").toBool())
+            continue;
+        box->setProperty("MenuHandlers", true);
+        connect(box, &ImageListBox::ItemMouseDown, this,
+                [this, box](int Index, Qt::MouseButton Button) { TabActionItemMouseDown(box, Index, Button); });
+        connect(box, &ImageListBox::ItemMouseEnter, this,
+                [this, box](int Index) { TabActionItemMouseEnter(box, Index); });
+        connect(box, &ImageListBox::KeyDown, this,
+                [this, box](int Key, Qt::KeyboardModifiers Modifiers) { TabActionKeyDown(box, Key, Modifiers); });
+        // the table's cursor follows the selection, as the hot-key commands read it
+        connect(box, &ImageListBox::ItemSelect, this, [this, box](int) {
+            SetGUIAction(LocalActionTable, GetGUIButtonTag(box), box);
+        });
+    }
+}
+
+void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button)
+{
+    if (!Sender || Button != Qt::LeftButton)
+        return;
+    try {
+        Sender->SetItemIndex(Index);
+        HideAllExpandMenuApp(this);
+        if (AcForm)
+            ActionExecute(LocalActionTable, AcForm->AppActionList, Sender);
+    } catch (...) {
+        // a failing action leaves the window as it is
+    }
+    update();
+}
+
+void TMainForm::TabActionItemMouseEnter(ImageListBox* Sender, int Index)
+{
+    if (!Sender)
+        return;
+    Sender->SetItemIndex(Index);
+    SetGUIAction(LocalActionTable, GetGUIButtonTag(Sender), Sender);
+}
+
+void TMainForm::TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (!Sender)
+        return;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        if (Sender->SelectedItem())
+            TabActionItemMouseDown(Sender, Sender->ItemIndex(), Qt::LeftButton);
+        return;
+    }
+    if ((Modifiers & ~Qt::KeypadModifier) != Qt::ShiftModifier || (Key != Qt::Key_Left && Key != Qt::Key_Right))
+        return;
+    if (!ATabPager || !ATabPager->isAncestorOf(Sender) || !Sender->SelectedItem() || !AcForm)
+        return;
+    try {
+        if (QAction* move = AcForm->Action(Key == Qt::Key_Left ? QStringLiteral("acBottonMoveToLeft")
+                                                               : QStringLiteral("acBottonMoveToRight")))
+            AcForm->Execute(move, Sender);
+    } catch (...) {
+        // the button stays where it is
+    }
 }
 
 void TMainForm::SchedulerHostDecision()
@@ -664,6 +756,7 @@ void TMainForm::showEvent(QShowEvent* Event)
         CanExit = false;
         if (DM)
             DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
+        LoadUserGUI();
         FStart = false;
     }
     s.SetSilentMode(false);

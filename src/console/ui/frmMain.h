@@ -2,6 +2,7 @@
 // and named actions the menus and pop-ups run.
 #pragma once
 
+#include "common/LocalTable.h"
 #include "common/uTypes.h"
 
 #include <QMainWindow>
@@ -10,6 +11,8 @@
 
 #include <functional>
 
+class ExpanderPanel;
+class ImageListBox;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -61,13 +64,26 @@ public:
     // Runs the window's action of that name (either list, case ignored); false when none.
     bool RunNamedAction(const QString& Name);
 
+    // The user's menu built afresh on AppGUIPanel for the logged user, its buttons wired to the
+    // handlers below.
+    void LoadUserGUI();
+    // The menu buttons' handlers: a left press runs the button's action, the mouse over an item
+    // selects it, Enter runs the selected one, Shift+Left/Right moves it within its section.
+    void TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button);
+    void TabActionItemMouseEnter(ImageListBox* Sender, int Index);
+    void TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers);
+
     TActiveOption FActiveOption = aoFreeDatSet;
     bool FStart = true;
     bool CanExit = false;
+    // the menu's buttons: the master list of SYN_GUI_IMAGE, rows visible by the user's rights
+    TLocalTable LocalActionTable;
     // APP_CLOSE ends the process through this (tests replace it).
     std::function<void(int ExitCode)> TerminateProcess;
 
     QSystemTrayIcon* AppTrayPopup = nullptr;
+    ExpanderPanel* AppGUIPanel = nullptr;
+    ImageListBox* APPTABGUImage = nullptr;
     QWidget* pnFormGUI = nullptr;
     QWidget* pnAppData = nullptr;
     QStackedWidget* MainTabPager = nullptr;
@@ -99,6 +115,7 @@ private:
     bool GridGate() const;
     int CurrentTaskKey() const;
     void ShowAndSelectPage(const QString& PageAction);
+    void AttachMenuHandlers();
 
     bool m_terminated = false;
     TScheduleGridModel* m_gridModel = nullptr;

@@ -1,0 +1,302 @@
+// The main window's menu: built for the logged user at the first showing, its buttons running
+// their actions by mouse and keys; and the real console building it from the master list.
+#include "ConsoleFixture.h"
+#include "LoginFixture.h"
+#include "common/MiscTools.h"
+#include "console/core/AppAction.h"
+#include "console/core/uServiceStatus.h"
+#include "console/ui/AppActionForm.h"
+#include "console/ui/ExpanderPanel.h"
+#include "console/ui/ImageListBox.h"
+#include "console/ui/ModalDialogs.h"
+#include "console/ui/TabPager.h"
+#include "console/ui/UserGUIWidgets.h"
+#include "console/ui/frmDane.h"
+#include "console/ui/frmMain.h"
+#include "console/ui/frmSplashScreen.h"
+#include "db/Firebird.h"
+#include "db/Script.h"
+#include "support/Programs.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+class MenuMainFormTest : public ConsoleTest {
+protected:
+    testsupport::ServerDir server;
+    QString users;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TAcForm> acForm;
+    QList<int> exitCodes;
+
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        const QString file = server.path() + QStringLiteral("/USERS.GDB");
+        testsupport::makeUsersDatabase(file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                        QFile::ReadOther | QFile::WriteOther);
+        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        testsupport::runSql(users, "CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
+                                   "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)");
+        testsupport::runSql(users, "INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, 'jan', 'tajne')");
+        QFile pictures(testsupport::fixturePath("app_image.sql"));
+        EXPECT_TRUE(pictures.open(QIODevice::ReadOnly));
+        db::Attachment att;
+        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
+        db::runScript(att, QString::fromUtf8(pictures.readAll()));
+        testsupport::writeSettings(dir.path(), server.path());
+        SetAppSettingsFile(dir.file("settings.xml"));
+        dm = std::make_unique<TDM>();
+        Kod_uzytkownika = 0;
+        SetStartUpSleep([](int) {});
+        SetModalScript([](QDialog&) {});
+        SetAppElevatedCheck([] { return false; });
+    }
+    void TearDown() override
+    {
+        acForm.reset();
+        delete SynDaneForm();
+        SetModalScript({});
+        SetStartUpSleep({});
+        SetAppElevatedCheck({});
+        dm.reset();
+        Kod_uzytkownika = 0;
+        ConsoleTest::TearDown();
+    }
+    // the console as the program block starts it: the window, then the actions, then shown
+    std::unique_ptr<TMainForm> Start()
+    {
+        AppSettings().SetStarApplication(true);
+        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
+        EXPECT_FALSE(form->Terminated());
+        acForm = std::make_unique<TAcForm>();
+        acForm->TerminateProcess = [this](int Code) { exitCodes << Code; };
+        EXPECT_TRUE(form->ShowRequest());
+        QCoreApplication::processEvents();
+        return form;
+    }
+    // the list box holding the button of the tag, its page made active; the item's index
+    static ImageListBox* boxOf(int Tag, int& Index)
+    {
+        if (!ATabPager)
+            return nullptr;
+        for (ImageListBox* box : ATabPager->findChildren<ImageListBox*>()) {
+            for (int i = 0; i < box->ItemCount(); ++i) {
+                if (box->Item(i)->Tag() != Tag)
+                    continue;
+                ATabPager->SetActivePage(qobject_cast<TabPage*>(box->parentWidget()));
+                QCoreApplication::processEvents();
+                Index = i;
+                return box;
+            }
+        }
+        return nullptr;
+    }
+    static QList<int> tagsOf(const ImageListBox* Box)
+    {
+        QList<int> tags;
+        for (int i = 0; i < Box->ItemCount(); ++i)
+            tags << Box->Item(i)->Tag();
+        return tags;
+    }
+};
+
+TEST_F(MenuMainFormTest, FirstShowingBuildsTheUsersMenuWithTheAccessRule)
+{
+    // the schedule section: its buttons need the rights or the service here
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated);
+        SetAppElevatedCheck([elevated] { return elevated; });
+        testsupport::runSql(users, "delete from SYN_GUI_MENU"); // a new user each time
+        auto form = Start();
+        ASSERT_EQ(form->LocalActionTable.RecordCount(), 13);
+        for (int r = 0; r < 13; ++r) {
+            const int tag = form->LocalActionTable.Value(r, "ITEM_TAG").toInt();
+            const bool task = tag >= 6 && tag <= 8;
+            EXPECT_EQ(form->LocalActionTable.Value(r, "ITEM_VISIBLE").toInt(), elevated || !task ? 1 : 0) << tag;
+        }
+        ASSERT_TRUE(ATabPager);
+        EXPECT_TRUE(form->isAncestorOf(ATabPager));
+        EXPECT_TRUE(form->AppGUIPanel->isVisible());
+        QStringList captions;
+        for (int p = 0; p < ATabPager->PageCount(); ++p)
+            captions << ATabPager->Page(p)->Caption();
+        QStringList expected = {"", " BAZA DANYCH ", " DANE ", " NARZĘDZIA "};
+        if (elevated)
+            expected.insert(3, " HARMONOGRAM ");
+        EXPECT_EQ(captions, expected);
+        int index = -1;
+        ImageListBox* tasks = boxOf(7, index);
+        EXPECT_EQ(tasks != nullptr, elevated);
+        // the plain bar keeps only the pages; the menu runs the rest
+        QStringList bar;
+        for (QAbstractButton* b : form->pnFormGUI->findChildren<QAbstractButton*>())
+            bar << b->objectName();
+        EXPECT_EQ(bar, (QStringList{"BUTTON_PAGE_SYSTEM", "BUTTON_PAGE_SHEDULER"}));
+        // a second showing builds nothing again
+        const TabPager* first = ATabPager;
+        form->hide();
+        form->ShowRequest();
+        EXPECT_EQ(ATabPager.data(), first);
+        form.reset();
+        acForm.reset();
+        AppSettings().SetIsLogged(false);
+    }
+}
+
+TEST_F(MenuMainFormTest, ButtonsRunTheirActionsByMouseAndKeys)
+{
+    auto form = Start();
+    int index = -1;
+    ImageListBox* tools = boxOf(11, index);
+    ASSERT_NE(tools, nullptr);
+
+    // a right press does nothing, a left press runs the button
+    QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
+    EXPECT_TRUE(exitCodes.isEmpty());
+    QTest::mousePress(tools, Qt::LeftButton, {}, tools->ItemRect(index).center());
+    QTest::mouseRelease(tools, Qt::LeftButton, {}, tools->ItemRect(index).center());
+    EXPECT_EQ(exitCodes, QList<int>{0});
+
+    // the mouse over an item selects it; Enter runs the selected one
+    ImageListBox* data = boxOf(3, index);
+    ASSERT_NE(data, nullptr);
+    data->SetItemIndex(-1);
+    QTest::mouseMove(data, data->ItemRect(index).center());
+    EXPECT_EQ(data->ItemIndex(), index);
+    EXPECT_EQ(form->LocalActionTable.FieldByName("ITEM_TAG").toInt(), 3); // the table follows the selection
+    EXPECT_EQ(SynDaneForm(), nullptr);
+    QTest::keyClick(data, Qt::Key_Return);
+    EXPECT_NE(SynDaneForm(), nullptr);
+
+    // Shift+Right and Shift+Left move the selected button within its section
+    const QList<int> before = tagsOf(data);
+    ASSERT_GE(before.size(), 2);
+    data->SetItemIndex(0);
+    QTest::keyClick(data, Qt::Key_Right, Qt::ShiftModifier);
+    QList<int> moved = before;
+    moved.swapItemsAt(0, 1);
+    EXPECT_EQ(tagsOf(data), moved);
+    EXPECT_EQ(data->ItemIndex(), 1);
+    QTest::keyClick(data, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(tagsOf(data), before);
+    // Ctrl+Shift is not Shift alone
+    QTest::keyClick(data, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(tagsOf(data), before);
+}
+
+TEST_F(MenuMainFormTest, ResetRebuildsTheStandardMenuAndItsButtonsWorkAgain)
+{
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    const int pages = ATabPager->PageCount();
+    ATabPager->SetActivePageIndex(pages - 1);
+    acForm->Execute(acForm->Action("acDeleteSectionFromTabPager"), nullptr);
+    ASSERT_EQ(ATabPager->PageCount(), pages - 1);
+    acForm->Execute(acForm->Action("acSaveGUISettings"), nullptr);
+
+    dialogs.answers = {7}; // no: nothing changes
+    acForm->Execute(acForm->Action("acResetGUISettings"), nullptr);
+    EXPECT_EQ(ATabPager->PageCount(), pages - 1);
+    dialogs.answers = {6};
+    acForm->Execute(acForm->Action("acResetGUISettings"), nullptr);
+    EXPECT_EQ(ATabPager->PageCount(), pages);
+
+    int index = -1;
+    ImageListBox* tools = boxOf(11, index);
+    ASSERT_NE(tools, nullptr);
+    QTest::mousePress(tools, Qt::LeftButton, {}, tools->ItemRect(index).center());
+    EXPECT_EQ(exitCodes, QList<int>{0});
+}
+
+TEST_F(MenuMainFormTest, SectionsMoveWithinThePager)
+{
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    const auto names = [] {
+        QStringList n;
+        for (int p = 0; p < ATabPager->PageCount(); ++p)
+            n << ATabPager->Page(p)->objectName();
+        return n;
+    };
+    const QStringList start = names();
+    const int last = ATabPager->PageCount() - 1;
+    struct Case {
+        int active;
+        const char* action;
+        int to; // -1: nothing moves
+    };
+    for (const Case c : {Case{last, "acMoveSectionToRight", -1}, Case{0, "acMoveSectionToLeft", -1},
+                         Case{2, "acMoveSectionToLeft", 1}, Case{1, "acMoveSectionToRight", 2}}) {
+        SCOPED_TRACE(c.action);
+        const QStringList before = names();
+        ATabPager->SetActivePageIndex(c.active);
+        acForm->Execute(acForm->Action(c.action), nullptr);
+        QStringList expected = before;
+        if (c.to >= 0)
+            expected.move(c.active, c.to);
+        EXPECT_EQ(names(), expected);
+        if (c.to >= 0) {
+            EXPECT_EQ(ATabPager->ActivePageIndex(), c.to);
+        }
+    }
+    EXPECT_EQ(names(), start);
+}
+
+// The real console, started as a user would with the update switch, on the local server.
+class MenuEndToEndTest : public LoginTest {};
+
+TEST_F(MenuEndToEndTest, ConsoleWritesTheMasterListAndTheUsersStandardLayout)
+{
+    const QString exe = testsupport::installProgram(dir.path(), QStringLiteral("Durazova.syn"));
+    const QString users = server.connectionString(QStringLiteral("USERS.GDB"));
+    testsupport::TempDir runtime;
+    QProcess console;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    console.setProcessEnvironment(env);
+    console.start(exe, {"-u", "-l", "jan", "-p", "tajne"});
+    ASSERT_TRUE(console.waitForStarted());
+    const auto menuRows = [&] {
+        try {
+            return testsupport::runSql(users, "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID "
+                                              "from SYN_GUI_MENU order by ITEM_TAG");
+        } catch (...) {
+            return QList<QVariantList>(); // the table comes with the console's update
+        }
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuRows().size() >= 13 || console.state() != QProcess::Running; },
+                                90000));
+    console.terminate();
+    console.waitForFinished(30000);
+
+    const auto master = testsupport::runSql(
+        users, "select ITEM_TAG, ITEM_ACTION, ITEM_SECTION, ITEM_SECTION_ID from SYN_GUI_IMAGE order by ITEM_TAG");
+    QList<const TButtonActionEnable*> builtIn;
+    for (const TButtonActionEnable& b : FButtonActionEnable())
+        builtIn << &b;
+    std::sort(builtIn.begin(), builtIn.end(), [](auto* a, auto* b) { return a->ITEM_TAG < b->ITEM_TAG; });
+    ASSERT_EQ(master.size(), 13) << console.readAllStandardError().toStdString();
+    const auto menu = menuRows();
+    ASSERT_EQ(menu.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        SCOPED_TRACE(builtIn[i]->ITEM_TAG);
+        EXPECT_EQ(master[i][0].toInt(), builtIn[i]->ITEM_TAG);
+        EXPECT_EQ(master[i][1].toString(), QString::fromUtf8(builtIn[i]->ITEM_ACTION));
+        // a new user's standard layout: every button in its section at its place, no page order
+        EXPECT_EQ(menu[i][0].toString(), QString::fromUtf8(builtIn[i]->ITEM_SECTION));
+        EXPECT_EQ(menu[i][1].toInt(), builtIn[i]->ITEM_TAG);
+        EXPECT_EQ(menu[i][2].toInt(), builtIn[i]->ITEM_SECTION_ID);
+        EXPECT_TRUE(menu[i][3].isNull());
+    }
+}
+
+} // namespace
