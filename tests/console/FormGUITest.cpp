@@ -247,7 +247,7 @@ TEST_F(FormGUITest, RowsAreWrittenUnderUpperCaseNamesAndAFailedSaveKeepsTheOldRo
               (QList<QVariantList>{{"FORM_X", "BUTTON_A", "acA", QVariant()}}));
 
     TLocalTable t;
-    CreateActionTable(t);
+    FormGUI::CreateActionTable(t);
     t.AppendRow({5, 0, "form_x", "button_a", "acA", "Ą", "ą", 1, "", 1, 9});
     ASSERT_TRUE(SaveGUIForm(t, 1));
     t.SetValue(0, t.ColumnIndex("ITEM_CAPTION"), "B");
@@ -389,7 +389,7 @@ TEST_F(FormGUITest, ThePictureQueryKeepsToTheFormAlsoWithoutNumbers)
     exec("INSERT INTO SYN_FORM_MAIN_ACTION (FORM_NAME, CONTROL, ITEM_TYPE, ITEM_TAG, ITEM_IMAGE_ID) VALUES "
          "('OTHER_FORM', 'A', 0, 1, 700)");
     TLocalTable t;
-    CreateActionTable(t);
+    FormGUI::CreateActionTable(t);
     t.AppendRow({1, 0, "SYN_BAZA_FORM", "A", "", "", "", 1, "", 1, 393});
     t.AppendRow({2, 0, "SYN_BAZA_FORM", "B", "", "", "", 1, "", 2, 386});
     t.AppendRow({3, 0, "SYN_BAZA_FORM", "C", "", "", "", 1, "", 3, QVariant()});

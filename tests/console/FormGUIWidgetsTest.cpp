@@ -84,7 +84,7 @@ TEST_F(FormGUIWidgetsTest, EachItemTakesThePictureOfItsTagInItsOwnForm)
         exec(QStringLiteral("INSERT INTO SYN_FORM_MAIN_ACTION (FORM_NAME, CONTROL, ITEM_TAG, ITEM_IMAGE_ID) VALUES ") +
              QLatin1String(values));
     TLocalTable t;
-    CreateActionTable(t);
+    FormGUI::CreateActionTable(t);
     t.AppendRow({1, 0, "SYN_BAZA_FORM", "A", "", "", "", 1, "", 1, 393});
     t.AppendRow({2, 0, "SYN_BAZA_FORM", "B", "", "", "", 1, "", 2, 386});
     t.AppendRow({3, 0, "SYN_BAZA_FORM", "C", "", "", "", 1, "", 3, QVariant()});
@@ -151,7 +151,7 @@ TEST_F(FormGUIWidgetsTest, AClickRunsTheActionOfItsRowOrTellsWhatTheFormLacks)
         QAction* run = action(&form, "acRun", &runs);
         if (c.table) {
             auto* holder = new TLocalActionTable(&form);
-            CreateActionTable(holder->Table);
+            FormGUI::CreateActionTable(holder->Table);
             holder->Table.AppendRow({1, 0, "F", "A", "ACRUN", "Run", "", 1, "", 1, 0});
             holder->Table.AppendRow({2, 0, "F", "B", "acNothing", "Nothing", "", 1, "", 2, 0});
         }

@@ -166,7 +166,7 @@ struct TControlsDisabled {
 
 } // namespace
 
-bool CreateActionTable(TLocalTable& LocalActionTable)
+bool FormGUI::CreateActionTable(TLocalTable& LocalActionTable)
 {
     using Kind = db::FieldInfo::Kind;
     try {
@@ -193,7 +193,7 @@ bool CreateActionTable(TLocalTable& LocalActionTable)
 
 void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, int UserIDLogin)
 {
-    if (!CreateActionTable(LocalActionTable))
+    if (!FormGUI::CreateActionTable(LocalActionTable))
         return;
     TControlsDisabled disabled(LocalActionTable);
     bool found = false;
@@ -315,7 +315,7 @@ void UpdateGUIFormToSchema(const TGUIForm& ParentForm, TLocalTable& LocalActionT
 {
     TLocalTable schema;
     try {
-        CreateActionTable(schema);
+        FormGUI::CreateActionTable(schema);
         CopyPrototypeFormGUIToLocalTable(ParentForm, schema);
         const QStringList key = {QStringLiteral("ITEM_TAG"), QStringLiteral("FORM_NAME"), QStringLiteral("CONTROL")};
         for (schema.First(); !schema.Eof(); schema.Next()) {

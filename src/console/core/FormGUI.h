@@ -61,8 +61,11 @@ std::span<const TGUIFormEnableAction> GetFormBuiltInRows(const TGUIForm& GUIForm
 // The local action table and the rows in the database. Writes run in the data module's user
 // transaction; a failed write is rolled back and reported by nothing but its result.
 
-// Recreates the table empty with the bar fields; false when that fails.
+// Recreates the table empty with the bar fields; false when that fails. Apart from the menu's
+// table of the same name (AppAction).
+namespace FormGUI {
 bool CreateActionTable(TLocalTable& LocalActionTable);
+} // namespace FormGUI
 // Fills the table: the user's rows, the built-in rows written when the user has none (or with
 // UpdateTable set), the schema rows copied and saved for a new user, completion from the schema,
 // bottom buttons visible. Nothing is raised.
