@@ -77,15 +77,15 @@ TEST_F(AppGUIWidgetsTest, LookAppliedToTheMenusOfTheMainWindow)
     SetUserApplicationGUI(&w.window, settings, actions);
 
     const ImageListBoxItem* sync = w.section->Item(0);
-    EXPECT_EQ(sync->Caption(), "B2B-2-ERP synchronizuj");
+    EXPECT_EQ(sync->PlainCaption(), "B2B-2-ERP synchronizuj");
     EXPECT_EQ(sync->Hint(), "Rozpoczyna proces [F5]");
     EXPECT_TRUE(sync->Enabled()); // hidden by access, still enabled: the layout decides
     EXPECT_TRUE(sync->Visible());
     EXPECT_EQ(colourOf(sync->Picture()), QColor(Qt::red));
     EXPECT_FALSE(w.section->Item(1)->Visible()); // no row for its tag
-    EXPECT_EQ(w.section->Item(2)->Caption(), "Dodaj nowe zadanie");
+    EXPECT_EQ(w.section->Item(2)->PlainCaption(), "Dodaj nowe zadanie");
     EXPECT_EQ(colourOf(w.section->Item(2)->Picture()), QColor(Qt::blue));
-    EXPECT_EQ(w.expand->Item(0)->Caption(), "Dodaj nowe zadanie");
+    EXPECT_EQ(w.expand->Item(0)->PlainCaption(), "Dodaj nowe zadanie");
     // a list box that is no menu gets its picture but keeps its caption
     EXPECT_EQ(w.other->Item(0)->Caption(), "bez zmian");
     EXPECT_EQ(colourOf(w.other->Item(0)->Picture()), QColor(Qt::red));
@@ -162,7 +162,7 @@ TEST_F(AppGUIWidgetsTest, LoadingBuildsAndPaintsTheUsersMenuWritesNoLookAndShows
         ImageListBox* schedule = w.section(" HARMONOGRAM ");
         ASSERT_TRUE(data && schedule);
         ASSERT_EQ(data->ItemCount(), 1);
-        EXPECT_EQ(data->Item(0)->Caption(), "B2B-2-ERP synchronizuj");
+        EXPECT_EQ(data->Item(0)->PlainCaption(), "B2B-2-ERP synchronizuj");
         EXPECT_EQ(data->Item(0)->Hint(), "Rozpoczyna proces [F5]");
         EXPECT_EQ(colourOf(data->Item(0)->Picture()), QColor(Qt::red));
         ASSERT_EQ(schedule->ItemCount(), 1);
@@ -195,7 +195,7 @@ TEST_F(AppGUIWidgetsTest, NothingLeavesTheLoadWhenTheDatabaseFails)
     GetLocalTableFieldsDefinition(dm->T_USER_GUI, settings);
     EXPECT_NO_THROW(SetUserApplicationGUI(&w.window, settings, actions));
     EXPECT_TRUE(w.panel->isVisible());
-    EXPECT_EQ(w.section->Item(0)->Caption(), "B2B-2-ERP synchronizuj");
+    EXPECT_EQ(w.section->Item(0)->PlainCaption(), "B2B-2-ERP synchronizuj");
     EXPECT_TRUE(w.section->Item(0)->Picture().isNull());
 }
 

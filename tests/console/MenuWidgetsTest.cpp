@@ -305,8 +305,16 @@ TEST(ImageListBoxTest, PictureIsDrawnAboveTheCaptionAndGreyWhenDisabled)
 {
     ImageListBox box;
     box.resize(300, 120);
-    box.SetItemWidth(80);
-    box.SetItemHeight(100);
+    TItemAppearance look = box.Appearance();
+    look.ItemWidth = 80;
+    look.ItemHeight = 100;
+    look.ImageAlign = alTop;
+    look.ImageWidth = 80;
+    look.ImageHeight = 70;
+    look.TextTop = 72;
+    look.TextWidth = 80;
+    look.TextHeight = 28;
+    box.SetAppearance(look);
     fill(box, 2);
     box.Item(0)->SetPicture(solid(Qt::red));
     box.Item(0)->SetCaption("Koniec pracy");
@@ -318,26 +326,28 @@ TEST(ImageListBoxTest, PictureIsDrawnAboveTheCaptionAndGreyWhenDisabled)
     const QColor top = shot.pixelColor(r0.center().x(), r0.top() + r0.height() / 4);
     EXPECT_EQ(top, QColor(Qt::red));
     // the lower part holds the caption, not the picture
-    int red = 0, ink = 0;
-    const QColor background = shot.pixelColor(r0.left() + 1, r0.bottom() - 1);
-    for (int y = r0.top() + 72; y < r0.bottom() - 1; ++y)
-        for (int x = r0.left() + 2; x < r0.right() - 1; ++x) {
-            const QColor p = shot.pixelColor(x, y);
-            red += p == QColor(Qt::red) ? 1 : 0;
-            ink += p != background ? 1 : 0;
-        }
-    EXPECT_EQ(red, 0);
-    EXPECT_GT(ink, 10);
+    const auto below = [&](const QImage& image) {
+        int red = 0, ink = 0;
+        const QColor background = image.pixelColor(r0.left() + 1, r0.bottom() - 1);
+        for (int y = r0.top() + 72; y < r0.bottom() - 1; ++y)
+            for (int x = r0.left() + 2; x < r0.right() - 1; ++x) {
+                const QColor p = image.pixelColor(x, y);
+                red += p == QColor(Qt::red) ? 1 : 0;
+                ink += p != background ? 1 : 0;
+            }
+        return std::pair(red, ink);
+    };
+    EXPECT_EQ(below(shot).first, 0);
+    EXPECT_GT(below(shot).second, 10);
 
     const QRect r1 = box.ItemRect(1);
     const QColor grey = shot.pixelColor(r1.center().x(), r1.top() + r1.height() / 4);
     EXPECT_EQ(grey.red(), grey.green());
     EXPECT_EQ(grey.green(), grey.blue());
 
-    // without captions the picture takes the whole button
+    // captions hidden: nothing under the picture
     box.SetTextVisible(false);
-    const QImage bare = box.grab().toImage();
-    EXPECT_EQ(bare.pixelColor(r0.center().x(), r0.top() + r0.height() * 3 / 4), QColor(Qt::red));
+    EXPECT_EQ(below(box.grab().toImage()), std::pair(0, 0));
 }
 
 TEST(ImageListBoxTest, HintOfTheItemUnderTheMouseIsItsToolTip)

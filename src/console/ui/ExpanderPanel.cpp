@@ -1,5 +1,6 @@
 #include "console/ui/ExpanderPanel.h"
 
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 
 ExpanderPanel::ExpanderPanel(QWidget* parent) : QFrame(parent)
 {
+    setMouseTracking(true);
 }
 
 void ExpanderPanel::Expand()
@@ -54,7 +56,7 @@ void ExpanderPanel::SetExpanderShape(TExpanderShape Outline)
 
 QRect ExpanderPanel::ExpanderRect() const
 {
-    return {width() - m_expanderSize - 4, 2, m_expanderSize, m_expanderSize};
+    return {width() - m_expanderSize - m_expanderMargin, 2, m_expanderSize, m_expanderSize};
 }
 
 void ExpanderPanel::SetColor(const QColor& Color)
@@ -63,15 +65,45 @@ void ExpanderPanel::SetColor(const QColor& Color)
     update();
 }
 
+void ExpanderPanel::SetFill(const QColor& From, const QColor& To, const QColor& Border)
+{
+    m_color = From;
+    m_colorTo = To;
+    m_border = Border;
+    update();
+}
+
+void ExpanderPanel::SetExpanderColors(const QColor& Face, const QColor& Hover, const QColor& Pressed)
+{
+    m_face = Face;
+    m_hover = Hover;
+    m_pressed = Pressed;
+    update();
+}
+
 void ExpanderPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (m_color.isValid())
+    if (m_color.isValid() && m_colorTo.isValid()) {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_color);
+        gradient.setColorAt(1, m_colorTo);
+        painter.fillRect(rect(), gradient);
+    } else if (m_color.isValid()) {
         painter.fillRect(rect(), m_color);
+    }
+    if (m_border.isValid()) {
+        painter.setPen(m_border);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF button = QRectF(ExpanderRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(palette().color(QPalette::Mid));
-    painter.setBrush(palette().button());
+    const QColor face = m_down && m_pressed.isValid()      ? m_pressed
+                        : m_overButton && m_hover.isValid() ? m_hover
+                        : m_face.isValid()                  ? m_face
+                                                            : palette().color(QPalette::Button);
+    painter.setBrush(face);
     if (m_shape == esRounded)
         painter.drawEllipse(button);
     else if (m_shape == esRoundRect)
@@ -92,9 +124,36 @@ void ExpanderPanel::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
 }
 
+void ExpanderPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool over = ExpanderRect().contains(event->position().toPoint());
+    if (over != m_overButton) {
+        m_overButton = over;
+        update();
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void ExpanderPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_down) {
+        m_down = false;
+        update();
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ExpanderPanel::leaveEvent(QEvent* event)
+{
+    m_overButton = false;
+    update();
+    QFrame::leaveEvent(event);
+}
+
 void ExpanderPanel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && ExpanderRect().contains(event->position().toPoint())) {
+        m_down = true;
         if (m_expanded)
             Collapse();
         else

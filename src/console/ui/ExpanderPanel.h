@@ -29,9 +29,15 @@ public:
     // where the expander button stands, in the panel's coordinates
     QRect ExpanderRect() const;
     int ExpanderLeft() const { return ExpanderRect().left(); }
+    // the expander button's distance from the panel's right edge
+    int ExpanderMargin() const { return m_expanderMargin; }
 
     QColor Color() const { return m_color; }
     void SetColor(const QColor& Color);
+    // the panel filled from top to bottom From to To, with a border (invalid: none)
+    void SetFill(const QColor& From, const QColor& To, const QColor& Border);
+    // the expander button's face, under the mouse and pressed (invalid: the palette's)
+    void SetExpanderColors(const QColor& Face, const QColor& Hover, const QColor& Pressed);
 
 signals:
     void Expanded();
@@ -42,12 +48,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     bool m_expanded = true;
     int m_expandedHeight = 200;
     int m_collapsedHeight = 24;
     int m_expanderSize = 20;
+    int m_expanderMargin = 4;
     TExpanderShape m_shape = esRounded;
     QColor m_color;
+    QColor m_colorTo;
+    QColor m_border;
+    QColor m_face;
+    QColor m_hover;
+    QColor m_pressed;
+    bool m_overButton = false;
+    bool m_down = false;
 };

@@ -1,5 +1,6 @@
 #include "console/ui/TabPager.h"
 
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -91,12 +92,35 @@ void TabPager::SetColor(const QColor& Color)
             fill(page);
 }
 
+void TabPager::SetPageGradient(const QColor& From, const QColor& To)
+{
+    m_colorTo = To;
+    SetColor(From);
+}
+
+void TabPager::SetTabLook(const QColor& Face, const QColor& Active, const QColor& Border, const QFont& Font,
+                          const QColor& Ink)
+{
+    tabBar()->setFont(Font);
+    tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab{background:%1;border:1px solid %3;color:%4;padding:3px 8px;}"
+                                           "QTabBar::tab:selected{background:%2;}")
+                                .arg(Face.name(), Active.name(), Border.name(), Ink.name()));
+}
+
 void TabPager::fill(TabPage* Page) const
 {
     if (!m_color.isValid())
         return;
     QPalette pal = Page->palette();
-    pal.setColor(QPalette::Window, m_color);
+    if (m_colorTo.isValid()) {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, m_color);
+        gradient.setColorAt(1, m_colorTo);
+        pal.setBrush(QPalette::Window, QBrush(gradient));
+    } else {
+        pal.setColor(QPalette::Window, m_color);
+    }
     Page->setPalette(pal);
     Page->setAutoFillBackground(true);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QTabWidget>
 
@@ -50,6 +51,11 @@ public:
     // the fill of the pages
     QColor Color() const { return m_color; }
     void SetColor(const QColor& Color);
+    // the pages filled from top to bottom From to To
+    void SetPageGradient(const QColor& From, const QColor& To);
+    // the tabs: their face, the face of the active one, their border, their font and ink
+    void SetTabLook(const QColor& Face, const QColor& Active, const QColor& Border, const QFont& Font,
+                    const QColor& Ink);
 
 signals:
     // a press on the pager or its tabs; Pos in the pager's coordinates
@@ -63,4 +69,5 @@ private:
     void fill(TabPage* Page) const;
 
     QColor m_color;
+    QColor m_colorTo;
 };

@@ -189,6 +189,8 @@ bool CreateAppSectionUserGUI(TabPager* Pager, const QString& Caption, const TLoc
         box->SetRows(1);
         box->SetHeader({});
         box->SetFooter({});
+        SetBaseValuesTabPage(page);
+        SetBaseValuesImageListBox(box);
         box->show();
         if (SetTagItem) {
             for (int tag : SetTagItemTags(*SetTagItem))
