@@ -18,7 +18,7 @@ inline QStringList barCaptions(const ImageListBox* Bar)
 {
     QStringList captions;
     for (int i = 0; Bar && i < Bar->ItemCount(); ++i)
-        captions << Bar->Item(i)->Caption();
+        captions << Bar->Item(i)->PlainCaption();
     return captions;
 }
 
@@ -31,7 +31,7 @@ inline bool clickBarItem(QWidget* Under, const QString& Caption)
         bars.prepend(bar);
     for (ImageListBox* bar : bars)
         for (int i = 0; i < bar->ItemCount(); ++i) {
-            if (bar->Item(i)->Caption() != Caption)
+            if (bar->Item(i)->PlainCaption() != Caption)
                 continue;
             if (bar->ItemRect(i).isEmpty())
                 bar->resize(bar->sizeHint().expandedTo(QSize(800, 120)));
