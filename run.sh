@@ -44,9 +44,12 @@ if [ "${1:-}" = "--console" ]; then
   "$BIN/syn-local-run" console-user "$SETTINGS"
   # and the suite's picture store, with pictures of the built-in menu buttons and the login
   "$BIN/syn-local-run" console-images "$SETTINGS" "$ROOT"
+  # the first start fills the standard menu ("-u"); later ones keep what the users changed
+  menu_args=$("$BIN/syn-local-run" console-menu "$SETTINGS")
   echo "Durazova.syn runs until its window is closed."
   rc=0
-  "$BIN/Durazova.syn" || rc=$?
+  # shellcheck disable=SC2086
+  "$BIN/Durazova.syn" $menu_args || rc=$?
   echo "Durazova.syn ended with exit code $rc."
   exit "$rc"
 fi

@@ -269,6 +269,25 @@ int ConsoleImages(const QString& checkout)
     return 0;
 }
 
+// The console fills the standard menu only when started with "-u"; a store still empty needs that once.
+int ConsoleMenu()
+{
+    TSettings& s = AppSettings();
+    db::Attachment att;
+    att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
+    db::Transaction tr(att, true);
+    tr.start();
+    bool empty = true;
+    if (db::IsTableExists(tr, QStringLiteral("SYN_GUI_IMAGE"))) {
+        db::Query q(tr, QStringLiteral("SELECT FIRST 1 ITEM_TAG FROM SYN_GUI_IMAGE"));
+        q.execute();
+        empty = !q.next();
+    }
+    if (empty)
+        std::printf("-u\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -280,6 +299,7 @@ int main(int argc, char* argv[])
                        (command == QLatin1String("sample-erp") && args.size() == 3) ||
                        (command == QLatin1String("point-b2b") && args.size() == 6) ||
                        (command == QLatin1String("console-user") && args.size() == 3) ||
+                       (command == QLatin1String("console-menu") && args.size() == 3) ||
                        (command == QLatin1String("console-images") && args.size() == 4);
     if (!known) {
         std::fprintf(stderr,
@@ -287,8 +307,9 @@ int main(int argc, char* argv[])
                      "       %s sample-erp SETTINGS_XML\n"
                      "       %s point-b2b SETTINGS_XML HOST USER PASSWORD\n"
                      "       %s console-user SETTINGS_XML\n"
+                     "       %s console-menu SETTINGS_XML\n"
                      "       %s console-images SETTINGS_XML CHECKOUT_FOLDER\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const QString settingsFile = QFileInfo(args[2]).absoluteFilePath();
@@ -304,6 +325,8 @@ int main(int argc, char* argv[])
             return SampleErp();
         if (command == QLatin1String("console-user"))
             return ConsoleUser();
+        if (command == QLatin1String("console-menu"))
+            return ConsoleMenu();
         if (command == QLatin1String("console-images"))
             return ConsoleImages(QFileInfo(args[3]).absoluteFilePath());
         return PointB2B(args[3], args[4], args[5]);

@@ -7,6 +7,7 @@
 #include "platform/SingleInstance.h"
 #include "support/Files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,28 @@ TEST_F(LoginFormTest, KeysSubmitAndCancel)
         EXPECT_EQ(AppSettings().IsLogged(), c.accepted);
         EXPECT_EQ(AppSettings().UserName(), c.accepted ? c.login : QString());
     }
+}
+
+TEST_F(LoginFormTest, TabGoesFromTheLoginToThePassword)
+{
+    TLoginForm form;
+    QWidget* afterOne = nullptr;
+    QWidget* afterTwo = nullptr;
+    SetModalScript([&](QDialog& d) {
+        auto& f = static_cast<TLoginForm&>(d);
+        f.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f, 2000))
+            return;
+        f.edtLogin->setFocus();
+        QTest::keyClick(f.edtLogin, Qt::Key_Tab);
+        afterOne = QApplication::focusWidget();
+        QTest::keyClick(afterOne, Qt::Key_Tab);
+        afterTwo = QApplication::focusWidget();
+    });
+    ExecModal(form);
+    EXPECT_EQ(afterOne, form.edtPassword);
+    EXPECT_NE(afterTwo, form.edtPassword);
+    EXPECT_NE(afterTwo, form.edtLogin);
 }
 
 TEST_F(LoginFormTest, WrongPasswordShowsTheMessageAndEmptiesBothFields)

@@ -99,6 +99,8 @@ bool TLoginForm::eventFilter(QObject* Watched, QEvent* Event)
         keyPressEvent(static_cast<QKeyEvent*>(Event));
         if (Event->isAccepted())
             return true;
+        // left ignored, the edit's own handling of a key (Tab) would be repeated by the dialog
+        Event->accept();
     }
     return QDialog::eventFilter(Watched, Event);
 }
