@@ -31,5 +31,8 @@ int main(int argc, char* argv[])
     instance.OnShowRequest = [&mainForm] { mainForm.ShowRequest(); };
     if (!AppSettings().SilentStart())
         mainForm.ShowRequest();
+    // ended during the start, before the event loop that the closing asks to quit
+    if (mainForm.Ending())
+        return 0;
     return app.exec();
 }

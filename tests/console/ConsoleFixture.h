@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/LogicEngine.h"
+#include "console/ui/ModalDialogs.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,11 @@ protected:
         SetAppSettingsFile(dir.file("settings.xml"));
         SetConsoleDialogs(&dialogs);
     }
-    void TearDown() override { SetConsoleDialogs(nullptr); }
+    void TearDown() override
+    {
+        SetConsoleDialogs(nullptr);
+        EndModalDialogs(false); // a test that ended the program leaves dialogs working for the next
+    }
 };
 
 // A data module whose two connections are open on a fresh user database.

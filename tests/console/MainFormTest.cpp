@@ -5,6 +5,7 @@
 #include "common/MiscTools.h"
 #include "console/core/uServiceStatus.h"
 #include "console/ui/ModalDialogs.h"
+#include "console/ui/PopupWindows.h"
 #include "console/ui/frmLogin.h"
 #include "console/ui/frmMain.h"
 #include "console/ui/frmServiceSettings.h"
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -219,25 +219,29 @@ TEST_F(MainFormTest, DoubleClickDuringAnAutomaticUpdateOnlyAnnouncesIt)
     EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(MainFormTest, TrayMenuOnlyForALoggedInUserAndWithoutAnotherLogin)
+TEST_F(MainFormTest, TrayPopupOnlyForALoggedInUserAndWithoutAnotherLogin)
 {
     for (const bool logged : {false, true}) {
         SCOPED_TRACE(logged);
+        // the window is not shown, so its popups are not registered yet
         auto form = logged ? StartLoggedIn() : Start({"-s"});
         AnswerLogin(true);
-        QStringList shown;
-        QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* a : menu->actions())
-                    shown << a->objectName();
-                menu->close();
-            }
-        });
         emit form->AppTrayPopup->activated(QSystemTrayIcon::Context);
         QCoreApplication::processEvents();
-        EXPECT_EQ(shown, logged ? QStringList({"MAIN_FORM_SHOW", "APP_SYS_SCHEDULE", "APP_CLOSE"}) : QStringList());
+        QStringList shown;
+        if (frmPopupMain) {
+            EXPECT_EQ(frmPopupMain->GetParentControlName(), "APP_SYS_TRY");
+            for (int i = 0; i < frmPopupMain->List->ItemCount(); ++i)
+                shown << frmPopupMain->List->Item(i)->Caption().replace(QLatin1Char('\n'), QString()).trimmed();
+            DeleteMainPopupForm();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(shown, logged ? QStringList({"Przejdź do okna DURAZOVA.SYN", "Przejdź do harmonogramu",
+                                               "Zakończ działanie DURAZOVA.SYN"})
+                                : QStringList());
         EXPECT_EQ(loginDialogs, 0);
         EXPECT_EQ(AppSettings().IsLogged(), logged);
+        EXPECT_FALSE(form->isVisible());
     }
 }
 
@@ -282,7 +286,7 @@ TEST_F(MainFormTest, NamedActionsOfTheWindow)
         EXPECT_EQ(form->FActiveOption, aoFreeDatSet);
     }
     EXPECT_TRUE(dialogs.calls.isEmpty());
-    EXPECT_FALSE(form->RunNamedAction("ADD_SECTION")); // the menu's own, not this window's
+    EXPECT_FALSE(form->RunNamedAction("NO_SUCH_ACTION"));
     EXPECT_TRUE(exitCodes.isEmpty());
     EXPECT_TRUE(form->RunNamedAction("APP_CLOSE"));
     EXPECT_EQ(exitCodes, QList<int>{0});

@@ -9,6 +9,8 @@
 #include "console/ui/ExpanderPanel.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
+#include "console/ui/PopupWindows.h"
+#include "console/core/PopupGUI.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmDane.h"
@@ -19,6 +21,9 @@
 #include "support/Programs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -135,11 +140,14 @@ TEST_F(MenuMainFormTest, FirstShowingBuildsTheUsersMenuWithTheAccessRule)
         int index = -1;
         ImageListBox* tasks = boxOf(7, index);
         EXPECT_EQ(tasks != nullptr, elevated);
-        // the plain bar keeps only the pages; the menu runs the rest
-        QStringList bar;
-        for (QAbstractButton* b : form->pnFormGUI->findChildren<QAbstractButton*>())
-            bar << b->objectName();
-        EXPECT_EQ(bar, (QStringList{"BUTTON_PAGE_SYSTEM", "BUTTON_PAGE_SHEDULER"}));
+        // the window's bar has no built-in rows: an empty bar stays out of the way; the window
+        // carries its table, its bar actions and its popups
+        EXPECT_EQ(form->FormGUI->ItemCount(), 0);
+        EXPECT_FALSE(form->pnFormGUI->isVisible());
+        EXPECT_NE(form->findChild<QObject*>("localActionTable", Qt::FindDirectChildrenOnly), nullptr);
+        EXPECT_NE(form->findChild<QObject*>("acFormAction", Qt::FindDirectChildrenOnly), nullptr);
+        ASSERT_NE(form->PopupCDS, nullptr);
+        EXPECT_GT(form->PopupCDS->Data.RecordCount(), 0);
         // a second showing builds nothing again
         const TabPager* first = ATabPager;
         form->hide();
@@ -158,9 +166,10 @@ TEST_F(MenuMainFormTest, ButtonsRunTheirActionsByMouseAndKeys)
     ImageListBox* tools = boxOf(11, index);
     ASSERT_NE(tools, nullptr);
 
-    // a right press does nothing, a left press runs the button
+    // a right press opens the popup instead of running the button, a left press runs it
     QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
     EXPECT_TRUE(exitCodes.isEmpty());
+    DeleteMainPopupForm();
     QTest::mousePress(tools, Qt::LeftButton, {}, tools->ItemRect(index).center());
     QTest::mouseRelease(tools, Qt::LeftButton, {}, tools->ItemRect(index).center());
     EXPECT_EQ(exitCodes, QList<int>{0});
@@ -248,6 +257,105 @@ TEST_F(MenuMainFormTest, SectionsMoveWithinThePager)
         }
     }
     EXPECT_EQ(names(), start);
+}
+
+TEST_F(MenuMainFormTest, SectionsAndDataPagesFollowEachOther)
+{
+    SetAppElevatedCheck([] { return true; }); // the schedule section is there
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    const auto activeName = [] { return ATabPager->ActivePage() ? ATabPager->ActivePage()->objectName() : QString(); };
+    const auto pageNamed = [](const QString& Name) {
+        for (int p = 0; p < ATabPager->PageCount(); ++p)
+            if (ATabPager->Page(p)->objectName() == Name)
+                return p;
+        return -1;
+    };
+    // the data area's page selects its section
+    form->RunNamedAction("PAGE_SHEDULER");
+    EXPECT_EQ(activeName(), "TAB__HARMONOGRAM_");
+    form->RunNamedAction("PAGE_SYSTEM");
+    EXPECT_EQ(activeName(), "TAB__DANE_");
+    // and a section selects its page
+    ATabPager->SetActivePageIndex(pageNamed("TAB__HARMONOGRAM_"));
+    EXPECT_EQ(form->FActiveOption, aoScheduler);
+    EXPECT_EQ(form->MainTabPager->currentWidget(), form->pgSheduler);
+    form->cbShedulerShowToday->click();
+    EXPECT_EQ(form->FActiveOption, aoTodayTask); // stays on the schedule section without resetting the filter
+    ATabPager->SetActivePageIndex(pageNamed("TAB__DANE_"));
+    EXPECT_EQ(form->FActiveOption, aoSystem);
+    EXPECT_EQ(form->MainTabPager->currentWidget(), form->pgSysDatabase);
+    // other sections leave the data area as it is
+    ATabPager->SetActivePageIndex(pageNamed("TAB__NARZĘDZIA_"));
+    EXPECT_EQ(form->FActiveOption, aoSystem);
+}
+
+TEST_F(MenuMainFormTest, PopupNamesRunTheMenuCommands)
+{
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    const auto names = [] {
+        QStringList n;
+        for (int p = 0; p < ATabPager->PageCount(); ++p)
+            n << ATabPager->Page(p)->objectName();
+        return n;
+    };
+    const QStringList before = names();
+    ATabPager->SetActivePageIndex(1);
+    EXPECT_TRUE(form->RunNamedAction("MOVE_SECTION_TO_RIGHT"));
+    QStringList moved = before;
+    moved.move(1, 2);
+    EXPECT_EQ(names(), moved);
+    EXPECT_TRUE(form->RunNamedAction("move_section_to_left"));
+    EXPECT_EQ(names(), before);
+    EXPECT_TRUE(form->RunNamedAction("DEL_SECTION"));
+    EXPECT_EQ(ATabPager->PageCount(), before.size() - 1);
+    // every name of the window's popups is known
+    for (const char* name : {"ADD_SECTION", "RESTORE_DEFULT_GUI", "ADD_BUTTON_TO_PRIV_PANEL", "BUTTON_REFRESH",
+                             "REFRESH_BUTTON", "SAVE_GUI", "USER_GUI_SETTINGS", "SAVE_GUI_SCHEMA",
+                             "POPUP_SAVE_GUI_SCHEMAT", "POPUP_IMPORT_GUI_SCHEMAT", "POPUP_DELETE_GUI_SCHEMAT",
+                             "ADD_BUTTON_TO_SECTION", "DEL_BUTTON_FROM_SECTION", "MOVE_BUTTO_TO_LEFT",
+                             "MOVE_BUTTON_TO_RIGHT", "RESTORE_BUTTONS_TO_SECTION", "DELETE_BUTTONS_FROM_SECTION",
+                             "SET_USER_HOT_KEY", "DEL_USER_HOT_KEY", "DEL_ALL_USER_HOT_KEY",
+                             "ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL", "REFRESH_BUTTON_FROM_EXP_PRIV_PANEL", "POPUP_BUTTONS",
+                             "POPUP_GUI_SCHEMAT", "POPUP_USER_PANEL", "POPUP_GUI_SECTIONS", "POPUP_USER_HOT_KEY"})
+        EXPECT_NE(form->PopupActionList->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(MenuMainFormTest, TheSchedulesPopupOpensBehindItsGate)
+{
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated);
+        SetAppElevatedCheck([elevated] { return elevated; });
+        auto form = Start();
+        form->RunNamedAction("PAGE_SHEDULER");
+        QTest::mousePress(form->ShedulerList->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frmPopupMain != nullptr, elevated);
+        if (frmPopupMain) {
+            EXPECT_EQ(frmPopupMain->GetParentControlName(), "SHEDULERLIST");
+            DeleteMainPopupForm();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        form.reset();
+        acForm.reset();
+        AppSettings().SetIsLogged(false);
+    }
+}
+
+TEST_F(MenuMainFormTest, ARightPressOnTheMenuOpensItsPopup)
+{
+    auto form = Start();
+    int index = -1;
+    ImageListBox* tools = boxOf(11, index);
+    ASSERT_NE(tools, nullptr);
+    QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
+    QCoreApplication::processEvents();
+    ASSERT_NE(frmPopupMain, nullptr);
+    EXPECT_GT(frmPopupMain->List->ItemCount(), 0);
+    EXPECT_TRUE(exitCodes.isEmpty()); // the button's own action did not run
+    DeleteMainPopupForm();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The real console, started as a user would with the update switch, on the local server.

@@ -1,10 +1,22 @@
 #include "console/ui/ModalDialogs.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 TModalScript g_script;
+bool g_ending = false;
+} // namespace
+
+void EndModalDialogs(bool Ending)
+{
+    g_ending = Ending;
+    if (!Ending)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
 }
 
 void SetModalScript(TModalScript Script)
@@ -14,6 +26,8 @@ void SetModalScript(TModalScript Script)
 
 int ExecModal(QDialog& Dialog)
 {
+    if (g_ending)
+        return QDialog::Rejected;
     if (g_script) {
         QPointer<QDialog> d(&Dialog);
         TModalScript script = g_script;

@@ -9,9 +9,12 @@
 #include "console/core/AppAction.h"
 #include "console/ui/AppActionForm.h"
 #include "console/ui/AppGUIWidgets.h"
+#include "console/core/PopupGUI.h"
 #include "console/ui/ExpanderPanel.h"
+#include "console/ui/FormGUIWidgets.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/MainFrm.h"
+#include "console/ui/PopupWindows.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/ModalDialogs.h"
@@ -26,18 +29,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QMouseEvent>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -81,6 +84,20 @@ QIcon TrayIcon()
     p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("D"));
     p.end();
     return QIcon(pixmap);
+}
+
+// The first menu section whose upper-cased object name occurs in Text becomes the active one.
+void FindAppMenuPage(const QString& Text)
+{
+    if (!ATabPager)
+        return;
+    for (int i = 0; i < ATabPager->PageCount(); ++i) {
+        TabPage* page = ATabPager->Page(i);
+        if (page && !page->objectName().isEmpty() && Text.contains(page->objectName().toUpper())) {
+            ATabPager->SetActivePage(page);
+            return;
+        }
+    }
 }
 
 bool LoginNow()
@@ -224,6 +241,7 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
     TerminateProcess = [](int ExitCode) { QCoreApplication::exit(ExitCode); };
     CreateControls();
     CreateActions();
+    SetMenuEvents();
     if (AppSettings().StarApplication() && !InitializeApp(Arguments)) {
         m_terminated = true;
         return;
@@ -244,6 +262,10 @@ TMainForm::~TMainForm()
         DM->OnBeforeDelete = nullptr;
     if (m_gridModel)
         m_gridModel->SetTable(nullptr);
+    if (MainForm == this) {
+        MainMenuEvents() = {};
+        TFormActionEvents::SetPopupHandler({});
+    }
     delete AppTrayPopup;
     AppTrayPopup = nullptr;
     if (MainForm == this)
@@ -283,12 +305,19 @@ void TMainForm::CreateControls()
     APPTABGUImage->setObjectName(QStringLiteral("APPTABGUImage"));
     APPTABGUImage->hide();
 
+    // the button bar: the painter docks and sizes its panel by the bar's location
     pnFormGUI = new QWidget(central);
     pnFormGUI->setObjectName(QStringLiteral("pnFormGUI"));
-    pnFormGUI->setFixedWidth(260);
     auto* bar = new QVBoxLayout(pnFormGUI);
-    bar->setContentsMargins(4, 4, 4, 4);
+    bar->setContentsMargins(0, 0, 0, 0);
+    FormGUI = new ImageListBox(pnFormGUI);
+    FormGUI->setObjectName(QStringLiteral("FormGUI"));
+    bar->addWidget(FormGUI);
+    pnFormGUI->hide();
     layout->addWidget(pnFormGUI);
+    PageControl1 = new QWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->hide();
 
     pnAppData = new QWidget(central);
     pnAppData->setObjectName(QStringLiteral("pnAppData"));
@@ -325,6 +354,7 @@ void TMainForm::CreateControls()
     ShedulerList->verticalHeader()->hide();
     ShedulerList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ShedulerList->horizontalHeader()->setMinimumSectionSize(1);
+    ShedulerList->viewport()->installEventFilter(this);
     QFont cellFont(QStringLiteral("Tahoma"), 8);
     ShedulerList->setFont(cellFont);
     ShedulerList->verticalHeader()->setDefaultSectionSize(QFontMetrics(cellFont).height() + 6);
@@ -393,19 +423,23 @@ void TMainForm::CreateActions()
 {
     FormGUIActionList = new QObject(this);
     FormGUIActionList->setObjectName(QStringLiteral("FormGUIActionList"));
+    LocalActionTableButtons = &FormLocalActionTable(this)->Table;
     AddAction(FormGUIActionList, QStringLiteral("PAGE_TAX"), QStringLiteral("Podatnicy"), QString(), [] {});
     AddAction(FormGUIActionList, QStringLiteral("PAGE_COPIES"), QStringLiteral("Kopie"), QString(), [] {});
-    QAction* pageScheduler =
-        AddAction(FormGUIActionList, QStringLiteral("PAGE_SHEDULER"), QStringLiteral("Harmonogram"),
-                  QStringLiteral("Harmonogram synchronizacji danych"), [this] {
-                      FActiveOption = aoScheduler;
-                      SelectMenuOption();
-                  });
-    QAction* pageSystem = AddAction(FormGUIActionList, QStringLiteral("PAGE_SYSTEM"), QStringLiteral("Bazy programu"),
-                                    QStringLiteral("Bazy programu"), [this] {
-                                        FActiveOption = aoSystem;
-                                        SelectMenuOption();
-                                    });
+    AddAction(FormGUIActionList, QStringLiteral("PAGE_SHEDULER"), QStringLiteral("Harmonogram"),
+              QStringLiteral("Harmonogram synchronizacji danych"), [this] {
+                  FActiveOption = aoScheduler;
+                  SelectMenuOption();
+              });
+    AddAction(FormGUIActionList, QStringLiteral("PAGE_SYSTEM"), QStringLiteral("Bazy programu"),
+              QStringLiteral("Bazy programu"), [this] {
+                  FActiveOption = aoSystem;
+                  SelectMenuOption();
+              });
+    // the bar's rows name these
+    TActionList* barActions = FormActionList(this);
+    for (QAction* action : FormGUIActionList->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        barActions->AddAction(action);
 
     PopupActionList = new QObject(this);
     PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
@@ -424,6 +458,88 @@ void TMainForm::CreateActions()
               [this] { ShowAndSelectPage(QStringLiteral("PAGE_COPIES")); });
     AddAction(PopupActionList, QStringLiteral("APP_CLOSE"), QStringLiteral("Zakończ działanie DURAZOVA.SYN"),
               QStringLiteral("Zamknięcie programu DURAZOVA.SYN "), [this] { TerminateProcess(0); });
+    // the menu's commands, run with the popup that asks as sender
+    const auto menuCommand = [this](const char* Name, std::function<void()> After = {}) {
+        return [this, Name, After] {
+            if (AcForm) {
+                if (QAction* action = AcForm->Action(QString::fromLatin1(Name)))
+                    AcForm->Execute(action, PopupActionSender());
+            }
+            if (After)
+                After();
+        };
+    };
+    const auto repaint = [this] { update(); };
+    const auto hideExpandMenus = [this] { HideAllExpandMenuApp(this); };
+    const struct {
+        const char* Name;
+        const char* Command;
+    } commands[] = {
+        {"ADD_SECTION", "acAddSectionToTabPager"},
+        {"DEL_SECTION", "acDeleteSectionFromTabPager"},
+        {"MOVE_SECTION_TO_LEFT", "acMoveSectionToLeft"},
+        {"MOVE_SECTION_TO_RIGHT", "acMoveSectionToRight"},
+        {"RESTORE_DEFULT_GUI", "acResetGUISettings"},
+        {"BUTTON_REFRESH", "acButtonImageRefresh"},
+        {"REFRESH_BUTTON", "acButtonImageRefresh"},
+        {"SAVE_GUI", "acSaveGUISettings"},
+        {"SAVE_GUI_SCHEMA", "acSaveGUISettingsAsModel"},
+        {"POPUP_SAVE_GUI_SCHEMAT", "acSaveGUISettingsAsModel"},
+        {"POPUP_DELETE_GUI_SCHEMAT", "acDeleteGUISettingsAsModel"},
+        {"ADD_BUTTON_TO_SECTION", "acAddButtonToAppMenu"},
+        {"DEL_BUTTON_FROM_SECTION", "acDropButtonFromSection"},
+        {"MOVE_BUTTO_TO_LEFT", "acBottonMoveToLeft"},
+        {"MOVE_BUTTON_TO_RIGHT", "acBottonMoveToRight"},
+        {"RESTORE_BUTTONS_TO_SECTION", "acRestoreButtonsToSection"},
+        {"DELETE_BUTTONS_FROM_SECTION", "acDropButtonsFromSection"},
+        {"SET_USER_HOT_KEY", "acHotKey"},
+        {"DEL_USER_HOT_KEY", "acHotKeyReset"},
+        {"DEL_ALL_USER_HOT_KEY", "acDeleteUserHotKey"},
+    };
+    for (const auto& c : commands)
+        AddAction(PopupActionList, QString::fromLatin1(c.Name), QString::fromLatin1(c.Name), QString(),
+                  menuCommand(c.Command));
+    AddAction(PopupActionList, QStringLiteral("ADD_BUTTON_TO_PRIV_PANEL"), QStringLiteral("ADD_BUTTON_TO_PRIV_PANEL"),
+              QString(), menuCommand("acAddButtonToUserPanel", repaint));
+    AddAction(PopupActionList, QStringLiteral("USER_GUI_SETTINGS"), QStringLiteral("USER_GUI_SETTINGS"), QString(),
+              [this, hideExpandMenus, menuCommand] {
+                  hideExpandMenus();
+                  menuCommand("acUserGUIConfig")();
+                  update();
+              });
+    AddAction(PopupActionList, QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"), QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"),
+              QString(), [] {
+                  if (AcForm) {
+                      if (QAction* action = AcForm->Action(QStringLiteral("acImportGUISettingsAsModel")))
+                          AcForm->Execute(action, nullptr);
+                  }
+              });
+    AddAction(PopupActionList, QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"),
+              QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"), QString(),
+              menuCommand("acAddButtonFromExpToPriv", hideExpandMenus));
+    AddAction(PopupActionList, QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"),
+              QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"), QString(), [] {
+                  try {
+                      if (ImageListBox* box = GetButtonImageListBox(ATabPager))
+                          if (ImageListBoxItem* item = box->SelectedItem())
+                              LoadButtonImage(item);
+                  } catch (...) {
+                      // the button keeps its picture
+                  }
+              });
+    const struct {
+        const char* Name;
+        const char* Child;
+    } children[] = {
+        {"POPUP_BUTTONS", "MAIN_BUTTONS"},
+        {"POPUP_GUI_SCHEMAT", "POPUP_GUI_SCHEMAT"},
+        {"POPUP_USER_PANEL", "POPUP_USER_PANEL"},
+        {"POPUP_GUI_SECTIONS", "POPUP_GUI_SECTIONS"},
+        {"POPUP_USER_HOT_KEY", "POPUP_USER_HOT_KEY"},
+    };
+    for (const auto& c : children)
+        AddAction(PopupActionList, QString::fromLatin1(c.Name), QString::fromLatin1(c.Name), QString(),
+                  [this, child = QString::fromLatin1(c.Child)] { ShowExtendedMenu(this, child); });
     // names the pop-ups know that have no effect in this window
     for (const char* name : {"INFO_PANEL", "USER_PRIV_PANEL", "USER_CONFIG_PANEL", "CREATE_COPY", "COPY_SETTINGS",
                              "COPY_SETTINGS1", "VALIDATE_DB", "VALIDATE_DB1", "RESTORE_COPY", "RESTORE_SETTINGS",
@@ -438,18 +554,6 @@ void TMainForm::CreateActions()
     AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"),
                                QStringLiteral("O programie"), [this] { acAboutExecute(); });
 
-    // the plain bar on the left until the configurable one comes: the pages only, the menu runs
-    // the task commands and the tools
-    auto* bar = static_cast<QVBoxLayout*>(pnFormGUI->layout());
-    for (QAction* action : {pageSystem, pageScheduler}) {
-        auto* button = new QToolButton(pnFormGUI);
-        button->setDefaultAction(action);
-        button->setObjectName(QStringLiteral("BUTTON_") + action->objectName());
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        bar->addWidget(button);
-    }
-    bar->addStretch();
 }
 
 bool TMainForm::RunNamedAction(const QString& Name)
@@ -468,28 +572,72 @@ bool TMainForm::RunNamedAction(const QString& Name)
 void TMainForm::LoadUserGUI()
 {
     ::LoadUserGUI(this, Kod_uzytkownika, LocalActionTable);
-    AttachMenuHandlers();
 }
 
-void TMainForm::AttachMenuHandlers()
+void TMainForm::SetMenuEvents()
 {
-    if (!ATabPager)
-        return;
-    for (ImageListBox* box : ATabPager->findChildren<ImageListBox*>()) {
-        if (box->property("MenuHandlers").toBool())
-            continue;
-        box->setProperty("MenuHandlers", true);
-        connect(box, &ImageListBox::ItemMouseDown, this,
-                [this, box](int Index, Qt::MouseButton Button) { TabActionItemMouseDown(box, Index, Button); });
-        connect(box, &ImageListBox::ItemMouseEnter, this,
-                [this, box](int Index) { TabActionItemMouseEnter(box, Index); });
-        connect(box, &ImageListBox::KeyDown, this,
-                [this, box](int Key, Qt::KeyboardModifiers Modifiers) { TabActionKeyDown(box, Key, Modifiers); });
-        // the table's cursor follows the selection, as the hot-key commands read it
-        connect(box, &ImageListBox::ItemSelect, this, [this, box](int) {
-            SetGUIAction(LocalActionTable, GetGUIButtonTag(box), box);
-        });
+    TMainMenuEvents& events = MainMenuEvents();
+    events = {};
+    events.TabActionItemMouseDown = [this](ImageListBox* Sender, int Index, Qt::MouseButton Button) {
+        TabActionItemMouseDown(Sender, Index, Button);
+    };
+    events.TabActionItemMouseEnter = [this](ImageListBox* Sender, int Index) { TabActionItemMouseEnter(Sender, Index); };
+    events.TabActionKeyDown = [this](ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers) {
+        TabActionKeyDown(Sender, Key, Modifiers);
+    };
+    // the table's cursor follows the selection, as the hot-key commands read it
+    events.TabActionItemSelect = [this](ImageListBox* Sender, int) {
+        SetGUIAction(LocalActionTable, GetGUIButtonTag(Sender), Sender);
+    };
+    events.PopupMouseDown = [](QObject* Sender, Qt::MouseButton Button, const QPoint&) {
+        TPopupActionEvents::OnMouseDown(Sender, Button);
+    };
+    events.HidePopupMenu = [this] { ::HidePopupMenu(this); };
+    TFormActionEvents::SetPopupHandler([](QWidget* Form, const QString& ControlKey) {
+        if (Form && !ControlKey.isEmpty())
+            ShowPopupMenu(Form, ControlKey);
+    });
+}
+
+void TMainForm::CreatePopupForMainForm()
+{
+    try {
+        PopupCreate(this, FMainFormPopup(), PopupCDS);
+    } catch (const std::exception& e) {
+        PublishException(e);
     }
+}
+
+void TMainForm::TestMainMenu()
+{
+    const TabPage* page = ATabPager ? ATabPager->ActivePage() : nullptr;
+    if (!page)
+        return;
+    const QString name = page->objectName().toUpper();
+    if (name == QLatin1String("TAB__HARMONOGRAM_")) {
+        // the today filter is a view of the schedule too
+        if (FActiveOption == aoScheduler || FActiveOption == aoTodayTask)
+            return;
+        FActiveOption = aoScheduler;
+    } else if (name == QLatin1String("TAB__DANE_")) {
+        if (FActiveOption == aoSystem)
+            return;
+        FActiveOption = aoSystem;
+    } else {
+        return;
+    }
+    SelectMenuOption();
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == ShedulerList->viewport() && Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
+        if (GridGate())
+            TPopupActionEvents::OnMouseDown(ShedulerList, Qt::RightButton);
+        return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button)
@@ -586,12 +734,14 @@ void TMainForm::AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason)
         acShowExecute();
         break;
     case QSystemTrayIcon::Context:
-        // a plain menu of the tray's commands until the configurable pop-ups come
+        // the logged user's session is already checked: no second login here
         if (AppSettings().IsLogged()) {
-            QMenu menu;
-            for (const char* name : {"MAIN_FORM_SHOW", "APP_SYS_SCHEDULE", "APP_CLOSE"})
-                menu.addAction(PopupActionList->findChild<QAction*>(QString::fromLatin1(name)));
-            menu.exec(QCursor::pos());
+            try {
+                if (!PopupCDS)
+                    CreatePopupForMainForm();
+                ShowPopupMenu(this, QStringLiteral("APP_SYS_TRY"));
+            } catch (...) {
+            }
         }
         break;
     default:
@@ -608,8 +758,11 @@ void TMainForm::RefreshTrayIcon()
 void TMainForm::EndSessionRequest(bool Close)
 {
     CanExit = true;
-    if (Close)
-        close();
+    if (!Close)
+        return;
+    close();
+    // a message waiting for an answer, now or later in the start, would keep the program from ending
+    EndModalDialogs();
 }
 
 void TMainForm::SelectMenuOption()
@@ -621,9 +774,11 @@ void TMainForm::SelectMenuOption()
         case aoScheduler:
         case aoTodayTask:
             MainTabPager->setCurrentWidget(pgSheduler);
+            FindAppMenuPage(QStringLiteral("TAB__HARMONOGRAM_"));
             break;
         case aoSystem:
             MainTabPager->setCurrentWidget(pgSysDatabase);
+            FindAppMenuPage(QStringLiteral("TAB__DANE_"));
             break;
         default:
             break;
@@ -740,7 +895,8 @@ void TMainForm::closeEvent(QCloseEvent* Event)
 {
     if (CanExit || !isVisible()) {
         Event->accept();
-        // the main window's closing ends the program
+        // the main window's closing ends the program, also when the event loop has not begun
+        m_ending = true;
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
@@ -757,6 +913,12 @@ void TMainForm::showEvent(QShowEvent* Event)
         if (DM)
             DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
         LoadUserGUI();
+        LoadGUIForm(this, PageControl1, FormGUI, *LocalActionTableButtons);
+        pnFormGUI->setVisible(FormGUI->ItemCount() > 0);
+        connect(FormGUI, &ImageListBox::MouseDown, this,
+                [this](Qt::MouseButton Button, const QPoint&) { TFormActionEvents::OnMouseDown(FormGUI, Button); });
+        if (!PopupCDS)
+            CreatePopupForMainForm();
         FStart = false;
     }
     s.SetSilentMode(false);

@@ -19,6 +19,7 @@ class QLabel;
 class QStackedWidget;
 class QTableView;
 class TLocalTable;
+class TPopupCDS;
 class TScheduleGridModel;
 
 // The caption of the main window, by which a second start finds it.
@@ -35,6 +36,8 @@ public:
     explicit TMainForm(const QStringList& Arguments, QWidget* parent = nullptr);
     ~TMainForm() override;
     bool Terminated() const { return m_terminated; }
+    // The window was closed for good: the program ends.
+    bool Ending() const { return m_ending; }
 
     // The one way to show the window: while nobody is logged in the login runs first, and the
     // window stays hidden when it fails (false).
@@ -72,6 +75,9 @@ public:
     void TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button);
     void TabActionItemMouseEnter(ImageListBox* Sender, int Index);
     void TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers);
+    // The menu pager's page change: the schedule section shows the schedule, the data section
+    // the programme's databases.
+    Q_INVOKABLE void TestMainMenu();
 
     TActiveOption FActiveOption = aoFreeDatSet;
     bool FStart = true;
@@ -85,6 +91,11 @@ public:
     ExpanderPanel* AppGUIPanel = nullptr;
     ImageListBox* APPTABGUImage = nullptr;
     QWidget* pnFormGUI = nullptr;
+    ImageListBox* FormGUI = nullptr; // the window's button bar
+    QWidget* PageControl1 = nullptr; // the bar's hidden page control
+    // the bar's action table ("localActionTable" of the window)
+    TLocalTable* LocalActionTableButtons = nullptr;
+    TPopupCDS* PopupCDS = nullptr; // the window's popup registrations
     QWidget* pnAppData = nullptr;
     QStackedWidget* MainTabPager = nullptr;
     QWidget* pgSysDatabase = nullptr;
@@ -115,9 +126,13 @@ private:
     bool GridGate() const;
     int CurrentTaskKey() const;
     void ShowAndSelectPage(const QString& PageAction);
-    void AttachMenuHandlers();
+    // the menu painter attaches these to every list box it makes
+    void SetMenuEvents();
+    void CreatePopupForMainForm();
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
     bool m_terminated = false;
+    bool m_ending = false;
     TScheduleGridModel* m_gridModel = nullptr;
 };
 
