@@ -271,6 +271,9 @@ TEST_F(MenuMainFormTest, SectionsAndDataPagesFollowEachOther)
                 return p;
         return -1;
     };
+    // building the menu chose no data page: the start shows the programme's databases
+    EXPECT_EQ(form->FActiveOption, aoFreeDatSet);
+    EXPECT_EQ(form->MainTabPager->currentWidget(), form->pgSysDatabase);
     // the data area's page selects its section
     form->RunNamedAction("PAGE_SHEDULER");
     EXPECT_EQ(activeName(), "TAB__HARMONOGRAM_");

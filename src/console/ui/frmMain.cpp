@@ -571,7 +571,16 @@ bool TMainForm::RunNamedAction(const QString& Name)
 
 void TMainForm::LoadUserGUI()
 {
-    ::LoadUserGUI(this, Kod_uzytkownika, LocalActionTable);
+    // the load switches pages as it builds them: that is no choice of the user's
+    const bool loading = m_loadingMenu;
+    m_loadingMenu = true;
+    try {
+        ::LoadUserGUI(this, Kod_uzytkownika, LocalActionTable);
+    } catch (...) {
+        m_loadingMenu = loading;
+        throw;
+    }
+    m_loadingMenu = loading;
 }
 
 void TMainForm::SetMenuEvents()
@@ -611,7 +620,7 @@ void TMainForm::CreatePopupForMainForm()
 void TMainForm::TestMainMenu()
 {
     const TabPage* page = ATabPager ? ATabPager->ActivePage() : nullptr;
-    if (!page)
+    if (!page || m_loadingMenu)
         return;
     const QString name = page->objectName().toUpper();
     if (name == QLatin1String("TAB__HARMONOGRAM_")) {

@@ -133,6 +133,7 @@ private:
 
     bool m_terminated = false;
     bool m_ending = false;
+    bool m_loadingMenu = false;
     TScheduleGridModel* m_gridModel = nullptr;
 };
 
