@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/frmCheckInitSettings.h"
 #include "console/ui/frmLogin.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +81,27 @@ TEST_F(LoginFormTest, TabGoesFromTheLoginToThePassword)
     EXPECT_EQ(afterOne, form.edtPassword);
     EXPECT_NE(afterTwo, form.edtPassword);
     EXPECT_NE(afterTwo, form.edtLogin);
+}
+
+TEST_F(LoginFormTest, EveryControlFitsTheFixedSizeUncovered)
+{
+    TLoginForm form;
+    form.show();
+    QCoreApplication::processEvents();
+    QList<QWidget*> controls = {form.LoginPicture, form.edtLogin, form.edtPassword};
+    controls << form.btnZatwierdz << form.btnPorzuc;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        controls << label;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    for (QPushButton* button : {form.btnZatwierdz, form.btnPorzuc})
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+    for (int i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(form.rect().contains(controls[i]->geometry())) << controls[i]->objectName().toStdString();
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+    }
 }
 
 TEST_F(LoginFormTest, WrongPasswordShowsTheMessageAndEmptiesBothFields)

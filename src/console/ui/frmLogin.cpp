@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,14 +62,22 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
         b->setDefault(false);
     }
 
+    // tight enough for the fixed size: picture, labels, fields and buttons side by side unclipped
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(4);
     grid->addWidget(LoginPicture, 0, 0, 3, 1);
     grid->addWidget(lblLogin, 0, 1);
-    grid->addWidget(edtLogin, 0, 2, 1, 2);
+    grid->addWidget(edtLogin, 0, 2);
     grid->addWidget(lblPassword, 1, 1);
-    grid->addWidget(edtPassword, 1, 2, 1, 2);
-    grid->addWidget(btnZatwierdz, 2, 2);
-    grid->addWidget(btnPorzuc, 2, 3);
+    grid->addWidget(edtPassword, 1, 2);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(4);
+    buttons->addStretch();
+    buttons->addWidget(btnZatwierdz);
+    buttons->addWidget(btnPorzuc);
+    grid->addLayout(buttons, 2, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
 
     for (QWidget* w : {static_cast<QWidget*>(edtLogin), static_cast<QWidget*>(edtPassword),
                        static_cast<QWidget*>(btnZatwierdz), static_cast<QWidget*>(btnPorzuc)})
