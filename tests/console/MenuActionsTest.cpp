@@ -361,6 +361,26 @@ TEST_F(MenuMainFormTest, ARightPressOnTheMenuOpensItsPopup)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(MenuMainFormTest, TheBackgroundPictureFollowsTheMenuPanel)
+{
+    auto form = Start();
+    const QWidget* central = form->centralWidget();
+    const auto below = [&] {
+        return QRect(0, form->AppGUIPanel->height(), central->width(), central->height() - form->AppGUIPanel->height());
+    };
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded);
+        if (expanded)
+            form->AppGUIPanel->Expand();
+        else
+            form->AppGUIPanel->Collapse();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->AppGUIPanel->IsExpanded(), expanded);
+        // unfolding ends with the whole client area, after the resize that put it below
+        EXPECT_EQ(form->APPTABGUImage->geometry(), expanded ? central->rect() : below());
+    }
+}
+
 // The real console, started as a user would with the update switch, on the local server.
 class MenuEndToEndTest : public LoginTest {};
 

@@ -304,6 +304,15 @@ void TMainForm::CreateControls()
     APPTABGUImage = new ImageListBox(central);
     APPTABGUImage->setObjectName(QStringLiteral("APPTABGUImage"));
     APPTABGUImage->hide();
+    // the background picture: the whole client area when the menu unfolds, the rest below it after
+    connect(AppGUIPanel, &ExpanderPanel::Expanded, this, [this, central] {
+        APPTABGUImage->setGeometry(central->rect());
+        update();
+    });
+    connect(AppGUIPanel, &ExpanderPanel::Resized, this, [this, central] {
+        APPTABGUImage->setGeometry(0, AppGUIPanel->height(), central->width(), central->height() - AppGUIPanel->height());
+        update();
+    });
 
     // the button bar: the painter docks and sizes its panel by the bar's location
     pnFormGUI = new QWidget(central);
