@@ -90,7 +90,7 @@ TEST_F(AddGUISectionTest, HiddenSectionComesBackAfterTheActivePagePaintedAndEmpt
         // the arrows bring the focus back to the list, Insert adds
         d.btnCancel->setFocus();
         QTest::keyClick(d.btnCancel, Qt::Key_Down);
-        EXPECT_EQ(QApplication::focusWidget(), d.lboxGUISection);
+        EXPECT_EQ(d.focusWidget(), d.lboxGUISection);
         QTest::keyClick(d.lboxGUISection, Qt::Key_Insert);
     });
     LoadGUISection(ATabPager, 120, 80, &table);
@@ -132,8 +132,8 @@ TEST_F(AddGUISectionTest, PresentSectionIsNotAddedTwiceAndCancelAddsNothing)
         {"all shown, double click on a present one",
          [](TAddGUISectionForm& d) {
              d.acAllSection->trigger();
-             QListWidget* box = d.lboxGUISection;
-             QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+             doubleClick(d.lboxGUISection, 0);
+             EXPECT_FALSE(d.isVisible());
          }},
         {"filter back to the addable ones",
          [](TAddGUISectionForm& d) {
@@ -169,6 +169,12 @@ TEST_F(AddGUISectionTest, PresentSectionIsNotAddedTwiceAndCancelAddsNothing)
     LoadGUISection(ATabPager, 0, 0, &table);
     EXPECT_TRUE(listedIt);
     EXPECT_EQ(describe(), without);
+
+    // and then by a double click
+    SetModalScript([&](QDialog& dialog) { doubleClick(dynamic_cast<TAddGUISectionForm&>(dialog).lboxGUISection, 0); });
+    activate(" DANE ");
+    LoadGUISection(ATabPager, 0, 0, &table);
+    EXPECT_EQ(describe(), (QStringList{"|", " BAZA DANYCH |1,2", " DANE |3,4", " HARMONOGRAM |", " NARZĘDZIA |10,11"}));
 }
 
 TEST_F(AddGUISectionTest, MenuCommandOpensTheDialogBelowThePagerTop)

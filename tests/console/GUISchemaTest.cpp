@@ -38,11 +38,11 @@ protected:
     QStringList schemaRows(const QString& name)
     {
         QStringList out;
-        for (const QVariantList& r : testsupport::runSql(
-                 users,
-                 "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID, UZYTKOWNIK from "
-                 "SYN_GUI_MENU_SCHEMAT where SCHEMAT = :S order by SECTION_ID, ITEM_SECTION_ID",
-                 {{"S", name}}))
+        for (const QVariantList& r :
+             testsupport::runSql(users,
+                                 "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID, UZYTKOWNIK from "
+                                 "SYN_GUI_MENU_SCHEMAT where SCHEMAT = :S order by SECTION_ID, ITEM_SECTION_ID",
+                                 {{"S", name}}))
             out << QStringLiteral("%1 %2 %3 %4 %5")
                        .arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(),
                             r[4].isNull() ? QStringLiteral("null") : r[4].toString());
@@ -90,9 +90,9 @@ TEST_F(GUISchemaTest, SavingTwiceUnderOneNameLeavesOneSchemaWithTheSecondState)
     EXPECT_EQ(header[0][0].toInt(), 1); // who saved it
     EXPECT_EQ(header[0][1].toInt(), 12);
     // the buttons belong to no user; the page is the place on the pager
-    EXPECT_EQ(schemaRows("WSPÓLNY"), (QStringList{"APPDB 1 0 1 null", "APPDB 2 1 1 null", "APPSHEDULE 6 0 2 null",
-                                                  "APPSHEDULE 7 1 2 null", "APPTOOLS 10 0 3 null",
-                                                  "APPTOOLS 11 1 3 null"}));
+    EXPECT_EQ(schemaRows("WSPÓLNY"),
+              (QStringList{"APPDB 1 0 1 null", "APPDB 2 1 1 null", "APPSHEDULE 6 0 2 null", "APPSHEDULE 7 1 2 null",
+                           "APPTOOLS 10 0 3 null", "APPTOOLS 11 1 3 null"}));
 }
 
 TEST_F(GUISchemaTest, UserWithoutStoredLookSavesTheLookHeSees)
@@ -225,8 +225,8 @@ TEST_F(GUISchemaTest, DialogModesShowTheirCaptionPanelsFieldAndCommand)
         EXPECT_EQ(d.dbSaveModel->isVisible(), c.nameShown);
         EXPECT_EQ(d.FrameFillToPanel->isVisible(), !c.nameShown);
         EXPECT_EQ(d.minimumSize(), QSize(350, 100));
-        EXPECT_EQ(d.focusWidget(), c.nameShown ? static_cast<QWidget*>(d.dbSaveModel)
-                                               : static_cast<QWidget*>(d.lboxGUIModels));
+        EXPECT_EQ(d.focusWidget(),
+                  c.nameShown ? static_cast<QWidget*>(d.dbSaveModel) : static_cast<QWidget*>(d.lboxGUIModels));
         if (c.nameShown) {
             EXPECT_EQ(d.dbSaveModel->text(), "GUI.JAN");
             EXPECT_EQ(d.dbSaveModel->selectedText(), "GUI.JAN");
@@ -310,10 +310,7 @@ TEST_F(GUISchemaTest, ImportDialogAsksAndDecliningClosesWithoutChange)
     dialogs.answers = {6};
     SetModalScript([&](QDialog& dialog) {
         auto& d = dynamic_cast<TGUIModelForm&>(dialog);
-        select(d.lboxGUIModels, "A");
-        QListWidget* box = d.lboxGUIModels;
-        const QPoint at = box->visualItemRect(box->item(0)).center();
-        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+        doubleClick(d.lboxGUIModels, 0);
     });
     ShowGUIModelForm(acImportGUI);
     EXPECT_EQ(dialogs.calls.size(), 2);
@@ -330,8 +327,8 @@ TEST_F(GUISchemaTest, DeleteDialogStaysOpenAndReloadsTheList)
     bool open = false, closedByEsc = false;
     SetModalScript([&](QDialog& dialog) {
         auto& d = dynamic_cast<TGUIModelForm&>(dialog);
-        QTest::mouseDClick(d.lboxGUIModels->viewport(), Qt::LeftButton, {},
-                           d.lboxGUIModels->visualItemRect(d.lboxGUIModels->item(0)).center()); // no import here
+        doubleClick(d.lboxGUIModels, 0); // no import here
+        EXPECT_TRUE(d.isVisible());
         select(d.lboxGUIModels, "A");
         QTest::keyClick(d.lboxGUIModels, Qt::Key_Delete);
         seen << names(d.lboxGUIModels);

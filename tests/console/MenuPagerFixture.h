@@ -13,6 +13,8 @@
 #include "db/Script.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QTest>
 #include <QWidget>
 
 class MenuPagerTest : public DataModuleTest {
@@ -44,9 +46,15 @@ protected:
         };
         for (const B& b : {B{1, "APPDB", 0}, B{2, "APPDB", 1}, B{3, "APPDATA", 0}, B{4, "APPDATA", 1},
                            B{6, "APPSHEDULE", 0}, B{7, "APPSHEDULE", 1}, B{10, "APPTOOLS", 0}, B{11, "APPTOOLS", 1}})
-            rows << TActionRow{b.tag, QStringLiteral("Przycisk %1").arg(b.tag), QStringLiteral("Opis %1").arg(b.tag),
-                               1, QString(), QVariant(), QStringLiteral("ac%1").arg(b.tag),
-                               QString::fromLatin1(b.section), b.order};
+            rows << TActionRow{b.tag,
+                               QStringLiteral("Przycisk %1").arg(b.tag),
+                               QStringLiteral("Opis %1").arg(b.tag),
+                               1,
+                               QString(),
+                               QVariant(),
+                               QStringLiteral("ac%1").arg(b.tag),
+                               QString::fromLatin1(b.section),
+                               b.order};
         table = MakeActionTable(rows);
     }
     void TearDown() override
@@ -90,6 +98,15 @@ protected:
             }
         return -1;
     }
+    // as a mouse does it: a click, then the second press that makes it a double click
+    static void doubleClick(QListWidget* box, int row)
+    {
+        QCoreApplication::processEvents(); // laid out
+        const QPoint at = box->visualItemRect(box->item(row)).center();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, at);
+    }
     // the rows of the user's menu as "code tag place page", in a fixed order
     QStringList menuRows(int user)
     {
@@ -98,7 +115,8 @@ protected:
              rows("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID from SYN_GUI_MENU where "
                   "UZYTKOWNIK = " +
                   QString::number(user) + " order by SECTION_ID, ITEM_SECTION_ID, ITEM_TAG"))
-            out << QStringLiteral("%1 %2 %3 %4").arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString());
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString());
         return out;
     }
 };

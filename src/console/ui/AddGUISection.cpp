@@ -24,8 +24,7 @@
 
 QPointer<TAddGUISectionForm> FSectionForm;
 
-TAddGUISectionForm::TAddGUISectionForm(TabPager* Pager, QWidget* parent)
-    : QDialog(parent, Qt::Tool), FPager(Pager)
+TAddGUISectionForm::TAddGUISectionForm(TabPager* Pager, QWidget* parent) : QDialog(parent, Qt::Tool), FPager(Pager)
 {
     setObjectName(QStringLiteral("AddGUISectionForm"));
     setWindowTitle(QStringLiteral("SEKCJE GUI"));

@@ -105,8 +105,7 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
             localModel.Events().BeforePost = [](TLocalTable& t) {
                 t.SetFieldValue(QStringLiteral("KLUCZ"), t.RecordCount() + 1);
             };
-            CopyMasterTable(localModel, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika,
-                            true);
+            CopyMasterTable(localModel, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true);
         }
     } catch (...) {
         // an empty model: the name is still edited
@@ -221,11 +220,10 @@ void TGUIModelForm::acImportExecute()
     {
         TWaitCursor wait;
         const QString name = selectedSchema();
-        if (!name.isEmpty() &&
-            Komunikat(QString(),
-                      QStringLiteral("Czy na pewno importować schemat GUI ") + name +
-                          QStringLiteral(" i zastąpić nim obecną konfigurację GUI ? "),
-                      QStringLiteral("P"), 6) == 6) {
+        if (!name.isEmpty() && Komunikat(QString(),
+                                         QStringLiteral("Czy na pewno importować schemat GUI ") + name +
+                                             QStringLiteral(" i zastąpić nim obecną konfigurację GUI ? "),
+                                         QStringLiteral("P"), 6) == 6) {
             hide();
             imported = ImportModelGraphicInterfaceStructure(name, Kod_uzytkownika);
         }
