@@ -4,8 +4,10 @@
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
 #include "console/core/UserGUI.h"
+#include "console/ui/AddGUISection.h"
 #include "console/ui/AppGUIWidgets.h"
 #include "console/ui/DataSyncLog.h"
+#include "console/ui/GUIModel.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
@@ -18,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -257,7 +260,12 @@ void TAcForm::createActions()
                 ATabPager->update();
             }
         });
-    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(), QStringLiteral("Dodaj sekcję do menu Aplikacji"));
+    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(), QStringLiteral("Dodaj sekcję do menu Aplikacji"),
+        [](QObject*) {
+            THourglass done(false);
+            if (ATabPager)
+                LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->y() + 50);
+        });
     AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"), [](QObject*) {
         THourglass done(false);
         moveSection(-1);
@@ -286,11 +294,23 @@ void TAcForm::createActions()
     AddAction(gui, QStringLiteral("acAddButtonFromExpToPriv"), QString(),
         QStringLiteral("Dodaj przycisk do panela użytkownika"));
     AddAction(gui, QStringLiteral("acSaveGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Zapisz bieżące GUI jako schemat "));
+        QStringLiteral("Zapisz bieżące GUI jako schemat "),
+        [](QObject*) {
+            THourglass done(false);
+            ShowGUIModelForm(acSaveGUI);
+        });
     AddAction(gui, QStringLiteral("acImportGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Import ustawień GUI ze schematu"));
+        QStringLiteral("Import ustawień GUI ze schematu"),
+        [](QObject*) {
+            THourglass done(false);
+            ShowGUIModelForm(acImportGUI);
+        });
     AddAction(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Usuń schemat ustawień GUI"));
+        QStringLiteral("Usuń schemat ustawień GUI"),
+        [](QObject*) {
+            THourglass done(false);
+            ShowGUIModelForm(acDeleteGUI);
+        });
     AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"));
 }
 
