@@ -7,6 +7,7 @@
 #include "console/core/AppGUI.h"
 #include "console/core/ButtonHotKey.h"
 #include "console/core/UserGUI.h"
+#include "console/ui/AppActionForm.h"
 #include "console/ui/AppGUIWidgets.h"
 #include "console/ui/ButtonHotKey.h"
 #include "console/ui/ImageListBox.h"
@@ -15,8 +16,11 @@
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIAddButton.h"
 #include "console/ui/UserGUIWidgets.h"
+#include "console/ui/frmMain.h"
+#include "console/ui/frmSplashScreen.h"
 #include "db/Firebird.h"
 #include "db/Script.h"
+#include "support/Programs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -29,6 +33,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -84,8 +89,8 @@ protected:
         // the master list as a "-u" start writes it, and the main window's copy of it
         for (const TButtonActionEnable& b : FButtonActionEnable())
             AddAction(b.ITEM_TAG, QString::fromUtf8(b.ITEM_ACTION), QString::fromUtf8(b.ITEM_CAPTION),
-                      QString::fromUtf8(b.ITEM_HINT), b.SECTION_ID, b.ITEM_SECTION_ID, QString::fromUtf8(b.ITEM_HOT_KEY),
-                      QString::fromUtf8(b.ITEM_SECTION), b.ITEM_IMAGE_ID);
+                      QString::fromUtf8(b.ITEM_HINT), b.SECTION_ID, b.ITEM_SECTION_ID,
+                      QString::fromUtf8(b.ITEM_HOT_KEY), QString::fromUtf8(b.ITEM_SECTION), b.ITEM_IMAGE_ID);
         ASSERT_TRUE(CreateActionTable(table));
         CopyGUIToLocalTable(table);
         SetUserAccessToSystem(1, table, true);
@@ -258,8 +263,7 @@ TEST_F(ButtonPickersTest, PickerOffersEveryStandardButtonOfTheSectionPaintedAndI
                        // clicking a button picks it, nothing runs
                        QTest::mouseClick(box, Qt::LeftButton, {}, box->ItemRect(0).center());
                        EXPECT_EQ(box->ItemIndex(), 0);
-                       EXPECT_EQ(picker.minimumWidth(),
-                                 2 * box->ItemHorizontalSpacing() + box->ItemWidth());
+                       EXPECT_EQ(picker.minimumWidth(), 2 * box->ItemHorizontalSpacing() + box->ItemWidth());
                        // Esc closes it
                        QTest::keyClick(box, Qt::Key_Escape);
                        EXPECT_FALSE(picker.isVisible());
@@ -508,4 +512,163 @@ TEST_F(ButtonPickersTest, SaveToDatabaseUpdatesTheUsersRowOfTheButton)
     EXPECT_TRUE(StoreButtonHotKey(999, 1, "F8 ", table));
     EXPECT_EQ(storedKeys(1), (QStringList{"5 ALT+F3 ", "999 F8 "}));
     EXPECT_EQ(table.RecordCount(), copy.RecordCount());
+}
+
+// ---- the menu commands of the main window
+
+class ButtonPickersMainFormTest : public ConsoleTest {
+protected:
+    testsupport::ServerDir server;
+    QString users;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TAcForm> acForm;
+
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        const QString file = server.path() + QStringLiteral("/USERS.GDB");
+        testsupport::makeUsersDatabase(file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                        QFile::ReadOther | QFile::WriteOther);
+        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        db::Attachment att;
+        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
+        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
+            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            db::runScript(att, QString::fromUtf8(f.readAll()));
+        }
+        testsupport::writeSettings(dir.path(), server.path());
+        SetAppSettingsFile(dir.file("settings.xml"));
+        dm = std::make_unique<TDM>();
+        Kod_uzytkownika = 0;
+        SetStartUpSleep([](int) {});
+        SetModalScript([](QDialog&) {});
+        SetAppElevatedCheck([] { return true; });
+    }
+    void TearDown() override
+    {
+        acForm.reset();
+        SetModalScript({});
+        SetStartUpSleep({});
+        SetAppElevatedCheck({});
+        dm.reset();
+        Kod_uzytkownika = 0;
+        ConsoleTest::TearDown();
+    }
+    // the console as its program block starts it, logged in as jan (KLUCZ 1)
+    std::unique_ptr<TMainForm> Start()
+    {
+        AppSettings().SetStarApplication(true);
+        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
+        EXPECT_FALSE(form->Terminated());
+        acForm = std::make_unique<TAcForm>();
+        acForm->TerminateProcess = [](int) {};
+        EXPECT_TRUE(form->ShowRequest());
+        QCoreApplication::processEvents();
+        return form;
+    }
+    ImageListBox* activeSection(const QString& PageName)
+    {
+        ATabPager->SetActivePage(ATabPager->findChild<TabPage*>(PageName));
+        QCoreApplication::processEvents();
+        return GetButtonImageListBox(ATabPager);
+    }
+    // runs the command; the dialogs it shows get the script. The number shown.
+    int run(const char* Action, const std::function<void(QDialog&)>& Script = {})
+    {
+        int shown = 0;
+        SetModalScript([&](QDialog& d) {
+            ++shown;
+            if (Script)
+                Script(d);
+        });
+        acForm->Execute(acForm->Action(QString::fromLatin1(Action)), nullptr);
+        SetModalScript([](QDialog&) {});
+        return shown;
+    }
+};
+
+TEST_F(ButtonPickersMainFormTest, AddedButtonReachesTheMenuOfTheActivePageAndSurvivesARestartOnceSaved)
+{
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    // the blank first page has no section: nothing opens
+    ATabPager->SetActivePageIndex(0);
+    EXPECT_EQ(run("acAddButtonToAppMenu"), 0);
+
+    ImageListBox* data = activeSection("TAB__DANE_");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(tagsOf(data), (QList<int>{3, 5, 105, 4}));
+    data->SetItemIndex(indexOfTag(data, 5));
+    run("acDropButtonFromSection");
+    data->SetItemIndex(-1);
+    ASSERT_EQ(tagsOf(data), (QList<int>{3, 105, 4}));
+
+    const int shown = run("acAddButtonToAppMenu", [&](QDialog& d) {
+        auto* picker = qobject_cast<TUserGUIAddButtonForm*>(&d);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ImageListBox* box = picker->ListBox();
+        ASSERT_NE(box, nullptr);
+        const QList<int> offered = tagsOf(box);
+        EXPECT_EQ(QSet<int>(offered.begin(), offered.end()), (QSet<int>{3, 4, 5, 105}));
+        const QPoint at = box->ItemRect(indexOfTag(box, 5)).center();
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(box, Qt::LeftButton, {}, at);
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(tagsOf(data), (QList<int>{3, 105, 4, 5}));
+
+    run("acSaveGUISettings");
+    form.reset();
+    acForm.reset();
+    form = Start();
+    EXPECT_EQ(tagsOf(activeSection("TAB__DANE_")), (QList<int>{3, 105, 4, 5}));
+}
+
+TEST_F(ButtonPickersMainFormTest, HotKeyCommandOpensThePickerUnderTheSelectedButtonAndTheKeyStays)
+{
+    auto form = Start();
+    ImageListBox* data = activeSection("TAB__DANE_");
+    ASSERT_NE(data, nullptr);
+    // no button selected: nothing opens
+    data->SetItemIndex(-1);
+    EXPECT_EQ(run("acHotKey"), 0);
+
+    const int index = indexOfTag(data, 105);
+    ASSERT_GE(index, 0);
+    QTest::mouseMove(data, data->ItemRect(index).center());
+    ASSERT_EQ(data->ItemIndex(), index);
+    const int left = (data->ItemWidth() + 2 * data->ItemHorizontalSpacing()) * index + data->ItemWidth() / 2;
+    const QPoint expected(data->mapToGlobal(QPoint(left, 0)).x(),
+                          ATabPager->mapToGlobal(QPoint(0, ATabPager->height() - 20)).y());
+    const int shown = run("acHotKey", [&](QDialog& d) {
+        auto* picker = qobject_cast<TButtonHotKeyForm*>(&d);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->pos(), expected);
+        QTest::keyClicks(picker->lboxHotKey, "CTRL+S");
+        QTest::keyClick(picker->lboxHotKey, Qt::Key_Return);
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const auto stored =
+        testsupport::runSql(users, "select ITEM_TAG, ITEM_HOT_KEY from SYN_GUI_HOT_KEY where UZYTKOWNIK = 1");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toInt(), 105);
+    EXPECT_EQ(stored[0][1].toString(), "CTRL+S ");
+    const auto key = [](TLocalTable& t, int tag) {
+        return t.Value(t.Find({"ITEM_TAG"}, {tag}), "ITEM_HOT_KEY").toString();
+    };
+    EXPECT_EQ(key(form->LocalActionTable, 105), "CTRL+S ");
+
+    form.reset();
+    acForm.reset();
+    form = Start();
+    EXPECT_EQ(key(form->LocalActionTable, 105), "CTRL+S ");
+    ImageListBox* again = activeSection("TAB__DANE_");
+    const int place = indexOfTag(again, 105);
+    ASSERT_GE(place, 0);
+    EXPECT_TRUE(again->Item(place)->Hint().endsWith(" [CTRL+S ]")) << again->Item(place)->Hint().toStdString();
 }

@@ -325,6 +325,7 @@ std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int
     return query;
 }
 
+// clang-format off
 const std::array<const char*, 86> APP_HOT_KEY = {
     "F1", "ALT+F1", "CTRL+F1",
     "F2", "ALT+F2", "CTRL+F2",
@@ -344,3 +345,4 @@ const std::array<const char*, 86> APP_HOT_KEY = {
     "ALT+P", "CTRL+P", "ALT+R", "CTRL+R", "ALT+S", "CTRL+S", "ALT+T", "CTRL+T", "ALT+U", "CTRL+U",
     "ALT+V", "CTRL+V", "ALT+W", "CTRL+W", "ALT+X", "CTRL+X", "ALT+Y", "CTRL+Y", "ALT+Z", "CTRL+Z",
 };
+// clang-format on

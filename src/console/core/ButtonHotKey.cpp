@@ -19,9 +19,8 @@ QStringList SortedHotKeys()
     QStringList keys;
     for (const char* key : APP_HOT_KEY)
         keys << QString::fromLatin1(key);
-    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return keys;
 }
 
