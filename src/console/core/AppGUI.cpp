@@ -324,3 +324,25 @@ std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int
     query->execute();
     return query;
 }
+
+// clang-format off
+const std::array<const char*, 86> APP_HOT_KEY = {
+    "F1", "ALT+F1", "CTRL+F1",
+    "F2", "ALT+F2", "CTRL+F2",
+    "F3", "ALT+F3", "CTRL+F3",
+    "F4", "ALT+F4", "CTRL+F4",
+    "F5", "ALT+F5", "CTRL+F5",
+    "F6", "ALT+F6", "CTRL+F6",
+    "F7", "ALT+F7", "CTRL+F7",
+    "F8", "ALT+F8", "CTRL+F8",
+    "F9", "ALT+F9", "CTRL+F9",
+    "F10", "ALT+F10", "CTRL+F10",
+    "F11", "ALT+F11", "CTRL+F11",
+    "F12", "ALT+F12", "CTRL+F12",
+    "ALT+A", "CTRL+A", "ALT+B", "CTRL+B", "ALT+C", "CTRL+C", "ALT+D", "CTRL+D", "ALT+E", "CTRL+E",
+    "ALT+F", "CTRL+F", "ALT+G", "CTRL+G", "ALT+H", "CTRL+H", "ALT+I", "CTRL+I", "ALT+J", "CTRL+J",
+    "ALT+K", "CTRL+K", "ALT+L", "CTRL+L", "ALT+M", "CTRL+M", "ALT+N", "CTRL+N", "ALT+O", "CTRL+O",
+    "ALT+P", "CTRL+P", "ALT+R", "CTRL+R", "ALT+S", "CTRL+S", "ALT+T", "CTRL+T", "ALT+U", "CTRL+U",
+    "ALT+V", "CTRL+V", "ALT+W", "CTRL+W", "ALT+X", "CTRL+X", "ALT+Y", "CTRL+Y", "ALT+Z", "CTRL+Z",
+};
+// clang-format on

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <span>
 
@@ -105,3 +106,10 @@ QString SetSqlExpression(const QList<int>& Tags, TLocalTable& LocalActionTable);
 // buttons, or of the form buttons for uiFormGUI and uiFormBtn) with the filter of the tags,
 // opened on the data module's user transaction. Errors are raised.
 std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable);
+
+// ---------------------------------------------------------------------------------------------
+// Hot keys
+
+// The keys a menu button may be given: F1 to F12 alone, with ALT and with CTRL, then ALT and CTRL
+// with each letter but Q. Stored with one blank after the key text.
+extern const std::array<const char*, 86> APP_HOT_KEY;

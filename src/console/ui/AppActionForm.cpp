@@ -6,11 +6,13 @@
 #include "console/core/UserGUI.h"
 #include "console/ui/AddGUISection.h"
 #include "console/ui/AppGUIWidgets.h"
+#include "console/ui/ButtonHotKey.h"
 #include "console/ui/DataSyncLog.h"
 #include "console/ui/GUIModel.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
+#include "console/ui/UserGUIAddButton.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmBaza.h"
 #include "console/ui/frmDane.h"
@@ -202,7 +204,12 @@ void TAcForm::createActions()
     QObject* gui = GUIActionList;
     // the pickers and dialogs of these come with the menu's settings dialogs
     AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
-        QStringLiteral("Dodaj przycisk do sekcji"));
+        QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
+            THourglass done(true);
+            HideAllExpandMenuApp(MainForm);
+            if (ATabPager && ATabPager->ActivePage())
+                LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
+        });
     AddAction(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
         [](QObject*) {
             THourglass done(false);
@@ -245,7 +252,23 @@ void TAcForm::createActions()
                 RestoreButtonsToSection(ATabPager, *mainActionTable());
         });
     AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(), QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"), QStringLiteral("Określ klawisz skrótu dla przycisku"));
+    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"), QStringLiteral("Określ klawisz skrótu dla przycisku"),
+        [](QObject*) {
+            THourglass done(false);
+            try {
+                ImageListBox* box = GetButtonImageListBox(ATabPager);
+                const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
+                if (!item || !mainActionTable())
+                    return;
+                // under the selected button, near the pager's bottom edge
+                const int left = (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() +
+                                 box->ItemWidth() / 2;
+                const int top = ATabPager->height() - 20;
+                SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
+                                Kod_uzytkownika, *mainActionTable(), item->Tag());
+            } catch (...) {
+            }
+        });
     AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
         QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
             THourglass done(false);
