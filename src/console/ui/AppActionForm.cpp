@@ -9,6 +9,7 @@
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
+#include "console/ui/UserGUISettnigs.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmBaza.h"
 #include "console/ui/frmDane.h"
@@ -291,7 +292,11 @@ void TAcForm::createActions()
         QStringLiteral("Import ustawień GUI ze schematu"));
     AddAction(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
         QStringLiteral("Usuń schemat ustawień GUI"));
-    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"));
+    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"), [](QObject*) {
+        THourglass done(false);
+        if (MainForm)
+            SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
+    });
 }
 
 QList<QAction*> TAcForm::Actions(const QObject* ActionList)
