@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -49,8 +48,13 @@ protected:
             db::runScript(att, QString::fromUtf8(f.readAll()));
         }
         QList<TActionRow> rows;
-        for (int tag = 1; tag <= 8; ++tag)
-            rows << TActionRow{tag, QStringLiteral("Przycisk %1").arg(tag), QStringLiteral("Opis %1").arg(tag)};
+        const char* sections[] = {"APPDB", "APPDATA", "APPSHEDULE", "APPTOOLS"};
+        for (int tag = 1; tag <= 8; ++tag) {
+            TActionRow row{tag, QStringLiteral("Przycisk %1").arg(tag), QStringLiteral("Opis %1").arg(tag)};
+            row.Section = QString::fromLatin1(sections[(tag - 1) / 2]);
+            row.SectionOrder = tag;
+            rows << row;
+        }
         actions = MakeActionTable(rows);
         Kod_uzytkownika = kJan;
     }
@@ -224,7 +228,6 @@ TEST_F(UserGUISettnigsTest, AUserWithoutLookRowsSeesTheDefaultsAndCancelWritesNo
     SetModalScript([&](QDialog& d) {
         auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
         ASSERT_NE(f, nullptr);
-        form.reset(); // the fixture's helpers look at the dialog shown
         const auto combo = [&](const char* name) { return f->findChild<QComboBox*>(name)->currentText(); };
         const auto spin = [&](const char* name) { return f->findChild<QSpinBox*>(name)->value(); };
         EXPECT_EQ(f->windowTitle(), "KONFIGURACJA GUI DLA UŻYTKOWNIKA : EWA");
@@ -278,9 +281,11 @@ TEST_F(UserGUISettnigsTest, SpinFieldsStepWithinTheirLimitsAndTakeNoTyping)
     QTest::keyClick(height, Qt::Key_Down);
     EXPECT_EQ(height->value(), 30);
     // typing does nothing
-    QTest::keyClicks(height, "9");
+    height->findChild<QLineEdit*>()->end(false);
     QTest::keyClick(height, Qt::Key_Backspace);
+    QTest::keyClicks(height, "5");
     EXPECT_EQ(height->value(), 30);
+    EXPECT_EQ(height->text(), "30");
     QTest::keyClick(height, Qt::Key_Up);
     EXPECT_EQ(height->value(), 35);
     EXPECT_EQ(form->Data.local.FieldByName("ITEM_APP_MENU_BUTTON_HEIGTH").toInt(), 35);
@@ -311,9 +316,10 @@ TEST_F(UserGUISettnigsTest, AStoredValueOutsideAListShowsEmptyAndStays)
 
 TEST_F(UserGUISettnigsTest, AFontThatIsNotInstalledShowsEmptyAndThePickersFontIsWritten)
 {
-    const QStringList families = QFontDatabase::families();
-    ASSERT_FALSE(families.isEmpty());
-    const QString installed = families.last();
+    // a family the pickers list
+    QFontComboBox list;
+    ASSERT_GT(list.count(), 1);
+    const QString installed = list.itemText(list.count() - 1);
     testsupport::runSql(users,
                         "insert into SYN_GUI_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, ITEM_APP_MENU_FONT_NAME) values (0, 1, "
                         "'Brak Takiej Czcionki')");
@@ -324,9 +330,9 @@ TEST_F(UserGUISettnigsTest, AFontThatIsNotInstalledShowsEmptyAndThePickersFontIs
     auto* app = control<QFontComboBox>("ITEM_APP_MENU_FONT_NAME");
     auto* frm = control<QFontComboBox>("ITEM_FRM_FONT_NAME");
     EXPECT_EQ(app->currentText(), "");
-    EXPECT_EQ(frm->currentFont().family(), installed);
+    EXPECT_EQ(frm->currentText(), installed);
     // the commit of the opening already took the picker's font
-    const QString picker = app->currentFont().family();
+    const QString picker = app->itemText(app->currentIndex());
     EXPECT_FALSE(picker.isEmpty());
     EXPECT_EQ(form->Data.local.FieldByName("ITEM_APP_MENU_FONT_NAME").toString(), picker);
     QTest::mouseClick(form->btnSave, Qt::LeftButton);

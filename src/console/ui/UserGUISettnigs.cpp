@@ -4,12 +4,14 @@
 #include "console/core/DBFunctions.h"
 #include "console/core/FormGUI.h"
 #include "console/core/LogicEngine.h"
+#include "console/core/PopupLook.h"
 #include "console/core/UserGUI.h"
 #include "console/ui/AppGUIWidgets.h"
 #include "console/ui/FormGUIWidgets.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/MiscToolsGui.h"
 #include "console/ui/ModalDialogs.h"
+#include "console/ui/TabPager.h"
 #include "console/ui/TextMetricsWidgets.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/ViewerSettingsWidgets.h"
@@ -36,6 +38,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const int kPageRole = Qt::UserRole;
@@ -59,12 +63,21 @@ bool fontInstalled(const QString& Family)
 // text shows nothing.
 void showFont(QFontComboBox* Box, const QString& Family)
 {
-    if (fontInstalled(Family)) {
+    const int listed = Family.isEmpty() ? -1 : Box->findText(Family, Qt::MatchFixedString);
+    if (listed >= 0) {
+        Box->setCurrentIndex(listed);
+        Box->setEditText(Box->itemText(listed));
+    } else if (fontInstalled(Family)) {
         Box->setCurrentFont(QFont(Family));
-        Box->setEditText(Box->currentFont().family());
     } else {
         Box->setEditText(QString());
     }
+}
+
+// the family the picker stands on; empty when it stands on none
+QString pickerFamily(const QFontComboBox* Box)
+{
+    return Box->currentIndex() >= 0 ? Box->itemText(Box->currentIndex()) : QString();
 }
 
 QFontComboBox* fontPicker(QWidget* Parent)
@@ -72,6 +85,10 @@ QFontComboBox* fontPicker(QWidget* Parent)
     auto* box = new QFontComboBox(Parent);
     box->setEditable(true);
     box->lineEdit()->setReadOnly(true);
+    // it starts on the application's font, so that a stored font it lacks is replaced by a real one
+    const int start = box->findText(QFontInfo(QApplication::font()).family(), Qt::MatchFixedString);
+    if (box->count() > 0)
+        box->setCurrentIndex(std::max(start, 0));
     return box;
 }
 
@@ -410,9 +427,12 @@ void TUserGUISettnigsForm::WriteRecord(TSettingRecord Record)
             case TSettingKind::Number:
                 SetColumnNumber(t, b.Field.Column, static_cast<QSpinBox*>(b.Control)->value());
                 break;
-            case TSettingKind::FontName:
-                t.SetFieldValue(b.Field.Column, static_cast<QFontComboBox*>(b.Control)->currentFont().family());
+            case TSettingKind::FontName: {
+                const QString family = pickerFamily(static_cast<QFontComboBox*>(b.Control));
+                if (!family.isEmpty())
+                    t.SetFieldValue(b.Field.Column, family);
                 break;
+            }
             case TSettingKind::FontColor:
                 SetColumnNumber(t, b.Field.Column, static_cast<TColorButton*>(b.Control)->ColorValue());
                 break;
@@ -443,8 +463,8 @@ void TUserGUISettnigsForm::pgPopupSettingsShow()
     if (Data.localPopup.RecordCount() > 0) {
         const bool was = m_updating;
         m_updating = true;
-        if (fontInstalled(c.FontName))
-            cbPopupFontName->setCurrentFont(QFont(c.FontName));
+        if (fontInstalled(c.FontName) || cbPopupFontName->findText(c.FontName, Qt::MatchFixedString) >= 0)
+            showFont(cbPopupFontName, c.FontName);
         if (c.FontSize >= 0)
             cbPopupFontSize->setCurrentIndex(c.FontSize);
         cbPopupTextAlign->setCurrentIndex(c.TextPosition);
@@ -477,7 +497,7 @@ void TUserGUISettnigsForm::pgPopupSettingsHide()
     c.Columns = cbPopupColumns->currentIndex();
     c.FontSize = cbPopupFontSize->currentIndex();
     c.FontStyle = cbPopupFontStyle->currentIndex();
-    c.FontName = cbPopupFontName->currentFont().family();
+    c.FontName = pickerFamily(cbPopupFontName);
     c.FontColor = cbPopupFontColor->ColorValue();
     c.DrawBorder = cbPopupBorder->currentIndex();
     c.BorderWidth = sePopupBorderWidth->value();
