@@ -319,7 +319,7 @@ TEST_F(DispatchTest, ListsHoldTheirActionsInOrder)
     for (const TButtonActionEnable& b : FButtonActionEnable())
         EXPECT_TRUE(form.HasHandler(form.Action(QString::fromUtf8(b.ITEM_ACTION)))) << b.ITEM_ACTION;
     // the commands whose dialogs come later are names only
-    for (const char* name : {"acAddButtonToAppMenu", "acHotKey", "acAddSectionToTabPager", "acUserGUIConfig",
+    for (const char* name : {"acAddButtonToAppMenu", "acHotKey", "acAddSectionToTabPager",
                              "acSaveGUISettingsAsModel", "acImportGUISettingsAsModel", "acDeleteGUISettingsAsModel",
                              "acAddButtonToUserPanel", "acAddButtonFromExpToPriv", "acCopyCreate"}) {
         QAction* a = form.Action(QString::fromLatin1(name));

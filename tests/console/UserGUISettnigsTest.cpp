@@ -6,15 +6,21 @@
 #include "ConsoleFixture.h"
 
 #include "console/core/DBFunctions.h"
+#include "console/core/LogicEngine.h"
+#include "console/ui/AppActionForm.h"
 #include "console/core/UserGUISettnigs.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUISettnigs.h"
 #include "console/ui/UserGUIWidgets.h"
+#include "console/ui/frmMain.h"
+#include "console/ui/frmSplashScreen.h"
 #include "db/Firebird.h"
 #include "db/Script.h"
+#include "support/Programs.h"
 
+#include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
@@ -570,4 +576,109 @@ TEST_F(UserGUISettnigsTest, ASaveMeetingALockIsRetriedOnceTheLockGoes)
     EXPECT_EQ(stored("SYN_VIEWER_GUI_UZYTKOWNIK", "VIEW_BUTTON_HEIGHT").toInt(), 100);
     EXPECT_EQ(stored("SYN_VIEWER_GUI_UZYTKOWNIK", "VIEW_BUTTON_WIDTH").toInt(), 70);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// ---- the console as a user meets it
+
+namespace {
+
+// The real main window on a user database of the local server, the dialog opened by its command.
+class UserGUISettnigsConsoleTest : public ConsoleTest {
+protected:
+    testsupport::ServerDir server;
+    QString users;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TAcForm> acForm;
+
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        const QString file = server.path() + QStringLiteral("/USERS.GDB");
+        testsupport::makeUsersDatabase(file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                        QFile::ReadOther | QFile::WriteOther);
+        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        db::Attachment att;
+        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
+        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
+            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            db::runScript(att, QString::fromUtf8(f.readAll()));
+        }
+        testsupport::writeSettings(dir.path(), server.path());
+        SetAppSettingsFile(dir.file("settings.xml"));
+        dm = std::make_unique<TDM>();
+        Kod_uzytkownika = 0;
+        SetStartUpSleep([](int) {});
+        SetModalScript([](QDialog&) {});
+        SetAppElevatedCheck([] { return false; });
+    }
+    void TearDown() override
+    {
+        acForm.reset();
+        SetModalScript({});
+        SetStartUpSleep({});
+        SetAppElevatedCheck({});
+        dm.reset();
+        Kod_uzytkownika = 0;
+        ConsoleTest::TearDown();
+    }
+    std::unique_ptr<TMainForm> Start()
+    {
+        acForm.reset();
+        AppSettings().SetStarApplication(true);
+        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
+        EXPECT_FALSE(form->Terminated());
+        acForm = std::make_unique<TAcForm>();
+        EXPECT_TRUE(form->ShowRequest());
+        QCoreApplication::processEvents();
+        return form;
+    }
+    // the item width of the main window's first menu list box
+    static int menuItemWidth()
+    {
+        if (!ATabPager)
+            return -1;
+        const QList<ImageListBox*> boxes = ATabPager->findChildren<ImageListBox*>();
+        return boxes.isEmpty() ? -1 : boxes.first()->ItemWidth();
+    }
+};
+
+} // namespace
+
+TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurvivesARestart)
+{
+    auto form = Start();
+    ASSERT_EQ(Kod_uzytkownika, 1);
+    const int before = menuItemWidth();
+    ASSERT_GT(before, 0);
+    bool opened = false;
+    SetModalScript([&](QDialog& d) {
+        auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
+        if (!f)
+            return;
+        opened = true;
+        // the preview shows the user's real buttons
+        EXPECT_GT(f->findChild<ImageListBox*>("AppTabButton")->ItemCount(), 0);
+        auto* width = f->findChild<QSpinBox*>("ITEM_APP_MENU_BUTTON_WIDTH");
+        QTest::keyClick(width, Qt::Key_Up);
+        QTest::keyClick(width, Qt::Key_Up);
+        QTest::mouseClick(f->btnSave, Qt::LeftButton);
+    });
+    acForm->Action("acUserGUIConfig")->trigger();
+    SetModalScript([](QDialog&) {});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_WIDTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1"),
+              QList<QVariantList>({{85}}));
+    // the menus were reloaded with the new look
+    const int after = menuItemWidth();
+    EXPECT_GT(after, before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+    form.reset();
+    dm.reset();
+    dm = std::make_unique<TDM>();
+    Kod_uzytkownika = 0;
+    auto again = Start();
+    EXPECT_EQ(menuItemWidth(), after);
 }
