@@ -170,7 +170,13 @@ TUserGUISettnigsForm::TUserGUISettnigsForm(QWidget* Parent) : QDialog(Parent)
         w->installEventFilter(this);
 }
 
-TUserGUISettnigsForm::~TUserGUISettnigsForm() = default;
+TUserGUISettnigsForm::~TUserGUISettnigsForm()
+{
+    // the controls die after this part of the dialog: what they signal then reaches nothing
+    m_live = false;
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TUserGUISettnigsForm::CreateControls()
 {
