@@ -370,10 +370,14 @@ TEST_F(UserGUISettnigsTest, TheColourPickerStoresBlueGreenRed)
 TEST_F(UserGUISettnigsTest, PopupBorderColumnsAndTextPositionAreStoredAsTheirCodes)
 {
     storeAllRows(kJan); // caption above the picture, border 2
+    exec("update SYN_POPUP_GUI set POPUP_BUTTON_FONT_SIZE = 20, POPUP_SHOW_ONLY_ONE = 3");
     open();
     choose("MENU PODRĘCZNE", "KONFIGURACJA");
     EXPECT_EQ(form->pcSettings->currentWidget()->objectName(), "pgPOPUPSettings");
     EXPECT_EQ(form->cbPopupTextAlign->currentText(), "Góra");
+    // values outside the lists show nothing
+    EXPECT_EQ(form->cbPopupFontSize->currentText(), "");
+    EXPECT_EQ(form->cbPopupOnlyOne->currentText(), "");
     QTest::keyClick(form->sePopupBorderWidth, Qt::Key_Up);
     EXPECT_EQ(form->sePopupBorderWidth->value(), 3);
     QTest::keyClick(form->cbPopupColumns, Qt::Key_End);
@@ -388,6 +392,8 @@ TEST_F(UserGUISettnigsTest, PopupBorderColumnsAndTextPositionAreStoredAsTheirCod
         rows("select POPUP_BORDER_SIZE, POPUP_VERTICAL_SPACE, POPUP_TOP_SPACE_HEIGHT, POPUP_BOTTOM_SPACE_HEIGHT, "
              "POPUP_HORIZONTAL_SPACE, POPUP_COLUMNS, POPUP_BUTTON_TEXT_ALIGN from SYN_POPUP_GUI where UZYTKOWNIK = 1");
     EXPECT_EQ(row, QList<QVariantList>({{3, 3, 3, 3, 5, 6, 4}}));
+    EXPECT_EQ(stored("SYN_POPUP_GUI", "POPUP_BUTTON_FONT_SIZE").toInt(), 20);
+    EXPECT_EQ(stored("SYN_POPUP_GUI", "POPUP_SHOW_ONLY_ONE").toInt(), 3);
     EXPECT_EQ(count("SYN_POPUP_GUI", kJan), 1);
 }
 

@@ -471,8 +471,8 @@ void TUserGUISettnigsForm::pgPopupSettingsShow()
         m_updating = true;
         if (fontInstalled(c.FontName) || cbPopupFontName->findText(c.FontName, Qt::MatchFixedString) >= 0)
             showFont(cbPopupFontName, c.FontName);
-        if (c.FontSize >= 0)
-            cbPopupFontSize->setCurrentIndex(c.FontSize);
+        // a size outside the list shows nothing and is written back as it was
+        cbPopupFontSize->setCurrentIndex(c.FontSize);
         cbPopupTextAlign->setCurrentIndex(c.TextPosition);
         cbPopupTextVisible->setCurrentIndex(c.ShowText);
         cbPopupColumns->setCurrentIndex(c.Columns);
