@@ -688,3 +688,24 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     auto again = Start();
     EXPECT_EQ(menuItemWidth(), after);
 }
+
+// Without a data module nothing can be read: the error is shown and the dialog still opens.
+class UserGUISettnigsNoDatabaseTest : public ConsoleTest {};
+
+TEST_F(UserGUISettnigsNoDatabaseTest, APreparationErrorIsShownAndTheDialogStillOpens)
+{
+    ASSERT_EQ(DM, nullptr);
+    TLocalTable none;
+    bool opened = false;
+    SetModalScript([&](QDialog& d) {
+        if (auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d)) {
+            opened = true;
+            EXPECT_EQ(dialogs.errors.size(), 1);
+            QTest::keyClick(f->lvMenuSettings, Qt::Key_Escape);
+        }
+    });
+    EXPECT_FALSE(SetUserGUI(nullptr, 1, none));
+    SetModalScript({});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+}
