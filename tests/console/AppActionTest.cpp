@@ -318,14 +318,14 @@ TEST_F(DispatchTest, ListsHoldTheirActionsInOrder)
     // every button of the master list finds its action
     for (const TButtonActionEnable& b : FButtonActionEnable())
         EXPECT_TRUE(form.HasHandler(form.Action(QString::fromUtf8(b.ITEM_ACTION)))) << b.ITEM_ACTION;
-    // the commands whose dialogs come later are names only
-    for (const char* name : {"acUserGUIConfig", "acAddButtonToUserPanel", "acAddButtonFromExpToPriv", "acCopyCreate"}) {
+    // commands that exist only as names
+    for (const char* name : {"acAddButtonToUserPanel", "acAddButtonFromExpToPriv", "acCopyCreate"}) {
         QAction* a = form.Action(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(form.HasHandler(a)) << name;
     }
     for (const char* name : {"acAddButtonToAppMenu", "acHotKey", "acAddSectionToTabPager", "acSaveGUISettingsAsModel",
-                             "acImportGUISettingsAsModel", "acDeleteGUISettingsAsModel"})
+                             "acImportGUISettingsAsModel", "acDeleteGUISettingsAsModel", "acUserGUIConfig"})
         EXPECT_TRUE(form.HasHandler(form.Action(QString::fromLatin1(name)))) << name;
     names.clear();
     for (QAction* a : TAcForm::Actions(form.GUIActionList))

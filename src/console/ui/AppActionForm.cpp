@@ -13,6 +13,7 @@
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIAddButton.h"
+#include "console/ui/UserGUISettnigs.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmBaza.h"
 #include "console/ui/frmDane.h"
@@ -202,7 +203,6 @@ void TAcForm::createActions()
         });
 
     QObject* gui = GUIActionList;
-    // the pickers and dialogs of these come with the menu's settings dialogs
     AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
         QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
             THourglass done(true);
@@ -334,7 +334,11 @@ void TAcForm::createActions()
             THourglass done(false);
             ShowGUIModelForm(acDeleteGUI);
         });
-    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"));
+    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"), [](QObject*) {
+        THourglass done(false);
+        if (MainForm)
+            SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
+    });
 }
 
 QList<QAction*> TAcForm::Actions(const QObject* ActionList)
