@@ -40,20 +40,6 @@ struct TWaitCursor {
 
 } // namespace
 
-THatchPanel::THatchPanel(QWidget* parent) : QFrame(parent)
-{
-    setFrameShape(QFrame::StyledPanel);
-    setMinimumHeight(22);
-}
-
-void THatchPanel::paintEvent(QPaintEvent* event)
-{
-    QPainter p(this);
-    p.fillRect(contentsRect(), QBrush(palette().color(QPalette::Mid), Qt::BDiagPattern));
-    p.end();
-    QFrame::paintEvent(event);
-}
-
 TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog(Owner), FModelActionType(Mode)
 {
     setObjectName(QStringLiteral("GUIModelForm"));
@@ -67,6 +53,7 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
     dbSaveModel->setObjectName(QStringLiteral("dbSaveModel"));
     dbSaveModel->setMaxLength(100); // the width of SCHEMAT
     FrameFillToPanel = new THatchPanel(this);
+    FrameFillToPanel->setMinimumHeight(22);
     FrameFillToPanel->setObjectName(QStringLiteral("FrameFillToPanel"));
     sbButtonExecute = new QToolButton(this);
     sbButtonExecute->setObjectName(QStringLiteral("sbButtonExecute"));

@@ -2,6 +2,7 @@
 // user's own, or delete schemas. One mode per showing.
 #pragma once
 
+#include "console/ui/HatchPanel.h"
 #include "common/LocalTable.h"
 
 #include <QDialog>
@@ -16,15 +17,6 @@ class QStatusBar;
 class QToolButton;
 
 enum TGUIModelActionType { acSaveGUI = 0, acImportGUI = 1, acDeleteGUI = 2 };
-
-// A panel filled with a hatch, standing where the name field would be.
-class THatchPanel : public QFrame {
-public:
-    explicit THatchPanel(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 class TGUIModelForm : public QDialog {
     Q_OBJECT

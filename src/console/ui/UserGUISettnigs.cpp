@@ -132,20 +132,6 @@ void TColorButton::paintEvent(QPaintEvent* Event)
     p.drawRect(rect().adjusted(6, 5, -7, -6));
 }
 
-THatchPanel::THatchPanel(QWidget* Parent) : QFrame(Parent)
-{
-    setFrameShape(QFrame::StyledPanel);
-}
-
-void THatchPanel::paintEvent(QPaintEvent* Event)
-{
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QBrush(palette().color(QPalette::Mid), Qt::BDiagPattern));
-    }
-    QFrame::paintEvent(Event);
-}
-
 QSpinBox* CreateStepOnlySpinBox(QWidget* Parent, const TSpinLimits& Limits)
 {
     auto* spin = new QSpinBox(Parent);

@@ -2,6 +2,7 @@
 // previews painted by the menus' own routines, and the save of the four records.
 #pragma once
 
+#include "console/ui/HatchPanel.h"
 #include "common/LocalTable.h"
 #include "console/core/UserGUISettnigs.h"
 
@@ -41,16 +42,6 @@ protected:
 private:
     void pick();
     quint32 m_value = 0;
-};
-
-// A frame filled with a hatch brush.
-class THatchPanel : public QFrame {
-    Q_OBJECT
-public:
-    explicit THatchPanel(QWidget* Parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* Event) override;
 };
 
 // A spin field that takes no typing: only its arrows and the arrow keys step it.
