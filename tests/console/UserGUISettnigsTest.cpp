@@ -658,6 +658,15 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     ASSERT_EQ(Kod_uzytkownika, 1);
     const int before = menuItemWidth();
     ASSERT_GT(before, 0);
+    // a bar button of the main window's, which its first showing did not have yet
+    EXPECT_EQ(form->FormGUI->ItemCount(), 0);
+    for (const char* table : {"SYN_FORM_MAIN_ACTION", "SYN_FORM_MAIN_ACTION_UZYTKOWNIK"}) {
+        const bool user = QByteArray(table).endsWith("UZYTKOWNIK");
+        testsupport::runSql(users, QStringLiteral("insert into %1 (%2FORM_NAME, CONTROL, ITEM_TYPE, ITEM_TAG, "
+                                                  "ITEM_CAPTION, ITEM_ACTION, ITEM_VISIBLE, ITEM_ID) values (%3'MAINFORM', "
+                                                  "'BUTTON_PAGE_1', 0, 1, 'Harmonogram', 'PAGE_SHEDULER', 1, 1)")
+                                       .arg(QString::fromLatin1(table), user ? "UZYTKOWNIK, " : "", user ? "1, " : ""));
+    }
     bool opened = false;
     SetModalScript([&](QDialog& d) {
         auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
@@ -679,6 +688,11 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     // the menus were reloaded with the new look
     const int after = menuItemWidth();
     EXPECT_GT(after, before);
+    // and the window's bar with them, its button running the window's action
+    ASSERT_EQ(form->FormGUI->ItemCount(), 1);
+    EXPECT_TRUE(form->pnFormGUI->isVisible());
+    QTest::mousePress(form->FormGUI, Qt::LeftButton, {}, form->FormGUI->ItemRect(0).center());
+    EXPECT_EQ(form->FActiveOption, aoScheduler);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 
     form.reset();

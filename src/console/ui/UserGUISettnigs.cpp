@@ -782,6 +782,7 @@ bool SetUserGUI(QWidget* UserGUI, int UserIDLogin, TLocalTable& LocalActionTable
             QWidget* window = UserGUI ? UserGUI->window() : nullptr;
             if (MainForm && (!window || window == MainForm)) {
                 MainForm->LoadUserGUI();
+                MainForm->LoadButtonBar();
                 MainForm->SelectMenuOption();
             } else if (window) {
                 LoadUserGUI(window, UserIDLogin, LocalActionTable);

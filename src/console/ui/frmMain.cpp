@@ -592,6 +592,12 @@ void TMainForm::LoadUserGUI()
     m_loadingMenu = loading;
 }
 
+void TMainForm::LoadButtonBar()
+{
+    LoadGUIForm(this, PageControl1, FormGUI, *LocalActionTableButtons);
+    pnFormGUI->setVisible(FormGUI->ItemCount() > 0);
+}
+
 void TMainForm::SetMenuEvents()
 {
     TMainMenuEvents& events = MainMenuEvents();
@@ -931,8 +937,7 @@ void TMainForm::showEvent(QShowEvent* Event)
         if (DM)
             DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
         LoadUserGUI();
-        LoadGUIForm(this, PageControl1, FormGUI, *LocalActionTableButtons);
-        pnFormGUI->setVisible(FormGUI->ItemCount() > 0);
+        LoadButtonBar();
         connect(FormGUI, &ImageListBox::MouseDown, this,
                 [this](Qt::MouseButton Button, const QPoint&) { TFormActionEvents::OnMouseDown(FormGUI, Button); });
         if (!PopupCDS)

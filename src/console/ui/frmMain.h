@@ -70,6 +70,8 @@ public:
     // The user's menu built afresh on AppGUIPanel for the logged user, its buttons wired to the
     // handlers below.
     void LoadUserGUI();
+    // The window's button bar loaded for the logged user; hidden while it has no buttons.
+    void LoadButtonBar();
     // The menu buttons' handlers: a left press runs the button's action, the mouse over an item
     // selects it, Enter runs the selected one, Shift+Left/Right moves it within its section.
     void TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button);
