@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,4 +70,31 @@ TEST(MiscToolsGuiTest, SelectDirGivesThePickedFolderOrNothing)
     SetModalScript([](QDialog& d) { d.reject(); });
     EXPECT_EQ(SelectDir(), "");
     SetModalScript({});
+}
+
+TEST(MiscToolsGuiTest, PlaceOnScreenKeepsAWindowWhole)
+{
+    QWidget window;
+    window.resize(200, 100);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = window.frameGeometry().size();
+    struct Case {
+        const char* name;
+        QPoint asked, placed;
+    };
+    const Case cases[] = {
+        {"inside", area.topLeft() + QPoint(10, 20), area.topLeft() + QPoint(10, 20)},
+        {"past the right edge", QPoint(area.right() - 5, area.top() + 30),
+         QPoint(area.right() + 1 - size.width(), area.top() + 30)},
+        {"past the bottom", QPoint(area.left() + 5, area.bottom()),
+         QPoint(area.left() + 5, area.bottom() + 1 - size.height())},
+        {"above and left of it", area.topLeft() - QPoint(50, 50), area.topLeft()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceOnScreen(&window, c.asked), c.placed);
+    }
+    // larger than the screen: its top left corner stays on it
+    window.resize(area.width() + 100, area.height() + 100);
+    EXPECT_EQ(PlaceOnScreen(&window, area.center()), area.topLeft());
 }

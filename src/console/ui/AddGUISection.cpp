@@ -5,6 +5,7 @@
 #include "console/core/UserGUI.h"
 #include "console/ui/AppGUIWidgets.h"
 #include "console/ui/ImageListBox.h"
+#include "console/ui/MiscToolsGui.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
@@ -142,7 +143,8 @@ void LoadGUISection(TabPager* Pager, int Left, int Top, TLocalTable* LocalAction
     {
         auto form = std::make_unique<TAddGUISectionForm>(Pager);
         FSectionForm = form.get();
-        form->move(Left, Top);
+        // the mouse may stand near the screen's edge: the dialog stays whole on the screen
+        form->move(PlaceOnScreen(form.get(), QPoint(Left, Top)));
         form->SetSectionFilter(sfEnableSection);
         chosen = ExecModal(*form) == QDialog::Accepted;
         const QList<QListWidgetItem*> selected = form->lboxGUISection->selectedItems();

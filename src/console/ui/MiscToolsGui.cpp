@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -53,4 +54,18 @@ QString SelectDir()
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
+}
+
+QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft)
+{
+    const QScreen* screen = QGuiApplication::screenAt(TopLeft);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || !Window)
+        return TopLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize size = Window->frameGeometry().size();
+    const int x = std::max(area.left(), std::min(TopLeft.x(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(TopLeft.y(), area.bottom() + 1 - size.height()));
+    return {x, y};
 }

@@ -1,6 +1,7 @@
 // The window tools of MiscTools (the text and table tools are in common/MiscTools.h).
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QtCore/qnamespace.h>
 
@@ -13,6 +14,9 @@ class QWidget;
 bool IsFindNextControl(const QWidget* Control);
 // Height of the screen's part that the desktop's panels take (its height less the available one).
 int GetTaskBarWindowsHeight();
+// Where a window asked for at TopLeft stays whole on the screen holding that point (its
+// available part); a window larger than the screen keeps its top left corner on it.
+QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft);
 // The left mouse button is down at this moment.
 bool MouseLeftButtonPressed();
 // A folder picked by the user; empty when cancelled.
