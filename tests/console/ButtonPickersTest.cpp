@@ -2,6 +2,8 @@
 // the built-in buttons, with the user's menu built from them; the pickers are driven by mouse and
 // keys while they are shown modally.
 #include "ConsoleFixture.h"
+#include "MenuPagerFixture.h"
+#include "MainWindowFixture.h"
 
 #include "console/core/AppAction.h"
 #include "console/core/AppGUI.h"
@@ -70,22 +72,13 @@ QString textOfKey(const QListWidget* List, const QString& Key)
 
 } // namespace
 
-class ButtonPickersTest : public DataModuleTest {
+class ButtonPickersTest : public MenuWindowTest {
 protected:
-    QWidget form;
     TLocalTable table;
 
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        db::Attachment att;
-        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
-        Kod_uzytkownika = 1;
+        MenuWindowTest::SetUp();
         // the master list as a "-u" start writes it, and the main window's copy of it
         for (const TButtonActionEnable& b : FButtonActionEnable())
             AddAction(b.ITEM_TAG, QString::fromUtf8(b.ITEM_ACTION), QString::fromUtf8(b.ITEM_CAPTION),
@@ -96,19 +89,8 @@ protected:
         SetUserAccessToSystem(1, table, true);
         ASSERT_EQ(table.RecordCount(), 13);
 
-        form.resize(800, 400);
-        auto* panel = new QWidget(&form);
-        panel->setObjectName("AppGUIPanel");
-        panel->resize(800, 250);
         LoadUserGraphicInterfaceStructure(&form, 1, table);
         ASSERT_TRUE(ATabPager);
-    }
-    void TearDown() override
-    {
-        SetModalScript({});
-        delete ATabPager.data();
-        Kod_uzytkownika = 0;
-        DataModuleTest::TearDown();
     }
 
     ImageListBox* activeSection(const QString& PageName)
@@ -516,57 +498,12 @@ TEST_F(ButtonPickersTest, SaveToDatabaseUpdatesTheUsersRowOfTheButton)
 
 // ---- the menu commands of the main window
 
-class ButtonPickersMainFormTest : public ConsoleTest {
+class ButtonPickersMainFormTest : public MainWindowTest {
 protected:
-    testsupport::ServerDir server;
-    QString users;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TAcForm> acForm;
-
     void SetUp() override
     {
-        ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
-        db::Attachment att;
-        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
-        testsupport::writeSettings(dir.path(), server.path());
-        SetAppSettingsFile(dir.file("settings.xml"));
-        dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
-        SetStartUpSleep([](int) {});
-        SetModalScript([](QDialog&) {});
-        SetAppElevatedCheck([] { return true; });
-    }
-    void TearDown() override
-    {
-        acForm.reset();
-        SetModalScript({});
-        SetStartUpSleep({});
-        SetAppElevatedCheck({});
-        dm.reset();
-        Kod_uzytkownika = 0;
-        ConsoleTest::TearDown();
-    }
-    // the console as its program block starts it, logged in as jan (KLUCZ 1)
-    std::unique_ptr<TMainForm> Start()
-    {
-        AppSettings().SetStarApplication(true);
-        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
-        EXPECT_FALSE(form->Terminated());
-        acForm = std::make_unique<TAcForm>();
-        acForm->TerminateProcess = [](int) {};
-        EXPECT_TRUE(form->ShowRequest());
-        QCoreApplication::processEvents();
-        return form;
+        MainWindowTest::SetUp();
+        SetAppElevatedCheck([] { return true; }); // every section is there
     }
     ImageListBox* activeSection(const QString& PageName)
     {

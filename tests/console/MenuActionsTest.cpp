@@ -1,6 +1,7 @@
 // The main window's menu: built for the logged user at the first showing, its buttons running
 // their actions by mouse and keys; and the real console building it from the master list.
 #include "ConsoleFixture.h"
+#include "MainWindowFixture.h"
 #include "LoginFixture.h"
 #include "common/MiscTools.h"
 #include "console/core/AppAction.h"
@@ -32,60 +33,13 @@
 
 namespace {
 
-class MenuMainFormTest : public ConsoleTest {
+class MenuMainFormTest : public MainWindowTest {
 protected:
-    testsupport::ServerDir server;
-    QString users;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TAcForm> acForm;
-    QList<int> exitCodes;
-
-    void SetUp() override
-    {
-        ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
-        testsupport::runSql(users, "CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
-                                   "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)");
-        testsupport::runSql(users, "INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, 'jan', 'tajne')");
-        QFile pictures(testsupport::fixturePath("app_image.sql"));
-        EXPECT_TRUE(pictures.open(QIODevice::ReadOnly));
-        db::Attachment att;
-        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        db::runScript(att, QString::fromUtf8(pictures.readAll()));
-        testsupport::writeSettings(dir.path(), server.path());
-        SetAppSettingsFile(dir.file("settings.xml"));
-        dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
-        SetStartUpSleep([](int) {});
-        SetModalScript([](QDialog&) {});
-        SetAppElevatedCheck([] { return false; });
-    }
     void TearDown() override
     {
         acForm.reset();
         delete SynDaneForm();
-        SetModalScript({});
-        SetStartUpSleep({});
-        SetAppElevatedCheck({});
-        dm.reset();
-        Kod_uzytkownika = 0;
-        ConsoleTest::TearDown();
-    }
-    // the console as the program block starts it: the window, then the actions, then shown
-    std::unique_ptr<TMainForm> Start()
-    {
-        AppSettings().SetStarApplication(true);
-        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
-        EXPECT_FALSE(form->Terminated());
-        acForm = std::make_unique<TAcForm>();
-        acForm->TerminateProcess = [this](int Code) { exitCodes << Code; };
-        EXPECT_TRUE(form->ShowRequest());
-        QCoreApplication::processEvents();
-        return form;
+        MainWindowTest::TearDown();
     }
     // the list box holding the button of the tag, its page made active; the item's index
     static ImageListBox* boxOf(int Tag, int& Index)

@@ -17,10 +17,11 @@
 #include <QTest>
 #include <QWidget>
 
-class MenuPagerTest : public DataModuleTest {
+// A bare window with the menu panel over the data module's database holding the suite's users
+// and pictures; jan (1) is logged in.
+class MenuWindowTest : public DataModuleTest {
 protected:
     QWidget form;
-    TLocalTable table;
 
     void SetUp() override
     {
@@ -38,6 +39,23 @@ protected:
         auto* panel = new QWidget(&form);
         panel->setObjectName("AppGUIPanel");
         panel->resize(800, 250);
+    }
+    void TearDown() override
+    {
+        SetModalScript({});
+        delete ATabPager.data();
+        Kod_uzytkownika = 0;
+        DataModuleTest::TearDown();
+    }
+};
+
+class MenuPagerTest : public MenuWindowTest {
+protected:
+    TLocalTable table;
+
+    void SetUp() override
+    {
+        MenuWindowTest::SetUp();
         QList<TActionRow> rows;
         struct B {
             int tag;
@@ -56,13 +74,6 @@ protected:
                                QString::fromLatin1(b.section),
                                b.order};
         table = MakeActionTable(rows);
-    }
-    void TearDown() override
-    {
-        SetModalScript({});
-        delete ATabPager.data();
-        Kod_uzytkownika = 0;
-        DataModuleTest::TearDown();
     }
 
     // the user's menu built afresh; the pager as text

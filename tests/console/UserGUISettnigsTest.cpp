@@ -4,6 +4,7 @@
 // against a row another attachment holds.
 #include "ActionTableFixture.h"
 #include "ConsoleFixture.h"
+#include "MainWindowFixture.h"
 
 #include "console/core/DBFunctions.h"
 #include "console/core/LogicEngine.h"
@@ -589,57 +590,8 @@ TEST_F(UserGUISettnigsTest, ASaveMeetingALockIsRetriedOnceTheLockGoes)
 namespace {
 
 // The real main window on a user database of the local server, the dialog opened by its command.
-class UserGUISettnigsConsoleTest : public ConsoleTest {
+class UserGUISettnigsConsoleTest : public MainWindowTest {
 protected:
-    testsupport::ServerDir server;
-    QString users;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TAcForm> acForm;
-
-    void SetUp() override
-    {
-        ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
-        db::Attachment att;
-        att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
-        testsupport::writeSettings(dir.path(), server.path());
-        SetAppSettingsFile(dir.file("settings.xml"));
-        dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
-        SetStartUpSleep([](int) {});
-        SetModalScript([](QDialog&) {});
-        SetAppElevatedCheck([] { return false; });
-    }
-    void TearDown() override
-    {
-        acForm.reset();
-        SetModalScript({});
-        SetStartUpSleep({});
-        SetAppElevatedCheck({});
-        dm.reset();
-        Kod_uzytkownika = 0;
-        ConsoleTest::TearDown();
-    }
-    std::unique_ptr<TMainForm> Start()
-    {
-        acForm.reset();
-        AppSettings().SetStarApplication(true);
-        auto form = std::make_unique<TMainForm>(QStringList{"-u", "-l", "jan", "-p", "tajne"});
-        EXPECT_FALSE(form->Terminated());
-        acForm = std::make_unique<TAcForm>();
-        EXPECT_TRUE(form->ShowRequest());
-        QCoreApplication::processEvents();
-        return form;
-    }
     // the item width of the main window's first menu list box
     static int menuItemWidth()
     {
