@@ -388,3 +388,31 @@ TEST(AppGUIPaintTest, FormBarButtonsAreCountedSizedAndDockedByTheirLocation)
     EXPECT_EQ(panel->width(), bar->width());
     EXPECT_EQ(panel->geometry(), QRect(form.width() - bar->width(), 0, bar->width(), form.height()));
 }
+
+TEST(AppGUIPaintTest, ACaptionUsesItsWholeRectangleBeyondTheItemsEdges)
+{
+    TMenu m({4, 6});
+    TLocalTable look = newUserLook();
+    TLocalTable actions = menuActions();
+    PaintUserGraphicInterface(&m.window, m.box, uiApp, look, actions);
+    // wider than the caption's rectangle, which starts a blank left of the item
+    m.box->Item(1)->SetCaption(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    QCoreApplication::processEvents();
+    const QRect item = m.box->ItemRect(1);
+    const QRect caption = m.box->CaptionRect(1);
+    ASSERT_LT(caption.left(), item.left());
+    const QImage shot = m.box->grab().toImage();
+    int inkLeftOfItem = 0, inkPastCaption = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x < item.left(); ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            inkLeftOfItem += p.red() < 90 && p.green() < 90 && p.blue() < 90 ? 1 : 0;
+        }
+        for (int x = caption.right() + 1; x <= caption.right() + 3 && x < shot.width(); ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            inkPastCaption += p.red() < 90 && p.green() < 90 && p.blue() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inkLeftOfItem, 0);
+    EXPECT_EQ(inkPastCaption, 0);
+}

@@ -744,7 +744,9 @@ void ImageListBox::drawItem(QPainter& Painter, int Index, const QRect& r) const
                         ? textArea.top()
                         : textArea.top() + std::max(0, (textArea.height() - int(doc.size().height())) / 2);
     Painter.save();
-    Painter.setClipRect(textArea.intersected(r));
+    // the caption's rectangle reaches past the item by a blank on each side: clipped to the item, a
+    // caption as wide as its rectangle lost its first and last pixels
+    Painter.setClipRect(textArea);
     Painter.translate(textArea.left(), top);
     context.clip = QRectF(0, 0, textArea.width(), textArea.height());
     doc.documentLayout()->draw(&Painter, context);
