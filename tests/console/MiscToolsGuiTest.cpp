@@ -98,3 +98,32 @@ TEST(MiscToolsGuiTest, PlaceOnScreenKeepsAWindowWhole)
     window.resize(area.width() + 100, area.height() + 100);
     EXPECT_EQ(PlaceOnScreen(&window, area.center()), area.topLeft());
 }
+
+TEST(MiscToolsGuiTest, DataFormKeysMoveOnCancelAndPost)
+{
+    QLineEdit line;
+    QPlainTextEdit editor;
+    struct Case {
+        const char* name;
+        int key;
+        const QWidget* focus;
+        bool used;
+        QString ran;
+    };
+    const Case cases[] = {
+        {"Enter in a line", Qt::Key_Return, &line, true, "next"},
+        {"keypad Enter, no focus", Qt::Key_Enter, nullptr, true, "next"},
+        {"Enter in a multi-line editor", Qt::Key_Return, &editor, false, ""},
+        {"Esc", Qt::Key_Escape, &editor, true, "cancel"},
+        {"F12", Qt::Key_F12, &line, true, "post"},
+        {"another key", Qt::Key_F5, &line, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString ran;
+        const bool used = DataFormKeyDown(
+            c.key, c.focus, [&] { ran += "next"; }, [&] { ran += "cancel"; }, [&] { ran += "post"; });
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(ran, c.ran);
+    }
+}

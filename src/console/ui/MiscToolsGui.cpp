@@ -25,6 +25,27 @@ bool IsFindNextControl(const QWidget* Control)
     return t != typeid(QPlainTextEdit) && t != typeid(QTextEdit);
 }
 
+bool DataFormKeyDown(int Key, const QWidget* Focus, const std::function<void()>& Next,
+                     const std::function<void()>& Cancel, const std::function<void()>& Post)
+{
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!IsFindNextControl(Focus))
+            return false;
+        Next();
+        return true;
+    case Qt::Key_Escape:
+        Cancel();
+        return true;
+    case Qt::Key_F12:
+        Post();
+        return true;
+    default:
+        return false;
+    }
+}
+
 int GetTaskBarWindowsHeight()
 {
     const QScreen* s = QGuiApplication::primaryScreen();

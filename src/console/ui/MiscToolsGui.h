@@ -12,6 +12,10 @@ class QWidget;
 // False for a multi-line editor (exactly QPlainTextEdit or QTextEdit, not a class derived from
 // them): there Enter stays in the control instead of moving to the next one.
 bool IsFindNextControl(const QWidget* Control);
+// The keys of the console's data forms: Enter moves on to the next control (a multi-line editor
+// keeps its Enter: false), Esc runs Cancel, F12 runs Post. False for every other key.
+bool DataFormKeyDown(int Key, const QWidget* Focus, const std::function<void()>& Next,
+                     const std::function<void()>& Cancel, const std::function<void()>& Post);
 // Height of the screen's part that the desktop's panels take (its height less the available one).
 int GetTaskBarWindowsHeight();
 // Where a window asked for at TopLeft stays whole on the screen holding that point (its

@@ -325,22 +325,10 @@ void TAddEditTaskForm::done(int r)
 
 bool TAddEditTaskForm::FormKeyDown(int Key)
 {
-    switch (Key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!IsFindNextControl(focusWidget()))
-            return false;
-        focusNextChild();
-        return true;
-    case Qt::Key_Escape:
-        RunFormAction(this, QStringLiteral("acFORM_CANCEL"));
-        return true;
-    case Qt::Key_F12:
-        RunFormAction(this, QStringLiteral("acFORM_POST"));
-        return true;
-    default:
-        return false;
-    }
+    return DataFormKeyDown(
+        Key, focusWidget(), [this] { focusNextChild(); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_CANCEL")); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_POST")); });
 }
 
 bool TAddEditTaskForm::eventFilter(QObject* watched, QEvent* event)

@@ -241,23 +241,12 @@ void TfrmBaza::AC_TESTExecute()
 
 void TfrmBaza::keyPressEvent(QKeyEvent* Event)
 {
-    switch (Event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (IsFindNextControl(QApplication::focusWidget()))
-            focusNextChild();
-        break;
-    case Qt::Key_Escape:
-        ac_FORM_CANCEL->trigger();
-        break;
-    case Qt::Key_F12:
-        ac_FORM_POST->trigger();
-        break;
-    default:
+    if (DataFormKeyDown(
+            Event->key(), QApplication::focusWidget(), [this] { focusNextChild(); },
+            [this] { ac_FORM_CANCEL->trigger(); }, [this] { ac_FORM_POST->trigger(); }))
+        Event->accept();
+    else
         QWidget::keyPressEvent(Event);
-        return;
-    }
-    Event->accept();
 }
 
 void TfrmBaza::closeEvent(QCloseEvent* Event)

@@ -321,23 +321,12 @@ void TfrmDane::FetchLanguages()
 
 void TfrmDane::keyPressEvent(QKeyEvent* Event)
 {
-    switch (Event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (IsFindNextControl(QApplication::focusWidget()))
-            focusNextChild();
-        break;
-    case Qt::Key_Escape:
-        AC_FORM_CANCEL->trigger();
-        break;
-    case Qt::Key_F12:
-        AC_FORM_POST->trigger();
-        break;
-    default:
+    if (DataFormKeyDown(
+            Event->key(), QApplication::focusWidget(), [this] { focusNextChild(); },
+            [this] { AC_FORM_CANCEL->trigger(); }, [this] { AC_FORM_POST->trigger(); }))
+        Event->accept();
+    else
         QWidget::keyPressEvent(Event);
-        return;
-    }
-    Event->accept();
 }
 
 void TfrmDane::closeEvent(QCloseEvent* Event)

@@ -246,24 +246,10 @@ void TServiceSettings::SelectLogFolder()
 
 bool TServiceSettings::FormKeyDown(QKeyEvent* Event)
 {
-    switch (Event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        QWidget* focus = focusWidget();
-        if (focus && !IsFindNextControl(focus))
-            return false;
-        focusNextChild();
-        return true;
-    }
-    case Qt::Key_Escape:
-        RunFormAction(this, QStringLiteral("acFORM_CANCEL"));
-        return true;
-    case Qt::Key_F12:
-        RunFormAction(this, QStringLiteral("acFORM_POST"));
-        return true;
-    default:
-        return false;
-    }
+    return DataFormKeyDown(
+        Event->key(), focusWidget(), [this] { focusNextChild(); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_CANCEL")); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_POST")); });
 }
 
 void TServiceSettings::keyPressEvent(QKeyEvent* Event)
