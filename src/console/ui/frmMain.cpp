@@ -100,6 +100,15 @@ void FindAppMenuPage(const QString& Text)
     }
 }
 
+// The menu's command of that name, run for Sender; nothing when there is none.
+void RunMenuCommand(const char* Name, QObject* Sender)
+{
+    if (!AcForm)
+        return;
+    if (QAction* action = AcForm->Action(QString::fromLatin1(Name)))
+        AcForm->Execute(action, Sender);
+}
+
 bool LoginNow()
 {
     try {
@@ -468,12 +477,9 @@ void TMainForm::CreateActions()
     AddAction(PopupActionList, QStringLiteral("APP_CLOSE"), QStringLiteral("Zakończ działanie DURAZOVA.SYN"),
               QStringLiteral("Zamknięcie programu DURAZOVA.SYN "), [this] { TerminateProcess(0); });
     // the menu's commands, run with the popup that asks as sender
-    const auto menuCommand = [this](const char* Name, std::function<void()> After = {}) {
-        return [this, Name, After] {
-            if (AcForm) {
-                if (QAction* action = AcForm->Action(QString::fromLatin1(Name)))
-                    AcForm->Execute(action, PopupActionSender());
-            }
+    const auto menuCommand = [](const char* Name, std::function<void()> After = {}) {
+        return [Name, After] {
+            RunMenuCommand(Name, PopupActionSender());
             if (After)
                 After();
         };
@@ -517,12 +523,7 @@ void TMainForm::CreateActions()
                   update();
               });
     AddAction(PopupActionList, QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"), QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"),
-              QString(), [] {
-                  if (AcForm) {
-                      if (QAction* action = AcForm->Action(QStringLiteral("acImportGUISettingsAsModel")))
-                          AcForm->Execute(action, nullptr);
-                  }
-              });
+              QString(), [] { RunMenuCommand("acImportGUISettingsAsModel", nullptr); });
     AddAction(PopupActionList, QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"),
               QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"), QString(),
               menuCommand("acAddButtonFromExpToPriv", hideExpandMenus));
@@ -625,11 +626,8 @@ void TMainForm::SetMenuEvents()
 
 void TMainForm::CreatePopupForMainForm()
 {
-    try {
-        PopupCreate(this, FMainFormPopup(), PopupCDS);
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    // its own failures are reported inside
+    PopupCreate(this, FMainFormPopup(), PopupCDS);
 }
 
 void TMainForm::TestMainMenu()
