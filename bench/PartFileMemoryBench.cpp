@@ -3,7 +3,11 @@
 // same process just before the import (connection open, file on disk). The ERP database is on the
 // server unless --embedded; with the engine in the process its cache counts too.
 //
-//   bench_PartFileMemoryBench [--embedded]
+// With --huge-product the part file holds a few ordinary products around one product of 300 MiB,
+// measured twice: its bulk in small children the import does not read (the product is written),
+// then in one description (the product is passed over). The limit is the same.
+//
+//   bench_PartFileMemoryBench [--embedded] [--huge-product]
 #include "BenchSupport.h"
 
 #include "common/LogActivity.h"
@@ -23,10 +27,12 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr qint64 FileBytes = 200LL * 1024 * 1024;
+constexpr qint64 HugeBytes = 300LL * 1024 * 1024;
 constexpr qint64 PeakLimit = 256LL * 1024 * 1024;
 
 void resetPeak()
@@ -83,13 +89,55 @@ int writePartFile(const QString& path, const QString& pictureUrl)
     return products;
 }
 
+enum class HugeBulk { UnreadChildren, Description };
+
+// Ten ordinary products, the fifth of them grown to HugeBytes; the bulk is written in pieces.
+int writeHugeProductFile(const QString& path, const QString& pictureUrl, HugeBulk bulk)
+{
+    constexpr int products = 10;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the part file");
+    f.write(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<durazova>\n<returnedRecords>%1</returnedRecords>\n"
+                       "<products>\n")
+            .arg(products)
+            .toUtf8());
+    for (int i = 1; i <= products; ++i) {
+        const QByteArray xml = testsupport::ProductElementXml(product(i, pictureUrl)).toUtf8();
+        if (i != 5) {
+            f.write(xml + '\n');
+            continue;
+        }
+        // the bulk goes where "<weight>" (a child the import does not read) or the first
+        // description starts
+        const QByteArray tag = bulk == HugeBulk::UnreadChildren ? "<weight>" : "<description>";
+        const qsizetype at = xml.indexOf(tag) + tag.size();
+        f.write(xml.left(at));
+        const QByteArray piece = bulk == HugeBulk::UnreadChildren ? QByteArray("<dim>1234567890</dim>").repeated(50000)
+                                                                  : QByteArray("opis ").repeated(200000);
+        for (qint64 written = 0; written < HugeBytes; written += piece.size())
+            f.write(piece);
+        f.write(xml.mid(at) + '\n');
+    }
+    f.write("</products>\n</durazova>\n");
+    return products;
+}
+
+struct Run {
+    const char* name;
+    std::function<int(const QString& path)> write; // the products of the file
+    int written;                                   // stock cards expected, -1: every product
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const bench::Options options = bench::parseOptions(argc, argv);
-    if (!options.rest.isEmpty()) {
-        std::fprintf(stderr, "usage: %s [--embedded]\n", argv[0]);
+    const bool huge = options.rest == QStringList{QStringLiteral("--huge-product")};
+    if (!options.rest.isEmpty() && !huge) {
+        std::fprintf(stderr, "usage: %s [--embedded] [--huge-product]\n", argv[0]);
         return 2;
     }
     bench::keepEngineLocksApart();
@@ -99,6 +147,7 @@ int main(int argc, char* argv[])
         QDir().mkpath(platform + "/img");
         testsupport::FakeB2BServer server(platform);
         bench::writeFile(platform + "/img/p.png", testsupport::FakePicture("PNG", 1, 4096));
+        const QString pictureUrl = server.url("img/p.png");
 
         const QString xml = dir.file("xml");
         QDir().mkpath(xml);
@@ -109,50 +158,80 @@ int main(int argc, char* argv[])
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
 
-        std::printf("writing the part file ...\n");
-        const int products = writePartFile(xml + "/0.xml", server.url("img/p.png"));
-        const qint64 fileSize = QFileInfo(xml + "/0.xml").size();
+        QList<Run> runs;
+        if (huge) {
+            runs << Run{"one huge product, its bulk in children that are not read",
+                        [&](const QString& path) {
+                            return writeHugeProductFile(path, pictureUrl, HugeBulk::UnreadChildren);
+                        },
+                        -1}
+                 << Run{"one huge product, its bulk in one description",
+                        [&](const QString& path) {
+                            return writeHugeProductFile(path, pictureUrl, HugeBulk::Description);
+                        },
+                        9};
+        } else {
+            runs << Run{"ordinary products", [&](const QString& path) { return writePartFile(path, pictureUrl); }, -1};
+        }
 
         ConnectB2B2ErpErpDatabase();
         LoadUnitMaps();
         SetRestConnection(std::make_unique<TRestConnection>());
         RestLogIn();
+        std::printf("databases %s\n", dbs.mode());
 
-        resetPeak();
-        const qint64 before = bench::peakResident();
-        QElapsedTimer t;
-        t.start();
-        const bool imported = ImportProductFile(QStringLiteral("0.xml"));
-        const qint64 ms = t.elapsed();
-        const qint64 peak = bench::peakResident();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
+        bool failed = false;
+        for (const Run& run : runs) {
+            std::printf("\n%s: writing the part file ...\n", run.name);
+            const int products = run.write(xml + "/0.xml");
+            const qint64 fileSize = QFileInfo(xml + "/0.xml").size();
+            // each run counts its own stock cards
+            for (const char* table : {"CENY_SPRZEDAZY", "B2B_TEXT", "B2B_FOTO", "KARTOTEKI_MAGAZYNOWE"}) {
+                db::Transaction tr(ErpDatabase().Database());
+                db::Query q(tr, QStringLiteral("delete from ") + QLatin1String(table));
+                q.execute();
+                q.close();
+                tr.commit();
+            }
 
-        db::Transaction tr(ErpDatabase().Database(), true);
-        db::Query q(tr, QStringLiteral("select count(*) from KARTOTEKI_MAGAZYNOWE"));
-        q.execute();
-        q.next();
-        const qint64 cards = q.value(0).toLongLong();
-        q.close();
-        tr.commit();
+            resetPeak();
+            const qint64 before = bench::peakResident();
+            QElapsedTimer t;
+            t.start();
+            const bool imported = ImportProductFile(QStringLiteral("0.xml"));
+            const qint64 ms = t.elapsed();
+            const qint64 peak = bench::peakResident();
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+
+            db::Transaction tr(ErpDatabase().Database(), true);
+            db::Query q(tr, QStringLiteral("select count(*) from KARTOTEKI_MAGAZYNOWE"));
+            q.execute();
+            q.next();
+            const qint64 cards = q.value(0).toLongLong();
+            q.close();
+            tr.commit();
+
+            const int expected = run.written < 0 ? products : run.written;
+            std::printf("part file: %.1f MiB, %d products\n", mib(fileSize), products);
+            std::printf("stock cards written: %lld of %d expected in %lld ms\n", (long long)cards, expected,
+                        (long long)ms);
+            std::printf("peak memory before the import (VmHWM): %.1f MiB\n", mib(before));
+            std::printf("peak memory of the import (VmHWM):     %.1f MiB (limit %.0f MiB)\n", mib(peak),
+                        mib(PeakLimit));
+            std::printf("peak memory of the process (maxrss):   %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+            if (!imported || cards != expected) {
+                std::fprintf(stderr, "the import did not write the products expected\n");
+                failed = true;
+            }
+            if (peak < 0 || peak >= PeakLimit) {
+                std::fprintf(stderr, "the peak memory is over the limit\n");
+                failed = true;
+            }
+        }
         SetRestConnection(nullptr);
         CloseAllDatabases();
-
-        std::printf("databases %s\n", dbs.mode());
-        std::printf("part file: %.1f MiB, %d products\n", mib(fileSize), products);
-        std::printf("stock cards written: %lld in %lld ms\n", (long long)cards, (long long)ms);
-        std::printf("peak memory before the import (VmHWM): %.1f MiB\n", mib(before));
-        std::printf("peak memory of the import (VmHWM):     %.1f MiB (limit %.0f MiB)\n", mib(peak), mib(PeakLimit));
-        std::printf("peak memory of the process (maxrss):   %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
-        if (!imported || cards != products) {
-            std::fprintf(stderr, "the import did not write every product\n");
-            return 1;
-        }
-        if (peak < 0 || peak >= PeakLimit) {
-            std::fprintf(stderr, "the peak memory is over the limit\n");
-            return 1;
-        }
-        return 0;
+        return failed ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -66,6 +66,15 @@ void DownloadProductXml(const QString& path, const QString& fileName)
     Fail(QStringLiteral("Nie pobrano url:") + path);
 }
 
+// The product is passed over; the rest of the file is still imported.
+void LogOversizedProduct(qint64 position, const QString& index, const QString& path)
+{
+    LogError(
+        QStringLiteral("Produkt nr %1 (indeks \"%2\") w pliku %3 przekracza dopuszczalny rozmiar i został pominięty")
+            .arg(position + 1)
+            .arg(index, path));
+}
+
 int WholeNumberOf(const QString& text, const QString& what)
 {
     bool ok = false;
@@ -130,15 +139,19 @@ bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& prof
 bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile)
 {
     TRestConnection& rest = Rest();
+    int emptyInARow = 0;
     for (int k = 1; k <= parts; ++k) {
         const QString path =
             RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
-        if (!DownloadProductPart(path, k - 1, profile)) {
-            if (k < parts)
-                LogMessage(
-                    QStringLiteral("Plik %1.xml nie zawiera produktów, kolejne pliki nie będą pobierane").arg(k - 1));
-            break;
+        if (DownloadProductPart(path, k - 1, profile)) {
+            emptyInARow = 0;
+            continue;
         }
+        // a service that keeps answering with nothing would keep the run going up to the total
+        if (++emptyInARow == EmptyPartsInARowLimit)
+            Fail(QStringLiteral("Pliki od %1.xml do %2.xml nie zawierają produktów, kolejne pliki nie będą pobierane")
+                     .arg(k - EmptyPartsInARowLimit)
+                     .arg(k - 1));
     }
     return true;
 }
@@ -215,15 +228,21 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         fetcher.Start();
         // one product's document at a time
         int done = 0;
-        const TProductFileWalk walk =
-            WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
-                            [&](qint64 position, const QDomElement& product) {
-                                const int i = int(position);
-                                ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
-                                fetcher.Release(i);
-                                done = i + 1;
-                                return done < n;
-                            });
+        const auto passOver = [&](qint64 position, const QString& index) {
+            LogOversizedProduct(position, index, path);
+            done = int(position) + 1;
+            return done < n;
+        };
+        const TProductFileWalk walk = WalkProductFile(
+            path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+            [&](qint64 position, const QDomElement& product) {
+                const int i = int(position);
+                ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
+                fetcher.Release(i);
+                done = i + 1;
+                return done < n;
+            },
+            passOver);
         if (done < n && !walk.error.isEmpty())
             Fail(walk.error);
         if (done < n)

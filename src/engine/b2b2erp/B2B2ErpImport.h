@@ -15,10 +15,11 @@ bool RestGetProductsInit(const TProductImportProfile& profile = {});
 // Reads totalRecords of the download folder's fileName and imports ceil(total / 100) parts. A
 // total above MaxOfferProducts is an error, not a plan.
 bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& profile = {});
-// The parts in order, up to the first one that holds no product.
+// The parts in order. A part that holds no product is logged as damaged and the next one is
+// requested; EmptyPartsInARowLimit of them in a row end the import with an error.
 bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile = {});
 // Downloads the part into i + ".xml" and imports it; an error of the file is logged and the run
-// goes on with the next part. False when the file held no product: the offer ends there.
+// goes on with the next part. False when the file held no product element.
 bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile = {});
 // Reads one part file of the download folder product by product and writes its products; false
 // when the walk of its products ended with an error (logged). With the service's texts that
@@ -29,6 +30,9 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
 
 // The largest offer the import plans for; a larger total is taken for a broken answer.
 constexpr qint64 MaxOfferProducts = 1000000;
+
+// Parts without a product in a row that end the import: the service is taken to misbehave.
+constexpr int EmptyPartsInARowLimit = 3;
 
 // How many times a product file is fetched before the import gives up, and the pause between.
 constexpr int ProductFileAttempts = 10;

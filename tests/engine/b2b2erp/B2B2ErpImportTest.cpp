@@ -1,4 +1,5 @@
 #include "engine/b2b2erp/B2B2ErpImport.h"
+#include "engine/b2b2erp/ProductFile.h"
 #include "service/ServiceRoutines.h"
 
 #include "engine/ImportFixture.h"
@@ -321,10 +322,10 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
              testsupport::WriteCatalogue(platform, products(150));
              server.setTotalRecords(QString::number(MaxOfferProducts));
          },
-         1,
+         0,
          150,
-         3,
-         "Plik 2.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+         5,
+         "ERROR;Pliki od 2.xml do 4.xml nie zawierają produktów, kolejne pliki nie będą pobierane"},
         {"an empty part file",
          {},
          [this] {
@@ -332,9 +333,9 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
              serve("part_2.xml", "");
          },
          1,
-         100,
-         2,
-         "Plik 1.xml nie zawiera produktów, kolejne pliki nie będą pobierane"},
+         150,
+         3,
+         "Błąd parsowania pliku 1.xml"},
         {"a limit that is no number",
          {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}},
          [this] { testsupport::WriteCatalogue(platform, products(50)); },
@@ -386,6 +387,118 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
         EXPECT_EQ(sleeps, QList<int>{ProductFileRetryPauseMs});
         const QStringList log = logLines().mid(logFrom);
         EXPECT_EQ(log.filter(c.line).size(), 1) << log.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+struct HostileCase {
+    QString name;
+    std::function<void()> arrange;
+    int result;
+    int cards;
+    int partDownloads;
+    QStringList lines; // log lines that hold these, each once
+    int errorLines;
+};
+
+QByteArray Nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+// Part files that a damaged or hostile platform could send: each costs no more than its own part
+// (or its own product), and the run ends (the runner's time limit stands for "ends": nesting this
+// deep took minutes).
+TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
+{
+    const QString deepReason = "Zagnieżdżenie elementów przekracza " + QString::number(MaxElementDepth) + " poziomów";
+    const HostileCase cases[] = {
+        {"deep nesting inside a product",
+         [this] {
+             testsupport::WriteCatalogue(platform, products(250));
+             QByteArray part = testsupport::PartFileXml(products(100, "D"), 100);
+             part.insert(part.indexOf("<weight>") + 8, Nested(300000));
+             serve("part_2.xml", part);
+         },
+         1,
+         150,
+         3,
+         {"Błąd parsowania pliku 1.xml", deepReason},
+         0},
+        {"deep nesting outside the products",
+         [this] {
+             testsupport::WriteCatalogue(platform, products(250));
+             QByteArray part = testsupport::PartFileXml(products(100, "D"), 100);
+             part.insert(part.indexOf("<products>"), Nested(300000));
+             serve("part_2.xml", part);
+         },
+         1,
+         150,
+         3,
+         {"Błąd parsowania pliku 1.xml", deepReason},
+         0},
+        {"deep nesting in the totals",
+         [this] {
+             testsupport::WriteCatalogue(platform, products(250));
+             serve("init.xml", "<durazova>" + Nested(300000) + "<totalRecords>250</totalRecords></durazova>");
+         },
+         0,
+         0,
+         0,
+         {"ERROR;Błąd XML w pliku \"" + xmlFolder + "/init.xml\"", deepReason},
+         1},
+        {"one huge product",
+         [this] {
+             QList<FakeProduct> list = products(250);
+             list[1].languages.first().description = QString(MaxPieceBytes + 1, QLatin1Char('x'));
+             testsupport::WriteCatalogue(platform, list);
+         },
+         1,
+         249,
+         3,
+         {"ERROR;Produkt nr 2 (indeks \"P00002\") w pliku " + xmlFolder +
+          "/0.xml przekracza dopuszczalny rozmiar i został pominięty"},
+         1},
+        {"three empty parts",
+         [this] {
+             testsupport::WriteCatalogue(platform, products(100));
+             server.setTotalRecords("500");
+         },
+         0,
+         100,
+         4,
+         {"ERROR;Pliki od 1.xml do 3.xml nie zawierają produktów, kolejne pliki nie będą pobierane",
+          "Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 3.xml"},
+         1},
+        {"an empty part between good ones",
+         [this] {
+             testsupport::WriteCatalogue(platform, products(350));
+             serve("part_2.xml", testsupport::PartFileXml({}, 0));
+             serve("part_3.xml", "");
+         },
+         1,
+         150,
+         4,
+         {"Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 2.xml"},
+         0},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        newCase({});
+        c.arrange();
+        const qsizetype logFrom = logLines().size();
+        EXPECT_EQ(runPair(), c.result);
+        EXPECT_EQ(cards(), c.cards);
+        EXPECT_EQ(texts(), c.cards); // one language each
+        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
+        const QStringList log = logLines().mid(logFrom);
+        for (const QString& line : c.lines)
+            EXPECT_EQ(log.filter(line).size(), 1) << line.toStdString() << "\n"
+                                                  << log.join('\n').left(4000).toStdString();
+        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines);
     }
 }
 
