@@ -142,7 +142,7 @@ TEST_F(ProductFileTest, TheKeptPartsReadAsTheWholeDocument)
         {"more languages than the record holds", testsupport::ProductElementXml(many).toUtf8()},
         {"a comment before the index", ProductWith("C", "<index>", "<!--uwaga-->")},
         {"CDATA and references", ProductWith("R", "<index>", "<![CDATA[ a<b ]]>x&amp;y &#x17C;")},
-        {"references split a text", ProductWith("S", "<stock>", "1&lt;2&#32;")},
+        {"references split a text", ProductWith("S", "<stock>", "1&#32;&lt;2")},
         {"a text around a comment", ProductWith("T", "<ean>", "12<!--x-->34")},
         {"whitespace before an element", ProductWith("W", "<unit>", " \r\n <b>x</b>kg")},
         {"an instruction first", ProductWith("I", "<photo>", "<?p dane?>")},
