@@ -19,11 +19,11 @@ struct TProductFileWalk {
 };
 
 // Elements nested deeper than this (the root is level 1) make the file unreadable: no product
-// file comes near it, and the reader's time grows much faster than the depth.
+// file comes near it, and deep nesting cost time far beyond the file's size.
 constexpr int MaxElementDepth = 256;
-// Any single piece of text (an element's text, an attribute value, a comment, CDATA) is cut
-// after this many bytes before the XML reader sees it, since the reader keeps a piece whole; a
-// product with a cut piece is oversized. Tag names and the like cannot be cut: a longer one ends
+// Any single piece of text (an element's text, a comment, CDATA, an instruction) is cut after
+// this many bytes before the XML reader sees it, since the reader keeps a piece whole; a product
+// with a cut piece is oversized. A tag, its attributes included, cannot be cut: a longer one ends
 // the file as unreadable.
 constexpr qint64 MaxPieceBytes = 8LL * 1024 * 1024;
 // A product whose kept texts together pass this many characters is oversized.
