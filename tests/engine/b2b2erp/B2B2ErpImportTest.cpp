@@ -415,35 +415,41 @@ QByteArray Nested(int depth)
 TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
 {
     const QString deepReason = "Zagnieżdżenie elementów przekracza " + QString::number(MaxElementDepth) + " poziomów";
+    // parts of ten products, the totals asking for parts of a hundred
+    auto catalogue = [this](const QList<FakeProduct>& list) {
+        testsupport::WriteCatalogue(platform, list, 10);
+        server.setTotalRecords(QString::number((list.size() + 9) / 10 * 100));
+    };
+    auto deepPart = [this](const QByteArray& before) {
+        QByteArray part = testsupport::PartFileXml(products(10, "D"), 10);
+        part.insert(part.indexOf(before) + (before == "<weight>" ? before.size() : 0), Nested(300000));
+        serve("part_2.xml", part);
+    };
     const HostileCase cases[] = {
         {"deep nesting inside a product",
-         [this] {
-             testsupport::WriteCatalogue(platform, products(250));
-             QByteArray part = testsupport::PartFileXml(products(100, "D"), 100);
-             part.insert(part.indexOf("<weight>") + 8, Nested(300000));
-             serve("part_2.xml", part);
+         [&] {
+             catalogue(products(30));
+             deepPart("<weight>");
          },
          1,
-         150,
+         20,
          3,
          {"Błąd parsowania pliku 1.xml", deepReason},
          0},
         {"deep nesting outside the products",
-         [this] {
-             testsupport::WriteCatalogue(platform, products(250));
-             QByteArray part = testsupport::PartFileXml(products(100, "D"), 100);
-             part.insert(part.indexOf("<products>"), Nested(300000));
-             serve("part_2.xml", part);
+         [&] {
+             catalogue(products(30));
+             deepPart("<products>");
          },
          1,
-         150,
+         20,
          3,
          {"Błąd parsowania pliku 1.xml", deepReason},
          0},
         {"deep nesting in the totals",
          [this] {
-             testsupport::WriteCatalogue(platform, products(250));
-             serve("init.xml", "<durazova>" + Nested(300000) + "<totalRecords>250</totalRecords></durazova>");
+             testsupport::WriteCatalogue(platform, products(30), 10);
+             serve("init.xml", "<durazova>" + Nested(300000) + "<totalRecords>300</totalRecords></durazova>");
          },
          0,
          0,
@@ -451,36 +457,36 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
          {"ERROR;Błąd XML w pliku \"" + xmlFolder + "/init.xml\"", deepReason},
          1},
         {"one huge product",
-         [this] {
-             QList<FakeProduct> list = products(250);
+         [&] {
+             QList<FakeProduct> list = products(30);
              list[1].languages.first().description = QString(MaxPieceBytes + 1, QLatin1Char('x'));
-             testsupport::WriteCatalogue(platform, list);
+             catalogue(list);
          },
          1,
-         249,
+         29,
          3,
          {"ERROR;Produkt nr 2 (indeks \"P00002\") w pliku " + xmlFolder +
           "/0.xml przekracza dopuszczalny rozmiar i został pominięty"},
          1},
         {"three empty parts",
          [this] {
-             testsupport::WriteCatalogue(platform, products(100));
+             testsupport::WriteCatalogue(platform, products(10), 10);
              server.setTotalRecords("500");
          },
          0,
-         100,
+         10,
          4,
          {"ERROR;Pliki od 1.xml do 3.xml nie zawierają produktów, kolejne pliki nie będą pobierane",
           "Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 3.xml"},
          1},
         {"an empty part between good ones",
-         [this] {
-             testsupport::WriteCatalogue(platform, products(350));
+         [&] {
+             catalogue(products(40));
              serve("part_2.xml", testsupport::PartFileXml({}, 0));
              serve("part_3.xml", "");
          },
          1,
-         150,
+         20,
          4,
          {"Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 2.xml"},
          0},
