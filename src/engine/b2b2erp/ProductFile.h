@@ -42,8 +42,8 @@ constexpr int ProductListLimit = 34;
 // first "products" element under it, in order, counted from 0, as its own small document with
 // the children described above, each as a DOM of the whole file would give it (whitespace-only
 // text dropped). Returning false ends the walk; what onProduct raises leaves the walk. An
-// oversized product goes to onOversized instead, with the text of its child 0 as far as it was
-// kept (passed over when onOversized is not given). A document type declaration is refused, as
+// oversized product goes to onOversized instead, with up to 100 characters of its child 0's text
+// (passed over when onOversized is not given). A document type declaration is refused, as
 // the settings document reader refuses it, and so is a file in UTF-16 or UTF-32.
 TProductFileWalk WalkProductFile(const QString& path, const QString& rootName, const QString& valueName,
                                  const std::function<bool(qint64 position, const QDomElement& product)>& onProduct = {},
