@@ -257,6 +257,15 @@ QList<TTableDef> buildCatalogue()
         w.primaryKey = QStringList{"ID_ZADANIA", "NAZWA"};
         t << w;
     }
+    {
+        // the run lock: one row per direction and target database, its key a hash of the two
+        TTableDef b;
+        b.name = "SYN_BLOKADA";
+        b.kind = TTableKind::tkPlain;
+        b.columns = {{"KLUCZ", "CHAR(40) NOT NULL"}, {"KIERUNEK", V(20)}, {"BAZA", V(1000)}};
+        b.primaryKey = QStringList{"KLUCZ"};
+        t << b;
+    }
     return t;
 }
 

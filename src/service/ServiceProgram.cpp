@@ -24,6 +24,8 @@ sigset_t stopSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    // the terminal it was started in going away is a stop like any other
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -84,14 +86,16 @@ bool TSignalWaiter::StopRequested()
 {
     if (m_stop)
         return true;
+    const sigset_t set = stopSignals();
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
-    if (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1) {
-        const sigset_t set = stopSignals();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (sigismember(&pending, sig) == 1)
+            m_stop = true;
+    if (m_stop) {
         const timespec now{0, 0};
         sigtimedwait(&set, nullptr, &now);
-        m_stop = true;
     }
     return m_stop;
 }

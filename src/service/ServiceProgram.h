@@ -1,6 +1,6 @@
 // The program DurazovaSynSrv: "/INSTALL" and "/UNINSTALL" register and remove it as the system's
 // service, the due check answers its scheduled tasks' units, and without arguments it is the
-// service itself, in the foreground until SIGTERM.
+// service itself, in the foreground until SIGTERM, SIGINT or SIGHUP.
 #pragma once
 
 #include "platform/ServiceControl.h"
@@ -11,7 +11,7 @@
 
 inline const QString ServiceName = QStringLiteral("DurazovaSynSrv");
 
-// Blocks SIGTERM and SIGINT in the calling thread and in every thread started after it: only
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and in every thread started after it: only
 // TSignalWaiter takes them, so a stop never cuts a task short. Call first thing in main.
 void BlockStopSignals();
 

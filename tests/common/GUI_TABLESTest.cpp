@@ -13,7 +13,7 @@ namespace {
 
 // Expected tables, written out from the table definitions the system documents. Types:
 // I INTEGER, S SMALLINT, T TIMESTAMP, Vn VARCHAR(n) in the database's default character set,
-// Wn VARCHAR(n) CHARACTER SET WIN1250, B BLOB SUB_TYPE 0 SEGMENT SIZE 4096.
+// Wn VARCHAR(n) CHARACTER SET WIN1250, B BLOB SUB_TYPE 0 SEGMENT SIZE 4096, Cn CHAR(n).
 struct Expected {
     const char* table;
     const char* columns;
@@ -127,6 +127,7 @@ QList<Table> expectedTables()
               ""),
         keyed("SYN_SETTINGS", "UZYTKOWNIK I,SERVER_NAME W255,REST_HOST W255,REST_LOGIN W32,REST_PASSWORD W32", ""),
         Table{"SYN_WINTASK", "ID_ZADANIA I,CZAS_ZMIANY_ZADANIA T,NAZWA W255,KOMPUTER W255", "", "", ""},
+        Table{"SYN_BLOKADA", "KLUCZ C40,KIERUNEK V20,BAZA V1000", "", "", ""},
     };
 }
 
@@ -155,6 +156,9 @@ QString describeColumns(Transaction& tr, const QString& table)
             break;
         case 37:
             code = (q.value("CS").toInt() == 51 ? "W" : q.value("CS").toInt() == 0 ? "V" : "?") + q.text("LEN");
+            break;
+        case 14:
+            code = "C" + q.text("LEN");
             break;
         case 261:
             code = q.value("ST").toInt() == 0 && q.value("SEG").toInt() == 4096 ? "B" : "?blob";
@@ -257,14 +261,16 @@ TEST_F(GUI_TABLESTest, EmptyDatabaseGetsEveryTableAsDocumented)
     UpdateUsersDatabase(att);
     Transaction tr(att, true);
     const QList<Table> expected = expectedTables();
-    ASSERT_EQ(expected.size(), 20);
+    ASSERT_EQ(expected.size(), 21);
     for (const Table& t : expected) {
         SCOPED_TRACE(t.table.toStdString());
         ASSERT_TRUE(db::IsTableExists(tr, t.table));
         EXPECT_EQ(describeColumns(tr, t.table), t.columns);
         if (t.generator.isEmpty()) {
             EXPECT_EQ(triggerOf(tr, t.table), QString());
-            EXPECT_EQ(primaryKeyOf(tr, t.table), QStringLiteral("ID_ZADANIA;NAZWA"));
+            // the run lock is keyed by its own text
+            EXPECT_EQ(primaryKeyOf(tr, t.table),
+                      t.table == "SYN_BLOKADA" ? QStringLiteral("KLUCZ") : QStringLiteral("ID_ZADANIA;NAZWA"));
         } else {
             EXPECT_TRUE(db::IsGeneratorExists(tr, t.generator));
             EXPECT_EQ(triggerOf(tr, t.table), t.trigger + " 1 0 0");

@@ -110,6 +110,8 @@ TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgrades
     QFile::setPermissions(server.path() + "/USERS.GDB", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                             QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
     testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_GUI_HOT_KEY");
+    // the run lock of the synchronisations comes with the system tables as well
+    testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_BLOKADA");
     testsupport::writeSettings(dir.path(), server.path());
     SetAppSettingsFile(dir.file("settings.xml"));
     ASSERT_EQ(AppSettings().FullPathToUsers(), server.connectionString("USERS.GDB"));
@@ -118,17 +120,19 @@ TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgrades
     dm.ConnectIBDatabase();
     EXPECT_TRUE(dm.IBDatabase.isConnected());
     EXPECT_EQ(dm.IBDatabase.database(), server.connectionString("USERS.GDB"));
-    auto hotKeys = [&] {
+    auto made = [&] {
         db::Transaction tr(dm.IBDatabase);
-        return db::IsTableExists(tr, "SYN_GUI_HOT_KEY");
+        return QStringLiteral("%1 %2")
+            .arg(int(db::IsTableExists(tr, "SYN_GUI_HOT_KEY")))
+            .arg(int(db::IsTableExists(tr, "SYN_BLOKADA")));
     };
     dm.ConnectIBDBDurazovaA();
     EXPECT_TRUE(dm.IBDBDurazovaA.isConnected());
-    EXPECT_FALSE(hotKeys()); // without -u nothing is created
+    EXPECT_EQ(made(), "0 0"); // without -u nothing is created
 
     AppSettings().SetUpdateTable(true);
     dm.ConnectIBDBDurazovaA(); // closes and opens again, then upgrades
-    EXPECT_TRUE(hotKeys());
+    EXPECT_EQ(made(), "1 1");
 
     // a failed connection is raised
     testsupport::writeSettings(dir.path(), server.path() + "/brak");

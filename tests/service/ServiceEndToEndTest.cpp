@@ -1,8 +1,10 @@
 // The real DurazovaSynSrv against the Firebird server on 127.0.0.1: it runs today's due pairs by
 // itself, makes the scheduled task of a scheduled-task row, and ends on SIGTERM.
 #include "common/MiscTools.h"
+#include "common/SettingsXml.h"
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
+#include "engine/run/SyncLock.h"
 #include "platform/SystemdUnits.h"
 #include "support/FakeB2BServer.h"
 #include "support/FakeSystemctl.h"
@@ -20,7 +22,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -279,4 +283,46 @@ TEST_F(ServiceEndToEndTest, ImportsTheOfferOfABitOnePairByItself)
     EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS starting with 'S-'").toInt(),
               3);
     EXPECT_EQ(in.query("ERPI.FDB", "select count(*) from B2B_TEXT").toInt(), 3);
+}
+
+TEST_F(ServiceEndToEndTest, SighupMidTaskLetsTheTaskFinishAndEndsTheService)
+{
+    in.query("ERP.FDB",
+             "insert into DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, DOKUMENT_NUMER, "
+             "PDF) values ('FA', 1, current_date, 'FV/1', 'pdf')");
+    const int pair = in.addDueTask(0, 2);
+    // another run holds the ERP-2-B2B lock of B2B.FDB: the service's pair waits for it, under way
+    SetAppSettingsFile(in.dir.path() + "/settings.xml");
+    auto target = std::make_unique<TDatabaseRole>(QStringLiteral("other b2b"));
+    auto users = std::make_unique<TDatabaseRole>(QStringLiteral("other users"));
+    target->Database().connect(in.dir.connectionString("B2B.FDB"), testsupport::adminUser(),
+                               testsupport::adminPassword());
+    users->Database().connect(in.dir.connectionString("USERS.GDB"), testsupport::adminUser(),
+                              testsupport::adminPassword());
+    auto held = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), *target, *users);
+
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    const bool waiting = waitFor(
+        [&] {
+            return !in.log().filter("Oczekiwanie na zakończenie synchronizacji ERP-2-B2B").isEmpty() ||
+                   service.state() == QProcess::NotRunning;
+        },
+        {in.dir.path()}, in.logFile(), 60000);
+    ASSERT_TRUE(waiting) << in.log().join('\n').toStdString();
+    ASSERT_EQ(service.state(), QProcess::Running) << service.readAllStandardError().toStdString();
+    // the terminal it runs in is closed
+    ASSERT_EQ(::kill(pid_t(service.processId()), SIGHUP), 0);
+    held.reset();
+    ASSERT_TRUE(service.waitForFinished(120000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+
+    // the task was carried out to its end: copied, stamped, and its result row written
+    EXPECT_EQ(in.results(pair), QList<int>{1}) << in.log().join('\n').toStdString();
+    EXPECT_EQ(in.query("B2B.FDB", "select count(*) from DOKUMENT_BLOB_FORMAT").toInt(), 1);
+    EXPECT_EQ(
+        in.query("ERP.FDB", "select count(*) from DOKUMENT_BLOB_FORMAT where DATA_ZAPISU_B2B is not null").toInt(), 1);
+    EXPECT_EQ(in.log().value(in.log().size() - 1), QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync;;"));
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 
 namespace {
@@ -96,24 +97,28 @@ TEST(ServiceProgramTest, DueCheckAnswersTheUnit)
 
 TEST(ServiceProgramSignalWaiterTest, AStopSignalEndsTheWaitAtOnce)
 {
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    // the terminal closing (SIGHUP) and Ctrl+C stop the service as the system's stop does
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        sigset_t stop, old;
+        sigemptyset(&stop);
+        sigaddset(&stop, sig);
+        pthread_sigmask(SIG_BLOCK, &stop, &old);
 
-    TSignalWaiter waiting;
-    EXPECT_FALSE(waiting.StopRequested());
-    pthread_kill(pthread_self(), SIGTERM);
-    EXPECT_TRUE(waiting.Wait(600000)); // would hang the test if the signal were missed
-    EXPECT_TRUE(waiting.StopRequested());
+        TSignalWaiter waiting;
+        EXPECT_FALSE(waiting.StopRequested());
+        pthread_kill(pthread_self(), sig);
+        EXPECT_TRUE(waiting.Wait(600000)); // would hang the test if the signal were missed
+        EXPECT_TRUE(waiting.StopRequested());
 
-    TSignalWaiter between;
-    pthread_kill(pthread_self(), SIGTERM);
-    EXPECT_TRUE(between.StopRequested()); // seen between two tasks, without a wait
-    EXPECT_TRUE(between.Wait(600000));
+        TSignalWaiter between;
+        pthread_kill(pthread_self(), sig);
+        EXPECT_TRUE(between.StopRequested()); // seen between two tasks, without a wait
+        EXPECT_TRUE(between.Wait(600000));
 
-    sigset_t pending;
-    sigpending(&pending);
-    EXPECT_EQ(sigismember(&pending, SIGTERM), 0); // taken, so unblocking is safe
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_EQ(sigismember(&pending, sig), 0); // taken, so unblocking is safe
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
 }

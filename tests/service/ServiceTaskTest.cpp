@@ -13,6 +13,47 @@ struct StopWaiter : TServiceWaiter {
     bool StopRequested() override { return stop; }
 };
 
+// Each pause moves the test's clock on; the service stops when the clock reaches the end.
+struct ClockWaiter : TServiceWaiter {
+    QDateTime& now;
+    QDateTime end;
+    explicit ClockWaiter(QDateTime& clock) : now(clock) {}
+    bool Wait(qint64 ms) override
+    {
+        now = now.addMSecs(ms);
+        return StopRequested();
+    }
+    bool StopRequested() override { return now >= end; }
+};
+
+// The tick's operations on the test's scheduler, with the user database of the test.
+struct TickOperations : TSchedulerOperations {
+    QString usersPath;
+    int walks = 0;
+    TickOperations(TScheduler& s, const QString& path) : TSchedulerOperations(s), usersPath(path) {}
+    void connect()
+    {
+        if (!UsersDatabase().Connected())
+            UsersDatabase().Database().connect(usersPath, testsupport::adminUser(), testsupport::adminPassword());
+    }
+    bool TryConnectUsersDatabase() override
+    {
+        connect();
+        return true;
+    }
+    void GetTodayTaskList() override
+    {
+        connect();
+        TSchedulerOperations::GetTodayTaskList();
+    }
+    void ExecuteTaskList() override
+    {
+        ++walks;
+        connect();
+        TSchedulerOperations::ExecuteTaskList();
+    }
+};
+
 class ServiceTaskTest : public EngineFixture {
 protected:
     TScheduler s;
@@ -185,7 +226,7 @@ TEST_F(ServiceTaskTest, AnErrorStopsTheRemainingBits)
         int typ;
         QStringList missing;
         QStringList calls;
-        int result;
+        int result; // 1: a direction was done, and the pair with it for the day
         QString error;
     };
     const Case cases[] = {
@@ -199,7 +240,13 @@ TEST_F(ServiceTaskTest, AnErrorStopsTheRemainingBits)
          5,
          {"SRC"},
          {"maps", "import"},
-         0,
+         1,
+         "ERROR;Nieokreślony błąd łączenia z bazą "},
+        {"ERP-2-B2B connector fails after a done import, B2B-2-B2B does not run",
+         7,
+         {"DOC"},
+         {"maps", "import"},
+         1,
          "ERROR;Nieokreślony błąd łączenia z bazą "},
         {"B2B-2-ERP connector fails first", 7, {"ERP"}, {}, 0, "ERROR;Nieokreślony błąd łączenia z bazą "},
     };
@@ -211,13 +258,47 @@ TEST_F(ServiceTaskTest, AnErrorStopsTheRemainingBits)
         walk();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:%2").arg(lastPosition).arg(c.result)});
-        EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, 0);
+        EXPECT_EQ(s.cdsActiveTasks[0].Wykonane, c.result);
         EXPECT_TRUE(serviceLog().contains(c.error)) << serviceLog().join('\n').toStdString();
-        // not done: the next walk runs it again
+        // not done: the next walk runs it again; done: neither the walk nor a rebuild does
         calls.clear();
         s.ExecuteTaskList();
-        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(calls, c.result ? QStringList() : c.calls);
+        if (c.result) {
+            walk();
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_EQ(runRows().size(), 1);
+        }
     }
+}
+
+TEST_F(ServiceTaskTest, APairDoesEachDirectionOnceADay)
+{
+    SyncRoutines().SyncDocumentImages = [this] {
+        calls << "documents";
+        throw std::runtime_error("dokumenty");
+    };
+    addTask(0, 3);
+    // the start delay, then ticks a minute apart at 10 s, 70 s and 130 s
+    auto runService = [&] {
+        ClockWaiter clock(now);
+        clock.end = now.addSecs(190);
+        TickOperations ops(s, usersPath);
+        TDurazovaSynSrv srv(clock, ops);
+        srv.ServiceExecute();
+        return ops.walks;
+    };
+    EXPECT_EQ(runService(), 3);
+    EXPECT_EQ(calls, (QStringList{"maps", "import", "documents"}));
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
+    EXPECT_EQ(serviceLog().count("ERROR;dokumenty;"), 1);
+
+    // a new start the same day reads the result row: the pair is not listed again
+    calls.clear();
+    EXPECT_EQ(runService(), 3);
+    EXPECT_TRUE(s.cdsActiveTasks.empty());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(runRows().size(), 1);
 }
 
 TEST_F(ServiceTaskTest, PriceStepErrorAfterTheLastDirectionLeavesTheTaskDone)

@@ -412,6 +412,10 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
         {4, B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL")))},
     };
     bool all = (bits & 7) != 0;
+    bool any = false;
+    // stopping at an error, the task counts as done once one direction was: a pair that is done
+    // is not run again that day, so a finished direction is never repeated for a failed later one
+    auto result = [&] { return stopOnError ? any : all; };
     done = false;
     for (const auto& [bit, mode] : directions) {
         if (!(bits & bit))
@@ -421,20 +425,19 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
             RunModel(mode, one);
         } catch (const std::exception& e) {
             all = all && one;
+            any = any || one;
             NoteInterruption(e);
             if (stopOnError) {
-                // an error after the last direction's own work (its price step) leaves the task done;
-                // a direction that did not run leaves it undone, so that it is run again
-                const bool laterBits = (bits & 7 & ~((bit << 1) - 1)) != 0;
-                done = all && !laterBits;
+                done = result();
                 throw;
             }
             LogError(e);
             continue;
         }
         all = all && one;
+        any = any || one;
     }
-    done = all;
+    done = result();
 }
 
 bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)

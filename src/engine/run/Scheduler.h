@@ -74,8 +74,9 @@ public:
 enum class TExecutePolicy {
     // the command line's model, or with "--typ N" each direction of the bits on its own
     epProgram,
-    // the type bits in order, an error stops the rest; a scheduled-task row gets its task; the
-    // databases a pair opened are committed and closed when it ends
+    // the type bits in order, an error stops the rest and the pair is done when one direction
+    // was; a scheduled-task row gets its task; the databases a pair opened are committed and
+    // closed when it ends
     epService,
 };
 
@@ -147,7 +148,8 @@ private:
     // one model: its log lines, connectors and work; done is set when the main work returned
     void RunModel(TSyncMode mode, bool& done);
     void LogModelLines(TSyncMode mode);
-    // the directions of the type bits 1, 2, 4 in this order; done when every one of them was done
+    // the directions of the type bits 1, 2, 4 in this order; done when every one of them was done,
+    // or, stopping at an error, when any one was
     void RunTypeBits(int bits, bool stopOnError, bool& done);
     void WriteResultRow(bool done);
 };

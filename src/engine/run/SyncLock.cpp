@@ -1,19 +1,13 @@
 #include "engine/run/SyncLock.h"
 
 #include "common/Clock.h"
+#include "common/GUI_TABLES.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 
 #include <QCryptographicHash>
 
 namespace {
-
-const QString kCreateTable = QStringLiteral("CREATE TABLE SYN_BLOKADA (\n"
-                                            "  KLUCZ CHAR(40) NOT NULL,\n"
-                                            "  KIERUNEK VARCHAR(20),\n"
-                                            "  BAZA VARCHAR(1000),\n"
-                                            "  CONSTRAINT PK_SYN_BLOKADA PRIMARY KEY (KLUCZ)\n"
-                                            ")");
 
 // Another run holds the row, or is making the same row or table at this moment.
 bool busy(const db::Error& e)
@@ -58,6 +52,7 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
     const QString key = QString::fromLatin1(
         QCryptographicHash::hash((direction + QLatin1Char('\n') + identity).toUtf8(), QCryptographicHash::Sha1)
             .toHex());
+    m_usersName = users.DatabaseName();
     m_att = std::make_unique<db::Attachment>();
     m_att->connect(users.Database().database(), AppSettings().AdminUser(), AppSettings().AdminPassword());
     m_tr = std::make_unique<db::Transaction>(*m_att);
@@ -97,12 +92,21 @@ bool TSyncLock::TryTake(const QString& key, const QString& direction, const QStr
         if (!tableExists(*m_att)) {
             db::Transaction tr(*m_att);
             try {
-                m_att->executeImmediate(tr, kCreateTable);
+                m_att->executeImmediate(tr, FindTableDef(QStringLiteral("SYN_BLOKADA"))->TableText());
                 tr.commit();
-            } catch (const db::Error&) {
-                // made by another run meanwhile, or being made: asked again at the next step
-                if (!tableExists(*m_att))
-                    return false;
+            } catch (const db::Error& e) {
+                if (!tableExists(*m_att)) {
+                    // being made by another run at this moment: asked again at the next step
+                    if (busy(e))
+                        return false;
+                    // no waiting would change that: a user without the right, a read-only database
+                    throw std::runtime_error(
+                        QStringLiteral("Synchronizacja %1 nie została wykonana: w bazie %2 brak tabeli blokady "
+                                       "SYN_BLOKADA, a nie można jej utworzyć (tworzy ją konsola Durazova.syn "
+                                       "uruchomiona z przełącznikiem -u)\n%3")
+                            .arg(direction, m_usersName, QString::fromUtf8(e.what()))
+                            .toStdString());
+                }
             }
         }
         {

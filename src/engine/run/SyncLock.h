@@ -26,7 +26,8 @@ public:
 
     // Takes the lock of direction ("ERP-2-B2B", ...) on the database that target has open, through
     // a new attachment to the database users has open. Raises ESyncBusy when it is still taken
-    // after WaitMs; the run has then written nothing.
+    // after WaitMs; the run has then written nothing. When the lock's table is missing and cannot
+    // be made, raises at once.
     TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users);
     ~TSyncLock(); // released
     TSyncLock(const TSyncLock&) = delete;
@@ -40,6 +41,7 @@ public:
 private:
     bool TryTake(const QString& key, const QString& direction, const QString& identity);
 
+    QString m_usersName;
     std::unique_ptr<db::Attachment> m_att;
     std::unique_ptr<db::Transaction> m_tr;
 };

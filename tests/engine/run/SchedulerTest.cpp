@@ -1,7 +1,9 @@
 #include "engine/run/Scheduler.h"
 
+#include "common/XMLConf.h"
 #include "engine/EngineFixture.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -288,6 +290,29 @@ TEST_F(SchedulerExecuteTaskTest, UnreachableDatabaseGivesAnErrorLineAndResultZer
     // the message keeps its line breaks, as CR LF: both texts, then the engine's own
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("ERROR;Nieokreślony błąd łączenia z bazą \r\nBłąd bazy ERP: \r\n")))
         << lines[2].toStdString();
+    ASSERT_EQ(runRows().size(), 1);
+    EXPECT_EQ(runRows()[0].result, 0);
+}
+
+TEST_F(SchedulerExecuteTaskTest, ARunLockTableThatCannotBeMadeEndsTheRunAtOnce)
+{
+    QList<int> pauses;
+    SetSleepFunction([&pauses](int ms) { pauses << ms; });
+    users("drop table SYN_BLOKADA");
+    // a login that may not make tables
+    TXMLConfig cfg(dir.file("settings.xml"), "CONFIG");
+    cfg.SetValue("Tarnivex\\Durazova\\AdminUser", "CLERK");
+    cfg.Save();
+    SetAppSettingsFile(dir.file("settings.xml"));
+
+    run(2);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(pauses.isEmpty());
+    const QStringList errors = logLines().filter(QRegularExpression("^ERROR;"));
+    ASSERT_EQ(errors.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("ERROR;Synchronizacja ERP-2-B2B nie została wykonana: w bazie " + usersPath +
+                                     " brak tabeli blokady SYN_BLOKADA, a nie można jej utworzyć"))
+        << errors[0].toStdString();
     ASSERT_EQ(runRows().size(), 1);
     EXPECT_EQ(runRows()[0].result, 0);
 }

@@ -2,8 +2,12 @@
 // what it lets through, how long a run waits, and that it goes with its holder.
 #include "engine/EngineFixture.h"
 
+#include "common/XMLConf.h"
 #include "engine/run/SyncLock.h"
 
+#include <QProcess>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -46,10 +50,11 @@ protected:
 
 TEST_F(SyncLockTest, OneRunPerDirectionAndDatabase)
 {
-    // the table is made by the first run that needs it
-    EXPECT_TRUE(users("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'SYN_BLOKADA'").toInt() == 0);
+    // a user database the console has not brought up to date lacks the table: the first run makes it
+    users("drop table SYN_BLOKADA");
     const auto holderUsers = otherUsers();
     auto held = std::make_unique<TSyncLock>("ERP-2-B2B", b2b, *holderUsers);
+    EXPECT_EQ(users("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'SYN_BLOKADA'").toInt(), 1);
 
     struct Case {
         const char* direction;
@@ -100,4 +105,54 @@ TEST_F(SyncLockTest, TheDatabaseIsNamedAsTheServerKnowsIt)
     EXPECT_EQ(TSyncLock::DatabaseIdentity(sameB2B.Database()), identity);
     EXPECT_NE(TSyncLock::DatabaseIdentity(other.Database()), identity);
     EXPECT_TRUE(identity.startsWith(b2bPath + "|")) << identity.toStdString();
+}
+
+TEST_F(SyncLockTest, ATableThatCannotBeMadeEndsTheRunAtOnce)
+{
+    auto setAdminUser = [this](const QString& user) {
+        TXMLConfig cfg(dir.file("settings.xml"), "CONFIG");
+        cfg.SetValue("Tarnivex\\Durazova\\AdminUser", user);
+        cfg.Save();
+        SetAppSettingsFile(dir.file("settings.xml"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> refuse, allow;
+    };
+    const Case cases[] = {
+        {"a login without the right to make tables", [&] { setAdminUser("CLERK"); },
+         [&] { setAdminUser(testsupport::adminUser()); }},
+        {"a read-only user database",
+         [this] {
+             UsersDatabase().Close();
+             QProcess gfix;
+             gfix.start("gfix", {"-mode", "read_only", "-user", testsupport::adminUser(), "-password",
+                                 testsupport::adminPassword(), usersPath});
+             ASSERT_TRUE(gfix.waitForFinished(60000));
+             ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+             UsersDatabase().Database().connect(usersPath, testsupport::adminUser(), testsupport::adminPassword());
+         },
+         [] {}},
+    };
+    users("drop table SYN_BLOKADA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.refuse();
+        try {
+            TSyncLock lock("ERP-2-B2B", b2b, UsersDatabase());
+            ADD_FAILURE() << "taken without its table";
+        } catch (const ESyncBusy& e) {
+            ADD_FAILURE() << e.what();
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.startsWith("Synchronizacja ERP-2-B2B nie została wykonana: w bazie " + usersPath +
+                                        " brak tabeli blokady SYN_BLOKADA, a nie można jej utworzyć (tworzy ją "
+                                        "konsola Durazova.syn uruchomiona z przełącznikiem -u)\n"))
+                << text.toStdString();
+        }
+        // no waiting, and nothing said about another run
+        EXPECT_TRUE(pauses.isEmpty());
+        EXPECT_TRUE(logLines().isEmpty());
+        c.allow();
+    }
 }
