@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -119,6 +120,40 @@ TEST_F(FormGUIWidgetsTest, SimpleDialogsGetTheirTwoButtonsUnderTheirOwnNames)
     }
     EXPECT_EQ(rows("select distinct FORM_NAME from SYN_FORM_MAIN_ACTION_UZYTKOWNIK order by FORM_NAME"),
               (QList<QVariantList>{{"ADDEDITTASKFORM"}, {"SERVICESETTINGS"}}));
+}
+
+TEST_F(FormGUIWidgetsTest, TheButtonBarSitsAtTheBottomEdgeItsLocationNames)
+{
+    // "Dół - do lewej krawędzi", "Dół - do prawej krawędzi" (the default)
+    for (const int location : {0, 1}) {
+        SCOPED_TRACE(location);
+        exec("delete from SYN_FORM_BTN_UZYTKOWNIK");
+        exec(QStringLiteral("INSERT INTO SYN_FORM_BTN_UZYTKOWNIK (KLUCZ, UZYTKOWNIK, MENU_BTN_POSITION) "
+                            "VALUES (1, 1, %1)")
+                 .arg(location));
+        QDialog d;
+        d.setObjectName("ServiceSettings");
+        ImageListBox* bar = CreateSimpleDialogBar(&d);
+        QWidget* panel = bar->parentWidget();
+        ASSERT_NE(panel, &d);
+        EXPECT_EQ(panel->objectName(), "pnFormBTN");
+        auto* layout = new QVBoxLayout(&d);
+        layout->addStretch();
+        layout->addWidget(panel);
+        d.resize(640, 300);
+        d.show();
+        // the bar keeps to its edge of the panel along the dialog's bottom, also when it widens
+        for (const int width : {640, 820}) {
+            d.resize(width, 300);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(panel->geometry().bottom(), d.rect().bottom() - layout->contentsMargins().bottom());
+            EXPECT_LT(bar->width(), panel->width() / 2);
+            if (location == 0)
+                EXPECT_EQ(bar->geometry().left(), 0);
+            else
+                EXPECT_EQ(bar->geometry().right(), panel->width() - 1);
+        }
+    }
 }
 
 TEST_F(FormGUIWidgetsTest, AClickRunsTheActionOfItsRowOrTellsWhatTheFormLacks)

@@ -95,6 +95,18 @@ TEST_F(KomunikatyTest, KindsShowTheirPictureAndButtonSetsTheirButtons)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the hourglass is gone
 }
 
+TEST_F(KomunikatyTest, TheWindowAsksForACloseBoxOnly)
+{
+    TKomunikat_form f;
+    const Qt::WindowFlags flags = f.windowFlags();
+    // without the customize hint the window system picks its own boxes
+    for (const Qt::WindowType wanted :
+         {Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowCloseButtonHint, Qt::WindowStaysOnTopHint})
+        EXPECT_TRUE(flags.testFlag(wanted)) << wanted;
+    for (const Qt::WindowType unwanted : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        EXPECT_FALSE(flags.testFlag(unwanted)) << unwanted;
+}
+
 TEST_F(KomunikatyTest, ButtonsKeysAndTheCloseBoxGiveTheirResults)
 {
     struct Case {

@@ -315,6 +315,115 @@ TEST_F(MenuMainFormTest, ARightPressOnTheMenuOpensItsPopup)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(MenuMainFormTest, TheSectionsPopupLeadsToTheWindowsNoButtonOpens)
+{
+    QStringList opened; // modal dialogs by class and caption; each is left open, so it is rejected
+    SetModalScript(
+        [&opened](QDialog& d) { opened << QString::fromLatin1(d.metaObject()->className()) + " " + d.windowTitle(); });
+    const auto captions = [](const TPopupWindow* Popup) {
+        QStringList out;
+        for (int i = 0; i < Popup->List->ItemCount(); ++i)
+            out << Popup->List->Item(i)->Caption().replace(QLatin1Char('\n'), QString()).trimmed();
+        return out;
+    };
+    const auto choose = [&captions](TPopupWindow* Popup, const QString& Caption) {
+        const int i = int(captions(Popup).indexOf(Caption));
+        if (i < 0)
+            return false;
+        Popup->List->SetItemIndex(i);
+        Popup->GetAndExecuteAction();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    };
+    const QStringList sectionsPopup = {"Przyciski",
+                                       "Schematy GUI",
+                                       "Sekcje GUI",
+                                       "Skróty klawiszowe",
+                                       "Jednostki miar i stawki VAT",
+                                       "Konfiguracja / ustawienia GUI",
+                                       "Zapisz bieżące ustawienia GUI",
+                                       "Przywróć domyślne ustawienia GUI",
+                                       "O programie"};
+
+    // a new installation's first start ("-u"), and a later one with "-u" again
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto form = Start();
+        int index = -1;
+        ImageListBox* tools = boxOf(11, index);
+        ASSERT_NE(tools, nullptr);
+        const auto popup = [&] {
+            HidePopupMenu();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
+            QCoreApplication::processEvents();
+            return frmPopupMain;
+        };
+        TfrmPopupMain* main = popup();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetParentControlName(), "APPTAB__BAZA_");
+        EXPECT_EQ(captions(main), sectionsPopup);
+
+        opened.clear();
+        dialogs.calls.clear();
+        ASSERT_TRUE(choose(main, "Jednostki miar i stawki VAT"));
+        EXPECT_EQ(opened.value(0), "TfrmJM Jednostki miar");
+        // this test program carries no version block: the About command shows the reader's error
+        ASSERT_TRUE(choose(popup(), "O programie"));
+        ASSERT_FALSE(dialogs.calls.isEmpty());
+        EXPECT_TRUE(dialogs.calls.last().Text.contains(QStringLiteral("Niedostępna informacja o wersji.")));
+
+        const struct {
+            const char* entry;
+            const char* dialog;
+        } schemas[] = {
+            {"Zapisz bieżące GUI jako schemat", "TGUIModelForm GUI - ZAPIS SCHEMATU"},
+            {"Import ustawień GUI ze schematu", "TGUIModelForm GUI - IMPORT SCHEMATU"},
+            {"Usuń schemat ustawień GUI", "TGUIModelForm GUI - USUNIĘCIE SCHEMATU"},
+        };
+        for (const auto& c : schemas) {
+            SCOPED_TRACE(c.entry);
+            opened.clear();
+            main = popup();
+            ASSERT_NE(main, nullptr);
+            // the entry with children keeps the popup open beside its child
+            ASSERT_TRUE(choose(main, "Schematy GUI"));
+            EXPECT_EQ(frmPopupMain, main);
+            ASSERT_NE(frmExtendedPopup, nullptr);
+            EXPECT_EQ(captions(frmExtendedPopup),
+                      QStringList({"Zapisz bieżące GUI jako schemat", "Import ustawień GUI ze schematu",
+                                   "Usuń schemat ustawień GUI"}));
+            ASSERT_TRUE(choose(frmExtendedPopup, QString::fromUtf8(c.entry)));
+            EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.dialog)});
+            EXPECT_EQ(frmPopupMain, nullptr);
+            EXPECT_EQ(frmExtendedPopup, nullptr);
+        }
+        HidePopupMenu();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form.reset();
+        acForm.reset();
+        AppSettings().SetIsLogged(false);
+    }
+}
+
+TEST_F(MenuMainFormTest, TheSectionsDialogOpensAtTheMouseAndFiftyBelowThePagersTopOnTheScreen)
+{
+    auto form = Start();
+    ASSERT_TRUE(ATabPager);
+    form->move(150, 180);
+    QCoreApplication::processEvents();
+    QCursor::setPos(260, 10);
+    QStringList opened;
+    QPoint at;
+    SetModalScript([&](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        at = d.pos();
+    });
+    EXPECT_TRUE(form->RunNamedAction("ADD_SECTION"));
+    EXPECT_EQ(opened, QStringList{"TAddGUISectionForm"});
+    EXPECT_EQ(at, QPoint(260, ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50));
+}
+
 TEST_F(MenuMainFormTest, TheBackgroundPictureFollowsTheMenuPanel)
 {
     auto form = Start();

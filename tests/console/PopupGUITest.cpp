@@ -88,14 +88,14 @@ protected:
 TEST_F(PopupGUITest, NewUserGetsTheSchemaRowsAndTheSchedulePopupInOrder)
 {
     auto f = form("MainForm", FMainFormPopup());
-    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = 'MAINFORM'"), 49);
-    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_SCHEMAT"), 56);
+    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = 'MAINFORM'"), 55);
+    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_SCHEMAT"), 62);
     EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_USER"), 0);
 
     EXPECT_EQ(captions(f.get(), "ShedulerList"),
               QStringList({"Dodaj nowe zadanie ", "Edytuj zadanie ", "Usuń zadanie "}));
     // every schema row copied for the user, shown
-    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_USER where UZYTKOWNIK = 1 and ITEM_USER = 1"), 56);
+    EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_USER where UZYTKOWNIK = 1 and ITEM_USER = 1"), 62);
     EXPECT_EQ(captions(f.get(), "APP_SYS_TRY"), QStringList({"Przejdź do okna DURAZOVA.SYN", "Przejdź do harmonogramu",
                                                              "Zakończ działanie DURAZOVA.SYN"}));
     // the user's own section has no rows
@@ -241,7 +241,7 @@ TEST_F(PopupGUITest, FailingRewriteKeepsEveryUsersRows)
         auto h = form("MainForm", FMainFormPopup());
         EXPECT_EQ(captions(h.get(), "SHEDULERLIST").size(), 3);
         EXPECT_EQ(count(QStringLiteral("select count(*) from SYN_POPUP_ACTION_USER where UZYTKOWNIK = %1").arg(user)),
-                  56);
+                  62);
     }
     EXPECT_EQ(shown(1, "MAINFORM", "SHEDULERLIST"), QStringList({"1=1", "2=0", "3=1"}));
 }

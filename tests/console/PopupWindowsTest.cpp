@@ -171,8 +171,9 @@ TEST_F(PopupWindowsTest, ChildOpensBesideTheMainPopupAtTheChosenRowOrInItsPlace)
         ShowPopupMenu(form.get(), "APPTAB__BAZA_");
         ASSERT_NE(frmPopupMain, nullptr);
         TfrmPopupMain* main = frmPopupMain;
-        ASSERT_EQ(captions(main->List).value(1), "Sekcje GUI");
-        main->List->SetItemIndex(1);
+        const int row = int(captions(main->List).indexOf("Sekcje GUI"));
+        ASSERT_GT(row, 0);
+        main->List->SetItemIndex(row);
         key(main->List, Qt::Key_Return);
         flushDeletes();
         // a button with children leaves the main popup
@@ -187,7 +188,7 @@ TEST_F(PopupWindowsTest, ChildOpensBesideTheMainPopupAtTheChosenRowOrInItsPlace)
             EXPECT_FALSE(main->DeactivateHandler);
             EXPECT_EQ(frmExtendedPopup->pos(),
                       QPoint(main->x() + main->width() + 10,
-                             main->y() + main->List->ItemVerticalSpacing() + main->List->ItemHeight()));
+                             main->y() + row * (main->List->ItemVerticalSpacing() + main->List->ItemHeight())));
         }
         // a childless child button closes both before its action
         frmExtendedPopup->List->SetItemIndex(1);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,6 +121,17 @@ TEST_F(ServiceSettingsTest, WhoMayOpenItAndWhatItOffers)
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Procedura ServiceSettingsInit nie była wykonana !");
     }
+}
+
+TEST_F(ServiceSettingsTest, OpensLowInTheMainWindowsLeftThoughTheMainWindowDoesNotOwnIt)
+{
+    QMainWindow main;
+    main.setGeometry(120, 100, 700, 560);
+    main.show();
+    auto d = open({});
+    EXPECT_EQ(d->parentWidget(), nullptr);
+    EXPECT_EQ(d->frameGeometry().left(), main.frameGeometry().left() + 10);
+    EXPECT_EQ(d->frameGeometry().bottom(), main.frameGeometry().bottom() - 30);
 }
 
 TEST_F(ServiceSettingsTest, FieldsShowTheSettingsInTheirUnits)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMainWindow>
 #include <QTableWidget>
 #include <QTest>
 #include <QtEndian>
@@ -271,6 +272,20 @@ TEST_F(VerInfoResTest, AboutWindowListsTheKeysThatHaveValues)
     EXPECT_EQ(Rows(form), expected);
     QTest::keyClick(form.lvVersionInfo, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(VerInfoResTest, AboutWindowSitsLowInTheMainWindowsLeftWithOrWithoutAnOwner)
+{
+    QMainWindow main;
+    main.setGeometry(140, 160, 640, 480);
+    main.show();
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        TExe_info_form form(program(BuildVersionBlock(Sample())), owned ? &main : nullptr);
+        form.show();
+        EXPECT_EQ(form.frameGeometry().left(), main.frameGeometry().left() + 10);
+        EXPECT_EQ(form.frameGeometry().bottom(), main.frameGeometry().bottom() - 30);
+    }
 }
 
 TEST_F(VerInfoResTest, TheConsolesOwnBlock)

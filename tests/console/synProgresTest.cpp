@@ -55,13 +55,13 @@ protected:
     }
 };
 
-TEST_F(synProgresTest, CreatedFoldedWithItsCaptionOnTopAndTickingEveryTenSeconds)
+TEST_F(synProgresTest, CreatedWithItsCaptionOnTopAndTickingEveryTenSeconds)
 {
     TsynProgressForm f;
     EXPECT_EQ(f.windowTitle(), "STATUS PROCESU SYNCHRONIZACJI");
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f.isWindow());
-    EXPECT_EQ(f.size(), QSize(500, 61));
+    EXPECT_EQ(f.size(), QSize(500, 100));
     EXPECT_EQ(f.minimumSize(), QSize(300, 61));
     EXPECT_EQ(f.sbProcesProgress->text(), "Szczegóły");
     EXPECT_EQ(f.sbBreak->text(), "Przerwij");
@@ -210,13 +210,16 @@ TEST_F(synProgresTest, DetailsToggleTheClientHeightAndTheCaption)
         EXPECT_EQ(f.size(), QSize(420, c.after));
         EXPECT_EQ(f.sbProcesProgress->text(), c.caption);
     }
-    // two clicks from the start: back where it was
+    // from the start: the first click folds the window, the second unfolds it
     TsynProgressForm f;
     f.show();
-    f.sbProcesProgress->click();
+    ASSERT_EQ(f.size(), QSize(500, 100));
     f.sbProcesProgress->click();
     EXPECT_EQ(f.size(), QSize(500, 61));
     EXPECT_EQ(f.sbProcesProgress->text(), "Szczegóły");
+    f.sbProcesProgress->click();
+    EXPECT_EQ(f.size(), QSize(500, 200));
+    EXPECT_EQ(f.sbProcesProgress->text(), "Ukryj");
 }
 
 TEST_F(synProgresTest, BreakEndsEveryRunOfTheSynchronisationProgram)

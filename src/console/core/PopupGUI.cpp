@@ -123,6 +123,19 @@ std::span<const TPopupRecord> FMainFormPopup()
          "Przywróć domyślne przyciski menu", "", 5, 7, 0, 1, 1, 345},
         {"MAINFORM", "APP_SYS_TRY", "APP_CLOSE", "Zakończ działanie DURAZOVA.SYN", "Zamknięcie programu DURAZOVA.SYN ",
          "", 5, 5, 0, 0, 1, 0},
+        // no menu button leads to these windows, and "-u" keeps only the built-in buttons: the
+        // sections' popup does, in the places its rows above leave free
+        {"MAINFORM", "APPTAB__BAZA_", "POPUP_GUI_SCHEMAT", "Schematy GUI", "Schematy GUI", "", 2, 2, 1, 0, 1, 240},
+        {"MAINFORM", "POPUP_GUI_SCHEMAT", "POPUP_SAVE_GUI_SCHEMAT", "Zapisz bieżące GUI jako schemat",
+         "Zapisz bieżące GUI jako schemat", "", 1, 1, 0, 1, 1, 230},
+        {"MAINFORM", "POPUP_GUI_SCHEMAT", "POPUP_IMPORT_GUI_SCHEMAT", "Import ustawień GUI ze schematu",
+         "Import ustawień GUI ze schematu", "", 2, 2, 0, 1, 1, 311},
+        {"MAINFORM", "POPUP_GUI_SCHEMAT", "POPUP_DELETE_GUI_SCHEMAT", "Usuń schemat ustawień GUI",
+         "Usuń schemat ustawień GUI", "", 3, 3, 0, 1, 1, 298},
+        {"MAINFORM", "APPTAB__BAZA_", "acJM", "Jednostki miar i stawki VAT",
+         "Mapowanie jednostek miar i stawek VAT portalu B2B na jednostki i stawki ERP", "", 5, 5, 0, 0, 1, 390},
+        {"MAINFORM", "APPTAB__BAZA_", "acHelpAbout", "O programie", "Informacje o wersji programu", "", 9, 9, 0, 0, 1,
+         0},
     };
     return Rows;
 }

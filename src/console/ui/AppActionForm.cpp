@@ -287,7 +287,7 @@ void TAcForm::createActions()
         [](QObject*) {
             THourglass done(false);
             if (ATabPager)
-                LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->y() + 50);
+                LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
         });
     AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"), [](QObject*) {
         THourglass done(false);

@@ -181,9 +181,28 @@ void dock(QWidget* W, TDock Where)
     if (!parent || Where == TDock::None)
         return;
     if (inLayout(W)) {
-        if (Where == TDock::Fill) {
+        QLayout* layout = parent->layout();
+        switch (Where) {
+        case TDock::Fill:
             W->setMinimumSize(0, 0);
             W->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            layout->setAlignment(W, {});
+            break;
+        // the layout keeps a narrower widget at that edge, also when the parent is resized
+        case TDock::Left:
+            layout->setAlignment(W, Qt::AlignLeft);
+            break;
+        case TDock::Right:
+            layout->setAlignment(W, Qt::AlignRight);
+            break;
+        case TDock::Top:
+            layout->setAlignment(W, Qt::AlignTop);
+            break;
+        case TDock::Bottom:
+            layout->setAlignment(W, Qt::AlignBottom);
+            break;
+        case TDock::None:
+            break;
         }
         return;
     }

@@ -131,7 +131,7 @@ TDataSyncLogForm::TDataSyncLogForm(QWidget* Owner) : QDialog(Owner)
     layout->setSpacing(0);
     layout->addWidget(FormGUI);
     layout->addWidget(PageControl, 1);
-    layout->addWidget(FormBTN);
+    layout->addWidget(bars.ButtonPanel);
 
     // the memo's right click opens the viewer's popup
     PopupActionList = new QObject(this);

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -422,17 +424,32 @@ TActionList* FormActionList(QWidget* Form)
     return list;
 }
 
+ImageListBox* CreateButtonBar(QWidget* Form)
+{
+    auto* panel = new QFrame(Form);
+    panel->setObjectName(QStringLiteral("pnFormBTN"));
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ImageListBox(panel);
+    bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
+    bar->SetRows(1);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(bar);
+    return bar;
+}
+
 TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> FormPushButton, QWidget* PageControlGUI)
 {
     TFormBars bars;
     bars.MenuBar = new ImageListBox(Form);
     bars.MenuBar->setObjectName(QStringLiteral("ImageListBoxFormGUI"));
-    bars.ButtonBar = new ImageListBox(Form);
-    bars.ButtonBar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
-    for (ImageListBox* box : {bars.MenuBar, bars.ButtonBar}) {
-        box->SetRows(1);
-        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    bars.MenuBar->SetRows(1);
+    bars.MenuBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bars.ButtonBar = CreateButtonBar(Form);
+    bars.ButtonPanel = bars.ButtonBar->parentWidget();
     FormActionList(Form);
     LoadGUIForm(Form, PageControlGUI, bars.MenuBar, bars.ButtonBar, nullptr, FormLocalActionTable(Form)->Table,
                 FormPushButton);

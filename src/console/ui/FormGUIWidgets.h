@@ -94,7 +94,12 @@ public:
 struct TFormBars {
     ImageListBox* MenuBar = nullptr;   // rows of ITEM_TYPE 0
     ImageListBox* ButtonBar = nullptr; // rows of ITEM_TYPE 1
+    QWidget* ButtonPanel = nullptr;    // the button bar's panel, which the form's layout takes
 };
+// An empty bottom bar of the form inside its panel "pnFormBTN" (the bar's parent, which the
+// form's layout takes): the painting docks the bar within the panel by the user's button
+// location, as it does only for a bar on a panel.
+ImageListBox* CreateButtonBar(QWidget* Form);
 TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> FormPushButton,
                          QWidget* PageControlGUI = nullptr);
 // The table and action list made for the form (existing ones are kept).

@@ -123,7 +123,9 @@ public:
 
 TKomunikat_form::TKomunikat_form(QWidget* parent)
     : QDialog(parent,
-              Qt::Dialog | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+              // without the customize hint the window system adds its minimise and maximise boxes
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Komunikat_form"));
     setWindowTitle(kTitle);

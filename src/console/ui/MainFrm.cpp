@@ -1,5 +1,7 @@
 #include "console/ui/MainFrm.h"
 
+#include "console/ui/MiscToolsGui.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHeaderView>
@@ -62,10 +64,8 @@ TExe_info_form::TExe_info_form(const QString& FileName, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
 
-    if (parent) {
-        const QRect main = parent->window()->frameGeometry();
-        move(main.left() + 10, main.bottom() - 30 - height());
-    }
+    // made without an owner: its place is the main window's all the same
+    PlaceAtMainWindowBottom(this, parent ? parent->window() : ApplicationMainWindow());
 }
 
 void TExe_info_form::showEvent(QShowEvent* Event)

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -75,6 +77,27 @@ QString SelectDir()
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
+}
+
+QWidget* ApplicationMainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main)
+{
+    if (!Window || !Main)
+        return;
+    // the size the layout gives it when it shows
+    if (QLayout* layout = Window->layout())
+        layout->activate();
+    const QRect main = Main->frameGeometry();
+    const int frame =
+        Window->isVisible() ? Window->frameGeometry().height() - Window->height() : main.height() - Main->height();
+    Window->move(main.left() + 10, main.top() + main.height() - 30 - (Window->height() + frame));
 }
 
 QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft)

@@ -21,6 +21,11 @@ int GetTaskBarWindowsHeight();
 // Where a window asked for at TopLeft stays whole on the screen holding that point (its
 // available part); a window larger than the screen keeps its top left corner on it.
 QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft);
+// The application's main window (its top-level QMainWindow), or nullptr.
+QWidget* ApplicationMainWindow();
+// Window placed 10 pixels right of Main's left edge with its bottom 30 pixels above Main's
+// bottom, frames included; a window not shown yet is counted with a frame like Main's.
+void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main);
 // The left mouse button is down at this moment.
 bool MouseLeftButtonPressed();
 // A folder picked by the user; empty when cancelled.

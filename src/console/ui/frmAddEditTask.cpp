@@ -164,7 +164,7 @@ TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(when);
     layout->addWidget(cycle);
     layout->addWidget(model);
-    layout->addWidget(FormBTN);
+    layout->addWidget(FormBTN->parentWidget()); // the bar's panel
 
     connect(cbCycle, &QComboBox::currentIndexChanged, this, &TAddEditTaskForm::cbCycleChange);
     connect(txtRepeat, &QSpinBox::valueChanged, this, &TAddEditTaskForm::txtRepeatChange);

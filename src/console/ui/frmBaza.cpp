@@ -146,7 +146,7 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
     body->addWidget(lbCaption);
     body->addWidget(pcPages, 1);
     layout->addLayout(body, 1);
-    layout->addWidget(bars.ButtonBar);
+    layout->addWidget(bars.ButtonPanel);
 
     connect(ac_FORM_POST, &QAction::triggered, this, &TfrmBaza::ac_FORM_POSTExecute);
     connect(ac_FORM_CANCEL, &QAction::triggered, this, &QWidget::close);

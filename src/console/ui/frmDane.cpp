@@ -187,7 +187,7 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     body->addWidget(lbCaption);
     body->addWidget(pcPages, 1);
     layout->addLayout(body, 1);
-    layout->addWidget(bars.ButtonBar);
+    layout->addWidget(bars.ButtonPanel);
 
     connect(AC_FORM_POST, &QAction::triggered, this, &TfrmDane::AC_FORM_POSTExecute);
     connect(AC_FORM_CANCEL, &QAction::triggered, this, &QWidget::close);

@@ -98,7 +98,7 @@ TfrmJM::TfrmJM(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBGrid1);
-    layout->addWidget(bar);
+    layout->addWidget(bar->parentWidget()); // the bar's panel
 }
 
 TfrmJM::~TfrmJM()

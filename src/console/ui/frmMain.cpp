@@ -524,6 +524,9 @@ void TMainForm::CreateActions()
               });
     AddAction(PopupActionList, QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"), QStringLiteral("POPUP_IMPORT_GUI_SCHEMAT"),
               QString(), [] { RunMenuCommand("acImportGUISettingsAsModel", nullptr); });
+    // the windows no menu button opens: the sections' popup runs the menu's own commands
+    for (const char* name : {"acJM", "acHelpAbout"})
+        AddAction(PopupActionList, QString::fromLatin1(name), QString::fromLatin1(name), QString(), menuCommand(name));
     AddAction(PopupActionList, QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"),
               QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"), QString(),
               menuCommand("acAddButtonFromExpToPriv", hideExpandMenus));

@@ -154,13 +154,11 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     layout->addWidget(numbersGroup);
     layout->addWidget(operationGroup);
     layout->addStretch();
-    layout->addWidget(FormBTN);
+    layout->addWidget(FormBTN->parentWidget()); // the bar's panel
     resize(620, 330);
 
-    if (parent) {
-        const QRect main = parent->window()->frameGeometry();
-        move(main.left() + 10, main.bottom() - 30 - frameGeometry().height());
-    }
+    // owned by the application: its place is the main window's all the same
+    PlaceAtMainWindowBottom(this, parent ? parent->window() : ApplicationMainWindow());
 
     TSettings& s = AppSettings();
     edServiceLogFolder->setText(s.GetServiceLogFolder());

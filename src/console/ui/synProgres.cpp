@@ -18,9 +18,11 @@
 
 namespace {
 
-// client heights of the window folded and unfolded
+// client heights of the window folded and unfolded, and as it opens: between the two, so that
+// "Szczegóły" first folds it
 constexpr int kFolded = 61;
 constexpr int kUnfolded = 200;
+constexpr int kOpening = 100;
 
 std::function<bool(const QString&)>& killTask()
 {
@@ -99,8 +101,9 @@ TsynProgressForm::TsynProgressForm(QWidget* Owner)
     connect(Timer1, &QTimer::timeout, this, &TsynProgressForm::Timer1Timer);
     Timer1->start();
 
+    // the least height is the folded one, else "Szczegóły" could not fold it
     setMinimumSize(300, kFolded);
-    resize(500, kFolded);
+    resize(500, kOpening);
 }
 
 void TsynProgressForm::showEvent(QShowEvent* Event)

@@ -21,10 +21,7 @@ void LoadGUI_SimpleDialog(QWidget* Form, ImageListBox* ImageListBoxButtonGUI, TL
 
 ImageListBox* CreateSimpleDialogBar(QWidget* Form)
 {
-    auto* bar = new ImageListBox(Form);
-    bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
-    bar->SetRows(1);
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ImageListBox* bar = CreateButtonBar(Form);
     FormActionList(Form);
     LoadGUI_SimpleDialog(Form, bar, FormLocalActionTable(Form)->Table);
     return bar;

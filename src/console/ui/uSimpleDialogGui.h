@@ -9,6 +9,7 @@ class QWidget;
 
 void LoadGUI_SimpleDialog(QWidget* Form, ImageListBox* ImageListBoxButtonGUI, TLocalTable& LocalActionTable);
 
-// The dialog's bottom bar made (a child of the form), with the form's "localActionTable" and
-// "acFormAction" (its own actions), and loaded. The form places it in its layout.
+// The dialog's bottom bar made in its panel (CreateButtonBar), with the form's
+// "localActionTable" and "acFormAction" (its own actions), and loaded. The form places the
+// panel, the bar's parent, in its layout.
 ImageListBox* CreateSimpleDialogBar(QWidget* Form);
