@@ -6,6 +6,17 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 
+# The console is a windowed program: without a display Qt aborts it, so nothing is prepared.
+if [ "${1:-}" = "--console" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  case "${QT_QPA_PLATFORM:-}" in
+    "" | xcb* | wayland*)
+      echo "Durazova.syn needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+      echo "Run ./run.sh --console in a desktop session, over ssh -X, or under xvfb-run; nothing was changed." >&2
+      exit 1
+      ;;
+  esac
+fi
+
 install_packages
 build_project
 ensure_server
@@ -40,8 +51,9 @@ if [ "${1:-}" = "--service" ]; then
 fi
 
 if [ "${1:-}" = "--console" ]; then
-  # a user database without the suite's user table gets one user; its password shows only now
-  "$BIN/syn-local-run" console-user "$SETTINGS"
+  # a user database without the suite's user table gets one user; its login and password are
+  # shown now and kept in a file of data/ that only its owner (root: data/ is the server's) reads
+  as_root "$BIN/syn-local-run" console-user "$SETTINGS" "$DATA/console-login.txt"
   # and the suite's picture store, with pictures of the built-in menu buttons and the login
   "$BIN/syn-local-run" console-images "$SETTINGS" "$ROOT"
   # the first start fills the standard menu ("-u"); later ones keep what the users changed

@@ -11,6 +11,7 @@ FB_SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 PACKAGES=(
   cmake g++ make
   qt6-base-dev
+  qt6-translations-l10n
   libgtest-dev libgmock-dev
   firebird-dev libfbclient2
   firebird3.0-server-core firebird3.0-server firebird3.0-utils

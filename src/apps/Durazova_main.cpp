@@ -3,7 +3,9 @@
 #include "console/core/LogicEngine.h"
 #include "console/ui/AppActionForm.h"
 #include "console/ui/Komunikaty.h"
+#include "console/ui/QtTranslation.h"
 #include "console/ui/frmMain.h"
+#include "platform/CommandLineValues.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -12,6 +14,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // read once; then the password no longer shows in ps or /proc/<pid>/cmdline
+    const QStringList arguments = QApplication::arguments().mid(1);
+    platform::HideSwitchValues(argc, argv, "-p");
+    InstallQtTranslation();
     InstallEndSessionRequests();
     platform::TSingleInstance instance(QStringLiteral("DURAZOVA.SYN"));
     if (!instance.Start())
@@ -24,7 +30,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     TDM dm;
-    TMainForm mainForm(QApplication::arguments().mid(1));
+    TMainForm mainForm(arguments);
     if (mainForm.Terminated())
         return 0;
     TAcForm acForm;

@@ -4,8 +4,10 @@
 //                                       that the preparation made beside the user database
 //   point-b2b SETTINGS_XML HOST USER PASSWORD
 //                                       points B2B-2-ERP at a B2B service for the coming run
-//   console-user SETTINGS_XML           a user database without UZYTKOWNICY gets the table and
+//   console-user SETTINGS_XML LOGIN_FILE
+//                                       a user database without UZYTKOWNICY gets the table and
 //                                       one user of a random password; prints login and password
+//                                       and writes them to LOGIN_FILE, readable by its owner only
 //   console-images SETTINGS_XML CHECKOUT_FOLDER
 //                                       a user database without the suite's picture store gets it
 //                                       with pictures of the built-in menu buttons and the login
@@ -24,8 +26,14 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,8 +110,36 @@ int PointB2B(const QString& host, const QString& user, const QString& password)
     return 0;
 }
 
+// Owner-only from its creation on: never a moment in which others may read the password.
+void WriteOwnerOnly(const QString& path, const QByteArray& text)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto fail = [&name](int error) {
+        ::unlink(name.constData());
+        throw std::runtime_error("cannot write " + name.toStdString() + ": " + std::strerror(error));
+    };
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    // a file left by an earlier installation keeps its mode on O_CREAT
+    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    for (qsizetype at = 0; error == 0 && at < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + at, static_cast<size_t>(text.size() - at));
+        if (n < 0)
+            error = errno;
+        else
+            at += n;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        fail(error);
+}
+
 // The console's first user of the local default; an existing table is someone's users: left alone.
-int ConsoleUser()
+// The login file is written before the database changes: a user whose password got lost cannot
+// come about.
+int ConsoleUser(const QString& loginFile)
 {
     TSettings& s = AppSettings();
     db::Attachment att;
@@ -114,23 +150,32 @@ int ConsoleUser()
         tr.rollback();
         return 0;
     }
-    att.executeImmediate(tr, QStringLiteral("CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
-                                            "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)"));
-    tr.commit();
-
     // letters and digits that cannot be mistaken for each other when read off the screen
     const QString alphabet = QStringLiteral("abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     QString password;
     for (int i = 0; i < 12; ++i)
         password += alphabet[QRandomGenerator::system()->bounded(static_cast<int>(alphabet.size()))];
     const QString login = QStringLiteral("admin");
-    tr.start();
-    db::Query q(tr, QStringLiteral("INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, :LOGIN, :PASS)"));
-    q.setParam(QStringLiteral("LOGIN"), login);
-    q.setParam(QStringLiteral("PASS"), MD5EncryptString(password));
-    q.execute();
-    tr.commit();
-    say(QStringLiteral("Console user created (shown only this once): login %1, password %2").arg(login, password));
+    WriteOwnerOnly(loginFile, QStringLiteral("Durazova.syn user of this installation\nlogin: %1\npassword: %2\n")
+                                  .arg(login, password)
+                                  .toUtf8());
+    try {
+        att.executeImmediate(tr, QStringLiteral("CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
+                                                "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)"));
+        tr.commit();
+        tr.start();
+        db::Query q(tr,
+                    QStringLiteral("INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, :LOGIN, :PASS)"));
+        q.setParam(QStringLiteral("LOGIN"), login);
+        q.setParam(QStringLiteral("PASS"), MD5EncryptString(password));
+        q.execute();
+        tr.commit();
+    } catch (...) {
+        QFile::remove(loginFile);
+        throw;
+    }
+    say(QStringLiteral("Console user created: login %1, password %2").arg(login, password));
+    say(QStringLiteral("The login and password are also in %1 (readable by its owner only).").arg(loginFile));
     return 0;
 }
 
@@ -298,7 +343,7 @@ int main(int argc, char* argv[])
     const bool known = (command == QLatin1String("rows") && args.size() == 4) ||
                        (command == QLatin1String("sample-erp") && args.size() == 3) ||
                        (command == QLatin1String("point-b2b") && args.size() == 6) ||
-                       (command == QLatin1String("console-user") && args.size() == 3) ||
+                       (command == QLatin1String("console-user") && args.size() == 4) ||
                        (command == QLatin1String("console-menu") && args.size() == 3) ||
                        (command == QLatin1String("console-images") && args.size() == 4);
     if (!known) {
@@ -306,7 +351,7 @@ int main(int argc, char* argv[])
                      "usage: %s rows SETTINGS_XML erp|b2b|dest\n"
                      "       %s sample-erp SETTINGS_XML\n"
                      "       %s point-b2b SETTINGS_XML HOST USER PASSWORD\n"
-                     "       %s console-user SETTINGS_XML\n"
+                     "       %s console-user SETTINGS_XML LOGIN_FILE\n"
                      "       %s console-menu SETTINGS_XML\n"
                      "       %s console-images SETTINGS_XML CHECKOUT_FOLDER\n",
                      argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
@@ -324,7 +369,7 @@ int main(int argc, char* argv[])
         if (command == QLatin1String("sample-erp"))
             return SampleErp();
         if (command == QLatin1String("console-user"))
-            return ConsoleUser();
+            return ConsoleUser(QFileInfo(args[3]).absoluteFilePath());
         if (command == QLatin1String("console-menu"))
             return ConsoleMenu();
         if (command == QLatin1String("console-images"))

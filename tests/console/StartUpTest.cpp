@@ -1,10 +1,12 @@
 #include "LoginFixture.h"
+#include "common/GUI_TABLES.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/frmCheckInitSettings.h"
 #include "console/ui/frmLogin.h"
 #include "console/ui/frmMain.h"
 #include "console/ui/frmSplashScreen.h"
+#include "db/Firebird.h"
 #include "platform/SingleInstance.h"
 #include "support/Files.h"
 
@@ -23,6 +25,20 @@ protected:
     {
         LoginTest::SetUp();
         SetStartUpSleep([](int) {});
+    }
+    // the tables a start with "-u" makes, and then Drop removed again
+    void MakeInterfaceTables(const QStringList& Drop = {})
+    {
+        db::Attachment att;
+        att.connect(server.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
+                    testsupport::adminPassword());
+        UpdateUsersDatabase(att);
+        for (const QString& table : Drop) {
+            db::Transaction tr(att);
+            tr.start();
+            att.executeImmediate(tr, QStringLiteral("DROP TABLE ") + table);
+            tr.commit();
+        }
     }
     void TearDown() override
     {
@@ -157,6 +173,7 @@ TEST_F(LoginFormTest, CommandLineLoginNeedsNoDialog)
 
 TEST_F(LoginFormTest, StartUpPaths)
 {
+    MakeInterfaceTables();
     const QByteArray before = testsupport::readFile(dir.file("settings.xml"));
     struct Case {
         QStringList args;
@@ -211,6 +228,7 @@ TEST_F(LoginFormTest, UnreachableDatabaseAndCancelledDialogEndTheProgramWithSett
 
 TEST_F(LoginFormTest, ShowRequestAfterASilentStartGoesThroughTheLogin)
 {
+    MakeInterfaceTables();
     SetAppSettingsFile(dir.file("settings.xml"));
     AppSettings().SetStarApplication(true);
     SetModalScript([](QDialog&) {}); // login dialog left open: rejected
@@ -227,6 +245,91 @@ TEST_F(LoginFormTest, ShowRequestAfterASilentStartGoesThroughTheLogin)
     form.ShowRequest();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(AppSettings().IsLogged());
+}
+
+TEST_F(LoginFormTest, MissingInterfaceTablesAreNamed)
+{
+    const QStringList all = {"SYN_GUI_UZYTKOWNIK",
+                             "SYN_GUI_SCHEMAT",
+                             "SYN_GUI_IMAGE",
+                             "SYN_GUI_MENU",
+                             "SYN_GUI_MENU_SCHEMAT",
+                             "SYN_GUI_HOT_KEY",
+                             "SYN_POPUP_ACTION_SCHEMAT",
+                             "SYN_POPUP_ACTION_USER",
+                             "SYN_POPUP_GUI",
+                             "SYN_FORM_MAIN_ACTION",
+                             "SYN_FORM_MAIN_ACTION_UZYTKOWNIK",
+                             "SYN_FORM_GUI_UZYTKOWNIK",
+                             "SYN_FORM_BTN_UZYTKOWNIK",
+                             "SYN_VIEWER_GUI_UZYTKOWNIK"};
+    dm->ConnectIBDBDurazovaA();
+    EXPECT_EQ(dm->MissingInterfaceTables(), all); // an installation that never ran "-u"
+    MakeInterfaceTables({"SYN_POPUP_ACTION_USER", "SYN_GUI_HOT_KEY"});
+    dm->ConnectIBDBDurazovaA();
+    EXPECT_EQ(dm->MissingInterfaceTables(), (QStringList{"SYN_GUI_HOT_KEY", "SYN_POPUP_ACTION_USER"}));
+    MakeInterfaceTables();
+    dm->ConnectIBDBDurazovaA();
+    EXPECT_EQ(dm->MissingInterfaceTables(), QStringList());
+}
+
+TEST_F(LoginFormTest, AStartWithoutTheInterfaceTablesSaysWhatIsMissingAndEnds)
+{
+    MakeInterfaceTables({"SYN_POPUP_ACTION_USER", "SYN_GUI_MENU"});
+    struct Case {
+        QStringList args;
+        bool ends;
+    };
+    const QList<Case> cases = {
+        {{"-l", "jan", "-p", "tajne"}, true},
+        // "-u" makes them at the login's connection: no message, the window comes
+        {{"-u", "-l", "jan", "-p", "tajne"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        dialogs.calls.clear();
+        dialogs.errors.clear();
+        SetAppSettingsFile(dir.file("settings.xml"));
+        AppSettings().SetStarApplication(true);
+        dm.reset();
+        dm = std::make_unique<TDM>();
+        SetModalScript([](QDialog&) {});
+        TMainForm form(c.args);
+        EXPECT_EQ(form.Terminated(), c.ends);
+        EXPECT_EQ(SplashScreenForm, nullptr);
+        if (!c.ends) {
+            EXPECT_TRUE(dialogs.calls.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.calls.size(), 1);
+        const FakeDialogs::Call& said = dialogs.calls[0];
+        EXPECT_EQ(said.Kind, QStringLiteral("L"));
+        EXPECT_EQ(said.Buttons, 1);
+        EXPECT_TRUE(said.Text.contains(QStringLiteral("SYN_GUI_MENU, SYN_POPUP_ACTION_USER.")))
+            << said.Text.toStdString();
+        EXPECT_FALSE(said.Text.contains(QStringLiteral("SYN_GUI_MENU_SCHEMAT"))) << said.Text.toStdString();
+        EXPECT_TRUE(said.Text.contains(QStringLiteral("przełącznikiem -u"))) << said.Text.toStdString();
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString(); // no raw error box
+    }
+}
+
+TEST_F(LoginFormTest, ShowRequestWithoutTheInterfaceTablesKeepsTheWindowHidden)
+{
+    SetAppSettingsFile(dir.file("settings.xml"));
+    AppSettings().SetStarApplication(true);
+    TMainForm form({"-s"});
+    ASSERT_FALSE(form.Terminated());
+    SetModalScript([](QDialog& d) {
+        auto& f = static_cast<TLoginForm&>(d);
+        f.edtLogin->setText("jan");
+        f.edtPassword->setText("tajne");
+        f.btnZatwierdz->click();
+    });
+    EXPECT_FALSE(form.ShowRequest());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(AppSettings().IsLogged()); // the next request asks again
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_TRUE(dialogs.calls[0].Text.contains(QStringLiteral("SYN_VIEWER_GUI_UZYTKOWNIK")));
 }
 
 TEST(SingleInstanceTest, SecondStartAsksTheFirstToShow)

@@ -5,6 +5,7 @@
 #include "common/SqlNames.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/UserTools.h"
+#include "db/Metadata.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -80,6 +81,19 @@ void TDM::ConnectIBDBDurazovaA()
     Reconnect(IBDBDurazovaA, IBTransactionUsers);
     if (AppSettings().UpdateTable())
         UpdateUsersDatabase(IBDBDurazovaA);
+}
+
+QStringList TDM::MissingInterfaceTables()
+{
+    QStringList missing;
+    db::Transaction tr(IBDBDurazovaA, true);
+    tr.start();
+    for (const TTableDef& def : SystemTableCatalogue()) {
+        if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
+            missing << def.name;
+    }
+    tr.rollback();
+    return missing;
 }
 
 bool TDM::Login(const QString& UserName, const QString& Password)

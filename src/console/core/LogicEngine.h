@@ -10,6 +10,7 @@
 #include "platform/ErpSession.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -57,6 +58,10 @@ public:
     void ConnectIBDatabase();
     // The same for IBDBDurazovaA; after connecting, with UpdateTable set, UpdateUsersDatabase.
     void ConnectIBDBDurazovaA();
+
+    // The interface tables that the database of IBDBDurazovaA lacks, in the order "-u" creates
+    // them; read in a read-only transaction of its own. Errors are raised.
+    QStringList MissingInterfaceTables();
 
     // Opens IBDBDurazovaA afresh (a connection failure is raised) and checks the login against
     // UZYTKOWNICY; sets Kod_uzytkownika on success. A failed check is logged silently.

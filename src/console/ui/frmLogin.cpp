@@ -182,3 +182,20 @@ bool Login()
         return false;
     }
 }
+
+bool CheckInterfaceTables()
+{
+    const QStringList missing = DM->MissingInterfaceTables();
+    if (missing.isEmpty())
+        return true;
+    // what to do first: the names may need the scroll bar
+    QString text = QStringLiteral("W bazie danych użytkowników brakuje tabel interfejsu konsoli. ");
+    if (AppSettings().UpdateTable())
+        text += QStringLiteral("Start z przełącznikiem -u nie utworzył ich: sprawdź, czy użytkownik bazy danych "
+                               "może zmieniać jej strukturę.");
+    else
+        text += QStringLiteral("Jedno uruchomienie programu z przełącznikiem -u je utworzy.");
+    text += QStringLiteral("\r\nBrakujące tabele: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+    Komunikat(QStringLiteral("Brak tabel"), text, QStringLiteral("L"), 1);
+    return false;
+}

@@ -30,3 +30,8 @@ private:
 // Sets IsLogged; true when a user is logged in. A connection failure of the user database
 // leaves it as an exception.
 bool Login();
+
+// After the login: true when the user database holds every interface table of the console.
+// Otherwise the message dialog names the missing ones and how to create them, and the result is
+// false. A failed read is raised.
+bool CheckInterfaceTables();

@@ -112,7 +112,14 @@ void RunMenuCommand(const char* Name, QObject* Sender)
 bool LoginNow()
 {
     try {
-        return Login();
+        if (!Login())
+            return false;
+        // the window cannot work without its tables: it stays hidden, the next request asks again
+        if (!CheckInterfaceTables()) {
+            AppSettings().SetIsLogged(false);
+            return false;
+        }
+        return true;
     } catch (const std::exception& e) {
         PublishException(e);
         return false;

@@ -118,7 +118,7 @@ bool InitializeApp(const QStringList& Arguments)
         if (!s.SilentStart()) {
             ProgressNewTask(QStringLiteral("Logowanie..."), 1);
             ProgressNextStep();
-            if (!Login()) {
+            if (!Login() || !CheckInterfaceTables()) {
                 tearDown();
                 return false;
             }

@@ -2,6 +2,7 @@
 // with a new settings.xml, syn-sample-b2b serves the sample offer, and each direction of the real
 // Velmisync writes rows from them; syn-local-run counts the rows of the targets.
 #include "common/PasswordDigest.h"
+#include "support/Files.h"
 #include "support/Programs.h"
 #include "support/TestDb.h"
 
@@ -176,30 +177,50 @@ TEST(LocalDefaultEndToEndTest, TheConsoleGetsOneUserOnceWhereTheUserTableIsMissi
     LocalDefault in;
     auto r = in.prepare();
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    const QString select = QStringLiteral("SELECT KLUCZ, IDENTYFIKATOR, PASS FROM UZYTKOWNICY");
+    const QString tables = QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'UZYTKOWNICY'");
+
+    // a login file that cannot be written: the database stays as it was, so the next start
+    // still makes the user and shows the password
+    r = in.localRun({QStringLiteral("console-user"), in.settings, in.dir.path() + QStringLiteral("/brak/login.txt")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("/brak/login.txt"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("password"))) << r.out.toStdString();
+    EXPECT_TRUE(in.sql(QStringLiteral("USERS.GDB"), tables).isEmpty());
+
+    const QString loginFile = in.data + QStringLiteral("/console-login.txt");
+    r = in.localRun({QStringLiteral("console-user"), in.settings, loginFile});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QRegularExpression said(QStringLiteral("login (\\S+), password (\\S+)\n"));
     const auto m = said.match(r.out);
     ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
-    const QString select = QStringLiteral("SELECT KLUCZ, IDENTYFIKATOR, PASS FROM UZYTKOWNICY");
+    EXPECT_TRUE(r.out.contains(loginFile)) << r.out.toStdString();
     const auto users = in.sql(QStringLiteral("USERS.GDB"), select);
     ASSERT_EQ(users.size(), 1);
     EXPECT_EQ(users[0][1].toString(), m.captured(1));
     // only the digest is kept
     EXPECT_EQ(users[0][2].toString(), MD5EncryptString(m.captured(2)));
     EXPECT_GE(m.captured(2).size(), 10);
+    // the file: the same login and password, for its owner alone
+    EXPECT_EQ(testsupport::fileMode(loginFile), mode_t(0600));
+    const QString kept = QString::fromUtf8(testsupport::readFile(loginFile));
+    EXPECT_TRUE(kept.contains(QStringLiteral("login: ") + m.captured(1) + QLatin1Char('\n'))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("password: ") + m.captured(2) + QLatin1Char('\n'))) << kept.toStdString();
 
     // the table exists now: left alone, nothing printed, a new password nowhere
-    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    QFile::remove(loginFile);
+    r = in.localRun({QStringLiteral("console-user"), in.settings, loginFile});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(in.sql(QStringLiteral("USERS.GDB"), select), users);
+    EXPECT_FALSE(QFile::exists(loginFile));
 
     // a user database that cannot be reached: a clear error, not a silent success
     testsupport::writeSettings(in.programs, in.data + QStringLiteral("/brak"));
-    r = in.localRun({QStringLiteral("console-user"), in.settings});
+    r = in.localRun({QStringLiteral("console-user"), in.settings, loginFile});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_FALSE(QFile::exists(loginFile));
 }
 
 TEST(LocalDefaultEndToEndTest, TheConsoleGetsAPictureStoreOnceWhereItIsMissing)
