@@ -505,8 +505,11 @@ TEST_F(PopupWindowsTest, ARightClickOnTheLogViewersTextOpensItsPopup)
     QStringList seen;
     SetModalScript([&](QDialog& d) {
         auto* log = dynamic_cast<TDataSyncLogForm*>(&d);
-        if (!log)
+        if (!log) {
+            seen << d.objectName();
+            d.reject();
             return;
+        }
         QWidget* text = log->LogTextFile->viewport();
         QCursor::setPos(120, 130);
         QTest::mousePress(text, Qt::LeftButton, {}, QPoint(20, 20));
@@ -518,16 +521,23 @@ TEST_F(PopupWindowsTest, ARightClickOnTheLogViewersTextOpensItsPopup)
             seen << captions(frmPopupMain->List).join('|');
             seen << QStringLiteral("at %1,%2").arg(frmPopupMain->x()).arg(frmPopupMain->y());
             seen << frmPopupMain->GetParentControlName();
+            // the popup takes the mouse although the viewer is modal: its second button saves
+            QTest::mouseClick(frmPopupMain->List, Qt::LeftButton, {}, frmPopupMain->List->ItemRect(1).center());
+            flushDeletes();
         }
-        HidePopupMenu();
-        flushDeletes();
+        seen << (frmPopupMain ? "popup open" : "popup closed");
+        // a popup left open goes with the viewer
+        QCursor::setPos(120, 130);
+        QTest::mousePress(text, Qt::RightButton, {}, QPoint(20, 20));
         d.reject();
     });
     DisplayLogFile(form.get());
     SetModalScript({});
     TFormActionEvents::SetPopupHandler({});
     EXPECT_EQ(seen, (QStringList{"nothing after the left button", "Otwórz plik logu|Zapisz plik logu", "at 120,130",
-                                 "LOGTEXTFILE"}));
+                                 "LOGTEXTFILE", "LogTxtFile", "popup closed"}));
+    EXPECT_EQ(frmPopupMain, nullptr);
+    flushDeletes();
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
     HidePopupMenu();
