@@ -5,6 +5,7 @@
 #include "console/ui/AppActionForm.h"
 #include "console/ui/GUIModel.h"
 #include "console/ui/SaveGUISchema.h"
+#include "console/ui/TabPager.h"
 
 #include <QAction>
 #include <QLabel>
@@ -177,6 +178,72 @@ TEST_F(GUISchemaTest, FailedImportLeavesTheSavedLayoutAsItWas)
     EXPECT_EQ(menuRows(2).size(), 8);
 }
 
+// A schema's header is checked as the settings dialog checks typed values: sizes outside its
+// ranges are brought to the nearest end; a schema without a header changes nothing.
+TEST_F(GUISchemaTest, ImportedSizesKeepToTheSettingsRangesAndAMissingHeaderChangesNothing)
+{
+    const QStringList columns = {"ITEM_APP_MENU_BUTTON_HEIGTH",     "ITEM_APP_MENU_BUTTON_WIDTH",
+                                 "ITEM_APP_MENU_BUTTON_TEXT_WIDTH", "ITEM_APP_MENU_FONT_SIZE",
+                                 "APP_MENU_HEADER_HEIGTH",          "APP_MENU_FOOTER_BOTTON_HEIGTH",
+                                 "ITEM_EXP_MENU_BUTTON_HEIGTH"};
+    const auto storedLook = [&](int user) {
+        QStringList out;
+        for (const QVariantList& r : rows("select " + columns.join(", ") +
+                                          " from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = " + QString::number(user)))
+            for (const QVariant& v : r)
+                out << (v.isNull() ? QStringLiteral("null") : v.toString());
+        return out.join(' ');
+    };
+    struct Case {
+        const char* what;
+        QList<int> schema; // the header's values of the columns; empty: no header row
+        const char* imported;
+    };
+    const QList<Case> cases = {
+        {"negative sizes", {-40, -1, -90, -8, -25, -20, -80}, "30 35 25 6 15 15 30"},
+        {"zero sizes", {0, 0, 0, 0, 0, 0, 0}, "30 35 25 6 15 15 30"},
+        {"too large", {1000, 1000, 1000, 100, 100, 100, 1000}, "255 305 300 12 50 45 255"},
+        {"inside the ranges", {100, 120, 80, 10, 31, 21, 90}, "100 120 80 10 31 21 90"},
+        {"no header", {}, nullptr},
+    };
+    load(1);
+    hide(" DANE ");
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    const QStringList schemaMenu = describe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // user 2 with a look and a layout of his own
+        exec("delete from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 2");
+        exec("delete from SYN_GUI_MENU where UZYTKOWNIK = 2");
+        setLook(2, 7);
+        const QStringList ownMenu = load(2);
+        SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+        const QStringList menuBefore = menuRows(2);
+        const QString lookBefore = storedLook(2);
+        ASSERT_EQ(menuBefore.size(), 8);
+        ASSERT_EQ(lookBefore, "null null null 7 null null null");
+
+        if (c.schema.isEmpty()) {
+            exec("delete from SYN_GUI_SCHEMAT where SCHEMAT = 'A'");
+        } else {
+            QStringList set;
+            for (int i = 0; i < columns.size(); ++i)
+                set << columns[i] + " = " + QString::number(c.schema[i]);
+            exec("update SYN_GUI_SCHEMAT set " + set.join(", ") + " where SCHEMAT = 'A'");
+        }
+        EXPECT_EQ(ImportModelGraphicInterfaceStructure("A", 2), c.imported != nullptr);
+        if (!c.imported) {
+            EXPECT_EQ(storedLook(2), lookBefore);
+            EXPECT_EQ(menuRows(2), menuBefore);
+            EXPECT_EQ(load(2), ownMenu);
+            continue;
+        }
+        EXPECT_EQ(storedLook(2), QString::fromLatin1(c.imported));
+        EXPECT_EQ(menuRows(2).size(), 6);
+        EXPECT_EQ(load(2), schemaMenu);
+    }
+}
+
 TEST_F(GUISchemaTest, ListHoldsSchemasWithButtonsOnceSortedAndDeleteTakesOnlyItsOwn)
 {
     load(1);
@@ -314,6 +381,72 @@ TEST_F(GUISchemaTest, ImportDialogAsksAndDecliningClosesWithoutChange)
     });
     ShowGUIModelForm(acImportGUI);
     EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(load(2), aMenu);
+}
+
+TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
+{
+    load(1);
+    hide(" DANE ");
+    const QStringList aMenu = describe();
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    Kod_uzytkownika = 2;
+    load(2);
+    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+    const QStringList before = menuRows(2);
+
+    struct Case {
+        QStringList schemas;
+        QList<Qt::Key> keys;
+        QString asked; // the schema Insert asks about
+    };
+    const QList<Case> cases = {
+        {{"A"}, {Qt::Key_Down}, "A"},
+        {{"A"}, {Qt::Key_Home}, "A"},
+        {{"A"}, {Qt::Key_Up}, "A"},
+        {{"A", "B"}, {Qt::Key_Down}, "A"},
+        {{"A", "B"}, {Qt::Key_Down, Qt::Key_Down}, "B"},
+        {{"A", "B"}, {Qt::Key_End}, "B"},
+        {{"A", "B"}, {Qt::Key_End, Qt::Key_Up}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schemas.join(',').toStdString() + " " + std::to_string(c.keys.size()));
+        if (c.schemas.size() == 2 && headers("B").isEmpty()) {
+            ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "B"));
+        }
+        dialogs.calls.clear();
+        dialogs.answers = {2};
+        SetModalScript([&](QDialog& dialog) {
+            auto& d = dynamic_cast<TGUIModelForm&>(dialog);
+            d.activateWindow();
+            d.lboxGUIModels->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.lboxGUIModels->hasFocus(); }, 1000));
+            EXPECT_EQ(names(d.lboxGUIModels), c.schemas);
+            EXPECT_TRUE(d.lboxGUIModels->selectedItems().isEmpty());
+            for (Qt::Key k : c.keys)
+                QTest::keyClick(d.lboxGUIModels, k);
+            QTest::keyClick(d.lboxGUIModels, Qt::Key_Insert);
+        });
+        ShowGUIModelForm(acImportGUI);
+        ASSERT_EQ(dialogs.calls.size(), 1);
+        EXPECT_EQ(dialogs.calls[0].Text,
+                  "Czy na pewno importować schemat GUI " + c.asked + " i zastąpić nim obecną konfigurację GUI ? ");
+        EXPECT_EQ(menuRows(2), before);
+    }
+
+    // and with yes the schema chosen by the keys is imported
+    dialogs.calls.clear();
+    dialogs.answers = {6};
+    SetModalScript([&](QDialog& dialog) {
+        auto& d = dynamic_cast<TGUIModelForm&>(dialog);
+        d.activateWindow();
+        d.lboxGUIModels->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.lboxGUIModels->hasFocus(); }, 1000));
+        QTest::keyClick(d.lboxGUIModels, Qt::Key_Home);
+        QTest::keyClick(d.lboxGUIModels, Qt::Key_Insert);
+    });
+    ShowGUIModelForm(acImportGUI);
+    ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(load(2), aMenu);
 }
 

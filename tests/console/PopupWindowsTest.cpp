@@ -4,7 +4,9 @@
 
 #include "console/core/PopupGUI.h"
 #include "console/ui/DataSyncLog.h"
+#include "console/ui/FormGUIWidgets.h"
 #include "console/ui/ImageListBox.h"
+#include "console/ui/ModalDialogs.h"
 #include "console/ui/PopupWindows.h"
 #include "console/ui/frmBaza.h"
 #include "console/ui/frmDane.h"
@@ -344,6 +346,55 @@ TEST_F(PopupWindowsTest, EscapeClosesEnterRuns)
     EXPECT_EQ(ran.last(), "ADD_TASK variable:clear sender:frmPopupMain visible:no");
 }
 
+// The schedule's popup holds "Dodaj nowe zadanie", "Edytuj zadanie" and "Usuń zadanie".
+TEST_F(PopupWindowsTest, ArrowKeysMoveTheSelectionInOneOrTwoColumnsAndEnterRunsIt)
+{
+    struct Case {
+        const char* columns;
+        QList<std::pair<int, int>> keys; // key, the selection after it
+        const char* runs;                // what Enter then runs
+    };
+    const QList<Case> cases = {
+        {"1", {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}}, "EDIT_TASK"},
+        // two across: down goes to the button under the selected one, none under the second
+        {"2",
+         {{Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 1}},
+         "EDIT_TASK"},
+        {"1", {{Qt::Key_Up, 0}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0}}, "ADD_TASK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("columns ") + c.columns);
+        look(QStringLiteral("POPUP_COLUMNS = ") + QString::fromLatin1(c.columns));
+        ran.clear();
+        rightClickList({100, 100});
+        ASSERT_NE(frmPopupMain, nullptr);
+        TPopupListBox* box = frmPopupMain->List;
+        ASSERT_EQ(box->ItemCount(), 3);
+        EXPECT_EQ(box->ItemIndex(), 0); // the first button is selected on showing
+        for (const auto& [k, selected] : c.keys) {
+            QTest::keyClick(box, Qt::Key(k));
+            EXPECT_EQ(box->ItemIndex(), selected) << "after key " << k;
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        flushDeletes();
+        ASSERT_EQ(ran.size(), 1);
+        EXPECT_TRUE(ran[0].startsWith(QString::fromLatin1(c.runs))) << ran[0].toStdString();
+        EXPECT_EQ(frmPopupMain, nullptr);
+    }
+
+    // the edit menu too: down to its second entry, which removes the clicked button
+    rightClickList({100, 100});
+    TfrmSettingsPopup* menu = editMenu(frmPopupMain, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ExtraPopup->ItemIndex(), 0);
+    QTest::keyClick(menu->ExtraPopup, Qt::Key_Down);
+    EXPECT_EQ(menu->ExtraPopup->ItemIndex(), 1);
+    QTest::keyClick(menu->ExtraPopup, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(frmSettingsPopup, nullptr);
+    EXPECT_EQ(captions(frmPopupMain->List).size(), 2);
+}
+
 TEST_F(PopupWindowsTest, DeactivationRules)
 {
     const QPoint onForm(150, 150);
@@ -440,13 +491,54 @@ TEST_F(PopupWindowsTest, ConsoleFormsRegisterTheirPopups)
     }
     EXPECT_EQ(rows("select count(*) from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = '' and CONTROL = ''"),
               QList<QVariantList>({{1}}));
-    // the settings forms show nothing, the log viewer's memo its two buttons
+    // the settings forms show nothing
     TPopupActionEvents::OnMouseDown(&baza, Qt::RightButton);
     EXPECT_EQ(frmPopupMain, nullptr);
-    QCursor::setPos(100, 100);
-    emit log.LogTextFile->customContextMenuRequested(QPoint(5, 5));
-    ASSERT_NE(frmPopupMain, nullptr);
-    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Otwórz plik logu", "Zapisz plik logu"}));
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+// A plain right click on the memo of the viewer as the console opens it, modal, shows the memo's
+// popup at the cursor; the left button opens nothing.
+TEST_F(PopupWindowsTest, ARightClickOnTheLogViewersTextOpensItsPopup)
+{
+    // the main window's way of showing a form control's popup
+    TFormActionEvents::SetPopupHandler([](QWidget* Form, const QString& Key) { ShowPopupMenu(Form, Key); });
+    QStringList seen;
+    SetModalScript([&](QDialog& d) {
+        auto* log = dynamic_cast<TDataSyncLogForm*>(&d);
+        if (!log) {
+            seen << d.objectName();
+            d.reject();
+            return;
+        }
+        QWidget* text = log->LogTextFile->viewport();
+        QCursor::setPos(120, 130);
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(20, 20));
+        seen << (frmPopupMain ? "popup after the left button" : "nothing after the left button");
+        QTest::mousePress(text, Qt::RightButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(text, Qt::RightButton, {}, QPoint(20, 20));
+        if (frmPopupMain) {
+            seen << captions(frmPopupMain->List).join('|');
+            seen << QStringLiteral("at %1,%2").arg(frmPopupMain->x()).arg(frmPopupMain->y());
+            seen << frmPopupMain->GetParentControlName();
+            // the popup takes the mouse although the viewer is modal: its second button saves
+            QTest::mouseClick(frmPopupMain->List, Qt::LeftButton, {}, frmPopupMain->List->ItemRect(1).center());
+            flushDeletes();
+        }
+        seen << (frmPopupMain ? "popup open" : "popup closed");
+        // a popup left open goes with the viewer
+        QCursor::setPos(120, 130);
+        QTest::mousePress(text, Qt::RightButton, {}, QPoint(20, 20));
+        d.reject();
+    });
+    DisplayLogFile(form.get());
+    SetModalScript({});
+    TFormActionEvents::SetPopupHandler({});
+    EXPECT_EQ(seen, (QStringList{"nothing after the left button", "Otwórz plik logu|Zapisz plik logu", "at 120,130",
+                                 "LOGTEXTFILE", "LogTxtFile", "popup closed"}));
+    EXPECT_EQ(frmPopupMain, nullptr);
+    flushDeletes();
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
     HidePopupMenu();

@@ -4,6 +4,7 @@
 // against a row another attachment holds.
 #include "ActionTableFixture.h"
 #include "ConsoleFixture.h"
+#include "DrawnText.h"
 #include "MainWindowFixture.h"
 
 #include "console/core/DBFunctions.h"
@@ -495,6 +496,53 @@ TEST_F(UserGUISettnigsTest, ThePreviewsArePaintedFromTheCopiesAndFollowChanges)
     // every copy's posted record carries a local key
     EXPECT_FALSE(form->Data.localViewer.FieldByName("KLUCZ").isNull());
     EXPECT_FALSE(form->Data.localPopup.FieldByName("KLUCZ").isNull());
+}
+
+// Each preview button is drawn with the caption of its own action row ("Przycisk 1" on the
+// application menu, "Akcja 1" on the prototype form's bar, "Przycisk 0" on a database view), also
+// after a change repaints the previews from copies left in edit mode.
+TEST_F(UserGUISettnigsTest, EveryPreviewButtonIsDrawnWithItsOwnCaption)
+{
+    open();
+    struct Case {
+        const char* group;
+        const char* entry;
+        const char* preview;
+        const char* caption; // followed by the item's tag
+        const char* spin;    // a field of the page that repaints the previews
+    };
+    const Case cases[] = {
+        {"MENU GŁÓWNE", "NAGŁÓWEK", "AppTabHeader", "Przycisk ", "APP_MENU_HEADER_HEIGTH"},
+        {"MENU GŁÓWNE", "PRZYCISKI", "AppTabButton", "Przycisk ", "ITEM_APP_MENU_BUTTON_WIDTH"},
+        {"MENU GŁÓWNE", "TEKST", "AppTabText", "Przycisk ", "ITEM_APP_MENU_BUTTON_TEXT_WIDTH"},
+        {"MENU GŁÓWNE", "STOPKA", "AppTabFooter", "Przycisk ", "APP_MENU_FOOTER_HEIGTH"},
+        {"MENU KARTOTEK", "NAGŁÓWEK", "FormGUIHeader", "Akcja ", "HEADER_FRM_HEIGTH"},
+        {"MENU KARTOTEK", "PRZYCISKI", "FormGUIButtonSettings", "Akcja ", "ITEM_FRM_BUTTON_WIDTH"},
+        {"MENU KARTOTEK", "TEKST", "FormGUITextSettings", "Akcja ", "ITEM_FRM_BUTTON_TEXT_WIDTH"},
+        {"MENU KARTOTEK", "STOPKA", "FormGUIFooterSettings", "Akcja ", "FOOTER_FRM_HEIGTH"},
+        {"MENU BAZ DANYCH", "PRZYCISKI", "ViewerButtons", "Przycisk ", "VIEW_BUTTON_WIDTH"},
+        {"MENU BAZ DANYCH", "TEKST", "ViewerText", "Przycisk ", "VIEW_BUTTON_TEXT_WIDTH"},
+    };
+    const auto check = [&](const Case& c, int expectedItems) {
+        auto* box = control<ImageListBox>(QString::fromUtf8(c.preview));
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->ItemCount(), expectedItems);
+        const QList<testsupport::TDrawnRun> runs = testsupport::DrawnText(box);
+        for (int i = 0; i < box->ItemCount(); ++i)
+            EXPECT_EQ(testsupport::DrawnTextIn(runs, box->CaptionRect(i)),
+                      QString::fromUtf8(c.caption) + QString::number(box->Item(i)->Tag()))
+                << "item " << i;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preview);
+        const int items = QString::fromUtf8(c.preview).startsWith("App")    ? 6
+                          : QString::fromUtf8(c.preview).startsWith("Form") ? 2
+                                                                            : 4;
+        choose(QString::fromUtf8(c.group), QString::fromUtf8(c.entry));
+        check(c, items);
+        QTest::keyClick(control<QSpinBox>(QString::fromUtf8(c.spin)), Qt::Key_Up);
+        check(c, items);
+    }
 }
 
 TEST_F(UserGUISettnigsTest, KeysMoveTheFocusCancelAndSave)

@@ -272,6 +272,10 @@ bool SetGUIBottonCaptionHint(QString& caption, QString& hint, bool& ItemEnable, 
         TLocalTable& t;
         ~Enable() { t.EnableControls(); }
     } enable{LocalActionTable};
+    // a record left in edit mode is posted first, as a move of the cursor does: otherwise the
+    // fields read below would be the edited record's, whichever row was found
+    if (LocalActionTable.State() == dsEdit || LocalActionTable.State() == dsInsert)
+        LocalActionTable.Post();
     if (!LocalActionTable.Locate({QStringLiteral("ITEM_TAG")}, {currentTag}))
         return false;
     caption = LocalActionTable.FieldByName(QStringLiteral("ITEM_CAPTION")).toString();

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QTabBar>
@@ -133,15 +134,23 @@ TDataSyncLogForm::TDataSyncLogForm(QWidget* Owner) : QDialog(Owner)
     layout->addWidget(PageControl, 1);
     layout->addWidget(bars.ButtonPanel);
 
-    // the memo's right click opens the viewer's popup
+    // a press on the memo goes to the form bars' mouse-down handler, whose right button opens the
+    // viewer's popup at the cursor; the memo has no menu of its own
     PopupActionList = new QObject(this);
     PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
     AC_POPUP_LOAD_LOG_FILE->setParent(PopupActionList);
     AC_POPUP_SAVE_LOG_FILE->setParent(PopupActionList);
-    LogTextFile->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(LogTextFile, &QWidget::customContextMenuRequested, this,
-            [this] { ShowPopupMenu(this, QStringLiteral("LOGTEXTFILE")); });
+    LogTextFile->setContextMenuPolicy(Qt::NoContextMenu);
+    LogTextFile->viewport()->installEventFilter(this);
     PopupCreate(this, BUTTON_POPUP_LOG_FORM(), PopupCDS);
+}
+
+bool TDataSyncLogForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // the memo's clicks land on its viewport; the memo is the control the popup belongs to
+    if (Watched == LogTextFile->viewport() && Event->type() == QEvent::MouseButtonPress)
+        TFormActionEvents::OnMouseDown(LogTextFile, static_cast<QMouseEvent*>(Event)->button());
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TDataSyncLogForm::acINITExecute()

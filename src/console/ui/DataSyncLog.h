@@ -58,6 +58,7 @@ public:
     void acFORM_CANCELExecute();
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 };
 

@@ -38,6 +38,29 @@ struct TWaitCursor {
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// The schema list: nothing is selected when it opens, and the focus marks its first entry
+// without selecting it, so the first arrow or Home would move past that entry, or with a
+// single schema do nothing at all. With nothing selected such a key selects the first entry
+// (End and Page Down the last); afterwards the keys work as in any list.
+class TSchemaList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        const int key = Event->key();
+        const bool toFirst = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_PageUp;
+        const bool toLast = key == Qt::Key_End || key == Qt::Key_PageDown;
+        if (selectedItems().isEmpty() && count() > 0 && (toFirst || toLast) && Event->modifiers() == Qt::NoModifier) {
+            setCurrentRow(toFirst ? 0 : count() - 1, QItemSelectionModel::ClearAndSelect);
+            Event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(Event);
+    }
+};
+
 } // namespace
 
 TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog(Owner), FModelActionType(Mode)
@@ -46,7 +69,7 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
     setMinimumSize(350, 100);
     resize(400, 300);
 
-    lboxGUIModels = new QListWidget(this);
+    lboxGUIModels = new TSchemaList(this);
     lboxGUIModels->setObjectName(QStringLiteral("lboxGUIModels"));
     lboxGUIModels->setSortingEnabled(true);
     dbSaveModel = new QLineEdit(this);

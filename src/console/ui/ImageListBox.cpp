@@ -498,6 +498,28 @@ int ImageListBox::usableFrom(int Index, int Step) const
     return -1;
 }
 
+int ImageListBox::usableInColumn(int Step) const
+{
+    std::vector<int> visible;
+    for (int i = 0; i < ItemCount(); ++i)
+        if (m_items[size_t(i)]->Visible())
+            visible.push_back(i);
+    const int count = int(visible.size());
+    const auto at = std::find(visible.begin(), visible.end(), m_itemIndex);
+    // nothing selected: down starts at the top, up at the bottom
+    if (at == visible.end()) {
+        for (int k = Step > 0 ? 0 : count - 1; k >= 0 && k < count; k += Step)
+            if (usable(visible[size_t(k)]))
+                return visible[size_t(k)];
+        return -1;
+    }
+    const int n = perRow();
+    for (int k = int(at - visible.begin()) + Step * n; k >= 0 && k < count; k += Step * n)
+        if (usable(visible[size_t(k)]))
+            return visible[size_t(k)];
+    return -1;
+}
+
 void ImageListBox::Navigate(NavButton Button)
 {
     int target = -1;
@@ -857,6 +879,12 @@ void ImageListBox::keyPressEvent(QKeyEvent* event)
         step = -1;
     if (step != 0 && event->modifiers() == Qt::NoModifier) {
         const int index = usableFrom((m_itemIndex < 0 && step < 0 ? ItemCount() : m_itemIndex) + step, step);
+        if (index >= 0)
+            selectByUser(index);
+        return;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
+        const int index = usableInColumn(event->key() == Qt::Key_Down ? 1 : -1);
         if (index >= 0)
             selectByUser(index);
         return;

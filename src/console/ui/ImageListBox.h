@@ -163,7 +163,8 @@ public:
     // the list's own fill
     const Fill& Background() const { return m_background; }
     void SetBackground(const Fill& Background);
-    // typing the first letter of a caption selects the next such item
+    // typing the first letter of a caption selects the next such item; the arrow keys move the
+    // selection along a row and up or down a column
     bool KeyboardLookup() const { return m_lookup; }
     void SetKeyboardLookup(bool On) { m_lookup = On; }
     // Item hints as tool tips.
@@ -237,6 +238,8 @@ private:
     int maxScroll() const;
     int perRow() const; // items in a row (at least 1)
     int usableFrom(int Index, int Step) const;
+    // the next usable item straight below (Step 1) or above (-1) the selected one; -1 when none
+    int usableInColumn(int Step) const;
     std::pair<bool, int> navigatorAt(const QPoint& Pos) const; // button -1: none
 
     std::vector<std::unique_ptr<ImageListBoxItem>> m_items;

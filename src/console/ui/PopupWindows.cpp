@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -49,6 +50,22 @@ QWidget* popupOwner()
         if (w->objectName() == QLatin1String("MainForm"))
             return w;
     return nullptr;
+}
+
+// The window a new popup window is made for: the main window, or the modal window open over it.
+// A popup of a window that a modal one blocks would take neither the mouse nor the keys. The
+// popups go when that modal window closes, since it takes its own windows with it.
+QWidget* popupParent()
+{
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!modal)
+        return popupOwner();
+    const char* const hooked = "popupsCloseWithIt";
+    if (!modal->property(hooked).toBool()) {
+        modal->setProperty(hooked, true);
+        QObject::connect(modal, &QDialog::finished, modal, [] { HidePopupMenu(); });
+    }
+    return modal;
 }
 
 QColor colourOf(int Value)
@@ -616,7 +633,7 @@ bool TPopupWindow::eventFilter(QObject* Watched, QEvent* Event)
 void TPopupWindow::openEditMenu()
 {
     DeleteExtraPopupForm();
-    frmSettingsPopup = new TfrmSettingsPopup(popupOwner());
+    frmSettingsPopup = new TfrmSettingsPopup(popupParent());
     frmSettingsPopup->CreateSettingsPopupMenu(popupType());
 }
 
@@ -958,7 +975,7 @@ void TfrmSettingsPopup::ExecuteEntry()
         switch (entry) {
         case 0: {
             hide();
-            frmPopupAddButton = new TfrmPopupAddButton(popupOwner());
+            frmPopupAddButton = new TfrmPopupAddButton(popupParent());
             QPointer<TfrmPopupAddButton> dialog(frmPopupAddButton);
             dialog->CreateAddButtonForm(localData, ClickedItemIndex);
             dialog->exec();
@@ -1174,7 +1191,7 @@ bool openMain(QObject* ParentForm, const QString& ControlName, const std::functi
     if (BeforeShow)
         BeforeShow();
     DeleteMainPopupForm();
-    frmPopupMain = new TfrmPopupMain(popupOwner());
+    frmPopupMain = new TfrmPopupMain(popupParent());
     frmPopupMain->CreateMainPopupMenu(query, ParentForm);
     return true;
 }
@@ -1199,7 +1216,7 @@ void ShowExtendedMenu(QObject* ParentForm, const QString& ControlName)
         if (!GetPopupDataItems(ParentForm, ControlName, query))
             return;
         DeleteExtPopupForm();
-        frmExtendedPopup = new TfrmExtendedPopup(popupOwner());
+        frmExtendedPopup = new TfrmExtendedPopup(popupParent());
         frmExtendedPopup->CreateExtPopupMenu(query, ParentForm);
     } catch (...) {
         Error();

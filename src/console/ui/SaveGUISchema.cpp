@@ -4,11 +4,17 @@
 #include "console/core/DBFunctions.h"
 #include "console/core/LogicEngine.h"
 #include "console/core/UserGUI.h"
+#include "console/core/UserGUISettnigs.h"
 #include "console/ui/AppGUIWidgets.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmMain.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -56,6 +62,48 @@ void buildButtons(const QList<TabPager*>& TabPagers, const QString& Name, TLocal
     }
 }
 
+// The range of a number of the look as the settings offer it; none for other columns.
+std::optional<std::pair<int, int>> lookRange(const QString& Column)
+{
+    if (const std::optional<TSpinLimits> spin = SettingSpinLimits(Column))
+        return std::pair(spin->Min, spin->Max);
+    static const QHash<QString, std::pair<int, int>> others = {
+        {QStringLiteral("ITEM_APP_MENU_FONT_SIZE"), {6, 12}},
+        {QStringLiteral("ITEM_EXP_MENU_FONT_SIZE"), {6, 12}},
+        {QStringLiteral("ITEM_EXP_MENU_BUTTON_TEXT_WIDTH"), {50, 200}},
+        {QStringLiteral("ITEM_EXP_MENU_BUTTON_HEIGTH"), {30, 255}},
+        {QStringLiteral("ITEM_EXP_MENU_BUTTON_WIDTH"), {35, 305}},
+        {QStringLiteral("EXP_MENU_HEADER_HEIGTH"), {15, 50}},
+        {QStringLiteral("EXP_MENU_HEADER_BOTTON_HEIGTH"), {15, 50}},
+        {QStringLiteral("EXP_MENU_FOOTER_HEIGTH"), {15, 50}},
+        {QStringLiteral("EXP_MENU_FOOTER_BOTTON_HEIGTH"), {15, 50}},
+    };
+    const auto it = others.constFind(Column.toUpper());
+    if (it == others.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// A schema is a row anyone may have written: its sizes are brought into the ranges the settings
+// dialog allows, as typed ones are, so that a height of -40 cannot leave a menu without buttons.
+// Empty values stay empty; loading the look gives them their defaults.
+void keepToLookRanges(TLocalTable& Header)
+{
+    Header.Edit();
+    for (const TLocalColumn& c : Header.Columns()) {
+        const std::optional<std::pair<int, int>> range = lookRange(c.Name);
+        const QVariant value = Header.FieldByName(c.Name);
+        if (!range || value.isNull())
+            continue;
+        bool number = false;
+        const int stored = value.toInt(&number);
+        const int kept = number ? std::clamp(stored, range->first, range->second) : range->first;
+        if (!number || kept != stored)
+            Header.SetFieldValue(c.Name, kept);
+    }
+    Header.Post();
+}
+
 TTableComponent keyedBy(TTableComponent Table, const QString& Column)
 {
     Table.IndexFieldNames = Column;
@@ -95,6 +143,12 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     while (header.RecordCount() > 1) {
         header.Last();
         header.Delete();
+    }
+    header.First();
+    try {
+        keepToLookRanges(header);
+    } catch (...) {
+        return false;
     }
     DisplayApplicationSplash(MainForm);
     const bool written = RunInUsersTransaction([&](db::Transaction& tr) {
