@@ -103,6 +103,10 @@ void PointAtSamples(TSettings& s, const QString& dataFolder, const QString& sett
         {"B2B2ERP_ERP_USER", user},
         {"B2B2ERP_ERP_PASS", password},
         {"B2B2ERP_XML_FILES", settingsFolder + QStringLiteral("/b2b-xml")},
+        // the unit and VAT mapping works on the database the import reads its maps from
+        {"DB_FILE", QStringLiteral("localhost:") + erp},
+        {"DB_USER", user},
+        {"DB_PASSWORD", password},
         {"LANGUAGES", QStringLiteral("8 38 ")},
         {"SYNC_KM", QStringLiteral("1")},
         {"SYNC_PHOTO", QStringLiteral("1")},

@@ -2,6 +2,7 @@
 // with a new settings.xml, syn-sample-b2b serves the sample offer, and each direction of the real
 // Velmisync writes rows from them; syn-local-run counts the rows of the targets.
 #include "common/PasswordDigest.h"
+#include "common/XMLConf.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/TestDb.h"
@@ -99,6 +100,18 @@ TEST(LocalDefaultEndToEndTest, ANewSettingsFileComesWithSamplesThatEveryDirectio
     const QMap<QString, int> emptyErp = in.rows(QStringLiteral("erp"));
     EXPECT_EQ(emptyErp.value(QStringLiteral("KARTOTEKI_MAGAZYNOWE"), -1), 0);
     EXPECT_EQ(emptyErp.value(QStringLiteral("DOKUMENT_BLOB_FORMAT")), 5);
+    {
+        // the unit and VAT mapping opens the database the import reads its maps from
+        TXMLConfig xml(in.settings, QStringLiteral("CONFIG"));
+        const auto option = [&](const char* key) {
+            return xml.GetValue(QStringLiteral("Tarnivex\\SYN_SERVICE\\REST\\") + QLatin1String(key), "");
+        };
+        EXPECT_EQ(option("DB_FILE"), option("B2B2ERP_HOST_ERP") + option("B2B2ERP_ERP_DB"));
+        EXPECT_EQ(option("DB_FILE"), QStringLiteral("localhost:") + in.data + QStringLiteral("/ERP.FDB"));
+        EXPECT_EQ(option("DB_USER"), option("B2B2ERP_ERP_USER"));
+        EXPECT_EQ(option("DB_PASSWORD"), option("B2B2ERP_ERP_PASS"));
+        EXPECT_FALSE(option("DB_PASSWORD").isEmpty());
+    }
     EXPECT_EQ(in.rows(QStringLiteral("dest")).value(QStringLiteral("KARTOTEKI_MAGAZYNOWE"), -1), 0);
 
     // B2B-2-ERP from the sample service
