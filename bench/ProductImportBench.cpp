@@ -3,7 +3,7 @@
 // the same rows written with one prepared statement per table in one transaction, and the rows
 // the import wrote copied by the server itself into a third database.
 //
-//   bench_ProductImportBench [--embedded]
+//   bench_ProductImportBench [--embedded] [products, a multiple of 100; 10000 by default]
 #include "BenchSupport.h"
 
 #include "common/Clock.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int Products = 10000;
+int Products = 10000;
 constexpr int PerPart = 100;
 constexpr int PictureBytes = 4096;
 
@@ -137,8 +137,11 @@ qint64 rows(db::Attachment& att)
 int main(int argc, char* argv[])
 {
     const bench::Options options = bench::parseOptions(argc, argv);
-    if (!options.rest.isEmpty()) {
-        std::fprintf(stderr, "usage: %s [--embedded]\n", argv[0]);
+    bool countRead = options.rest.size() <= 1;
+    if (options.rest.size() == 1)
+        Products = options.rest[0].toInt(&countRead);
+    if (!countRead || Products < PerPart || Products % PerPart != 0) {
+        std::fprintf(stderr, "usage: %s [--embedded] [products, a multiple of %d]\n", argv[0], PerPart);
         return 2;
     }
     bench::keepEngineLocksApart();
@@ -228,10 +231,12 @@ int main(int argc, char* argv[])
         std::printf("rows written: import %lld, baseline %lld, server's copy %lld\n", (long long)importRows,
                     (long long)baselineRows, (long long)copyRows);
         std::printf(
-            "import:        %6.2f s (%.0f products/s)  %5.2f x baseline (target at most 2.00), %5.2f x server's copy\n",
+            "import:        %6.2f s (%.0f products/s)  %5.2f x baseline (target at most 1.00), %5.2f x server's copy\n",
             importS, Products / importS, importS / baselineS, importS / copyS);
         std::printf("baseline:      %6.2f s (%.0f products/s)\n", baselineS, Products / baselineS);
-        std::printf("server's copy: %6.2f s (INSERT ... SELECT of the imported rows, external source)\n", copyS);
+        std::printf("server's copy: %6.2f s (per table an EXECUTE BLOCK reading the imported rows through an external "
+                    "connection, one insert per row)\n",
+                    copyS);
         std::printf("peak memory of this process (VmHWM): %.1f MiB\n", bench::peakMiB());
         if (importRows != baselineRows || importRows != copyRows) {
             std::fprintf(stderr, "the import, the baseline and the copy hold different rows\n");

@@ -10,15 +10,16 @@ using namespace Firebird;
 
 namespace db {
 
-Query::Query(Transaction& tr, const QString& sql) : m_tr(tr)
+Query::Query(Transaction& tr, const QString& sql, Params params) : m_tr(tr)
 {
     AttachmentImpl& a = *tr.m_att.d;
     if (!a.att)
         throw Error(QStringLiteral("Brak połączenia z bazą danych"));
-    m_p = a.cache.idle(sql);
+    const bool positional = params == Params::Positional;
+    m_p = a.cache.idle(sql, positional);
     if (!m_p) {
         tr.start();
-        m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql));
+        m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql, positional));
     }
     m_p->inUse = true;
     std::fill(m_p->values.begin(), m_p->values.end(), QVariant());
@@ -56,6 +57,13 @@ void Query::setParam(const QString& name, const QVariant& value)
         fail(e);
     }
     m_p->values[size_t(*it)] = value;
+}
+
+void Query::setParam(int position, const QVariant& value)
+{
+    if (position < 0 || size_t(position) >= m_p->values.size() || !m_p->positional)
+        fail(Error(QStringLiteral("Nieznany parametr %1").arg(position + 1)));
+    m_p->values[size_t(position)] = value;
 }
 
 void Query::setNull(const QString& name)

@@ -45,7 +45,11 @@ struct FieldInfo {
 // by statement text and reused by the next Query of the same text.
 class Query {
 public:
-    Query(Transaction& tr, const QString& sql);
+    enum class Params {
+        Named,      // :NAME parameters
+        Positional, // '?' parameters, the text sent as it stands (PSQL bodies whose ':' are variables)
+    };
+    Query(Transaction& tr, const QString& sql, Params params = Params::Named);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -57,7 +61,8 @@ public:
     // Timestamp and Time bind exactly, QDateTime and QTime to the millisecond
     void setParam(const QString& name, const QVariant& value);
     void setNull(const QString& name);
-    void clearParams(); // every parameter back to NULL
+    void setParam(int position, const QVariant& value); // 0-based; the only form of a Positional statement
+    void clearParams();                                 // every parameter back to NULL
 
     // runs the statement; a select opens its cursor (read rows with next()), a statement with
     // output (RETURNING, EXECUTE PROCEDURE) has its one row ready at once

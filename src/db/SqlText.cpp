@@ -2,9 +2,15 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace db {
 
-ParsedSql parseParams(const QString& sql)
+namespace {
+
+// Walks the text once; each :NAME outside literals, quoted names and comments becomes what
+// replace gives for its upper-case name.
+ParsedSql scanParams(const QString& sql, const std::function<QString(const QString&)>& replace)
 {
     ParsedSql out;
     out.sql.reserve(sql.size());
@@ -44,7 +50,7 @@ ParsedSql parseParams(const QString& sql)
             while (j < n && isNameChar(sql[j]))
                 ++j;
             out.positions << sql.mid(i + 1, j - i - 1).toUpper();
-            out.sql += QLatin1Char('?');
+            out.sql += replace(out.positions.last());
             i = j;
         } else {
             out.sql += c;
@@ -52,6 +58,18 @@ ParsedSql parseParams(const QString& sql)
         }
     }
     return out;
+}
+
+} // namespace
+
+ParsedSql parseParams(const QString& sql)
+{
+    return scanParams(sql, [](const QString&) { return QStringLiteral("?"); });
+}
+
+QString renameParams(const QString& sql, const std::function<QString(const QString&)>& rename)
+{
+    return scanParams(sql, [&](const QString& name) { return QLatin1Char(':') + rename(name); }).sql;
 }
 
 QString quoteIdentifier(const QString& name)

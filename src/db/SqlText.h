@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace db {
 
 // A statement text with :NAME parameters cut into '?' form.
@@ -12,6 +14,9 @@ struct ParsedSql {
     QStringList positions; // the name of each '?', upper case, in order
 };
 ParsedSql parseParams(const QString& sql);
+// The same text with each :NAME written :<rename(NAME)> (NAME upper case), for a statement pasted
+// into a PSQL body whose variables carry the new names.
+QString renameParams(const QString& sql, const std::function<QString(const QString&)>& rename);
 
 // Quoted form of an identifier that comes from outside (metadata of another database, settings).
 QString quoteIdentifier(const QString& name);

@@ -11,11 +11,12 @@ bool Prepared::isSelect() const
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
 
-std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QString& sql)
+std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QString& sql, bool positional)
 {
     auto p = std::make_unique<Prepared>();
     p->sql = sql;
-    ParsedSql parsed = parseParams(sql);
+    p->positional = positional;
+    ParsedSql parsed = positional ? ParsedSql{sql, {}} : parseParams(sql);
     p->positions = parsed.positions;
     for (const QString& n : parsed.positions) {
         if (!p->nameIndex.contains(n)) {
@@ -40,6 +41,16 @@ std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QSt
     check(s);
     p->in = layoutOf(p->inMeta.get());
     p->out = layoutOf(p->outMeta.get());
+    if (positional) {
+        for (size_t i = 0; i < p->in.fields.size(); ++i) {
+            const QString name = QString::number(i + 1);
+            p->positions << name;
+            p->nameIndex.insert(name, int(i));
+            p->names << name;
+            p->valueIndex.push_back(i);
+        }
+        p->values.resize(p->in.fields.size());
+    }
     for (size_t i = 0; i < p->in.fields.size() && i < size_t(p->positions.size()); ++i)
         p->in.fields[i].name = p->positions[qsizetype(i)];
     p->outBuf.assign(p->out.length, 0);
@@ -62,13 +73,13 @@ std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QSt
     return p;
 }
 
-Prepared* StatementCache::idle(const QString& sql) const
+Prepared* StatementCache::idle(const QString& sql, bool positional) const
 {
     const auto it = m_bySql.find(sql);
     if (it == m_bySql.end())
         return nullptr;
     for (const auto& p : it->second)
-        if (!p->inUse)
+        if (!p->inUse && p->positional == positional)
             return p.get();
     return nullptr;
 }

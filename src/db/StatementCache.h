@@ -33,15 +33,17 @@ struct Prepared {
     QHash<QString, int> fieldIndex; // upper-cased alias and name
     CursorHandle cursor;            // declared last: closed before its statement is freed
     bool inUse = false;
+    bool positional = false; // '?' parameters, the text sent as it stands
 
     bool isSelect() const;
 };
 
-std::unique_ptr<Prepared> prepare(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql);
+std::unique_ptr<Prepared> prepare(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql,
+                                  bool positional = false);
 
 class StatementCache {
 public:
-    Prepared* idle(const QString& sql) const; // one not in use, or null
+    Prepared* idle(const QString& sql, bool positional = false) const; // one not in use, or null
     Prepared* add(std::unique_ptr<Prepared> p);
     int count() const;
     void clearIdle();

@@ -11,7 +11,16 @@ Transaction::Transaction(Attachment& att, bool readOnly) : m_att(att), m_readOnl
 {
 }
 
-Transaction::~Transaction() = default; // the handle rolls back what is still active
+Transaction::~Transaction()
+{
+    // the handle rolls back what is still active
+    if (m_tra && m_endHook) {
+        try {
+            m_endHook(false);
+        } catch (...) {
+        }
+    }
+}
 
 bool Transaction::isActive() const
 {
@@ -41,6 +50,8 @@ void Transaction::commit()
 {
     if (!m_tra)
         return;
+    if (m_endHook)
+        m_endHook(true);
     Status s;
     m_tra->commit(&s);
     check(s);
@@ -51,6 +62,8 @@ void Transaction::commitRetaining()
 {
     if (!m_tra)
         return;
+    if (m_endHook)
+        m_endHook(true);
     Status s;
     m_tra->commitRetaining(&s);
     check(s);
@@ -60,6 +73,8 @@ void Transaction::rollback()
 {
     if (!m_tra)
         return;
+    if (m_endHook)
+        m_endHook(false);
     Status s;
     m_tra->rollback(&s);
     if (s.failed()) {
@@ -75,6 +90,8 @@ void Transaction::rollbackRetaining()
 {
     if (!m_tra)
         return;
+    if (m_endHook)
+        m_endHook(false);
     Status s;
     m_tra->rollbackRetaining(&s);
     check(s);

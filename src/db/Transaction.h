@@ -3,6 +3,8 @@
 
 #include "db/Handle.h"
 
+#include <functional>
+
 namespace Firebird {
 class ITransaction;
 }
@@ -26,6 +28,10 @@ public:
     void rollback();
     void rollbackRetaining();
     bool isActive() const;
+    // Runs as an active transaction ends, before the end itself: with true before a commit (an
+    // error it raises is raised by the commit, which then does not happen), with false before a
+    // rollback or the end of the object. For work held back to be sent with the commit.
+    void setEndHook(std::function<void(bool commit)> hook) { m_endHook = std::move(hook); }
     bool readOnly() const { return m_readOnly; }
     Attachment& attachment() const { return m_att; }
 
@@ -35,6 +41,7 @@ private:
     Firebird::ITransaction* handle() const { return m_tra.get(); }
     Attachment& m_att;
     bool m_readOnly;
+    std::function<void(bool commit)> m_endHook;
     Handle<Firebird::ITransaction, RollbackEnd> m_tra; // held while active
 };
 

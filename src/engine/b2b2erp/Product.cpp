@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/GroupWriter.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/copy/DbSynTools.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -39,6 +41,148 @@ db::Transaction& ErpTransaction()
     db::Transaction& tr = ErpDatabase().Transaction();
     tr.start();
     return tr;
+}
+
+// One row statement run at once.
+void Execute(db::Transaction& tr, const QString& sql, const QStringList& names, const QList<QVariant>& values)
+{
+    db::Query q(tr, sql);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        q.setParam(names[i], values.value(i));
+    q.execute();
+}
+
+// The rows of a commit batch, held back and sent with its commit in groups (many rows per round
+// trip). Stock cards and pictures go first, then the prices of the cards the server took. A row
+// the server refuses is written again alone and reported as the writer reports it; a rollback
+// drops what is held, as it would drop the rows written.
+class HeldWrites {
+public:
+    enum class Kind { Photo, Text, Card, Price };
+
+    // a row of the transaction's batch; a price row belongs to the card added last, and the card's
+    // counter loses the card when the server refuses it
+    void add(db::Transaction& tr, Kind kind, const QString& sql, const QStringList& names, QList<QVariant> values,
+             const TProductImportProfile& profile, const QString& indeks = QString(), int* cardCounter = nullptr)
+    {
+        tr.setEndHook([this](bool commit) {
+            if (commit)
+                send();
+            else
+                drop();
+        });
+        if (kind == Kind::Card)
+            ++m_product;
+        m_tr = &tr;
+        m_rows.push_back(Held{kind, m_product, profile.ServiceTexts, indeks, cardCounter,
+                              db::GroupWriter::Row{sql, names, std::move(values), qint64(m_rows.size())}});
+    }
+
+private:
+    struct Held {
+        Kind kind;
+        qint64 product;
+        bool serviceTexts;
+        QString indeks;
+        int* cardCounter;
+        db::GroupWriter::Row row;
+    };
+
+    void drop()
+    {
+        m_rows.clear();
+        m_refusedCards.clear();
+        m_tr = nullptr;
+    }
+
+    void send()
+    {
+        if (m_rows.empty() || !m_tr)
+            return;
+        std::vector<Held> rows;
+        rows.swap(m_rows);
+        db::Transaction& tr = *m_tr;
+        m_tr = nullptr;
+        m_refusedCards.clear();
+        db::GroupWriter writer([&](const db::GroupWriter::Row& r) { return writeAlone(tr, rows[size_t(r.tag)]); });
+        try {
+            for (const Held& h : rows)
+                if (h.kind != Kind::Price)
+                    writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
+            writer.flush(tr);
+            // a card that was refused gets no prices
+            for (const Held& h : rows)
+                if (h.kind == Kind::Price && !m_refusedCards.contains(h.product))
+                    writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
+            writer.flush(tr);
+        } catch (...) {
+            m_refusedCards.clear();
+            throw;
+        }
+        m_refusedCards.clear();
+    }
+
+    bool writeAlone(db::Transaction& tr, const Held& h)
+    {
+        try {
+            Execute(tr, h.row.sql, h.row.names, h.row.values);
+            return true;
+        } catch (const db::Error& e) {
+            // the batch is gone with the connection: the commit reports it
+            if (e.isConnectionLost())
+                throw;
+            report(h, e);
+        } catch (const std::exception& e) {
+            report(h, e);
+        }
+        return false;
+    }
+
+    void report(const Held& h, const std::exception& e)
+    {
+        switch (h.kind) {
+        case Kind::Photo:
+        case Kind::Text:
+            if (h.serviceTexts)
+                LogError(e);
+            else
+                LogMessage(ErrorText(e));
+            break;
+        case Kind::Card:
+            m_refusedCards.insert(h.product);
+            if (h.cardCounter)
+                --*h.cardCounter;
+            if (!h.serviceTexts) {
+                LogMessage(QStringLiteral("Błąd synchronizacji kartoteki : ") + h.indeks + ErrorText(e));
+            } else {
+                LogMessage(QStringLiteral("Błąd synchronizacji produktu ") + h.indeks);
+                LogError(e);
+            }
+            break;
+        case Kind::Price:
+            LogError(e);
+            break;
+        }
+    }
+
+    std::vector<Held> m_rows;
+    db::Transaction* m_tr = nullptr;
+    qint64 m_product = 0;
+    QSet<qint64> m_refusedCards;
+};
+
+// lives as long as the transactions whose end it follows
+HeldWrites& Held()
+{
+    static auto* held = new HeldWrites;
+    return *held;
+}
+
+// The rows of the import are held for their batch's commit; committing every statement, each is
+// sent alone.
+bool HoldsRows(const TProductImportProfile& profile)
+{
+    return !profile.CommitEachStatement;
 }
 
 // One write of a product. A refused statement undoes only itself (the engine's statement
@@ -447,13 +591,13 @@ void WriteProductPhoto(const QString& index, const QString& picturePath, bool co
         profile,
         [&] {
             db::Transaction& tr = ErpTransaction();
-            {
-                db::Query q(tr, profile.OnePictureRow ? byIndex : byContent);
-                q.setParam(QStringLiteral("INDEKS"), index);
-                q.setParam(QStringLiteral("FOTO"), bytes);
-                q.setParam(QStringLiteral("FORMAT"), format);
-                q.execute();
-            }
+            const QString& sql = profile.OnePictureRow ? byIndex : byContent;
+            static const QStringList names{QStringLiteral("INDEKS"), QStringLiteral("FOTO"), QStringLiteral("FORMAT")};
+            const QList<QVariant> values{index, bytes, format};
+            if (HoldsRows(profile))
+                Held().add(tr, HeldWrites::Kind::Photo, sql, names, values, profile);
+            else
+                Execute(tr, sql, names, values);
             Finish(tr, commit, profile);
         },
         [&](const std::exception& e) { ReportStatementError(e, profile); });
@@ -473,15 +617,16 @@ void WriteProductTexts(const TProduct& product, bool commit, const TProductImpor
             profile,
             [&] {
                 db::Transaction& tr = ErpTransaction();
-                {
-                    db::Query q(tr, profile.ServiceTexts ? serviceSql : engineSql);
-                    q.setParam(QStringLiteral("INDEKS"), product.indeks);
-                    q.setParam(QStringLiteral("OPIS"), RtfFromText(l.description));
-                    q.setParam(QStringLiteral("JEZYK"), l.id);
-                    q.setParam(QStringLiteral("NAZWA_1"), RtfFromText(l.name1));
-                    q.setParam(QStringLiteral("NAZWA_2"), RtfFromText(l.name2));
-                    q.execute();
-                }
+                const QString& sql = profile.ServiceTexts ? serviceSql : engineSql;
+                static const QStringList names{QStringLiteral("INDEKS"), QStringLiteral("OPIS"),
+                                               QStringLiteral("JEZYK"), QStringLiteral("NAZWA_1"),
+                                               QStringLiteral("NAZWA_2")};
+                const QList<QVariant> values{product.indeks, RtfFromText(l.description), l.id, RtfFromText(l.name1),
+                                             RtfFromText(l.name2)};
+                if (HoldsRows(profile))
+                    Held().add(tr, HeldWrites::Kind::Text, sql, names, values, profile);
+                else
+                    Execute(tr, sql, names, values);
                 Finish(tr, commit, profile);
             },
             [&](const std::exception& e) { ReportStatementError(e, profile); });
@@ -524,30 +669,40 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
             const std::optional<double> stock = ParseDecimal(product.availability);
             const db::Decimal stan = Fixed4(stock.value_or(0.0));
             db::Transaction& tr = ErpTransaction();
-            db::Query q(tr, profile.ServiceTexts ? serviceSql : sql);
-            q.setParam(QStringLiteral("INDEKS"), product.indeks);
-            q.setParam(QStringLiteral("B2B_INDEKS"), product.indeks);
-            q.setNull(QStringLiteral("OPIS"));
-            q.setParam(QStringLiteral("NAZWA_1"), product.country[0].name1.left(39));
-            q.setParam(QStringLiteral("NAZWA_2"), product.country[0].name2.left(39));
-            q.setParam(QStringLiteral("JEDNOSTKA_MIARY"), WholeNumber(product.unitName, 0));
-            q.setParam(QStringLiteral("EAN"), product.ean);
-            q.setParam(QStringLiteral("WALUTA_ZAKUPU"), 8);
-            q.setParam(QStringLiteral("GRUPA_PODATKOWA_ZAKUPU"), 1);
-            q.setParam(QStringLiteral("GRUPA_PODATKOWA_SPRZEDAZY"), WholeNumber(product.vat_pl, 1));
+            QStringList names;
+            QList<QVariant> values;
+            auto set = [&](const QString& name, const QVariant& value) {
+                names << name;
+                values << value;
+            };
+            set(QStringLiteral("INDEKS"), product.indeks);
+            set(QStringLiteral("B2B_INDEKS"), product.indeks);
+            set(QStringLiteral("OPIS"), QVariant());
+            set(QStringLiteral("NAZWA_1"), product.country[0].name1.left(39));
+            set(QStringLiteral("NAZWA_2"), product.country[0].name2.left(39));
+            set(QStringLiteral("JEDNOSTKA_MIARY"), WholeNumber(product.unitName, 0));
+            set(QStringLiteral("EAN"), product.ean);
+            set(QStringLiteral("WALUTA_ZAKUPU"), 8);
+            set(QStringLiteral("GRUPA_PODATKOWA_ZAKUPU"), 1);
+            set(QStringLiteral("GRUPA_PODATKOWA_SPRZEDAZY"), WholeNumber(product.vat_pl, 1));
             for (const char* zero : {"CENNIK", "PRODUKT", "typ_narzutu", "klasa_prowizji"})
-                q.setParam(QString::fromLatin1(zero), 0);
-            q.setParam(QStringLiteral("b2b_klucz"), DecimalBytes(product.indeks));
-            q.setParam(QStringLiteral("przeliczanie"), 1);
-            q.setParam(QStringLiteral("rodzaj_ceny_zakupu"), 3);
-            q.setParam(QStringLiteral("STAN_AKTUALNY"), QVariant::fromValue(stan));
+                set(QString::fromLatin1(zero), 0);
+            set(QStringLiteral("b2b_klucz"), DecimalBytes(product.indeks));
+            set(QStringLiteral("przeliczanie"), 1);
+            set(QStringLiteral("rodzaj_ceny_zakupu"), 3);
+            set(QStringLiteral("STAN_AKTUALNY"), QVariant::fromValue(stan));
             for (const char* flag : {"B2B", "WWW", "WWW_CENA", "B2B_FOTO", "B2B_PKWIU", "B2B_EAN", "B2B_GABARYTY",
                                      "B2B_JM_ALTER", "B2B_STAN", "WWW_STAN"})
-                q.setParam(QString::fromLatin1(flag), www);
-            q.setNull(QStringLiteral("WWW_FOTO"));
-            q.setParam(QStringLiteral("DURAZOVA_SYN"), 1);
-            q.setParam(QStringLiteral("DATA_UTWORZENIA"), Now());
-            q.execute();
+                set(QString::fromLatin1(flag), www);
+            set(QStringLiteral("WWW_FOTO"), QVariant());
+            set(QStringLiteral("DURAZOVA_SYN"), 1);
+            set(QStringLiteral("DATA_UTWORZENIA"), Now());
+            const QString& text = profile.ServiceTexts ? serviceSql : sql;
+            if (HoldsRows(profile))
+                Held().add(tr, HeldWrites::Kind::Card, text, names, std::move(values), profile, product.indeks,
+                           &stockCardCounter);
+            else
+                Execute(tr, text, names, values);
             ++stockCardCounter;
             Finish(tr, false, profile);
         },
@@ -591,18 +746,19 @@ void WriteProductPrices(const TProduct& product, bool commit, const TProductImpo
                             .toStdString());
                 const db::Decimal grossValue = Fixed4(*gross);
                 db::Transaction& tr = ErpTransaction();
-                {
-                    db::Query q(tr,
-                                QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
-                                               "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
-                                               ":WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
-                    q.setParam(QStringLiteral("KARTOTEKA"), product.indeks);
-                    q.setParam(QStringLiteral("LP"), 1);
-                    q.setParam(QStringLiteral("CENA"), QVariant::fromValue(price));
-                    q.setParam(QStringLiteral("CENA_BRUTTO"), QVariant::fromValue(grossValue));
-                    q.setParam(QStringLiteral("WALUTA"), l.id);
-                    q.execute();
-                }
+                static const QString sql =
+                    QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
+                                   "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
+                                   ":WALUTA) MATCHING (KARTOTEKA,WALUTA)");
+                static const QStringList names{QStringLiteral("KARTOTEKA"), QStringLiteral("LP"),
+                                               QStringLiteral("CENA"), QStringLiteral("CENA_BRUTTO"),
+                                               QStringLiteral("WALUTA")};
+                const QList<QVariant> values{product.indeks, 1, QVariant::fromValue(price),
+                                             QVariant::fromValue(grossValue), l.id};
+                if (HoldsRows(profile))
+                    Held().add(tr, HeldWrites::Kind::Price, sql, names, values, profile);
+                else
+                    Execute(tr, sql, names, values);
                 Finish(tr, commit, profile);
             },
             [](const std::exception& e) { LogError(e); });

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using testsupport::FakeLanguage;
 using testsupport::FakePicture;
 using testsupport::FakeProduct;
@@ -499,4 +501,93 @@ TEST(ProductToolsTest, PictureNamesArePlainFileNames)
     EXPECT_EQ(PictureFileName("5901234123457", "X"), QStringLiteral("5901234123457.png"));
     // different indexes, different files
     EXPECT_NE(PictureFileName("", "A/B"), PictureFileName("", "A_B"));
+}
+
+TEST_F(ProductTest, ABatchIsWrittenInGroupsAndARefusedRowIsReportedAlone)
+{
+    struct Case {
+        const char* name;
+        int products;
+        QList<int> refused; // product numbers whose stock card the server refuses
+        int longText;       // a product whose description is longer than a group takes inline
+        bool again = false; // the same batch once more matches the rows it wrote
+    };
+    const Case cases[] = {
+        {"refused first, then the same batch again", 6, {1}, 0, true},
+        {"refused in the middle, a long text", 6, {3}, 4},
+        {"refused last", 6, {6}, 0},
+        {"two refused together", 8, {4, 5}, 0},
+        {"refused on both sides of a commit point", 30, {25, 26}, 27},
+    };
+    const QString polish = QStringLiteral("zażółć gęślą jaźń ŻÓŁĆ");
+    const QString longText = QString(20000, QChar(0x0119)) + QStringLiteral(" koniec");
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        productCounter = stockCards = productNo = 0;
+        const QString prefix = QStringLiteral("G%1-").arg(++run);
+        const QString badEan(41, QLatin1Char('7'));
+        for (int i = 1; i <= c.products * (c.again ? 2 : 1); ++i) {
+            const int k = (i - 1) % c.products + 1;
+            FakeProduct p = product(prefix + QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')),
+                                    c.refused.contains(k) ? badEan : QString());
+            p.languages[0].description = k == c.longText ? longText : polish + QString::number(k);
+            p.languages[0].name1 = polish;
+            import(p);
+            if (i == 25) {
+                // the commit point: another connection sees the batch, refused card left out
+                const int refusedInBatch =
+                    int(std::count_if(c.refused.begin(), c.refused.end(), [](int r) { return r <= 25; }));
+                EXPECT_EQ(
+                    erpValue("select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS starting with :P", {{"P", prefix}})
+                        .toInt(),
+                    25 - refusedInBatch);
+                EXPECT_TRUE(logLines().contains(
+                    QStringLiteral("Przetworzono kartoteki magazynowe :%1 pozycji;").arg(25 - refusedInBatch)));
+            }
+        }
+        commit();
+        EXPECT_EQ(stockCards, (c.products - int(c.refused.size())) * (c.again ? 2 : 1));
+        const QStringList log = logLines();
+        for (int i = 1; i <= c.products; ++i) {
+            const QString indeks = prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            SCOPED_TRACE(indeks.toStdString());
+            const bool refused = c.refused.contains(i);
+            EXPECT_EQ(count("KARTOTEKI_MAGAZYNOWE", "INDEKS", indeks), refused ? 0 : 1);
+            EXPECT_EQ(count("CENY_SPRZEDAZY", "KARTOTEKA", indeks), refused ? 0 : 1);
+            // texts and pictures come before the card and stay
+            EXPECT_EQ(count("B2B_TEXT", "INDEKS", indeks), 1);
+            EXPECT_EQ(count("B2B_FOTO", "INDEKS", indeks), 1);
+            const QStringList lines = log.filter(QStringLiteral("Błąd synchronizacji kartoteki : ") + indeks);
+            // reported once, with its statement and its parameters
+            ASSERT_EQ(lines.size(), refused ? (c.again ? 2 : 1) : 0);
+            if (refused) {
+                EXPECT_TRUE(lines[0].contains(QLatin1String("KARTOTEKI_MAGAZYNOWE")));
+                EXPECT_TRUE(lines[0].contains(badEan));
+                continue;
+            }
+            const auto text = erp("select OPIS from B2B_TEXT where INDEKS = :I", {{"I", indeks}});
+            ASSERT_EQ(text.size(), 1);
+            EXPECT_EQ(PlainTextFromRtf(text[0].value("OPIS").toString()),
+                      (i == c.longText ? longText : polish + QString::number(i)) + QLatin1Char('\n'));
+            EXPECT_EQ(
+                erpValue("select NAZWA_1 from KARTOTEKI_MAGAZYNOWE where INDEKS = :I", {{"I", indeks}}).toString(),
+                polish);
+        }
+    }
+}
+
+TEST_F(ProductTest, ARollbackDropsTheRowsOfTheBatch)
+{
+    import(product("KEPT"));
+    commit();
+    import(product("DROPPED"));
+    ErpDatabase().Transaction().rollback();
+    import(product("LATER"));
+    commit();
+    EXPECT_EQ(count("KARTOTEKI_MAGAZYNOWE", "INDEKS", "KEPT"), 1);
+    EXPECT_EQ(count("KARTOTEKI_MAGAZYNOWE", "INDEKS", "DROPPED"), 0);
+    EXPECT_EQ(count("B2B_TEXT", "INDEKS", "DROPPED"), 0);
+    EXPECT_EQ(count("KARTOTEKI_MAGAZYNOWE", "INDEKS", "LATER"), 1);
 }
