@@ -21,9 +21,10 @@ class Transaction;
 class InlineSelect {
 public:
     // Bytes of the row message given to inline text; each text blob column gets its share, at
-    // most PerColumnBytes.
-    static constexpr int RowInlineBytes = 24000;
-    static constexpr int PerColumnBytes = 8000;
+    // most PerColumnBytes. A wide row makes the server send fewer rows per fetch: a few
+    // kilobytes hold a typical description and keep tens of rows in each.
+    static constexpr int RowInlineBytes = 8000;
+    static constexpr int PerColumnBytes = 4000;
 
     // Prepares sql; a select without text blobs, or one the server does not take in the wrapped
     // form, is opened as it stands.
