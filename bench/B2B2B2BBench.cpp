@@ -1,9 +1,13 @@
 // B2B-2-B2B between two databases on the server: 20,000 stock cards of the full column width
-// with their prices, stocks and texts, copied in each mode, against a baseline of the same rows
-// inserted into an empty target with one prepared statement per table in one transaction, and
-// against the server's own copy of them.
+// with their prices, stocks and texts, copied in each mode, against yardsticks of the same rows:
+// a baseline inserted into an empty target with one prepared statement per table in one
+// transaction, the server's own per-row copy of them (an EXECUTE BLOCK over an external select,
+// text blobs by handle), the same with the text blobs read inline, and the in-database floor
+// (INSERT ... SELECT inside one database).
+// With --once only one full copy into an empty target runs, for its time and peak memory at a
+// larger card count.
 //
-//   bench_B2B2B2BBench [--embedded] [cards]
+//   bench_B2B2B2BBench [--embedded] [--once] [cards]
 #include "BenchSupport.h"
 
 #include "common/Clock.h"
@@ -210,10 +214,11 @@ double cpuSeconds()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const bench::Options options = bench::parseOptions(argc, argv);
+    bench::Options options = bench::parseOptions(argc, argv);
+    const bool once = options.rest.removeAll(QStringLiteral("--once")) > 0;
     const int cards = options.rest.isEmpty() ? 20000 : options.rest.first().toInt();
     if (cards <= 0) {
-        std::fprintf(stderr, "usage: %s [--embedded] [cards]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--embedded] [--once] [cards]\n", argv[0]);
         return 2;
     }
     bench::keepEngineLocksApart();
@@ -241,9 +246,18 @@ int main(int argc, char* argv[])
     std::printf("source: %d cards (60 columns), %s, filled in %.2f s\n", cards, qPrintable(counts(source)),
                 bench::seconds(t));
 
+    if (once) {
+        const double s = timedRun(smB2B2B2BFull, source, dbs.make("once.fdb", kFixtures));
+        std::printf("full (4) into an empty target: %.2f s, %.3f ms per card\n", s, s * 1000 / cards);
+        const double peak = bench::peakMiB();
+        std::printf("peak memory of this process (VmHWM): %.1f MiB (target < 128)\n", peak);
+        return peak < 128 ? 0 : 1;
+    }
+
     // every measurement runs three times, interleaved with the baseline, and the best counts, so
     // that load from elsewhere on the machine falls on all of them alike
-    double baseline = 1e9, serverCopy = 1e9, fullEmpty = 1e9, fullAgain = 1e9, updateAgain = 1e9, missingAgain = 1e9;
+    double baseline = 1e9, serverCopy = 1e9, inlineCopy = 1e9, floor = 1e9, fullEmpty = 1e9, fullAgain = 1e9,
+           updateAgain = 1e9, missingAgain = 1e9;
     double updateEmpty = 1e9, missingEmpty = 1e9;
     double baselineCpu = 0, fullEmptyCpu = 0;
     QString fullCounts, copyCounts;
@@ -262,6 +276,16 @@ int main(int argc, char* argv[])
         serverCopy = std::min(serverCopy, bench::serverCopy(source, copy, kTables));
         copyCounts = counts(copy);
         dbs.remove(copyFile);
+        const QString inlineFile = QStringLiteral("inline%1.fdb").arg(rep);
+        const QString inlined = dbs.make(inlineFile, kFixtures);
+        inlineCopy = std::min(inlineCopy, bench::serverCopy(source, inlined, kTables, true));
+        if (counts(inlined) != copyCounts)
+            std::printf("the inline copy differs: %s\n", qPrintable(counts(inlined)));
+        dbs.remove(inlineFile);
+        const QString floorFile = QStringLiteral("floor%1.fdb").arg(rep);
+        floor =
+            std::min(floor, bench::inDatabaseFloor(source, dbs.make(floorFile, kFixtures), "b2b_tables.sql", kTables));
+        dbs.remove(floorFile);
 
         const QString fullFile = QStringLiteral("full%1.fdb").arg(rep);
         const QString full = dbs.make(fullFile, kFixtures);
@@ -283,26 +307,33 @@ int main(int argc, char* argv[])
 
     std::printf("target after the runs: %s\n", qPrintable(fullCounts));
     std::printf("server's copy:         %s\n", qPrintable(copyCounts));
-    const char* line = "%-52s %8.2f s  %5.2f x %s\n";
-    const char* intoEmpty = "%-52s %8.2f s  %5.2f x baseline, %5.2f x server's copy%s\n";
-    std::printf("%-52s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
-    std::printf(line, "server's copy (INSERT ... SELECT, external source)", serverCopy, serverCopy / baseline,
+    const char* line = "%-60s %8.2f s  %5.2f x %s\n";
+    const char* intoEmpty = "%-60s %8.2f s  %5.2f x server's per-row copy, %5.2f x floor, %5.2f x baseline%s\n";
+    std::printf("%-60s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
+    std::printf(line, "server's per-row copy (external select, blobs by handle)", serverCopy, serverCopy / baseline,
                 "baseline");
-    std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / baseline, fullEmpty / serverCopy,
-                " (target <= 2 x baseline)");
-    std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty, "first full (target <= 1)");
-    std::printf(intoEmpty, "add and update (5) into an empty target", updateEmpty, updateEmpty / baseline,
-                updateEmpty / serverCopy, "");
+    std::printf(line, "server's copy, text blobs read inline", inlineCopy, inlineCopy / serverCopy,
+                "server's per-row copy");
+    std::printf(line, "in-database floor (INSERT ... SELECT inside one database)", floor, floor / serverCopy,
+                "server's per-row copy");
+    std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / serverCopy, fullEmpty / floor,
+                fullEmpty / baseline, " (targets <= 0.8, <= 4)");
+    std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty,
+                "first full (target <= 0.3)");
+    std::printf(intoEmpty, "add and update (5) into an empty target", updateEmpty, updateEmpty / serverCopy,
+                updateEmpty / floor, updateEmpty / baseline, " (targets <= 0.8, <= 4)");
     std::printf(line, "add and update (5) again, nothing changed", updateAgain, updateAgain / fullEmpty, "first full");
-    std::printf(intoEmpty, "add only what is missing (6) into an empty target", missingEmpty, missingEmpty / baseline,
-                missingEmpty / serverCopy, "");
+    std::printf(intoEmpty, "add only what is missing (6) into an empty target", missingEmpty, missingEmpty / serverCopy,
+                missingEmpty / floor, missingEmpty / baseline, " (targets <= 0.8, <= 4)");
     std::printf(line, "add only what is missing (6), nothing missing", missingAgain, missingAgain / fullEmpty,
                 "first full");
     std::printf("processor time of this process, mean of 3: baseline %.2f s, full into an empty target %.2f s\n",
                 baselineCpu, fullEmptyCpu);
     const double peak = bench::peakMiB();
-    std::printf("peak memory of this process (VmHWM): %.1f MiB (target < 256)\n", peak);
-    const bool ok = fullEmpty <= 2 * baseline && fullAgain <= fullEmpty && peak < 256 && copyCounts == fullCounts;
+    std::printf("peak memory of this process (VmHWM): %.1f MiB (at 80,000 cards: run with --once 80000)\n", peak);
+    bool ok = copyCounts == fullCounts && fullAgain <= 0.3 * fullEmpty;
+    for (double run : {fullEmpty, updateEmpty, missingEmpty})
+        ok = ok && run <= 0.8 * serverCopy && run <= 4 * floor;
     std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
 }

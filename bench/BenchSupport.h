@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/Firebird.h"
+#include "db/Script.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace bench {
 
@@ -91,39 +93,125 @@ inline QString sqlText(const QString& s)
 // The server's own copy of `tables` from the database `source` (a connection string as this
 // process names it) into the same, empty tables of `target`, in one transaction: per table an
 // EXECUTE BLOCK that reads the source through an external connection, as a client reads, and
-// inserts each row. Returns the seconds it took.
-inline double serverCopy(const QString& source, const QString& target, const QStringList& tables)
+// inserts each row. With inlineText the external select reads each text blob up to 8,000 bytes
+// as VARCHAR in the row (a longer one as a blob beside it), as the program reads its sources.
+// Returns the seconds it took.
+inline double serverCopy(const QString& source, const QString& target, const QStringList& tables,
+                         bool inlineText = false)
 {
+    constexpr int n = 8000;
     db::Attachment att;
     att.connect(target, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction tr(att);
     QStringList blocks;
     for (const QString& table : tables) {
-        QStringList columns;
+        QList<db::FieldInfo> fields;
         {
             db::Query meta(tr, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
             meta.execute();
             for (int i = 0; i < meta.fieldCount(); ++i)
-                columns << meta.field(i).name;
+                fields << meta.field(i);
         }
         QString declare;
-        QStringList vars;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            vars << QStringLiteral(":V%1").arg(i);
-            declare += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(table, columns[i]);
+        QStringList columns, selected, into, values;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const QString c = fields[i].name;
+            columns << c;
+            declare += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(table, c);
+            if (inlineText && fields[i].kind == db::FieldInfo::Kind::TextBlob) {
+                declare += QStringLiteral("DECLARE S%1 VARCHAR(%2) CHARACTER SET WIN1250;\n").arg(i).arg(n);
+                selected << QStringLiteral("IIF(OCTET_LENGTH(%1) <= %2, CAST(%1 AS VARCHAR(%2) CHARACTER SET WIN1250), "
+                                           "NULL), IIF(OCTET_LENGTH(%1) > %2, %1, NULL)")
+                                .arg(c)
+                                .arg(n);
+                into << QStringLiteral(":S%1, :V%1").arg(i);
+                values << QStringLiteral("COALESCE(:S%1, :V%1)").arg(i);
+            } else {
+                selected << c;
+                into << QStringLiteral(":V%1").arg(i);
+                values << QStringLiteral(":V%1").arg(i);
+            }
         }
-        const QString list = columns.join(QStringLiteral(", "));
         blocks << QStringLiteral("EXECUTE BLOCK AS\n%1BEGIN\n"
                                  "  FOR EXECUTE STATEMENT %2 ON EXTERNAL %3 AS USER %4 PASSWORD %5 INTO %6 DO\n"
-                                 "    INSERT INTO %7 (%8) VALUES (%6);\nEND")
-                      .arg(declare, sqlText(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table),
+                                 "    INSERT INTO %7 (%8) VALUES (%9);\nEND")
+                      .arg(declare,
+                           sqlText(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" FROM ") + table),
                            sqlText(source), sqlText(testsupport::adminUser()), sqlText(testsupport::adminPassword()),
-                           vars.join(QStringLiteral(", ")), table, list);
+                           into.join(QStringLiteral(", ")), table, columns.join(QStringLiteral(", ")),
+                           values.join(QStringLiteral(", ")));
     }
     QElapsedTimer t;
     t.start();
     for (const QString& block : blocks)
         att.executeImmediate(tr, block);
+    tr.commit();
+    const double s = seconds(t);
+    att.detach();
+    return s;
+}
+
+// The floor: the same rows copied inside one database. `database` gets a twin of each table
+// (made from the fixture's CREATE TABLE, named with the prefix "S_"), filled from `source` by the
+// server's copy; then one INSERT ... SELECT per table from the twin into the empty table, in one
+// transaction, is timed. Returns its seconds.
+inline double inDatabaseFloor(const QString& source, const QString& database, const QString& fixture,
+                              const QStringList& tables)
+{
+    QFile f(testsupport::fixturePath(fixture));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the fixture " + fixture.toStdString());
+    QString twins;
+    for (const QString& statement : db::splitScript(QString::fromUtf8(f.readAll())))
+        for (const QString& table : tables)
+            if (statement.startsWith(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (")))
+                twins += QStringLiteral("CREATE TABLE S_") + statement.mid(13) + QStringLiteral(";\n");
+    {
+        db::Attachment att;
+        att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
+        db::runScript(att, twins);
+    }
+    QStringList twinNames;
+    for (const QString& table : tables)
+        twinNames << QStringLiteral("S_") + table;
+    // the twins filled as the plain copy fills a table: read the source's tables under their names
+    {
+        db::Attachment att;
+        att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att);
+        for (const QString& table : tables) {
+            QStringList columns;
+            {
+                db::Query meta(tr, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+                meta.execute();
+                for (int i = 0; i < meta.fieldCount(); ++i)
+                    columns << meta.field(i).name;
+            }
+            QString declare;
+            QStringList vars;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                vars << QStringLiteral(":V%1").arg(i);
+                declare += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(table, columns[i]);
+            }
+            const QString list = columns.join(QStringLiteral(", "));
+            att.executeImmediate(
+                tr, QStringLiteral("EXECUTE BLOCK AS\n%1BEGIN\n"
+                                   "  FOR EXECUTE STATEMENT %2 ON EXTERNAL %3 AS USER %4 PASSWORD %5 INTO %6 DO\n"
+                                   "    INSERT INTO S_%7 (%8) VALUES (%6);\nEND")
+                        .arg(declare, sqlText(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table),
+                             sqlText(source), sqlText(testsupport::adminUser()), sqlText(testsupport::adminPassword()),
+                             vars.join(QStringLiteral(", ")), table, list));
+        }
+        tr.commit();
+    }
+    db::Attachment att;
+    att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction tr(att);
+    QElapsedTimer t;
+    t.start();
+    for (const QString& table : tables)
+        att.executeImmediate(tr, QStringLiteral("INSERT INTO %1 SELECT * FROM S_%1").arg(table));
     tr.commit();
     const double s = seconds(t);
     att.detach();

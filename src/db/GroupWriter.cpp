@@ -19,12 +19,22 @@ bool isBlob(const FieldInfo& f)
     return f.sqlType == SQL_BLOB;
 }
 
-int nextPowerOfTwo(int n)
+// Inline blob widths are rounded up to a step, so that groups of similar values share one text.
+int blobWidth(int chars)
 {
-    int p = 16;
-    while (p < n)
-        p *= 2;
-    return p;
+    constexpr int step = 256;
+    return std::max(step, (chars + step - 1) / step * step);
+}
+
+// Rows per group: the sizes a group may take, so that a statement has few group texts.
+constexpr int kSizes[] = {64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2, 1};
+
+size_t sizeAtMost(size_t n)
+{
+    for (int s : kSizes)
+        if (size_t(s) <= n)
+            return size_t(s);
+    return 1;
 }
 
 } // namespace
@@ -278,12 +288,9 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
         size_t run = 1;
         while (i + run < n && run < size_t(shape.cap) && inlineable(queue.rows[i + run]))
             ++run;
-        // groups of powers of two keep the number of block texts per statement small
-        size_t size = 1;
-        while (size * 2 <= run)
-            size *= 2;
+        size_t size = sizeAtMost(run);
         std::vector<int> blobChars(nameCount, 0);
-        for (; size > 1; size /= 2) {
+        for (; size > 1; size = sizeAtMost(size - 1)) {
             std::fill(blobChars.begin(), blobChars.end(), 0);
             for (size_t r = i; r < i + size; ++r) {
                 mapNames(queue.rows[r]);
@@ -294,7 +301,7 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
             int rowBytes = 0;
             for (size_t k = 0; k < nameCount; ++k) {
                 if (isBlob(shape.types[k]))
-                    blobChars[k] = std::min(nextPowerOfTwo(blobChars[k]), maxCharsOf(shape.types[k]));
+                    blobChars[k] = std::min(blobWidth(blobChars[k]), maxCharsOf(shape.types[k]));
                 rowBytes += slotBytes(shape.types[k], blobChars[k], bpcOf(shape.types[k]));
             }
             if (qint64(rowBytes) * qint64(size) <= MaxMessageBytes && qint64(nameCount) * qint64(size) <= MaxParams)

@@ -1,6 +1,8 @@
 #include "engine/copy/TableCopier.h"
 
 #include "common/LogActivity.h"
+#include "db/GroupWriter.h"
+#include "db/InlineSelect.h"
 #include "db/Metadata.h"
 
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace TableCopier {
 
@@ -62,34 +65,68 @@ enum class TCommitEnd { Committed, RolledBack };
 // The rows written since the last commit. They are kept so that a lost target connection costs
 // nothing: the batch is written again on the new connection, a bounded number of times. A
 // connection that cannot be reopened, or drops too often, ends the run (EConnectionLost).
+// Rows may be queued rather than written at once (flush sends them); a row refused then is
+// reported by the flush and leaves the batch like a row refused at once.
 class TBatch {
 public:
-    using TWrite = std::function<bool(const QList<QVariant>&)>; // false: refused and logged
+    using TWrite = std::function<bool(const QList<QVariant>&, qint64 id)>; // false: refused and logged
+    using TFlush = std::function<QList<qint64>()>;                         // the ids refused
+    using TDiscard = std::function<void()>;
 
-    TBatch(TDatabaseRole& target, QString table, QString exceptionText, TWrite write, std::function<void()> commit)
+    TBatch(TDatabaseRole& target, QString table, QString exceptionText, TWrite write, std::function<void()> commit,
+           TFlush flush = {}, TDiscard discard = {})
         : m_target(target), m_table(std::move(table)), m_exceptionText(std::move(exceptionText)),
-          m_write(std::move(write)), m_commit(std::move(commit))
+          m_write(std::move(write)), m_commit(std::move(commit)), m_flush(std::move(flush)),
+          m_discard(std::move(discard))
     {
     }
 
     void Add(QList<QVariant> values, int rowNumber)
     {
         m_rows.push_back(std::move(values));
+        m_ids.push_back(m_nextId++);
         writeFrom(m_rows.size() - 1, rowNumber);
+    }
+
+    const QList<QVariant>& Row(qint64 id) const { return m_rows.at(m_ids.indexOf(id)); }
+
+    // the queued rows to the target
+    void Flush(int rowNumber)
+    {
+        if (!m_flush)
+            return;
+        for (;;) {
+            try {
+                for (qint64 id : m_flush()) {
+                    const qsizetype i = m_ids.indexOf(id);
+                    m_rows.removeAt(i); // refused rows are logged once, not replayed
+                    m_ids.removeAt(i);
+                }
+                return;
+            } catch (const std::exception& e) {
+                if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
+                    throw;
+                recover(e, rowNumber);
+                writeFrom(0, rowNumber);
+            }
+        }
     }
 
     TCommitEnd Commit(int rowNumber)
     {
+        Flush(rowNumber);
         for (;;) {
             try {
                 m_commit();
                 m_rows.clear();
+                m_ids.clear();
                 m_replays = 0;
                 return TCommitEnd::Committed;
             } catch (const std::exception& e) {
                 if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
                     recover(e, rowNumber);
                     writeFrom(0, rowNumber);
+                    Flush(rowNumber);
                     continue;
                 }
                 // the engine refused the commit itself; nothing of the batch is left to replay
@@ -99,6 +136,7 @@ public:
                              .arg(m_table)
                              .arg(m_rows.size()));
                 m_rows.clear();
+                m_ids.clear();
                 m_replays = 0;
                 return TCommitEnd::RolledBack;
             }
@@ -111,10 +149,12 @@ private:
         for (;;) {
             try {
                 for (qsizetype i = first; i < m_rows.size();) {
-                    if (m_write(m_rows[i]))
+                    if (m_write(m_rows[i], m_ids[i])) {
                         ++i;
-                    else
+                    } else {
                         m_rows.removeAt(i); // refused rows are logged once, not replayed
+                        m_ids.removeAt(i);
+                    }
                 }
                 return;
             } catch (const std::exception& e) {
@@ -129,6 +169,8 @@ private:
     // The batch is rolled back and the target reopened for its replay; otherwise the run ends.
     void recover(const std::exception& e, int rowNumber)
     {
+        if (m_discard)
+            m_discard();
         LogMessage(handlerLine(m_exceptionText, rowNumber, e));
         TransactionRollback(&m_target.Transaction());
         if (m_replays >= TTableCopier::MaxReplays) {
@@ -152,7 +194,11 @@ private:
     QString m_exceptionText;
     TWrite m_write;
     std::function<void()> m_commit;
+    TFlush m_flush;
+    TDiscard m_discard;
     QList<QList<QVariant>> m_rows;
+    QList<qint64> m_ids; // of each row, for the rows a flush reports refused
+    qint64 m_nextId = 0;
     int m_replays = 0;
 };
 
@@ -209,20 +255,17 @@ public:
         for (int i = 0; i < firstKeys.size(); ++i)
             params << QStringLiteral(":K%1").arg(i);
         try {
-            db::Query q(target, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
-                                    .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")));
+            db::InlineSelect q(target,
+                               QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
+                                   .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")));
             for (int i = 0; i < firstKeys.size(); ++i)
-                q.setParam(QStringLiteral("K%1").arg(i), firstKeys[i]);
-            q.execute();
+                q.query().setParam(QStringLiteral("K%1").arg(i), firstKeys[i]);
+            q.query().execute();
             m_columns.clear();
             for (int i = 0; i < m_names.size(); ++i)
                 m_columns << q.fieldIndex(m_names[i]);
-            const int n = q.fieldCount();
-            while (q.next()) {
-                QList<QVariant> row;
-                row.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    row << q.value(i);
+            while (q.query().next()) {
+                const QList<QVariant> row = q.values();
                 QList<QVariant> key;
                 for (int k : m_keys)
                     key << (m_columns.at(k) < 0 ? QVariant() : row.at(m_columns.at(k)));
@@ -256,6 +299,17 @@ public:
                     return false;
             }
         return true;
+    }
+
+    // the key of a source row as the target matches it; empty when rows cannot be told apart
+    QString KeyOf(const QList<QVariant>& source) const
+    {
+        if (!m_usable)
+            return QString();
+        QList<QVariant> key;
+        for (int k : m_keys)
+            key << source.at(k);
+        return keyText(key);
     }
 
     void Written(const QList<QVariant>& source)
@@ -363,10 +417,8 @@ bool TTableCopier::TargetHas(const TTableCopy& d, const QStringList& names, cons
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
-bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy& d)
+const TTableCopier::TStatement& TTableCopier::StatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d)
 {
-    if (!d.Columns.isEmpty())
-        return WriteFixedColumns(row, d);
     // The statement of a row depends only on which of its columns are NULL: it is built once per
     // pattern instead of once per row, which is most of the cost of a row outside the engine.
     QByteArray pattern(row.FieldCount(), '1');
@@ -386,10 +438,18 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
         const DbSynTools::TUpsertCommand cmd = DbSynTools::CreateUpdateOrInsertCommand(row, columns, d.Table, d.Keys);
         it = m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written});
     }
+    return *it;
+}
+
+bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy& d)
+{
+    if (!d.Columns.isEmpty())
+        return WriteFixedColumns(row, d);
+    const TStatement& st = StatementOf(row, d);
     try {
-        db::Query q(m_target.Transaction(), it->Sql);
-        for (int i = 0; i < it->Params.size(); ++i)
-            q.setParam(it->Params[i], row.FieldValue(it->Columns[i]));
+        db::Query q(m_target.Transaction(), st.Sql);
+        for (int i = 0; i < st.Params.size(); ++i)
+            q.setParam(st.Params[i], row.FieldValue(st.Columns[i]));
         q.execute();
         return true;
     } catch (const db::Error& e) {
@@ -418,8 +478,8 @@ struct TTableCopier::TCopyRun {
     TRowFilter Filter = TRowFilter::Every;
     DbSynTools::TLocalTable* SourceKeys = nullptr;
     TCopyResult Result;
-    std::unique_ptr<db::Query> Source;
-    QStringList Names; // of the source columns, alias first
+    std::unique_ptr<db::InlineSelect> Source; // text blobs inline
+    QStringList Names;                        // of the source columns, alias first
     // the add-only mode: rows are looked up in the target's comparison table
     bool OnlyMissing = false;
     DbSynTools::TLocalTable Goal;
@@ -427,8 +487,22 @@ struct TTableCopier::TCopyRun {
     QList<int> KeyColumns; // source columns that go to SourceKeys
     std::optional<TTargetRows> Present;
     std::optional<TBatch> Batch;
+    // grouped writes: the writer, and the keys of the rows it holds (a row whose key it holds
+    // already waits until those are sent, so rows of one key keep their order)
+    std::optional<db::GroupWriter> Writer;
+    QSet<QString> PendingKeys;
     int Counter = 1; // rows since the last batch commit, plus one
 };
+
+void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
+{
+    const TStatement& st = StatementOf(TBufferedRow(run.Names, values), d);
+    QList<QVariant> params;
+    params.reserve(st.Columns.size());
+    for (int c : st.Columns)
+        params << values.at(c);
+    run.Writer->add(st.Sql, st.Params, std::move(params), id);
+}
 
 TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTools::TLocalTable* sourceKeys)
 {
@@ -486,25 +560,25 @@ bool TTableCopier::CountSource(const TTableCopy& d, TCopyRun& run)
 bool TTableCopier::OpenSource(const TTableCopy& d, TCopyRun& run)
 {
     try {
-        run.Source = std::make_unique<db::Query>(m_source.Transaction(), d.Source);
+        run.Source = std::make_unique<db::InlineSelect>(m_source.Transaction(), d.Source);
         for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
-            run.Source->setParam(it.key(), it.value());
-        run.Source->execute();
+            run.Source->query().setParam(it.key(), it.value());
+        run.Source->query().execute();
     } catch (const std::exception& e) {
         run.Source.reset();
         EndCopy(d.OnOpen, e, run.Result);
         return false;
     }
-    const db::Query& source = *run.Source;
+    const db::InlineSelect& source = *run.Source;
     for (int i = 0; i < source.fieldCount(); ++i)
-        run.Names << (source.field(i).alias.isEmpty() ? source.field(i).name : source.field(i).alias);
+        run.Names << source.name(i);
     run.OnlyMissing = run.Filter == TRowFilter::MissingOnly && d.Goal.has_value();
     return true;
 }
 
 void TTableCopier::PrepareWalk(const TTableCopy& d, TCopyRun& run)
 {
-    const db::Query& source = *run.Source;
+    const db::InlineSelect& source = *run.Source;
     if (run.OnlyMissing) {
         DbSynTools::CreateLocalGoalData(*d.Goal, m_target.Transaction(), run.Goal);
         for (const QString& c : d.Lookup)
@@ -544,27 +618,48 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
         return false;
     }
 
-    run.Batch.emplace(
-        m_target, d.Table, d.ExceptionText,
-        [this, &d, &run](const QList<QVariant>& values) { return UpsertRow(TBufferedRow(run.Names, values), d); },
-        [this] { CommitTarget(); });
+    const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
+                         !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
+    if (grouped) {
+        // a refused group comes back row by row through the single-row write
+        run.Writer.emplace([this, &d, &run](const db::GroupWriter::Row& r) {
+            return UpsertRow(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d);
+        });
+        run.Batch.emplace(
+            m_target, d.Table, d.ExceptionText,
+            [this, &d, &run](const QList<QVariant>& values, qint64 id) {
+                QueueRow(values, id, d, run);
+                return true;
+            },
+            [this] { CommitTarget(); },
+            [this, &run] {
+                run.PendingKeys.clear();
+                return run.Writer->flush(m_target.Transaction());
+            },
+            [&run] {
+                run.Writer->clear();
+                run.PendingKeys.clear();
+            });
+    } else {
+        run.Batch.emplace(
+            m_target, d.Table, d.ExceptionText,
+            [this, &d, &run](const QList<QVariant>& values, qint64) {
+                return UpsertRow(TBufferedRow(run.Names, values), d);
+            },
+            [this] { CommitTarget(); });
+    }
     run.Present.emplace(d, run.Names);
-    const int n = run.Source->fieldCount();
     bool sourceEnd = false;
     std::exception_ptr fetchError;
     while (!sourceEnd && !fetchError) {
         QList<QList<QVariant>> chunk;
         try {
             while (chunk.size() < kChunk) {
-                if (!run.Source->next()) {
+                if (!run.Source->query().next()) {
                     sourceEnd = true;
                     break;
                 }
-                QList<QVariant> values;
-                values.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    values << run.Source->value(i);
-                chunk << std::move(values);
+                chunk << run.Source->values();
             }
         } catch (const std::exception&) {
             // the rows read before the failure are written first
@@ -595,6 +690,9 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 
 void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk)
 {
+    // the target is read below with every row queued so far in it
+    if (run.Writer)
+        run.Batch->Flush(run.Result.Walked);
     // the add-only mode writes rows the target lacks: nothing there to compare with
     if (!run.OnlyMissing && d.Columns.isEmpty())
         run.Present->Load(m_target.Transaction(), d.Table, chunk);
@@ -618,6 +716,12 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
             write = d.Columns.isEmpty() ? !run.Present->Unchanged(values) : true;
         }
         if (write) {
+            if (run.Writer) {
+                const QString key = run.Present->KeyOf(values);
+                if (key.isEmpty() || run.PendingKeys.contains(key))
+                    run.Batch->Flush(walked);
+                run.PendingKeys.insert(key);
+            }
             run.Present->Written(values);
             run.Batch->Add(std::move(values), walked);
         }
@@ -657,7 +761,7 @@ void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLoc
     int deleted = 0;
     TBatch batch(
         m_target, d.Table, d.ExceptionText,
-        [&](const QList<QVariant>& values) {
+        [&](const QList<QVariant>& values, qint64) {
             try {
                 DeleteRow(d, values.at(key));
                 return true;

@@ -103,6 +103,11 @@ struct TSurplusDelete {
 
 // Runs descriptions on a source and a target database role. The write primitives are virtual
 // so that another policy (or a test's failing session) can take their place.
+// This class itself sends the rows of a batch in groups (db::GroupWriter), each group one round
+// trip; UpsertRow then writes only the rows of a group the target refused, one by one, so that
+// each refusal is reported as a single row's. A copier of a derived class writes every row
+// through its own UpsertRow, one round trip each, as do the tables with a fixed column list, a
+// commit after every row or the PresentOnly filter.
 class TTableCopier {
 public:
     TTableCopier(TDatabaseRole& source, TDatabaseRole& target);
@@ -156,6 +161,11 @@ private:
         QStringList Params;
         QList<int> Columns;
     };
+    // the statement of a row: by the pattern of its NULL columns
+    const TStatement& StatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d);
+    // the row into the group writer of the copy, to be sent with the next groups
+    void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);
+
     TDatabaseRole& m_source;
     TDatabaseRole& m_target;
     // built once per pattern of NULL columns, for the copy under way

@@ -1,0 +1,187 @@
+// The copier's writes in groups: whatever a group holds, the target gets the rows and the day log
+// the lines that a copy writing every row alone gives.
+#include "engine/B2B2B2BFixture.h"
+
+#include "db/GroupWriter.h"
+#include "db/InlineSelect.h"
+#include "engine/b2b2b2b/B2B2B2BTables.h"
+
+#include <QRegularExpression>
+
+using namespace B2B2B2BTables;
+using TableCopier::TTableCopier;
+
+namespace {
+
+// A copier of its own class: it writes every row alone through UpsertRow.
+class TRowByRowCopier : public TTableCopier {
+public:
+    TRowByRowCopier() : TTableCopier(SrcDatabase(), DestDatabase()) {}
+};
+
+struct TextRow {
+    QVariant jezyk;
+    QVariant opis, nazwa1, nazwa2;
+};
+
+class TableCopierGroupsTest : public B2B2B2BFixture {
+protected:
+    // fresh databases with the given default character set, and the texts in the source
+    void prepare(const QString& charset, const QList<TextRow>& source)
+    {
+        ++databases;
+        sourcePath = testsupport::makeDatabase(dir.file(QStringLiteral("gsource%1.fdb").arg(databases)),
+                                               QStringLiteral("b2b.sql,b2b_tables.sql"), charset);
+        targetPath = testsupport::makeDatabase(dir.file(QStringLiteral("gtarget%1.fdb").arg(databases)),
+                                               QStringLiteral("b2b.sql,b2b_tables.sql"), charset);
+        open(SrcDatabase(), sourcePath);
+        open(DestDatabase(), targetPath);
+        // the target refuses negative languages
+        exec(targetPath, {{"ALTER TABLE B2B_TEXT ADD CONSTRAINT JEZYK_OK CHECK (JEZYK >= 0)"}});
+        QList<Statement> s;
+        for (int i = 0; i < source.size(); ++i)
+            s << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1, NAZWA_2) VALUES (:P1, :P2, :P3, :P4, "
+                           ":P5)",
+                           {QStringLiteral("K%1").arg(i + 1, 4, 10, QLatin1Char('0')), source[i].jezyk, source[i].opis,
+                            source[i].nazwa1, source[i].nazwa2}};
+        exec(sourcePath, s);
+    }
+
+    QStringList target()
+    {
+        return rows(targetPath, "SELECT INDEKS, JEZYK, OPIS, NAZWA_1, NAZWA_2 FROM B2B_TEXT ORDER BY INDEKS");
+    }
+
+    // the lines of the copy: refusals with their statements and parameters, progress and closing
+    QStringList copyLines(int from)
+    {
+        QStringList out;
+        for (const QString& l : log().mid(from))
+            if (l.startsWith("Wystąpił błąd") || l.startsWith("SQL=") || l.startsWith("parametr") ||
+                l.startsWith("Przetworzono") || l.startsWith("Liczba") || l.startsWith("Coś") ||
+                l.startsWith("Wyjątek"))
+                out << l;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(TableCopierGroupsTest, GroupedCopiesGiveTheRowsAndLinesOfRowByRowCopies)
+{
+    const QString polish = QStringLiteral("Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ");
+    const QString longText = QStringLiteral("długi opis ").repeated(4000); // over what travels inline
+    struct Case {
+        const char* name;
+        QString charset;
+        QList<int> refused; // 1-based source rows with a negative language
+        int rows = 250;
+        std::function<void(int, TextRow&)> shape = {};
+    };
+    const QList<Case> cases = {
+        {"a refused row first in a group, and first after a commit", "WIN1250", {1, 101}},
+        {"a refused row in the middle", "WIN1250", {50}},
+        {"a refused row last before a commit, and last of all", "WIN1250", {100, 250}},
+        {"every row of a group refused", "WIN1250", {1, 2, 3, 4, 5, 6, 7, 8}, 8},
+        {"a text longer than the inline limit beside a refused row",
+         "WIN1250",
+         {41},
+         120,
+         [&](int i, TextRow& r) {
+             if (i % 40 == 0)
+                 r.opis = longText;
+         }},
+        {"NULL patterns mixed in the groups",
+         "WIN1250",
+         {7},
+         130,
+         [](int i, TextRow& r) {
+             if (i % 2)
+                 r.nazwa1 = QVariant();
+             if (i % 3)
+                 r.nazwa2 = QVariant();
+             if (i % 5 == 0)
+                 r.opis = QVariant();
+         }},
+        {"Polish text in a WIN1250 database", "WIN1250", {3}, 40, [&](int, TextRow& r) { r.opis = r.nazwa1 = polish; }},
+        {"Polish text in a UTF8 database", "UTF8", {3}, 40, [&](int, TextRow& r) { r.opis = r.nazwa1 = polish; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TextRow> source;
+        QStringList expected;
+        for (int i = 1; i <= c.rows; ++i) {
+            TextRow r{c.refused.contains(i) ? -1 : i % 3, QStringLiteral("opis %1").arg(i),
+                      QStringLiteral("nazwa %1").arg(i), QStringLiteral("druga %1").arg(i)};
+            if (c.shape)
+                c.shape(i, r);
+            source << r;
+            if (!c.refused.contains(i))
+                expected << QStringList{QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), r.jezyk.toString(),
+                                        text(r.opis), text(r.nazwa1), text(r.nazwa2)}
+                                .join('|');
+        }
+
+        prepare(c.charset, source);
+        int from = int(log().size());
+        {
+            TRowByRowCopier copier;
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+        }
+        const QStringList aloneRows = target();
+        const QStringList aloneLines = copyLines(from);
+
+        prepare(c.charset, source);
+        from = int(log().size());
+        {
+            TTableCopier copier(SrcDatabase(), DestDatabase());
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+        }
+        const QStringList groupedRows = target();
+        EXPECT_EQ(groupedRows, expected);
+        EXPECT_EQ(groupedRows, aloneRows);
+        const QStringList lines = copyLines(from);
+        EXPECT_EQ(lines, aloneLines);
+        EXPECT_EQ(lines.filter(QRegularExpression("^Wystąpił błąd")).size(), c.refused.size());
+    }
+}
+
+// Rows of one key within one batch keep their order even when their statements differ.
+TEST_F(TableCopierGroupsTest, RowsOfOneKeyKeepTheirOrder)
+{
+    newDatabases();
+    // no key in the target: the source holds the same INDEKS and JEZYK twice, the second with
+    // NAZWA_1 NULL (another statement), which must not overwrite the first's
+    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES ('A', 1, 'pierwszy', 'n')"},
+                      {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES ('A', 1, 'drugi', NULL)"},
+                      {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES ('B', 1, 'b', 'nb')"}});
+    // the later of the two in the copy's own order wins
+    const QStringList read = rows(sourcePath, B2B2B2BTables::B2BTexts().Source);
+    ASSERT_EQ(read.size(), 3);
+    const QString last = read[1].section('|', 2, 2);
+    TTableCopier copier(SrcDatabase(), DestDatabase());
+    SyncB2BText(copier, smB2B2B2BAddUpdate);
+    EXPECT_EQ(rows(targetPath, "SELECT INDEKS, OPIS, NAZWA_1 FROM B2B_TEXT ORDER BY INDEKS"),
+              (QStringList{"A|" + last + "|n", "B|b|nb"}));
+}
+
+// The select of a copy reads its text blobs in the row: a long one by handle beside it.
+TEST_F(TableCopierGroupsTest, SourceSelectsReadTextBlobsInline)
+{
+    const QString longText = QStringLiteral("ż").repeated(db::InlineSelect::PerColumnBytes + 1);
+    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES (:P1, 1, :P2, '')",
+                       {"A", QStringLiteral("krótki")}},
+                      {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 2, :P2)", {"B", longText}}});
+    db::Transaction tr(SrcDatabase().Database(), true);
+    db::InlineSelect s(tr, B2B2B2BTables::B2BTexts().Source);
+    EXPECT_TRUE(s.inlined());
+    ASSERT_EQ(s.fieldCount(), 5);
+    EXPECT_EQ(s.name(2), "OPIS");
+    s.query().execute();
+    ASSERT_TRUE(s.query().next());
+    EXPECT_EQ(s.values(), (QList<QVariant>{"A", 1, QStringLiteral("krótki"), QString(""), QVariant()}));
+    ASSERT_TRUE(s.query().next());
+    EXPECT_EQ(s.value(0).toString(), "B");
+    EXPECT_EQ(s.value(2).toString(), longText);
+    EXPECT_FALSE(s.query().next());
+}
