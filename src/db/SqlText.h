@@ -18,6 +18,10 @@ ParsedSql parseParams(const QString& sql);
 // into a PSQL body whose variables carry the new names.
 QString renameParams(const QString& sql, const std::function<QString(const QString&)>& rename);
 
+// Where the literal, quoted name or comment that starts at i ends (the index just past it; the end
+// of the text when it is not closed), or i itself when none starts there.
+qsizetype skipQuotedOrComment(const QString& sql, qsizetype i);
+
 // Quoted form of an identifier that comes from outside (metadata of another database, settings).
 QString quoteIdentifier(const QString& name);
 // True for a name that needs no quotes: a letter, then letters, digits, '_' or '$', at most 63 bytes.

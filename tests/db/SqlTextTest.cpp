@@ -26,3 +26,26 @@ TEST(SqlTextTest, ParamsAreFoundOutsideLiteralsAndComments)
         EXPECT_EQ(p.positions, c.names) << c.sql;
     }
 }
+
+TEST(SqlTextTest, QuotedTextsAndCommentsEndWhereTheServerEndsThem)
+{
+    struct Case {
+        const char* sql;
+        qsizetype at;
+        qsizetype end;
+    };
+    const Case cases[] = {
+        {"x 'a''b' y", 2, 8},     // a doubled quote stays inside
+        {"x \"O\"\"K\" y", 2, 8}, // quoted name
+        {"x 'open", 2, 7},        // not closed: the rest of the text
+        {"a -- c\nb", 2, 6},      // a line comment ends before its line break
+        {"a -- c", 2, 6},         // at the end of the text
+        {"a /* c */ b", 2, 9},    // block comment
+        {"a /* c", 2, 6},         // not closed
+        {"a - b / c", 2, 2},      // lone signs start nothing
+        {"abc", 1, 1},            // nor does a letter
+        {"abc", 3, 3},            // past the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db::skipQuotedOrComment(QString::fromUtf8(c.sql), c.at), c.end) << c.sql;
+}
