@@ -18,6 +18,7 @@ Transaction::~Transaction()
         try {
             m_endHook(false);
         } catch (...) {
+            // a destructor must not throw; dropping held-back work cannot fail in a way to report
         }
     }
 }
