@@ -70,25 +70,25 @@ QHash<unsigned, QString> charsetNames(Transaction& tr)
 } // namespace
 
 InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<FieldInfo>& fields,
-                                         const QHash<unsigned, QString>& charsets)
+                                         const QHash<unsigned, QString>& charsets, Texts texts)
 {
     Wrapped w;
-    int texts = 0;
+    int textCount = 0;
     QSet<QString> seen;
     for (const FieldInfo& f : fields) {
         if (isInlineText(f)) {
             if (!charsets.contains(f.charSet))
                 return {};
-            ++texts;
+            ++textCount;
         }
         // a derived table needs each column name once
         if (seen.contains(nameOf(f).toUpper()))
             return {};
         seen.insert(nameOf(f).toUpper());
     }
-    if (texts == 0)
+    if (textCount == 0)
         return {};
-    const int bytes = std::min(PerColumnBytes, RowInlineBytes / texts);
+    const int bytes = std::min(PerColumnBytes, RowInlineBytes / textCount);
     const qsizetype order = orderByAt(sql);
     QStringList columns;
     for (const FieldInfo& f : fields) {
@@ -101,6 +101,14 @@ InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<F
         }
         // bytes of the blob bound the characters of the cast, whatever the character set
         w.inlineAt.push_back(int(columns.size()));
+        if (texts == Texts::ShortOnly) {
+            w.longAt.push_back(int(columns.size()));
+            columns << QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET %3)")
+                           .arg(c)
+                           .arg(bytes)
+                           .arg(charsets.value(f.charSet));
+            continue;
+        }
         columns << QStringLiteral("IIF(OCTET_LENGTH(%1) <= %2, CAST(%1 AS VARCHAR(%2) CHARACTER SET %3), NULL)")
                        .arg(c)
                        .arg(bytes)
@@ -113,7 +121,7 @@ InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<F
     return w;
 }
 
-InlineSelect::InlineSelect(Transaction& tr, const QString& sql)
+InlineSelect::InlineSelect(Transaction& tr, const QString& sql, Texts texts)
 {
     m_query = std::make_unique<Query>(tr, sql);
     for (int i = 0; i < m_query->fieldCount(); ++i) {
@@ -134,7 +142,7 @@ InlineSelect::InlineSelect(Transaction& tr, const QString& sql)
         anyText = anyText || isInlineText(f);
     if (!anyText)
         return;
-    const Wrapped w = wrap(sql, m_fields, charsetNames(tr));
+    const Wrapped w = wrap(sql, m_fields, charsetNames(tr), texts);
     if (w.sql.isEmpty())
         return;
     try {

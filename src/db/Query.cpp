@@ -120,13 +120,12 @@ void Query::execute()
         p.cursor.reset();
         fail(errorFromStatus(s.raw()));
     }
-    if (p.isSelect()) {
+    m_rows = 0;
+    m_rowsAsked = p.isSelect();
+    if (p.isSelect())
         m_open = true;
-        m_rows = 0;
-    } else {
-        m_rows = qint64(p.stmt->getAffectedRecords(&s));
+    else
         m_singleton = !p.out.fields.empty();
-    }
 }
 
 bool Query::next()
@@ -171,6 +170,11 @@ bool Query::isOpen() const
 
 qint64 Query::rowsAffected() const
 {
+    if (!m_rowsAsked) {
+        m_rowsAsked = true;
+        Status s;
+        m_rows = qint64(m_p->stmt->getAffectedRecords(&s));
+    }
     return m_rows;
 }
 

@@ -94,7 +94,9 @@ private:
     bool m_open = false;
     bool m_singleton = false;
     bool m_onRow = false; // the one output row of a non-select, not yet read by next()
-    qint64 m_rows = 0;
+    // asked of the server only when wanted: the question is a round trip of its own
+    mutable qint64 m_rows = 0;
+    mutable bool m_rowsAsked = true;
     [[noreturn]] void fail(const Error& e) const;
 };
 

@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -206,6 +208,64 @@ private:
 // statement per chunk rather than one per row.
 constexpr int kChunk = 100;
 
+// Source rows, a chunk at a time. With ahead, the next chunk is read on a thread of its own
+// while the caller writes the one before it: source and target are two attachments, and the
+// server serves both at once. A failed read ends its chunk; the rows read before it are kept.
+class TChunkReader {
+public:
+    struct TChunk {
+        QList<QList<QVariant>> Rows;
+        bool End = false;         // the source has no more rows
+        std::exception_ptr Error; // the read that failed
+    };
+
+    TChunkReader(db::InlineSelect& source, bool ahead) : m_source(source), m_ahead(ahead)
+    {
+        if (m_ahead)
+            m_next = std::async(std::launch::async, [this] { return read(); });
+    }
+    // a read under way ends before the source may be touched again
+    ~TChunkReader()
+    {
+        if (m_next.valid())
+            m_next.wait();
+    }
+    TChunkReader(const TChunkReader&) = delete;
+    TChunkReader& operator=(const TChunkReader&) = delete;
+
+    TChunk Next()
+    {
+        if (!m_ahead)
+            return read();
+        TChunk chunk = m_next.get();
+        if (!chunk.End && !chunk.Error)
+            m_next = std::async(std::launch::async, [this] { return read(); });
+        return chunk;
+    }
+
+private:
+    TChunk read()
+    {
+        TChunk chunk;
+        try {
+            while (chunk.Rows.size() < kChunk) {
+                if (!m_source.query().next()) {
+                    chunk.End = true;
+                    break;
+                }
+                chunk.Rows << m_source.values();
+            }
+        } catch (const std::exception&) {
+            chunk.Error = std::current_exception();
+        }
+        return chunk;
+    }
+
+    db::InlineSelect& m_source;
+    const bool m_ahead;
+    std::future<TChunk> m_next;
+};
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
@@ -220,7 +280,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 // The target rows that a chunk of source rows would upsert over. A source row whose written
 // columns the target holds already is left alone: a second copy of unchanged data writes
 // nothing. Keys compare as MATCHING compares them (trailing blanks ignored); a row with a NULL
-// key or a key written earlier in the chunk is always written.
+// key or a key written since the last commit is always written.
 class TTargetRows {
 public:
     TTargetRows(const TTableCopy& d, const QStringList& names) : m_names(names)
@@ -233,13 +293,16 @@ public:
     }
 
     // Reads the target rows of the chunk's first key values. A failed read only means that
-    // every row of the chunk is written.
-    void Load(db::Transaction& target, const QString& table, const QList<QList<QVariant>>& chunk)
+    // every row of the chunk is written. With a twin (another connection to the target, whose
+    // reads do not see this copy's uncommitted rows: those keys count as written) half of the
+    // keys are read through it at the same time.
+    // Returns false when the twin's read failed.
+    bool Load(db::Transaction& target, const std::function<db::Transaction*()>& twin, const QString& table,
+              const QList<QList<QVariant>>& chunk)
     {
         m_rows.clear();
-        m_dirty.clear();
-        if (!m_usable)
-            return;
+        if (!m_usable || targetEmpty(target, table))
+            return true;
         QVariantList firstKeys;
         QSet<QString> seen;
         for (const QList<QVariant>& row : chunk) {
@@ -250,31 +313,31 @@ public:
             }
         }
         if (firstKeys.isEmpty())
-            return;
-        QStringList params;
-        for (int i = 0; i < firstKeys.size(); ++i)
-            params << QStringLiteral(":K%1").arg(i);
-        try {
-            db::InlineSelect q(target,
-                               QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
-                                   .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")));
-            for (int i = 0; i < firstKeys.size(); ++i)
-                q.query().setParam(QStringLiteral("K%1").arg(i), firstKeys[i]);
-            q.query().execute();
-            m_columns.clear();
-            for (int i = 0; i < m_names.size(); ++i)
-                m_columns << q.fieldIndex(m_names[i]);
-            while (q.query().next()) {
-                const QList<QVariant> row = q.values();
+            return true;
+        db::Transaction* other = firstKeys.size() >= kSplitKeys && twin ? twin() : nullptr;
+        const qsizetype half = other ? firstKeys.size() / 2 : firstKeys.size();
+        std::future<TRead> theirs;
+        if (other)
+            theirs = std::async(std::launch::async, [this, other, &table, &firstKeys, half] {
+                return read(*other, table, firstKeys.mid(half));
+            });
+        const TRead mine = read(target, table, firstKeys.first(half));
+        const TRead rest = other ? theirs.get() : TRead{true, {}, {}};
+        if (!mine.Ok || !rest.Ok)
+            return rest.Ok;
+        m_columns = mine.Columns;
+        for (const TRead* r : {&mine, &rest})
+            for (const QList<QVariant>& row : r->Rows) {
                 QList<QVariant> key;
                 for (int k : m_keys)
                     key << (m_columns.at(k) < 0 ? QVariant() : row.at(m_columns.at(k)));
                 m_rows[keyText(key)] << row;
             }
-        } catch (const db::Error&) {
-            m_rows.clear();
-        }
+        return true;
     }
+
+    // the keys written so far are in the target's committed rows now
+    void Committed() { m_dirty.clear(); }
 
     bool Unchanged(const QList<QVariant>& source) const
     {
@@ -323,6 +386,71 @@ public:
     }
 
 private:
+    // keys a chunk has at least to be read in two halves
+    static constexpr qsizetype kSplitKeys = 16;
+
+    struct TRead {
+        bool Ok = false;
+        QList<int> Columns; // source column -> column read
+        QList<QList<QVariant>> Rows;
+    };
+    // Reads texts as short ones until a read fails (a text too long for the row, or anything
+    // else), then as they come. Runs on the twin's thread too.
+    TRead read(db::Transaction& tr, const QString& table, const QVariantList& keys) const
+    {
+        if (!m_longTexts) {
+            TRead r = readAs(tr, table, keys, db::InlineSelect::Texts::ShortOnly);
+            if (r.Ok)
+                return r;
+            m_longTexts = true;
+        }
+        return readAs(tr, table, keys, db::InlineSelect::Texts::Inline);
+    }
+
+    TRead readAs(db::Transaction& tr, const QString& table, const QVariantList& keys,
+                 db::InlineSelect::Texts texts) const
+    {
+        TRead r;
+        QStringList params;
+        for (int i = 0; i < keys.size(); ++i)
+            params << QStringLiteral(":K%1").arg(i);
+        try {
+            db::InlineSelect q(tr,
+                               QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
+                                   .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")),
+                               texts);
+            for (int i = 0; i < keys.size(); ++i)
+                q.query().setParam(QStringLiteral("K%1").arg(i), keys[i]);
+            q.query().execute();
+            for (int i = 0; i < m_names.size(); ++i)
+                r.Columns << q.fieldIndex(m_names[i]);
+            while (q.query().next())
+                r.Rows << q.values();
+            r.Ok = true;
+        } catch (const db::Error&) {
+            r.Rows.clear();
+        }
+        return r;
+    }
+
+    // A target that held no row when the copy began has nothing to compare with: its chunks
+    // are written without a read. A row another writer adds meanwhile is written over, which
+    // is what a row found changed would get.
+    bool targetEmpty(db::Transaction& target, const QString& table)
+    {
+        if (!m_emptyKnown) {
+            m_emptyKnown = true;
+            try {
+                db::Query q(target, QStringLiteral("SELECT FIRST 1 1 FROM %1").arg(SqlName(table)));
+                q.execute();
+                m_empty = !q.next();
+            } catch (const db::Error&) {
+                m_empty = false;
+            }
+        }
+        return m_empty;
+    }
+
     static QString keyText(const QList<QVariant>& key)
     {
         QString t;
@@ -336,6 +464,9 @@ private:
     QList<bool> m_written;
     QList<int> m_columns; // source column -> target column
     bool m_usable = false;
+    bool m_emptyKnown = false;
+    bool m_empty = false;
+    mutable std::atomic<bool> m_longTexts{false}; // a read of short texts failed
     QHash<QString, QList<QList<QVariant>>> m_rows;
     QSet<QString> m_dirty;
 };
@@ -459,6 +590,28 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
     // Refused: the engine undid this statement alone. The tools write the row once more and
     // report a refusal in their own form (a lock that has gone meanwhile lets the row through).
     return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
+}
+
+db::Transaction* TTableCopier::TwinReads()
+{
+    if (!m_twinTried) {
+        m_twinTried = true;
+        try {
+            auto att = std::make_unique<db::Attachment>();
+            att->connectTwinOf(m_target.Database());
+            m_twinTransaction = std::make_unique<db::Transaction>(*att, true);
+            m_twin = std::move(att);
+        } catch (const db::Error&) {
+            // the reads go through the target's own connection
+        }
+    }
+    return m_twinTransaction.get();
+}
+
+void TTableCopier::DropTwin()
+{
+    m_twinTransaction.reset();
+    m_twin.reset();
 }
 
 void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
@@ -651,30 +804,26 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     run.Present.emplace(d, run.Names);
     bool sourceEnd = false;
     std::exception_ptr fetchError;
+    // one attachment cannot serve two threads: a role pair on one reads as it writes
+    std::optional<TChunkReader> reader;
+    reader.emplace(*run.Source, &m_source.Database() != &m_target.Database());
     while (!sourceEnd && !fetchError) {
-        QList<QList<QVariant>> chunk;
+        TChunkReader::TChunk chunk = reader->Next();
+        sourceEnd = chunk.End;
+        // the rows read before a failure are written first
+        fetchError = chunk.Error;
         try {
-            while (chunk.size() < kChunk) {
-                if (!run.Source->query().next()) {
-                    sourceEnd = true;
-                    break;
-                }
-                chunk << run.Source->values();
-            }
-        } catch (const std::exception&) {
-            // the rows read before the failure are written first
-            fetchError = std::current_exception();
-        }
-        try {
-            WriteChunk(d, run, chunk);
+            WriteChunk(d, run, chunk.Rows);
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
+            reader.reset();
             run.Source.reset();
             EndCopy(d.OnWalk, e, run.Result);
             return false;
         }
     }
+    reader.reset();
     run.Source.reset();
     if (fetchError) {
         try {
@@ -695,7 +844,9 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
         run.Batch->Flush(run.Result.Walked);
     // the add-only mode writes rows the target lacks: nothing there to compare with
     if (!run.OnlyMissing && d.Columns.isEmpty())
-        run.Present->Load(m_target.Transaction(), d.Table, chunk);
+        if (!run.Present->Load(
+                m_target.Transaction(), [this] { return TwinReads(); }, d.Table, chunk))
+            DropTwin();
     for (QList<QVariant>& values : chunk) {
         const int walked = ++run.Result.Walked;
         if (run.SourceKeys) {
@@ -728,6 +879,7 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
         if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
             run.Counter = 1;
             const TCommitEnd c = run.Batch->Commit(walked);
+            run.Present->Committed();
             if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
                 LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
         }

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -166,8 +167,17 @@ private:
     // the row into the group writer of the copy, to be sent with the next groups
     void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);
 
+    // Another connection to the target for the reads that compare a chunk with its rows: half
+    // of each read runs on it alongside the target's own. Made at the first read that can use
+    // it, dropped when a read on it fails.
+    db::Transaction* TwinReads();
+    void DropTwin();
+
     TDatabaseRole& m_source;
     TDatabaseRole& m_target;
+    bool m_twinTried = false;
+    std::unique_ptr<db::Attachment> m_twin;
+    std::unique_ptr<db::Transaction> m_twinTransaction; // declared after its connection: ends first
     // built once per pattern of NULL columns, for the copy under way
     QHash<QByteArray, TStatement> m_statements;
 };

@@ -185,3 +185,122 @@ TEST_F(TableCopierGroupsTest, SourceSelectsReadTextBlobsInline)
     EXPECT_EQ(s.value(2).toString(), longText);
     EXPECT_FALSE(s.query().next());
 }
+
+// A key that comes twice is written in the copy's order whatever the target held before it: the
+// second row is compared with what the first wrote, not with a read of the target made earlier,
+// whichever connection made it (a chunk's keys are read through two at once).
+TEST_F(TableCopierGroupsTest, ARepeatedKeyEndsAsItsLastRowWhereverItFalls)
+{
+    struct Case {
+        const char* name;
+        int first, second; // 1-based positions of the key's two rows in the copy's order
+        int batch;
+    };
+    const Case cases[] = {
+        {"both in one chunk", 50, 60, 100},
+        {"the second late in the next chunk, a commit between", 30, 180, 100},
+        {"the second late in the next chunk, one commit at the end", 30, 180, 0},
+        {"two chunks apart, one commit at the end", 150, 240, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newDatabases();
+        // 251 rows in the order of REZERWACJA, each with a key of its own but the second of the pair
+        QList<Statement> source, target;
+        QString twice, last;
+        int fresh = 0;
+        for (int pos = 1; pos <= 251; ++pos) {
+            const QString key = pos == c.second ? twice : QStringLiteral("T%1").arg(++fresh, 4, 10, QLatin1Char('0'));
+            if (pos == c.first)
+                twice = key;
+            const QVariantList values{key, pos, pos * 10};
+            source << Statement{
+                "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, REZERWACJA, STAN) VALUES (:P1, 1, :P2, :P3)", values};
+            // the target holds every row as the copy ends it, so that only a stale read skips one
+            if (pos != c.first)
+                target << Statement{
+                    "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, REZERWACJA, STAN) VALUES (:P1, 1, :P2, :P3)", values};
+            if (pos == c.second)
+                last = QStringLiteral("%1|%2.0000").arg(pos).arg(pos * 10);
+        }
+        exec(sourcePath, source);
+        exec(targetPath, target);
+
+        TableCopier::TTableCopy d = B2B2B2BTables::Stocks();
+        d.Source = QStringLiteral("SELECT * FROM STAN_MAGAZYNOW ORDER BY REZERWACJA");
+        d.BatchSize = c.batch;
+        TTableCopier copier(SrcDatabase(), DestDatabase());
+        copier.Copy(d);
+        EXPECT_EQ(rows(targetPath, QStringLiteral("SELECT CAST(REZERWACJA AS INTEGER), STAN FROM STAN_MAGAZYNOW "
+                                                  "WHERE TOWAR = '%1'")
+                                       .arg(twice)),
+                  QStringList{last});
+        EXPECT_EQ(rows(targetPath, "SELECT COUNT(*) FROM STAN_MAGAZYNOW"), QStringList{"250"});
+    }
+}
+
+// Short texts only: every text in the row, and a longer one fails the read instead of coming by
+// handle.
+TEST_F(TableCopierGroupsTest, ShortOnlySelectsFailOnALongerText)
+{
+    const QString longText = QStringLiteral("ż").repeated(db::InlineSelect::PerColumnBytes + 1);
+    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('A', 1, 'krótki')"}});
+    db::Transaction tr(SrcDatabase().Database(), true);
+    {
+        db::InlineSelect s(tr, B2B2B2BTables::B2BTexts().Source, db::InlineSelect::Texts::ShortOnly);
+        EXPECT_TRUE(s.inlined());
+        s.query().execute();
+        ASSERT_TRUE(s.query().next());
+        EXPECT_EQ(s.values(), (QList<QVariant>{"A", 1, QStringLiteral("krótki"), QVariant(), QVariant()}));
+        EXPECT_FALSE(s.query().next());
+    }
+    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('B', 1, :P1)", {longText}}});
+    db::Transaction later(SrcDatabase().Database(), true);
+    db::InlineSelect s(later, B2B2B2BTables::B2BTexts().Source, db::InlineSelect::Texts::ShortOnly);
+    EXPECT_THROW(
+        {
+            s.query().execute();
+            while (s.query().next()) {
+            }
+        },
+        db::Error);
+}
+
+// The target's rows are compared with the source's whatever their length: a text too long for
+// the row is read by handle, a row that holds the source's values already is left alone.
+TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
+{
+    const QString longText = QStringLiteral("długi opis ").repeated(800);
+    struct Case {
+        const char* name;
+        QString source, target; // OPIS of the one changing row
+        int updates;
+    };
+    const Case cases[] = {
+        {"a long target text, a short source text", "krótki", longText, 1},
+        {"the same long text in both", longText, longText, 0},
+        {"a short target text, a long source text", longText, "krótki", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newDatabases();
+        // enough keys for a chunk's read to go through two connections
+        QList<Statement> source, target;
+        for (int i = 1; i <= 60; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+            source << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)",
+                                {key, i == 45 ? c.source : key}};
+            target << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)",
+                                {key, i == 45 ? c.target : key}};
+        }
+        exec(sourcePath, source);
+        exec(targetPath, target);
+        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
+        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
+                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        TTableCopier copier(SrcDatabase(), DestDatabase());
+        SyncB2BText(copier, smB2B2B2BAddUpdate);
+        EXPECT_EQ(rows(targetPath, "SELECT OPIS FROM B2B_TEXT WHERE INDEKS = 'K0045'"), QStringList{c.source});
+        EXPECT_EQ(rows(targetPath, "SELECT COUNT(*) FROM UPDATES"), QStringList{QString::number(c.updates)});
+    }
+}
