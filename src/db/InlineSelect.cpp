@@ -113,8 +113,10 @@ InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<F
                        .arg(c)
                        .arg(bytes)
                        .arg(charsets.value(f.charSet));
+        // the blob itself beside it: read by handle only where the inline value is NULL, and a
+        // second length test per value would cost the server more than the id costs the wire
         w.longAt.push_back(int(columns.size()));
-        columns << QStringLiteral("IIF(OCTET_LENGTH(%1) > %2, %1, NULL)").arg(c).arg(bytes);
+        columns << c;
     }
     w.sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral("\nFROM (") +
             sql.left(order) + QStringLiteral(") S\n") + sql.mid(order);

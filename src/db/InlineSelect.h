@@ -1,7 +1,7 @@
 // A select whose text blobs arrive in its rows: a text blob read by handle costs round trips of
 // its own, one in the row costs none. The select is opened as
-//     SELECT ..., IIF(OCTET_LENGTH(S.C) <= n, CAST(S.C AS VARCHAR(n) ...), NULL),
-//                 IIF(OCTET_LENGTH(S.C) > n, S.C, NULL), ... FROM (<select>) S <its ORDER BY>
+//     SELECT ..., IIF(OCTET_LENGTH(S.C) <= n, CAST(S.C AS VARCHAR(n) ...), NULL), S.C, ...
+//     FROM (<select>) S <its ORDER BY>
 // so only a value longer than n is still read by handle. The rows read are those of the select
 // as written: its columns, names and values.
 #pragma once

@@ -4,6 +4,7 @@
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
 #include "db/Metadata.h"
+#include "db/Text.h"
 
 #include <QHash>
 #include <QSet>
@@ -388,6 +389,8 @@ public:
 private:
     // keys a chunk has at least to be read in two halves
     static constexpr qsizetype kSplitKeys = 16;
+    // target rows a range may hold per key of the chunk (and a chunk more) before it is given up
+    static constexpr qsizetype kRangeRowsPerKey = 4;
 
     struct TRead {
         bool Ok = false;
@@ -407,30 +410,78 @@ private:
         return readAs(tr, table, keys, db::InlineSelect::Texts::Inline);
     }
 
+    // Keys that rise as the source gave them are read as one range of the index (BETWEEN the
+    // first and the last), which costs the server far less than a probe per key; the rows of
+    // the range that are not the chunk's are read for nothing. Where the server orders them
+    // otherwise (another collation) the range may miss keys, whose rows are then written, or
+    // hold many rows: past a bound the table's reads go back to one probe per key.
     TRead readAs(db::Transaction& tr, const QString& table, const QVariantList& keys,
                  db::InlineSelect::Texts texts) const
     {
+        const bool range = m_ranges && keys.size() > 1 && rising(keys);
         TRead r;
         QStringList params;
         for (int i = 0; i < keys.size(); ++i)
             params << QStringLiteral(":K%1").arg(i);
+        const QString column = SqlName(m_names.at(m_keys.first()));
+        const QString where = range ? QStringLiteral("%1 BETWEEN :LO AND :HI").arg(column)
+                                    : QStringLiteral("%1 IN (%2)").arg(column, params.join(", "));
         try {
-            db::InlineSelect q(tr,
-                               QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
-                                   .arg(SqlName(table), SqlName(m_names.at(m_keys.first())), params.join(", ")),
-                               texts);
-            for (int i = 0; i < keys.size(); ++i)
-                q.query().setParam(QStringLiteral("K%1").arg(i), keys[i]);
+            db::InlineSelect q(tr, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SqlName(table), where), texts);
+            if (range) {
+                q.query().setParam(QStringLiteral("LO"), keys.first());
+                q.query().setParam(QStringLiteral("HI"), keys.last());
+            } else {
+                for (int i = 0; i < keys.size(); ++i)
+                    q.query().setParam(QStringLiteral("K%1").arg(i), keys[i]);
+            }
             q.query().execute();
             for (int i = 0; i < m_names.size(); ++i)
                 r.Columns << q.fieldIndex(m_names[i]);
-            while (q.query().next())
+            while (q.query().next()) {
                 r.Rows << q.values();
+                if (range && r.Rows.size() > kRangeRowsPerKey * keys.size() + kChunk) {
+                    q.query().close();
+                    m_ranges = false;
+                    return readAs(tr, table, keys, texts);
+                }
+            }
             r.Ok = true;
         } catch (const db::Error&) {
             r.Rows.clear();
         }
         return r;
+    }
+
+    // Whether each key is above the one before it as a binary collation orders them (trailing
+    // blanks aside): texts by their bytes on the wire, whole numbers by value; other kinds are
+    // not taken for rising.
+    static bool rising(const QVariantList& keys)
+    {
+        auto text = [](const QVariant& v) {
+            QByteArray b = db::toWire(v.toString());
+            while (b.endsWith(' '))
+                b.chop(1);
+            return b;
+        };
+        auto whole = [](const QVariant& v) {
+            const int t = v.typeId();
+            return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Short;
+        };
+        for (qsizetype i = 1; i < keys.size(); ++i) {
+            const QVariant& a = keys[i - 1];
+            const QVariant& b = keys[i];
+            if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+                if (!(text(a) < text(b)))
+                    return false;
+            } else if (whole(a) && whole(b)) {
+                if (!(a.toLongLong() < b.toLongLong()))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        return true;
     }
 
     // A target that held no row when the copy began has nothing to compare with: its chunks
@@ -467,6 +518,7 @@ private:
     bool m_emptyKnown = false;
     bool m_empty = false;
     mutable std::atomic<bool> m_longTexts{false}; // a read of short texts failed
+    mutable std::atomic<bool> m_ranges{true};     // no range has held too many rows
     QHash<QString, QList<QList<QVariant>>> m_rows;
     QSet<QString> m_dirty;
 };

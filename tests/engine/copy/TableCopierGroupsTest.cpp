@@ -304,3 +304,47 @@ TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
         EXPECT_EQ(rows(targetPath, "SELECT COUNT(*) FROM UPDATES"), QStringList{QString::number(c.updates)});
     }
 }
+
+// However a chunk's target rows are read (one range of keys that rise, a probe per key where
+// they do not, or per key again after a range that holds too many rows), the unchanged rows are
+// left alone and the changed ones written.
+TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        QString order; // of the source select
+        int between;   // target rows the source lacks, between its 20th and 21st key, stored first
+    };
+    const Case cases[] = {
+        {"keys that rise", "ORDER BY INDEKS, JEZYK", 0},
+        {"keys that rise around many rows the source lacks", "ORDER BY INDEKS, JEZYK", 1000},
+        {"keys that fall", "ORDER BY INDEKS DESC, JEZYK", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newDatabases();
+        QList<Statement> source, target;
+        QStringList expected;
+        for (int i = 0; i < c.between; ++i)
+            target << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, 'obcy')",
+                                {QStringLiteral("K0020-%1").arg(i, 5, 10, QLatin1Char('0'))}};
+        for (int i = 1; i <= 150; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+            const QString text = i == 10 || i == 120 ? QStringLiteral("zmieniony ") + key : key;
+            source << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)", {key, text}};
+            target << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)", {key, key}};
+            expected << key + "|" + text;
+        }
+        exec(sourcePath, source);
+        exec(targetPath, target);
+        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
+        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
+                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        TableCopier::TTableCopy d = B2B2B2BTables::B2BTexts();
+        d.Source = QStringLiteral("SELECT * FROM B2B_TEXT ") + c.order;
+        TTableCopier copier(SrcDatabase(), DestDatabase());
+        copier.Copy(d);
+        EXPECT_EQ(rows(targetPath, "SELECT INDEKS, OPIS FROM B2B_TEXT WHERE OPIS <> 'obcy' ORDER BY INDEKS"), expected);
+        EXPECT_EQ(rows(targetPath, "SELECT INDEKS FROM UPDATES ORDER BY INDEKS"), (QStringList{"K0010", "K0120"}));
+    }
+}
