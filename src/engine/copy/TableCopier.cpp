@@ -209,8 +209,8 @@ private:
 // statement per chunk rather than one per row.
 constexpr int kChunk = 100;
 
-// Source rows, a chunk at a time. With ahead, the next chunk is read on a thread of its own
-// while the caller writes the one before it: source and target are two attachments, and the
+// Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
+// thread of its own while the caller writes it: source and target are two attachments, and the
 // server serves both at once. A failed read ends its chunk; the rows read before it are kept.
 class TChunkReader {
 public:
@@ -220,11 +220,7 @@ public:
         std::exception_ptr Error; // the read that failed
     };
 
-    TChunkReader(db::InlineSelect& source, bool ahead) : m_source(source), m_ahead(ahead)
-    {
-        if (m_ahead)
-            m_next = std::async(std::launch::async, [this] { return read(); });
-    }
+    TChunkReader(db::InlineSelect& source, bool ahead) : m_source(source), m_ahead(ahead) {}
     // a read under way ends before the source may be touched again
     ~TChunkReader()
     {
@@ -236,10 +232,8 @@ public:
 
     TChunk Next()
     {
-        if (!m_ahead)
-            return read();
-        TChunk chunk = m_next.get();
-        if (!chunk.End && !chunk.Error)
+        TChunk chunk = m_next.valid() ? m_next.get() : read();
+        if (m_ahead && !chunk.End && !chunk.Error)
             m_next = std::async(std::launch::async, [this] { return read(); });
         return chunk;
     }
@@ -302,7 +296,8 @@ public:
               const QList<QList<QVariant>>& chunk)
     {
         m_rows.clear();
-        if (!m_usable || targetEmpty(target, table))
+        // a source of one chunk is read at once, asking first would only add a round trip
+        if (!m_usable || (chunk.size() >= kChunk && targetEmpty(target, table)))
             return true;
         QVariantList firstKeys;
         QSet<QString> seen;
@@ -484,8 +479,8 @@ private:
         return true;
     }
 
-    // A target that held no row when the copy began has nothing to compare with: its chunks
-    // are written without a read. A row another writer adds meanwhile is written over, which
+    // A target that held no row when the copy's first full chunk came has nothing to compare
+    // with: its chunks are written without a read. A row another writer adds meanwhile is written over, which
     // is what a row found changed would get.
     bool targetEmpty(db::Transaction& target, const QString& table)
     {
