@@ -415,12 +415,14 @@ private:
     {
         const bool range = m_ranges && keys.size() > 1 && rising(keys);
         TRead r;
-        QStringList params;
-        for (int i = 0; i < keys.size(); ++i)
-            params << QStringLiteral(":K%1").arg(i);
         const QString column = SqlName(m_names.at(m_keys.first()));
-        const QString where = range ? QStringLiteral("%1 BETWEEN :LO AND :HI").arg(column)
-                                    : QStringLiteral("%1 IN (%2)").arg(column, params.join(", "));
+        QString where = QStringLiteral("%1 BETWEEN :LO AND :HI").arg(column);
+        if (!range) {
+            QStringList params;
+            for (int i = 0; i < keys.size(); ++i)
+                params << QStringLiteral(":K%1").arg(i);
+            where = QStringLiteral("%1 IN (%2)").arg(column, params.join(", "));
+        }
         try {
             db::InlineSelect q(tr, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SqlName(table), where), texts);
             if (range) {
@@ -463,12 +465,15 @@ private:
             const int t = v.typeId();
             return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Short;
         };
+        QByteArray before = keys.first().typeId() == QMetaType::QString ? text(keys.first()) : QByteArray();
         for (qsizetype i = 1; i < keys.size(); ++i) {
             const QVariant& a = keys[i - 1];
             const QVariant& b = keys[i];
             if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-                if (!(text(a) < text(b)))
+                QByteArray next = text(b);
+                if (!(before < next))
                     return false;
+                before = std::move(next);
             } else if (whole(a) && whole(b)) {
                 if (!(a.toLongLong() < b.toLongLong()))
                     return false;
@@ -480,8 +485,8 @@ private:
     }
 
     // A target that held no row when the copy's first full chunk came has nothing to compare
-    // with: its chunks are written without a read. A row another writer adds meanwhile is written over, which
-    // is what a row found changed would get.
+    // with: its chunks are written without a read. A row another writer adds meanwhile is
+    // written over, which is what a row found changed would get.
     bool targetEmpty(db::Transaction& target, const QString& table)
     {
         if (!m_emptyKnown) {
