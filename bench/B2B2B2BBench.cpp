@@ -15,7 +15,7 @@
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
 #include "engine/b2b2b2b/B2B2B2BSync.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>

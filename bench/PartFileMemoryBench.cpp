@@ -14,7 +14,7 @@
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
 #include "engine/b2b2erp/UnitMaps.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 #include "support/TestDb.h"

@@ -13,7 +13,7 @@
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "support/FakeB2BServer.h"
 #include "support/TestDb.h"
 

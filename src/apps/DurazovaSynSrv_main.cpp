@@ -1,6 +1,5 @@
-#include "engine/run/EngineRoutines.h"
+#include "apps/ServiceEngineRoutines.h"
 #include "service/ServiceProgram.h"
-#include "service/ServiceRoutines.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +8,6 @@ int main(int argc, char* argv[])
     // before any thread exists, so that every thread inherits the blocked stop signals
     BlockStopSignals();
     QCoreApplication app(argc, argv);
-    InstallServiceRoutines();
+    SyncRoutines() = ServiceEngineRoutines();
     return ServiceProgramMain(QCoreApplication::arguments());
 }

@@ -1,4 +1,4 @@
-#include "engine/run/EngineRoutines.h"
+#include "apps/EngineRoutines.h"
 #include "engine/run/Velmisync.h"
 
 #include <QCoreApplication>
@@ -6,6 +6,6 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    InstallEngineRoutines();
+    SyncRoutines() = EngineRoutines();
     return ProgramMain(QCoreApplication::arguments());
 }

@@ -2,7 +2,7 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 bool TryConnectUsersDatabase()
 {

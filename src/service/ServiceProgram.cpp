@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "platform/ScheduledTasks.h"
 #include "service/ServiceActivity.h"
 

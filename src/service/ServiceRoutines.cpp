@@ -1,11 +1,5 @@
 #include "service/ServiceRoutines.h"
 
-#include "engine/b2b2b2b/B2B2B2BSync.h"
-#include "engine/b2b2erp/B2B2ErpImport.h"
-#include "engine/run/EngineRoutines.h"
-#include "engine/run/Scheduler.h"
-#include "service/ServiceB2B2B2BCopy.h"
-
 TProductImportProfile ServiceProductImportProfile()
 {
     TProductImportProfile p;
@@ -34,15 +28,4 @@ TInitialPricesProfile ServiceInitialPricesProfile()
     TInitialPricesProfile p;
     p.EngineLines = false;
     return p;
-}
-
-void InstallServiceRoutines()
-{
-    InstallEngineRoutines();
-    TSyncRoutines& r = SyncRoutines();
-    r.RunB2B2ErpImport = [] { return RunB2B2ErpImport(ServiceProductImportProfile()); };
-    r.SyncInitialSalePrices = [](int kind) { SyncInitialSalePrices(kind, ServiceInitialPricesProfile()); };
-    r.SyncDocumentImages = [] { SyncDocumentImages(ServiceDocumentCopyProfile()); };
-    // the service reads BB_FULL itself: the mode does not apply
-    r.RunB2B2B2BSync = [](TSyncMode) { RunServiceB2B2B2BSync(); };
 }

@@ -10,6 +10,3 @@ TProductImportProfile ServiceProductImportProfile();
 // no count, the B2B table left as it is, each document committed alone, per format
 TDocumentCopyProfile ServiceDocumentCopyProfile();
 TInitialPricesProfile ServiceInitialPricesProfile();
-
-// Puts the service's variants into SyncRoutines().
-void InstallServiceRoutines();

@@ -1,7 +1,7 @@
 // A settings file, a day-log folder and a user database for tests of the engine's routines.
 #pragma once
 
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "support/SettingsFixture.h"
 
 class EngineFixture : public SettingsFixture {

@@ -4,7 +4,7 @@
 #include "common/SettingsXml.h"
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
-#include "engine/run/SyncLock.h"
+#include "engine/base/SyncLock.h"
 #include "platform/SystemdUnits.h"
 #include "support/FakeB2BServer.h"
 #include "support/FakeSystemctl.h"

@@ -2,8 +2,8 @@
 // role) in one of three modes, table by table under the run's options.
 #pragma once
 
+#include "engine/base/SyncMode.h"
 #include "engine/copy/TableCopier.h"
-#include "engine/run/Scheduler.h"
 
 // The run on the source and target roles (SrcDatabase, DestDatabase), both open. The mode is
 // one of the three B2B-2-B2B modes; any other is refused. Errors that end the run are raised.

@@ -3,8 +3,8 @@
 // texts, photos and the product groups.
 #pragma once
 
+#include "engine/base/SyncMode.h"
 #include "engine/copy/TableCopier.h"
-#include "engine/run/Scheduler.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "rest/RestConnection.h"
 
 #include <QFileInfo>

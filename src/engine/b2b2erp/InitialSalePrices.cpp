@@ -1,8 +1,8 @@
 #include "engine/b2b2erp/InitialSalePrices.h"
 
 #include "common/LogActivity.h"
+#include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
-#include "engine/run/DatabaseActivity.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "db/GroupWriter.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
+#include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
-#include "engine/run/DatabaseActivity.h"
 #include "rest/RestConnection.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "engine/b2b2erp/UnitMaps.h"
 
 #include "common/LogActivity.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include <stdexcept>
 

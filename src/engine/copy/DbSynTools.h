@@ -8,7 +8,7 @@
 #include "common/LocalTable.h"
 #include "common/SqlNames.h"
 #include "db/Firebird.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include <QHash>
 #include <QList>

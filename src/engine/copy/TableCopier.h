@@ -4,8 +4,8 @@
 // rows of a batch after a lost target connection.
 #pragma once
 
+#include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
-#include "engine/run/DatabaseActivity.h"
 
 #include <QByteArray>
 #include <QHash>

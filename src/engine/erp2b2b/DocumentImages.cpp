@@ -4,8 +4,8 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Metadata.h"
+#include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
-#include "engine/run/DatabaseActivity.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/MiscTools.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include "engine/EngineFixture.h"
 
 #include "common/XMLConf.h"
-#include "engine/run/SyncLock.h"
+#include "engine/base/SyncLock.h"
 
 #include <QProcess>
 

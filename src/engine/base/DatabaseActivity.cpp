@@ -1,4 +1,4 @@
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"

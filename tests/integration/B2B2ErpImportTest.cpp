@@ -2,9 +2,10 @@
 #include "engine/b2b2erp/ProductFile.h"
 #include "service/ServiceRoutines.h"
 
+#include "apps/EngineRoutines.h"
+#include "apps/ServiceEngineRoutines.h"
 #include "engine/ImportFixture.h"
 #include "engine/b2b2erp/UnitMaps.h"
-#include "engine/run/EngineRoutines.h"
 #include "engine/run/Scheduler.h"
 
 using testsupport::FakeAnswerRule;
@@ -258,11 +259,11 @@ protected:
     {
         TScheduler s;
         if (service()) {
-            InstallServiceRoutines();
+            SyncRoutines() = ServiceEngineRoutines();
             s.fPolicy = TExecutePolicy::epService;
             s.fFlaga = 1;
         } else {
-            InstallEngineRoutines();
+            SyncRoutines() = EngineRoutines();
             s.fFlaga = 0;
         }
         s.AddEmptyTask();

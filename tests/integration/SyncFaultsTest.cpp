@@ -3,16 +3,17 @@
 // that fails after the B2B commit of the same batch. Every case looks at the rows of both
 // databases and at the result rows, then (where the fault goes away) runs again and finds
 // nothing lost.
+#include "apps/EngineRoutines.h"
+#include "apps/ServiceEngineRoutines.h"
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
 #include "engine/b2b2b2b/B2B2B2BSync.h"
+#include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "engine/erp2b2b/DocumentImages.h"
-#include "engine/run/DatabaseActivity.h"
-#include "engine/run/EngineRoutines.h"
 #include "engine/run/Scheduler.h"
-#include "engine/run/SyncLock.h"
 #include "service/ServiceB2B2B2BCopy.h"
 #include "service/ServiceRoutines.h"
 #include "support/Programs.h"
@@ -272,7 +273,7 @@ public:
     // watched copier
     void program(int flaga)
     {
-        InstallEngineRoutines();
+        SyncRoutines() = EngineRoutines();
         SyncRoutines().RunB2B2B2BSync = [this](TSyncMode mode) { RunB2B2B2BSync(mode, copier); };
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_0_"));
@@ -304,7 +305,7 @@ public:
     // one walk of the service over today's pairs, its routines, B2B-2-B2B on the watched copier
     void serviceWalk()
     {
-        InstallServiceRoutines();
+        SyncRoutines() = ServiceEngineRoutines();
         SyncRoutines().RunB2B2B2BSync = [this](TSyncMode) { RunServiceB2B2B2BSync(copier); };
         SetLogForm(TLogForm::lfService);
         SetLogPrefix(QStringLiteral("log"));

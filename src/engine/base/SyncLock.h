@@ -5,7 +5,7 @@
 #pragma once
 
 #include "db/Firebird.h"
-#include "engine/run/DatabaseActivity.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
+#include "apps/EngineRoutines.h"
+#include "apps/ServiceEngineRoutines.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
 #include "engine/b2b2erp/InitialSalePrices.h"
 #include "engine/b2b2erp/UnitMaps.h"
-#include "engine/run/EngineRoutines.h"
 #include "engine/run/Scheduler.h"
 #include "service/ServiceRoutines.h"
 
@@ -263,10 +264,10 @@ TEST_F(ServiceImportTest, TheServicesInitialPricesAreQuietButLogARefusedRow)
 TEST_F(ServiceImportTest, TheServiceRoutinesRunTheServiceImport)
 {
     testsupport::WriteCatalogue(platform, {product("S1")});
-    InstallServiceRoutines();
+    SyncRoutines() = ServiceEngineRoutines();
     const bool imported = SyncRoutines().RunB2B2ErpImport();
     SyncRoutines().SyncInitialSalePrices(0);
-    InstallEngineRoutines();
+    SyncRoutines() = EngineRoutines();
     EXPECT_TRUE(imported);
     EXPECT_EQ(erpValue("select count(*) from KARTOTEKI_MAGAZYNOWE where INDEKS = 'S1'").toInt(), 1);
     const QStringList log = logLines();

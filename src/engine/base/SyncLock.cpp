@@ -1,4 +1,4 @@
-#include "engine/run/SyncLock.h"
+#include "engine/base/SyncLock.h"
 
 #include "common/Clock.h"
 #include "common/GUI_TABLES.h"
