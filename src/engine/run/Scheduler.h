@@ -79,6 +79,8 @@ struct TSyncRoutines {
     std::function<void()> SyncDocumentImages;
     std::function<void(TSyncMode)> RunB2B2B2BSync;
 };
+// The table the scheduler runs: each program hands in its own at its start, so that the run
+// never depends on the directions.
 TSyncRoutines& SyncRoutines();
 
 class TScheduler {
