@@ -84,8 +84,7 @@ struct TRestConnection::Impl {
     long stallSeconds = 60;
     long transferTimeoutMs = 600000;
     long maxRedirects = 5;
-    QString caFile;      // extra trusted certificates of the login record
-    QByteArray caBundle; // the system's store with caFile added, built at the first https use
+    QByteArray caBundle; // the system's store with the login's CaFile added, built at the first https use
     bool caBundleReady = false;
     QString caError;
 
@@ -102,7 +101,6 @@ TRestConnection::TRestConnection(const TRestLogin& Login)
     GlobalInit();
     d->login = Login;
     d->curl = curl_easy_init();
-    d->caFile = Login.CaFile;
     d->lowSpeedLimit = Login.LowSpeedLimit;
     d->stallSeconds = Login.LowSpeedTime;
     d->transferTimeoutMs = long(Login.TransferTimeout) * 1000;
@@ -135,11 +133,11 @@ QString TRestConnection::transfer(const QString& url, const QByteArray* postBody
     if (!d->curl)
         return QStringLiteral("nie można utworzyć klienta HTTP");
     const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    if (https && !d->caFile.isEmpty() && !d->caBundleReady) {
+    if (https && !d->login.CaFile.isEmpty() && !d->caBundleReady) {
         d->caBundleReady = true;
-        QFile extra(d->caFile);
+        QFile extra(d->login.CaFile);
         if (!extra.open(QIODevice::ReadOnly)) {
-            d->caError = QStringLiteral("nie można odczytać pliku certyfikatów %1").arg(d->caFile);
+            d->caError = QStringLiteral("nie można odczytać pliku certyfikatów %1").arg(d->login.CaFile);
         } else {
             // the system's trust store stays trusted; the option only adds to it
             char* systemBundle = nullptr;
