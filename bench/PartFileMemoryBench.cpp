@@ -176,8 +176,8 @@ int main(int argc, char* argv[])
 
         ConnectB2B2ErpErpDatabase();
         LoadUnitMaps();
-        SetRestConnection(std::make_unique<TRestConnection>());
-        RestLogIn();
+        SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
+        ImportLogIn(*RestConnection());
         std::printf("databases %s\n", dbs.mode());
 
         bool failed = false;

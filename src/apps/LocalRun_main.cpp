@@ -11,6 +11,7 @@
 //   console-images SETTINGS_XML CHECKOUT_FOLDER
 //                                       a user database without the suite's picture store gets it
 //                                       with pictures of the built-in menu buttons and the login
+#include "common/OptionRecords.h"
 #include "common/PasswordDigest.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
@@ -42,34 +43,27 @@ void say(const QString& text)
     std::printf("%s\n", text.toUtf8().constData());
 }
 
-struct TRoleKeys {
+struct TRole {
     const char* role;
-    const char* host;
-    const char* database;
-    const char* user;
-    const char* password;
+    TRoleKeys keys;
 };
 
 // the keys the directions connect with: B2B-2-ERP's ERP, ERP-2-B2B's B2B, B2B-2-B2B's target
-const TRoleKeys kRoles[] = {
-    {"erp", "B2B2ERP_HOST_ERP", "B2B2ERP_ERP_DB", "B2B2ERP_ERP_USER", "B2B2ERP_ERP_PASS"},
-    {"b2b", "ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS"},
-    {"dest", "B2B2B2B_DEST_HOST", "B2B2B2B_DEST_DB", "B2B2B2B_DEST_USER", "B2B2B2B_DEST_PASS"},
+const TRole kRoles[] = {
+    {"erp", SynOption::B2B2ErpErp},
+    {"b2b", SynOption::Erp2B2BB2B},
+    {"dest", SynOption::B2B2B2BDest},
 };
-
-QString option(const char* key)
-{
-    return GetSynServiceSettings(QString::fromLatin1(key));
-}
 
 int Rows(const QString& role)
 {
-    for (const TRoleKeys& k : kRoles) {
+    for (const TRole& k : kRoles) {
         if (role != QLatin1String(k.role))
             continue;
-        const QString database = option(k.host) + option(k.database);
+        const TRoleConnection c = ReadRoleConnection(AppSettings(), k.keys);
+        const QString database = c.DatabaseName();
         db::Attachment att;
-        att.connect(database, option(k.user), option(k.password));
+        att.connect(database, c.User, c.Password);
         db::Transaction tr(att, true);
         QStringList tables;
         {
@@ -97,15 +91,15 @@ int SampleErp()
 {
     TSettings& s = AppSettings();
     const QString sample = QStringLiteral("localhost:") + s.PathToUsers() + QStringLiteral("/ERP.FDB");
-    return option("B2B2ERP_HOST_ERP") + option("B2B2ERP_ERP_DB") == sample ? 0 : 1;
+    return ReadRoleConnection(s, SynOption::B2B2ErpErp).DatabaseName() == sample ? 0 : 1;
 }
 
 int PointB2B(const QString& host, const QString& user, const QString& password)
 {
     TSettings& s = AppSettings();
-    s.SaveSynServiceSettings(QStringLiteral("B2B2ERP_B2B_HOST"), host);
-    s.SaveSynServiceSettings(QStringLiteral("B2B2ERP_B2B_USER"), user);
-    s.SaveSynServiceSettings(QStringLiteral("B2B2ERP_B2B_PASS"), password);
+    s.SaveSynServiceSettings(SynOption::B2BHost, host);
+    s.SaveSynServiceSettings(SynOption::B2BUser, user);
+    s.SaveSynServiceSettings(SynOption::B2BPass, password);
     s.Save();
     return 0;
 }

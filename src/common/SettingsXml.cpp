@@ -11,21 +11,6 @@
 
 namespace {
 
-const QString KeyServer = QStringLiteral("Tarnivex\\Durazova\\Server");
-const QString KeyPathToUsers = QStringLiteral("Tarnivex\\Durazova\\PathToUsers");
-const QString KeyPathToUsersLinux = QStringLiteral("Tarnivex\\Durazova\\PathToUsersLinux");
-const QString KeyPathToDurazova = QStringLiteral("Tarnivex\\Durazova\\PathToDurazova");
-const QString KeyHostName = QStringLiteral("Tarnivex\\Durazova\\HostName");
-const QString KeyPathToBackup = QStringLiteral("Tarnivex\\Durazova\\PathToBackup");
-const QString KeyCurrentDataBaseName = QStringLiteral("Tarnivex\\Durazova\\CurrentDataBaseName");
-const QString KeyAdminUser = QStringLiteral("Tarnivex\\Durazova\\AdminUser");
-const QString KeyAdminPassword = QStringLiteral("Tarnivex\\Durazova\\AdminPassword");
-const QString KeyStartDelay = QStringLiteral("Tarnivex\\SYN_SERVICE\\START_DELAY");
-const QString KeyInterval = QStringLiteral("Tarnivex\\SYN_SERVICE\\INTERVAL");
-const QString KeyRefreshInterval = QStringLiteral("Tarnivex\\SYN_SERVICE\\REFRESH_INTERVAL");
-const QString KeyLogFolder = QStringLiteral("Tarnivex\\SYN_SERVICE\\LOG_FOLDER");
-const QString OptionSection = QStringLiteral("Tarnivex\\SYN_SERVICE\\REST\\");
-
 const QString DefaultAdminUser = QStringLiteral("SYSDBA");
 const QString DefaultAdminPassword = QStringLiteral("quillbank");
 
@@ -74,11 +59,12 @@ void TSettings::Save()
 void TSettings::GetSettingsFromXmlConfig()
 {
     GetServerType();
-    F_PathToUsers = F_XmlConfig.GetValue(F_ServerType == stWindows ? KeyPathToUsers : KeyPathToUsersLinux, "");
-    F_PathToDurazova = F_XmlConfig.GetValue(KeyPathToDurazova, "");
-    F_HostName = F_XmlConfig.GetValue(KeyHostName, "");
-    F_PathToBackup = BackupFolderSetting(F_XmlConfig.GetValue(KeyPathToBackup, ""));
-    F_PathCurrentDatabase = F_XmlConfig.GetValue(KeyCurrentDataBaseName, "");
+    F_PathToUsers =
+        F_XmlConfig.GetValue(F_ServerType == stWindows ? SettingKey::PathToUsers : SettingKey::PathToUsersLinux, "");
+    F_PathToDurazova = F_XmlConfig.GetValue(SettingKey::PathToDurazova, "");
+    F_HostName = F_XmlConfig.GetValue(SettingKey::HostName, "");
+    F_PathToBackup = BackupFolderSetting(F_XmlConfig.GetValue(SettingKey::PathToBackup, ""));
+    F_PathCurrentDatabase = F_XmlConfig.GetValue(SettingKey::CurrentDataBaseName, "");
     ::ParsePathToUsers(F_HostName, F_PathToUsers);
 }
 
@@ -110,7 +96,7 @@ void ParsePathToUsers(QString& HostName, QString& PathToUsers)
 
 TServerType TSettings::ServerTypeFromKey()
 {
-    const QString text = F_XmlConfig.GetValue(KeyServer, "WINDOWS").toUpper();
+    const QString text = F_XmlConfig.GetValue(SettingKey::Server, "WINDOWS").toUpper();
     if (text == QLatin1String("WINDOWS"))
         return stWindows;
     if (text == QLatin1String("LINUX"))
@@ -126,43 +112,44 @@ TServerType TSettings::GetServerType()
 
 void TSettings::SetServerType(TServerType Value)
 {
-    F_XmlConfig.SetValue(KeyServer, Value == stLinux ? "LINUX" : "WINDOWS");
+    F_XmlConfig.SetValue(SettingKey::Server, Value == stLinux ? "LINUX" : "WINDOWS");
     F_ServerType = Value;
 }
 
 void TSettings::SetPathToDurazova(const QString& Value)
 {
-    F_XmlConfig.SetValue(KeyPathToDurazova, Value);
+    F_XmlConfig.SetValue(SettingKey::PathToDurazova, Value);
     F_PathToDurazova = Value;
 }
 
 void TSettings::SetPathToUsers(const QString& Value)
 {
-    F_XmlConfig.SetValue(ServerTypeFromKey() == stWindows ? KeyPathToUsers : KeyPathToUsersLinux, Value);
+    F_XmlConfig.SetValue(ServerTypeFromKey() == stWindows ? SettingKey::PathToUsers : SettingKey::PathToUsersLinux,
+                         Value);
     F_PathToUsers = Value;
 }
 
 void TSettings::SetPathToBackup(const QString& Value)
 {
-    F_XmlConfig.SetValue(KeyPathToBackup, Value);
+    F_XmlConfig.SetValue(SettingKey::PathToBackup, Value);
     F_PathToBackup = Value;
     F_XmlConfig.Save();
 }
 
 void TSettings::SetHostName(const QString& Value)
 {
-    F_XmlConfig.SetValue(KeyHostName, Value);
+    F_XmlConfig.SetValue(SettingKey::HostName, Value);
     F_HostName = Value;
 }
 
 QString TSettings::AdminUser()
 {
-    return F_XmlConfig.GetValue(KeyAdminUser, DefaultAdminUser);
+    return F_XmlConfig.GetValue(SettingKey::AdminUser, DefaultAdminUser);
 }
 
 QString TSettings::AdminPassword()
 {
-    return F_XmlConfig.GetValue(KeyAdminPassword, DefaultAdminPassword);
+    return F_XmlConfig.GetValue(SettingKey::AdminPassword, DefaultAdminPassword);
 }
 
 TB2BKonfig ReadB2BKonfig(const QString& Database, const QString& User, const QString& Password)
@@ -255,7 +242,7 @@ void TSettings::SetRestoreBackupProcessChange(TBackupProcessChangeEvent Value)
 
 int TSettings::GetServiceStartDelay()
 {
-    return F_XmlConfig.GetValue(KeyStartDelay, 10);
+    return F_XmlConfig.GetValue(SettingKey::StartDelay, 10);
 }
 
 void TSettings::SetServiceStartDelay(int Value)
@@ -263,12 +250,12 @@ void TSettings::SetServiceStartDelay(int Value)
     if (Value < 0)
         throw SettingsError(
             QStringLiteral("Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"));
-    F_XmlConfig.SetValue(KeyStartDelay, Value);
+    F_XmlConfig.SetValue(SettingKey::StartDelay, Value);
 }
 
 qint64 TSettings::GetServiceInterval()
 {
-    return qint64(F_XmlConfig.GetValue(KeyInterval, 60)) * 1000;
+    return qint64(F_XmlConfig.GetValue(SettingKey::Interval, 60)) * 1000;
 }
 
 void TSettings::SetServiceInterval(int Value)
@@ -276,24 +263,24 @@ void TSettings::SetServiceInterval(int Value)
     if (Value <= 0)
         throw SettingsError(
             QStringLiteral("Odstęp czasu między kolejnymi sprawdzeniami zadań do wykonania musi być większy od zera"));
-    F_XmlConfig.SetValue(KeyInterval, Value);
+    F_XmlConfig.SetValue(SettingKey::Interval, Value);
 }
 
 int TSettings::GetServiceRefreshInterval()
 {
-    return F_XmlConfig.GetValue(KeyRefreshInterval, 3600);
+    return F_XmlConfig.GetValue(SettingKey::RefreshInterval, 3600);
 }
 
 void TSettings::SetServiceRefreshInterval(int Value)
 {
     if (Value <= 0)
         throw SettingsError(QStringLiteral("Odstęp czasu dla odświeżania listy zadań musi być większy od zera"));
-    F_XmlConfig.SetValue(KeyRefreshInterval, Value);
+    F_XmlConfig.SetValue(SettingKey::RefreshInterval, Value);
 }
 
 QString TSettings::GetServiceLogFolder()
 {
-    const QString folder = F_XmlConfig.GetValue(KeyLogFolder, ".");
+    const QString folder = F_XmlConfig.GetValue(SettingKey::LogFolder, ".");
     if (folder.isEmpty() || folder == QLatin1String("."))
         return ExecutableFolder();
     return folder;
@@ -304,7 +291,7 @@ void TSettings::SetServiceLogFolder(const QString& Value)
     const QString folder = Value.isEmpty() ? QStringLiteral(".") : Value;
     if (!QFileInfo(folder).isDir())
         throw SettingsError(QStringLiteral("Folder \"%1\" nie istnieje").arg(folder));
-    F_XmlConfig.SetValue(KeyLogFolder, folder);
+    F_XmlConfig.SetValue(SettingKey::LogFolder, folder);
 }
 
 QString TSettings::FullPathToUsers()
@@ -350,7 +337,7 @@ QString TSettings::FullPathToB2B()
 
 QString TSettings::GetSynServiceSettings(const QString& Key)
 {
-    return F_XmlConfig.GetValue(OptionSection + Key.toUpper(), "");
+    return F_XmlConfig.GetValue(QString(SettingKey::OptionSection) + Key.toUpper(), "");
 }
 
 namespace {
@@ -370,22 +357,22 @@ int PositiveOption(TSettings& Settings, const QString& Key, int Default)
 
 int TSettings::B2B2ErpLowSpeedLimit()
 {
-    return PositiveOption(*this, QStringLiteral("B2B2ERP_LOW_SPEED_LIMIT"), 1024);
+    return PositiveOption(*this, SynOption::LowSpeedLimit, 1024);
 }
 
 int TSettings::B2B2ErpLowSpeedTime()
 {
-    return PositiveOption(*this, QStringLiteral("B2B2ERP_LOW_SPEED_TIME"), 60);
+    return PositiveOption(*this, SynOption::LowSpeedTime, 60);
 }
 
 int TSettings::B2B2ErpTransferTimeout()
 {
-    return PositiveOption(*this, QStringLiteral("B2B2ERP_TRANSFER_TIMEOUT"), 600);
+    return PositiveOption(*this, SynOption::TransferTimeout, 600);
 }
 
 void TSettings::SaveSynServiceSettings(const QString& Key, const QString& Value)
 {
-    F_XmlConfig.SetValue(OptionSection + Key.toUpper(), Value);
+    F_XmlConfig.SetValue(QString(SettingKey::OptionSection) + Key.toUpper(), Value);
 }
 
 QString TSettings::CreatePathToDB(const QString& Folder)

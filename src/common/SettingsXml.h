@@ -2,6 +2,7 @@
 // database paths derived from it and the console's run-time flags.
 #pragma once
 
+#include "common/SettingKeys.h"
 #include "common/XMLConf.h"
 #include "common/uTypes.h"
 

@@ -1,8 +1,5 @@
 #include "rest/RestConnection.h"
 
-#include "common/LogActivity.h"
-#include "common/SettingsXml.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +46,11 @@ bool IsPlainFileName(const QString& name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+[[noreturn]] void Raise(const QString& error)
+{
+    throw ERestError(QStringLiteral("Wystapił błąd SB: ") + error);
+}
+
 std::unique_ptr<TRestConnection>& CurrentConnection()
 {
     static std::unique_ptr<TRestConnection> c;
@@ -61,6 +63,10 @@ ERestError::ERestError(const QString& message) : std::runtime_error(message.toSt
 {
 }
 
+ERestLoginRefused::ERestLoginRefused() : ERestError(QStringLiteral("Nie udało się zalogować do usługi REST"))
+{
+}
+
 QString MaskSecret(const QString& secret)
 {
     const qsizetype shown = std::min<qsizetype>(4, secret.size() / 4);
@@ -68,6 +74,7 @@ QString MaskSecret(const QString& secret)
 }
 
 struct TRestConnection::Impl {
+    TRestLogin login;
     CURL* curl = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     long connectTimeoutMs = 15000;
@@ -77,13 +84,10 @@ struct TRestConnection::Impl {
     long stallSeconds = 60;
     long transferTimeoutMs = 600000;
     long maxRedirects = 5;
-    QString caFile;      // extra trusted certificates of the option B2B2ERP_B2B_CA_FILE
-    QByteArray caBundle; // the system's store with caFile added, built at the first https use
+    QByteArray caBundle; // the system's store with the login's CaFile added, built at the first https use
     bool caBundleReady = false;
     QString caError;
 
-    // here, not in the connection's destructor: a constructor that throws after curl_easy_init
-    // (a bad limit in the settings) still releases the handle
     ~Impl()
     {
         if (curl)
@@ -91,18 +95,23 @@ struct TRestConnection::Impl {
     }
 };
 
-TRestConnection::TRestConnection(TRestErrorPolicy policy) : m_policy(policy), d(std::make_unique<Impl>())
+TRestConnection::TRestConnection(const TRestLogin& Login)
+    : host(Login.Host), login(Login.User), pass(Login.Password), d(std::make_unique<Impl>())
 {
     GlobalInit();
+    d->login = Login;
     d->curl = curl_easy_init();
-    d->caFile = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_CA_FILE")).trimmed();
-    TSettings& settings = AppSettings();
-    d->lowSpeedLimit = settings.B2B2ErpLowSpeedLimit();
-    d->stallSeconds = settings.B2B2ErpLowSpeedTime();
-    d->transferTimeoutMs = long(settings.B2B2ErpTransferTimeout()) * 1000;
+    d->lowSpeedLimit = Login.LowSpeedLimit;
+    d->stallSeconds = Login.LowSpeedTime;
+    d->transferTimeoutMs = long(Login.TransferTimeout) * 1000;
 }
 
 TRestConnection::~TRestConnection() = default;
+
+const TRestLogin& TRestConnection::Login() const
+{
+    return d->login;
+}
 
 void TRestConnection::SetConnectTimeout(int milliseconds)
 {
@@ -119,27 +128,16 @@ void TRestConnection::SetMaxRedirects(int count)
     d->maxRedirects = count;
 }
 
-void TRestConnection::fail(const QString& message)
+QString TRestConnection::transfer(const QString& url, const QByteArray* postBody, QByteArray* body, QFile* file)
 {
-    const QString line = QStringLiteral("Wystapił błąd SB: ") + message;
-    if (m_policy == TRestErrorPolicy::repRaise)
-        throw ERestError(line);
-    LogMessage(line);
-}
-
-bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, QByteArray* body, QFile* file,
-                               QString& error)
-{
-    if (!d->curl) {
-        error = QStringLiteral("nie można utworzyć klienta HTTP");
-        return false;
-    }
+    if (!d->curl)
+        return QStringLiteral("nie można utworzyć klienta HTTP");
     const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    if (https && !d->caFile.isEmpty() && !d->caBundleReady) {
+    if (https && !d->login.CaFile.isEmpty() && !d->caBundleReady) {
         d->caBundleReady = true;
-        QFile extra(d->caFile);
+        QFile extra(d->login.CaFile);
         if (!extra.open(QIODevice::ReadOnly)) {
-            d->caError = QStringLiteral("nie można odczytać pliku certyfikatów %1").arg(d->caFile);
+            d->caError = QStringLiteral("nie można odczytać pliku certyfikatów %1").arg(d->login.CaFile);
         } else {
             // the system's trust store stays trusted; the option only adds to it
             char* systemBundle = nullptr;
@@ -152,10 +150,8 @@ bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, Q
             d->caBundle += extra.readAll();
         }
     }
-    if (https && !d->caError.isEmpty()) {
-        error = d->caError;
-        return false;
-    }
+    if (https && !d->caError.isEmpty())
+        return d->caError;
 
     CURL* c = d->curl;
     curl_easy_reset(c); // keeps the open connections for the next request
@@ -194,33 +190,25 @@ bool TRestConnection::transfer(const QString& url, const QByteArray* postBody, Q
     if (rc != CURLE_OK) {
         const QString detail =
             d->errorBuffer[0] ? QString::fromUtf8(d->errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-        error = QStringLiteral("%1 (%2)").arg(detail, MaskForLog(url));
-        return false;
+        return QStringLiteral("%1 (%2)").arg(detail, MaskForLog(url));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) {
-        error = QStringLiteral("HTTP %1 (%2)").arg(status).arg(MaskForLog(url));
-        return false;
-    }
-    return true;
+    if (status < 200 || status > 299)
+        return QStringLiteral("HTTP %1 (%2)").arg(status).arg(MaskForLog(url));
+    return QString();
 }
 
-QString TRestConnection::get(const QString& adr, bool* ok)
+QString TRestConnection::get(const QString& adr)
 {
     QByteArray body;
-    QString error;
-    const bool done = transfer(adr, nullptr, &body, nullptr, error);
-    if (ok)
-        *ok = done;
-    if (!done) {
-        fail(error);
-        return QString();
-    }
+    const QString error = transfer(adr, nullptr, &body, nullptr);
+    if (!error.isEmpty())
+        Raise(error);
     return QString::fromUtf8(body);
 }
 
-QString TRestConnection::post(const QString& adr, const QStringList& fields, bool* ok)
+QString TRestConnection::post(const QString& adr, const QStringList& fields)
 {
     QByteArray form;
     for (const QString& field : fields) {
@@ -232,66 +220,44 @@ QString TRestConnection::post(const QString& adr, const QStringList& fields, boo
         form += name.toUtf8().toPercentEncoding() + '=' + value.toUtf8().toPercentEncoding();
     }
     QByteArray body;
-    QString error;
-    const bool done = transfer(adr, &form, &body, nullptr, error);
-    if (ok)
-        *ok = done;
-    if (!done) {
-        fail(error);
-        return QString();
-    }
+    const QString error = transfer(adr, &form, &body, nullptr);
+    if (!error.isEmpty())
+        Raise(error);
     return QString::fromUtf8(body);
 }
 
-bool TRestConnection::downloadFile(const QString& url, const QString& fname)
+void TRestConnection::downloadFile(const QString& url, const QString& fname)
 {
-    QString error;
-    if (downloadFileTo(url, GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES")), fname, error))
-        return true;
-    fail(error);
-    return false;
+    downloadFileTo(url, d->login.DownloadFolder, fname);
 }
 
-bool TRestConnection::downloadFileTo(const QString& url, const QString& folder, const QString& fname, QString& error)
+void TRestConnection::downloadFileTo(const QString& url, const QString& folder, const QString& fname)
 {
-    if (folder.isEmpty()) {
-        error = QStringLiteral("nie wskazano folderu plików (B2B2ERP_XML_FILES)");
-        return false;
-    }
-    if (!IsPlainFileName(fname)) {
-        error = QStringLiteral("niedozwolona nazwa pliku: %1").arg(fname);
-        return false;
-    }
+    if (folder.isEmpty())
+        Raise(QStringLiteral("nie wskazano folderu plików (B2B2ERP_XML_FILES)"));
+    if (!IsPlainFileName(fname))
+        Raise(QStringLiteral("niedozwolona nazwa pliku: %1").arg(fname));
     const QString target = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + fname;
     const QByteArray targetPath = QFile::encodeName(target);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        error = QStringLiteral("nie można utworzyć folderu %1").arg(folder);
-        return false;
-    }
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        Raise(QStringLiteral("nie można utworzyć folderu %1").arg(folder));
     // a stale file of an earlier run must never pass for this one's
-    if (::unlink(targetPath.constData()) != 0 && errno != ENOENT) {
-        error = QStringLiteral("nie można usunąć pliku %1").arg(target);
-        return false;
-    }
+    if (::unlink(targetPath.constData()) != 0 && errno != ENOENT)
+        Raise(QStringLiteral("nie można usunąć pliku %1").arg(target));
     const QString partial = target + QStringLiteral(".part");
     QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Raise(QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString()));
+    QString error = transfer(url, nullptr, nullptr, &file);
+    if (error.isEmpty() && !file.flush())
         error = QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString());
-        return false;
-    }
-    bool done = transfer(url, nullptr, nullptr, &file, error);
-    if (done && !file.flush()) {
-        done = false;
-        error = QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString());
-    }
     file.close();
-    if (done && ::rename(QFile::encodeName(partial).constData(), targetPath.constData()) != 0) {
-        done = false;
+    if (error.isEmpty() && ::rename(QFile::encodeName(partial).constData(), targetPath.constData()) != 0)
         error = QStringLiteral("nie można zapisać pliku %1").arg(target);
-    }
-    if (!done)
+    if (!error.isEmpty()) {
         QFile::remove(partial);
-    return done;
+        Raise(error);
+    }
 }
 
 QString TRestConnection::EncodeBase64(const QString& inStr)
@@ -369,9 +335,9 @@ void SetRestConnection(std::unique_ptr<TRestConnection> connection)
     CurrentConnection() = std::move(connection);
 }
 
-QString BuildLanguagesJson()
+QString BuildLanguagesJson(const QString& languages)
 {
-    QString rest = GetSynServiceSettings(QStringLiteral("LANGUAGES"));
+    QString rest = languages;
     if (rest.isEmpty())
         throw ERestError(QStringLiteral("Nie zdefiniowane wersji językowych!"));
     QString result;
@@ -406,18 +372,11 @@ QString LanguagesRequestJson(const QString& sessionId)
     return QStringLiteral("{\"session_id\": \"") + sessionId + QStringLiteral("\", \"not_json\": \"1\"}");
 }
 
-bool RestLogIn()
+void RestLogIn(TRestConnection& rest)
 {
-    TRestConnection* rest = RestConnection();
-    if (!rest)
-        throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
-    rest->host = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_HOST"));
-    rest->login = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_USER"));
-    rest->pass = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_PASS"));
-    rest->sessionId = rest->post(QStringLiteral("http://") + rest->host + QStringLiteral("/api/logIn"),
-                                 {QStringLiteral("user=") + rest->login, QStringLiteral("password=") + rest->pass});
-    LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest->sessionId));
-    if (rest->sessionId.size() < 32)
-        throw ERestError(QStringLiteral("Nie udało się zalogować do usługi REST"));
-    return true;
+    rest.sessionId.clear();
+    rest.sessionId = rest.post(QStringLiteral("http://") + rest.host + QStringLiteral("/api/logIn"),
+                               {QStringLiteral("user=") + rest.login, QStringLiteral("password=") + rest.pass});
+    if (rest.sessionId.size() < 32)
+        throw ERestLoginRefused();
 }

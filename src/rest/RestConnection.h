@@ -1,6 +1,9 @@
 // The client of the B2B platform's REST service: login, product-file requests, downloads into
-// the folder of B2B2ERP_XML_FILES. Transport over libcurl; only http and https are followed.
+// the download folder of its login record. Transport over libcurl; only http and https are
+// followed. It reads no settings: the caller fills the record and hands it over.
 #pragma once
+
+#include "common/OptionRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,14 +11,18 @@
 #include <memory>
 #include <stdexcept>
 
-// How a transport error reaches the caller: the synchronisation program logs it and goes on,
-// the console raises it.
-enum class TRestErrorPolicy { repLog, repRaise };
-
+// Every failure of the client and of the login; a transport failure reads "Wystapił błąd SB: "
+// followed by its message.
 class ERestError : public std::runtime_error {
 public:
     explicit ERestError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The login's answer is too short for a session id: "Nie udało się zalogować do usługi REST".
+class ERestLoginRefused : public ERestError {
+public:
+    ERestLoginRefused();
 };
 
 // The session id as a log may show it: a few first characters and the length.
@@ -23,7 +30,8 @@ QString MaskSecret(const QString& secret);
 
 class TRestConnection {
 public:
-    explicit TRestConnection(TRestErrorPolicy policy = TRestErrorPolicy::repLog);
+    // host, login and pass are those of Login
+    explicit TRestConnection(const TRestLogin& Login = {});
     ~TRestConnection();
     TRestConnection(const TRestConnection&) = delete;
     TRestConnection& operator=(const TRestConnection&) = delete;
@@ -34,20 +42,17 @@ public:
     QString pass;
     QString sessionId;
 
-    // The whole body of a 2xx answer. Any other answer or a transport error is the error line
-    // "Wystapił błąd SB: " + message (logged or raised by the policy) and an empty result;
-    // ok, when given, tells which of the two happened.
-    QString get(const QString& adr, bool* ok = nullptr);
+    // The whole body of a 2xx answer. Any other answer or a transport error raises ERestError.
+    QString get(const QString& adr);
     // fields are "name=value"; sent as a web form
-    QString post(const QString& adr, const QStringList& fields, bool* ok = nullptr);
-    // GET url into fname of the download folder (created when missing, one level). The old file
-    // is removed first and the new one appears only when the transfer succeeded; false otherwise.
-    bool downloadFile(const QString& url, const QString& fname);
-    // The same into a folder given; neither logs nor raises nor reads a setting, so a worker
-    // thread may use its own connection for it. error gets the message of a failure.
-    bool downloadFileTo(const QString& url, const QString& folder, const QString& fname, QString& error);
-    // The error line of the policy (logged or raised) for a failure reported elsewhere.
-    void ReportError(const QString& message) { fail(message); }
+    QString post(const QString& adr, const QStringList& fields);
+    // GET url into fname of the download folder of the login record (created when missing, one
+    // level). The old file is removed first and the new one appears only when the transfer
+    // succeeded; a failure raises ERestError.
+    void downloadFile(const QString& url, const QString& fname);
+    // The same into a folder given; touches nothing shared, so a worker thread may use its own
+    // connection for it.
+    void downloadFileTo(const QString& url, const QString& folder, const QString& fname);
 
     // Each character's low byte, standard alphabet, "=" fill, no line breaks.
     static QString EncodeBase64(const QString& inStr);
@@ -55,20 +60,19 @@ public:
     // text with the session id masked, also where it travels inside a Base64 address part
     QString MaskForLog(const QString& text) const;
 
-    // Transport limits; the defaults suit the platform, tests shorten them. The low speed and
-    // whole-transfer limits come from the options B2B2ERP_LOW_SPEED_LIMIT, B2B2ERP_LOW_SPEED_TIME
-    // and B2B2ERP_TRANSFER_TIMEOUT (the constructor raises SettingsError for a bad value).
+    // the record the connection was made from
+    const TRestLogin& Login() const;
+
+    // Transport limits; those of the login record unless changed, tests shorten them.
     void SetConnectTimeout(int milliseconds);
     void SetStallTimeout(int seconds); // below the low speed for this long ends the transfer
     void SetMaxRedirects(int count);
-    TRestErrorPolicy Policy() const { return m_policy; }
 
 private:
     struct Impl;
-    bool transfer(const QString& url, const QByteArray* postBody, QByteArray* body, class QFile* file, QString& error);
-    void fail(const QString& message);
+    // the error line of a failed transfer; empty when it succeeded
+    QString transfer(const QString& url, const QByteArray* postBody, QByteArray* body, class QFile* file);
 
-    TRestErrorPolicy m_policy;
     std::unique_ptr<Impl> d;
 };
 
@@ -77,14 +81,16 @@ TRestConnection* RestConnection();
 // Installs the run's connection (null frees it).
 void SetRestConnection(std::unique_ptr<TRestConnection> connection);
 
-// The items of the language array from the option LANGUAGES ("8 38 " gives two items).
-QString BuildLanguagesJson();
+// The items of the language array from the text of the option LANGUAGES ("8 38 " gives two
+// items); an empty text raises ERestError.
+QString BuildLanguagesJson(const QString& languages);
 
 // The request texts of the protocol, exactly as the service expects them.
 QString FirstProductsRequestJson(const QString& sessionId, const QString& languages);
 QString PartProductsRequestJson(const QString& sessionId, const QString& languages, int numberOfRecords, int part);
 QString LanguagesRequestJson(const QString& sessionId);
 
-// Reads the login settings into RestConnection(), posts them and keeps the session id;
-// raises "Nie udało się zalogować do usługi REST" for an id under 32 characters.
-bool RestLogIn();
+// Posts rest's login and password and keeps the answer as the session id (empty after a
+// transport error). Raises ERestError for a transport error and ERestLoginRefused ("Nie udało
+// się zalogować do usługi REST") for an id under 32 characters; logs nothing.
+void RestLogIn(TRestConnection& rest);

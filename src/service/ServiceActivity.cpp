@@ -40,7 +40,6 @@ void ConfigureServiceScheduler(TScheduler& s, TWinTaskBookkeeping& bookkeeping, 
 
 QString ServiceUnitFolder()
 {
-    const QString folder =
-        AppSettings().XmlConfig().GetValue(QStringLiteral("Tarnivex\\SYN_SERVICE\\UNIT_FOLDER"), QString()).trimmed();
+    const QString folder = AppSettings().XmlConfig().GetValue(SettingKey::UnitFolder, QString()).trimmed();
     return folder.isEmpty() ? QStringLiteral("/etc/systemd/system") : folder;
 }

@@ -9,14 +9,14 @@
 
 namespace {
 
-bool optionOn(const char* key)
+bool optionOn(const TSynOption& key)
 {
-    return GetSynServiceSettings(QString::fromLatin1(key)) == QLatin1String("1");
+    return GetSynServiceSettings(key) == QLatin1String("1");
 }
 
 bool fullOn()
 {
-    return ServiceBbFullOn(GetSynServiceSettings(QStringLiteral("BB_FULL")));
+    return ServiceBbFullOn(GetSynServiceSettings(SynOption::BbFull));
 }
 
 QStringList split(const char* columns)
@@ -270,7 +270,7 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
                 continue;
             }
             c.Copy(StockCard(index));
-            if (optionOn("BB_CENY"))
+            if (optionOn(SynOption::BbCeny))
                 c.Copy(CardPrices(index));
             c.Copy(CardTexts(index));
             c.Copy(CardFullTextIndex(index));
@@ -301,17 +301,17 @@ void RunServiceB2B2B2BSync(TableCopier::TTableCopier& c)
     using namespace ServiceB2B2B2B;
     using TableCopier::TRowFilter;
     const auto lookup = [] { return fullOn() ? TRowFilter::Every : TRowFilter::PresentOnly; };
-    if (optionOn("BB_KM")) {
+    if (optionOn(SynOption::BbKm)) {
         c.Copy(BaseUnits(), lookup());
         SyncStockCardsB2B2B(c, ListSourceStockCards(c), fullOn());
     }
-    if (optionOn("BB_SM"))
+    if (optionOn(SynOption::BbSm))
         c.Copy(Stocks(), lookup());
-    if (optionOn("BB_CENY"))
+    if (optionOn(SynOption::BbCeny))
         c.Copy(InitialPriceLevels(), lookup());
-    if (optionOn("BB_FOTO"))
+    if (optionOn(SynOption::BbFoto))
         c.Copy(Photos(), lookup());
-    if (optionOn("BB_GRUPY"))
+    if (optionOn(SynOption::BbGrupy))
         for (const char* group : {"0", "1", "2", "3", "4", "5"})
             c.Copy(ProductGroups(QString::fromLatin1(group)));
 }

@@ -1,6 +1,7 @@
 // The console's REST login, the languages request and the reading of its answer.
 #include "console/core/Baza.h"
 #include "ConsoleFixture.h"
+#include "common/SettingsXml.h"
 #include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 
@@ -97,7 +98,7 @@ TEST_F(BazaTest, LoginPostsTheStoredSettingsAndNeedsA32CharacterSession)
             server.setRule("/api/logIn", c.rule);
         login(c.user, "secret");
         dialogs.calls.clear();
-        TRestConnection rest(TRestErrorPolicy::repRaise);
+        TRestConnection rest(ReadRestLogin(AppSettings()));
         EXPECT_EQ(Baza::LoginToRest(rest), c.ok);
         EXPECT_EQ(server.requestCount("/api/logIn"), c.posts);
         if (c.posts) {
@@ -124,7 +125,7 @@ TEST_F(BazaTest, LoginToAServerThatIsDownFails)
     const quint16 port = probe.serverPort();
     probe.close();
     login("b2b", "secret", QStringLiteral("127.0.0.1:%1").arg(port));
-    TRestConnection rest(TRestErrorPolicy::repRaise);
+    TRestConnection rest(ReadRestLogin(AppSettings()));
     EXPECT_FALSE(Baza::LoginToRest(rest));
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }

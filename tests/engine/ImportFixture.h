@@ -2,7 +2,9 @@
 // settings that join them, for the tests of the product import.
 #pragma once
 
+#include "common/SettingsXml.h"
 #include "engine/EngineFixture.h"
+#include "engine/b2b2erp/B2B2ErpImport.h"
 #include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 
@@ -63,8 +65,8 @@ protected:
     // a connection for the import's own steps outside RunB2B2ErpImport
     void connectRest()
     {
-        SetRestConnection(std::make_unique<TRestConnection>());
-        RestLogIn();
+        SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
+        ImportLogIn(*RestConnection());
     }
 
     QString picture(const QString& name, const QByteArray& bytes)

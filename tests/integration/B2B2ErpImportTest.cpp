@@ -218,6 +218,40 @@ TEST_F(B2B2ErpImportTest, ARefusedLoginAsksForNoProducts)
     EXPECT_EQ(RestConnection(), nullptr);
 }
 
+TEST_F(B2B2ErpImportTest, TheLoginLogsTheMaskedSessionAndEveryFailureIsARefusal)
+{
+    const QString refused = QStringLiteral("Nie udało się zalogować do usługi REST");
+    const struct {
+        const char* name;
+        QString password; // the one the service expects; the settings hold "secret"
+        QString sessionId;
+        QString error;
+        QStringList lines;
+    } cases[] = {
+        {"accepted", "secret", QString(32, QLatin1Char('s')), {}, {"rest.sessionID=ssss***(32);"}},
+        {"short id", "secret", QString(31, QLatin1Char('s')), refused, {"rest.sessionID=ssss***(31);"}},
+        {"refused user (401)",
+         "other",
+         QString(32, QLatin1Char('s')),
+         refused,
+         {"Wystapił błąd SB: HTTP 401 (http://" + server.host() + "/api/logIn);", "rest.sessionID=***(0);"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setLogin("b2b", c.password, c.sessionId);
+        const qsizetype from = logLines().size();
+        TRestConnection rest(ReadRestLogin(AppSettings()));
+        QString error;
+        try {
+            ImportLogIn(rest);
+        } catch (const ERestLoginRefused& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(logLines().mid(from), c.lines);
+    }
+}
+
 TEST_F(B2B2ErpImportTest, PicturesFetchedAheadStillBelongToTheirProducts)
 {
     // two products under one EAN share the picture file: the second must not replace the

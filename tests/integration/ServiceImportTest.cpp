@@ -223,8 +223,8 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
 
 TEST_F(ServiceImportTest, TheServiceCommitsEveryStatementAtOnce)
 {
-    SetRestConnection(std::make_unique<TRestConnection>());
-    RestLogIn();
+    SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
+    ImportLogIn(*RestConnection());
     for (const auto* named : {&EngineProfile(), &ServiceProfile()}) {
         SCOPED_TRACE(named->name);
         clearErp();

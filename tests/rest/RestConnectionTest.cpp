@@ -52,6 +52,21 @@ protected:
     }
 
     QStringList xmlFolderFiles() const { return QDir(xmlFolder).entryList(QDir::Files); }
+
+    // the login record as the programs fill it from the settings
+    static TRestLogin stored() { return ReadRestLogin(AppSettings()); }
+
+    // the message of the ERestError that action raises; empty when it raised none
+    template <typename Action>
+    static QString errorOf(Action action)
+    {
+        try {
+            action();
+        } catch (const ERestError& e) {
+            return e.message();
+        }
+        return QString();
+    }
 };
 
 } // namespace
@@ -71,38 +86,50 @@ TEST(RestConnectionProtocolTest, Base64OfEachCharactersLowByte)
         EXPECT_EQ(TRestConnection::EncodeBase64(in), out) << in.toStdString();
 }
 
-TEST_F(RestConnectionTest, RequestTextsExactlyAsTheServiceReadsThem)
+TEST(RestConnectionProtocolTest, RequestTextsExactlyAsTheServiceReadsThem)
 {
     const QString s = QStringLiteral("S");
-    languages = QStringLiteral("8 ");
-    reset();
     EXPECT_EQ(
-        FirstProductsRequestJson(s, BuildLanguagesJson()),
+        FirstProductsRequestJson(s, BuildLanguagesJson(QStringLiteral("8 "))),
         QStringLiteral("{\"session_id\": \"S\", \"languages\": [{ \"languageId\": \"8\" } ], \"numberOfRecords\": 1, "
                        "\"numberOfPart\": 1, \"file_type\" : \"xml\"}"));
-    languages = QStringLiteral("8 38 ");
-    reset();
-    EXPECT_EQ(BuildLanguagesJson(), QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"38\" } "));
+    const QString languages = QStringLiteral("8 38 ");
+    EXPECT_EQ(BuildLanguagesJson(languages), QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"38\" } "));
     EXPECT_EQ(
-        PartProductsRequestJson(s, BuildLanguagesJson(), 100, 3),
+        PartProductsRequestJson(s, BuildLanguagesJson(languages), 100, 3),
         QStringLiteral("{\"session_id\": \"S\", \"languages\": [ { \"languageId\": \"8\" },{ \"languageId\": \"38\" } "
                        "], \"numberOfRecords\": 100, \"numberOfPart\": 3, \"file_type\" : \"xml\"}"));
     EXPECT_EQ(LanguagesRequestJson(s), QStringLiteral("{\"session_id\": \"S\", \"not_json\": \"1\"}"));
 
     // a last number without its blank: one empty item per remaining character
-    languages = QStringLiteral("8 38");
-    reset();
-    EXPECT_EQ(BuildLanguagesJson(),
+    EXPECT_EQ(BuildLanguagesJson(QStringLiteral("8 38")),
               QStringLiteral("{ \"languageId\": \"8\" },{ \"languageId\": \"\" },{ \"languageId\": \"\" } "));
 
-    languages.clear();
-    reset();
     try {
-        BuildLanguagesJson();
+        BuildLanguagesJson(QString());
         FAIL() << "no error for empty LANGUAGES";
     } catch (const ERestError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Nie zdefiniowane wersji językowych!"));
     }
+}
+
+TEST_F(RestConnectionTest, TheLoginRecordIsFilledFromTheStoredSettings)
+{
+    caFile = QStringLiteral(" /etc/extra.pem ");
+    reset();
+    const TRestLogin login = stored();
+    EXPECT_EQ(login.Host, server.host());
+    EXPECT_EQ(login.User, QStringLiteral("b2b"));
+    EXPECT_EQ(login.Password, QStringLiteral("secret"));
+    EXPECT_EQ(login.CaFile, QStringLiteral("/etc/extra.pem"));
+    EXPECT_EQ(login.DownloadFolder, xmlFolder);
+    EXPECT_EQ(login.LowSpeedLimit, 1024);
+    EXPECT_EQ(login.LowSpeedTime, 60);
+    EXPECT_EQ(login.TransferTimeout, 600);
+    const TRestConnection rest(login);
+    EXPECT_EQ(rest.host, login.Host);
+    EXPECT_EQ(rest.login, login.User);
+    EXPECT_EQ(rest.pass, login.Password);
 }
 
 TEST_F(RestConnectionTest, LoginAcceptsASessionIdOfAtLeast32Characters)
@@ -110,40 +137,42 @@ TEST_F(RestConnectionTest, LoginAcceptsASessionIdOfAtLeast32Characters)
     struct Case {
         QString sessionId;
         QString password;
-        bool accepted;
+        QString error; // empty when accepted
+        bool refused;  // the login's own refusal rather than a transport error
     };
+    const QString refused = QStringLiteral("Nie udało się zalogować do usługi REST");
     const Case cases[] = {
-        {QString(32, QLatin1Char('s')), "secret", true},
-        {QString(31, QLatin1Char('s')), "secret", false},
+        {QString(32, QLatin1Char('s')), "secret", {}, false},
+        {QString(31, QLatin1Char('s')), "secret", refused, true},
         // the 401 page is longer than 32 characters: only the status tells it is no session id
-        {QString(32, QLatin1Char('s')), "wrong", false},
+        {QString(32, QLatin1Char('s')), "wrong", "Wystapił błąd SB: HTTP 401", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.sessionId.size());
         server.setLogin("b2b", c.password == "wrong" ? "other" : "secret", c.sessionId);
-        SetRestConnection(std::make_unique<TRestConnection>());
-        if (c.accepted) {
-            EXPECT_TRUE(RestLogIn());
-            EXPECT_EQ(RestConnection()->sessionId, c.sessionId);
-        } else {
+        TRestConnection rest(stored());
+        bool refusal = false;
+        const QString error = errorOf([&] {
             try {
-                RestLogIn();
-                ADD_FAILURE() << "login accepted for " << c.sessionId.toStdString();
-            } catch (const ERestError& e) {
-                EXPECT_EQ(e.message(), QStringLiteral("Nie udało się zalogować do usługi REST"));
+                RestLogIn(rest);
+            } catch (const ERestLoginRefused&) {
+                refusal = true;
+                throw;
             }
+        });
+        EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(refusal, c.refused);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(rest.sessionId, c.sessionId);
         }
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0].method, QStringLiteral("POST"));
     EXPECT_EQ(requests[0].body, QByteArray("user=b2b&password=secret"));
-
-    const QStringList log = logLines();
-    // the session id is a credential: masked in the log
-    for (const QString& line : log)
-        EXPECT_FALSE(line.contains(QString(31, QLatin1Char('s')))) << line.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("rest.sessionID=ssss***(32);"))) << log.join("\n").toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("Wystapił błąd SB: HTTP 401")).size() == 1) << log.join("\n").toStdString();
+    // the callers decide what reaches a log
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join("\n").toStdString();
 }
 
 TEST_F(RestConnectionTest, TheSessionIdIsMaskedInsideALoggedAddress)
@@ -162,17 +191,17 @@ TEST_F(RestConnectionTest, TheSessionIdIsMaskedInsideALoggedAddress)
 TEST_F(RestConnectionTest, DownloadWritesTheFileIntoANewFolder)
 {
     servedFile("a.xml", "<durazova/>");
-    TRestConnection rest;
+    TRestConnection rest(stored());
     ASSERT_FALSE(QFileInfo::exists(xmlFolder));
-    EXPECT_TRUE(rest.downloadFile(server.url("a.xml"), "a.xml"));
+    EXPECT_NO_THROW(rest.downloadFile(server.url("a.xml"), "a.xml"));
     EXPECT_EQ(downloaded("a.xml"), QByteArray("<durazova/>"));
     EXPECT_EQ(xmlFolderFiles(), QStringList{"a.xml"});
 
     // one level only: a missing parent folder is not made
     xmlFolder = dir.file("no/such/folder");
     reset();
-    TRestConnection again;
-    EXPECT_FALSE(again.downloadFile(server.url("a.xml"), "a.xml"));
+    TRestConnection again(stored());
+    EXPECT_THROW(again.downloadFile(server.url("a.xml"), "a.xml"), ERestError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("no")));
 }
 
@@ -189,17 +218,17 @@ TEST_F(RestConnectionTest, AFailedDownloadLeavesNoFileNotEvenTheOldOne)
         {"dropped mid-answer", {.dropMidAnswer = true}},
         {"delayed, then dropped", {.delayMs = 5, .dropMidAnswer = true}},
     };
+    QStringList errors;
     for (const Case& c : cases) {
-        TRestConnection rest;
-        ASSERT_TRUE(rest.downloadFile(server.url("big.xml"), "big.xml")) << c.what;
+        TRestConnection rest(stored());
+        ASSERT_NO_THROW(rest.downloadFile(server.url("big.xml"), "big.xml")) << c.what;
         server.clearRules();
         server.setRule("/big.xml", c.rule);
-        EXPECT_FALSE(rest.downloadFile(server.url("big.xml"), "big.xml")) << c.what;
+        errors << errorOf([&] { rest.downloadFile(server.url("big.xml"), "big.xml"); });
+        EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Wystapił błąd SB: "))) << c.what;
         EXPECT_TRUE(xmlFolderFiles().isEmpty()) << c.what << ": " << xmlFolderFiles().join(",").toStdString();
         server.clearRules();
     }
-    const QStringList errors = logLines().filter(QStringLiteral("Wystapił błąd SB: "));
-    ASSERT_EQ(errors.size(), 4) << logLines().join("\n").toStdString();
     EXPECT_TRUE(errors[0].contains(QLatin1String("HTTP 500"))) << errors[0].toStdString();
     EXPECT_TRUE(errors[1].contains(QLatin1String("HTTP 404"))) << errors[1].toStdString();
 }
@@ -207,10 +236,10 @@ TEST_F(RestConnectionTest, AFailedDownloadLeavesNoFileNotEvenTheOldOne)
 TEST_F(RestConnectionTest, FileNamesStayInsideTheDownloadFolder)
 {
     servedFile("a.png", "picture");
-    TRestConnection rest;
+    TRestConnection rest(stored());
     for (const QString& name : {QStringLiteral("../escaped.png"), QStringLiteral("sub/a.png"), QStringLiteral(".."),
                                 QStringLiteral("."), QString()})
-        EXPECT_FALSE(rest.downloadFile(server.url("a.png"), name)) << name.toStdString();
+        EXPECT_THROW(rest.downloadFile(server.url("a.png"), name), ERestError) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("escaped.png")));
     EXPECT_TRUE(xmlFolderFiles().isEmpty());
 }
@@ -221,14 +250,14 @@ TEST_F(RestConnectionTest, RedirectsAreFollowedOverHttpOnlyAndNotForever)
     server.setRule("/moved.xml", {.status = 302, .location = server.url("target.xml")});
     server.setRule("/to-file.xml", {.status = 302, .location = "file:///etc/hostname"});
     server.setRule("/loop.xml", {.status = 302, .location = server.url("loop.xml")});
-    TRestConnection rest;
-    EXPECT_TRUE(rest.downloadFile(server.url("moved.xml"), "moved.xml"));
+    TRestConnection rest(stored());
+    EXPECT_NO_THROW(rest.downloadFile(server.url("moved.xml"), "moved.xml"));
     EXPECT_EQ(downloaded("moved.xml"), QByteArray("arrived"));
-    EXPECT_FALSE(rest.downloadFile(server.url("to-file.xml"), "to-file.xml"));
-    EXPECT_FALSE(rest.downloadFile(server.url("loop.xml"), "loop.xml"));
+    EXPECT_THROW(rest.downloadFile(server.url("to-file.xml"), "to-file.xml"), ERestError);
+    EXPECT_THROW(rest.downloadFile(server.url("loop.xml"), "loop.xml"), ERestError);
     EXPECT_LE(server.requestCount("/loop.xml"), 6);
     // a scheme other than http(s) is not even started
-    EXPECT_FALSE(rest.downloadFile("file:///etc/hostname", "hostname"));
+    EXPECT_THROW(rest.downloadFile("file:///etc/hostname", "hostname"), ERestError);
     EXPECT_EQ(xmlFolderFiles(), QStringList{"moved.xml"});
 }
 
@@ -236,37 +265,28 @@ TEST_F(RestConnectionTest, AStalledAnswerEndsTheTransfer)
 {
     servedFile("slow.xml", "late");
     server.setRule("/slow.xml", {.delayMs = 10000});
-    TRestConnection rest;
+    TRestConnection rest(stored());
     rest.SetStallTimeout(1);
     QElapsedTimer t;
     t.start();
-    bool ok = true;
-    EXPECT_EQ(rest.get(server.url("slow.xml"), &ok), QString());
-    EXPECT_FALSE(ok);
+    EXPECT_THROW(rest.get(server.url("slow.xml")), ERestError);
     EXPECT_LT(t.elapsed(), 5000);
 }
 
-TEST_F(RestConnectionTest, AnUnreachableServiceIsATransportError)
-{
-    TRestConnection rest;
-    bool ok = true;
-    // port 1 on the loopback: nothing listens there
-    EXPECT_EQ(rest.get("http://127.0.0.1:1/api/logIn", &ok), QString());
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(logLines().filter(QStringLiteral("Wystapił błąd SB: ")).size(), 1);
-}
-
-TEST_F(RestConnectionTest, TheRaisePolicyThrowsTheErrorLine)
+TEST_F(RestConnectionTest, AFailedRequestRaisesTheErrorLineAndLogsNothing)
 {
     server.setRule("/x.xml", {.status = 503});
-    TRestConnection rest(TRestErrorPolicy::repRaise);
-    try {
-        rest.get(server.url("x.xml"));
-        FAIL() << "no error raised";
-    } catch (const ERestError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Wystapił błąd SB: HTTP 503"))) << e.message().toStdString();
-    }
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Wystapił")).isEmpty());
+    TRestConnection rest(stored());
+    const QStringList errors = {
+        errorOf([&] { rest.get(server.url("x.xml")); }),
+        errorOf([&] { rest.post(server.url("x.xml"), {QStringLiteral("a=b")}); }),
+        // port 1 on the loopback: nothing listens there
+        errorOf([&] { rest.get("http://127.0.0.1:1/api/logIn"); }),
+    };
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Wystapił błąd SB: HTTP 503"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Wystapił błąd SB: HTTP 503"))) << errors[1].toStdString();
+    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Wystapił błąd SB: "))) << errors[2].toStdString();
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join("\n").toStdString();
 }
 
 TEST_F(RestConnectionTest, HttpsTrustsTheSystemStoreAndTheExtraCaFile)
@@ -274,31 +294,30 @@ TEST_F(RestConnectionTest, HttpsTrustsTheSystemStoreAndTheExtraCaFile)
     FakeB2BServer tls(platform, FakeB2BServer::Https);
     servedFile("p.png", "picture");
     {
-        TRestConnection rest;
-        EXPECT_FALSE(rest.downloadFile(tls.url("p.png"), "p.png"))
+        TRestConnection rest(stored());
+        EXPECT_THROW(rest.downloadFile(tls.url("p.png"), "p.png"), ERestError)
             << "a self-signed platform is not trusted by default";
     }
     caFile = testsupport::fixturePath("tls/ca.pem");
     reset();
     {
-        TRestConnection rest;
-        EXPECT_TRUE(rest.downloadFile(tls.url("p.png"), "p.png"));
+        TRestConnection rest(stored());
+        EXPECT_NO_THROW(rest.downloadFile(tls.url("p.png"), "p.png"));
         EXPECT_EQ(downloaded("p.png"), QByteArray("picture"));
     }
     caFile = dir.file("missing.pem");
     reset();
     {
-        TRestConnection rest;
-        EXPECT_FALSE(rest.downloadFile(tls.url("p.png"), "p.png"));
-        EXPECT_FALSE(logLines().filter(QStringLiteral("missing.pem")).isEmpty());
+        TRestConnection rest(stored());
+        const QString error = errorOf([&] { rest.downloadFile(tls.url("p.png"), "p.png"); });
+        EXPECT_TRUE(error.contains(QStringLiteral("missing.pem"))) << error.toStdString();
     }
 }
 
 TEST_F(RestConnectionTest, LanguagesOfTheService)
 {
-    SetRestConnection(std::make_unique<TRestConnection>());
-    ASSERT_TRUE(RestLogIn());
-    TRestConnection& rest = *RestConnection();
+    TRestConnection rest(stored());
+    ASSERT_NO_THROW(RestLogIn(rest));
     const QString body = rest.get(QStringLiteral("http://") + rest.host + QStringLiteral("/api/getLanguages/") +
                                   TRestConnection::EncodeBase64(LanguagesRequestJson(rest.sessionId)));
     EXPECT_EQ(body, QStringLiteral("PL=8\r\nGB=38\r\n"));

@@ -1,5 +1,6 @@
 #include "console/core/AppAction.h"
 
+#include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
 #include "console/core/B2BERP.h"
 #include "console/core/ConsoleDialogs.h"
@@ -76,20 +77,15 @@ void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
     }
 }
 
-QString option(const char* Key)
+QString option(const TSynOption& Key)
 {
-    return GetSynServiceSettings(QString::fromLatin1(Key));
+    return GetSynServiceSettings(Key);
 }
 
-bool databaseChecks(const char* Prefix1, const char* Prefix2, const char* Host1, const char* Host2)
+bool databaseCheck(const TRoleKeys& Keys)
 {
-    const auto check = [](const QString& p, const QString& host) {
-        return IsLoginERP2B2BEnable(GetSynServiceSettings(p + host), GetSynServiceSettings(p + QStringLiteral("DB")),
-                                    GetSynServiceSettings(p + QStringLiteral("USER")),
-                                    GetSynServiceSettings(p + QStringLiteral("PASS")));
-    };
-    return check(QString::fromLatin1(Prefix1), QString::fromLatin1(Host1)) &&
-           check(QString::fromLatin1(Prefix2), QString::fromLatin1(Host2));
+    const TRoleConnection c = ReadRoleConnection(AppSettings(), Keys);
+    return IsLoginERP2B2BEnable(c.Host, c.Database, c.User, c.Password);
 }
 
 } // namespace
@@ -216,7 +212,7 @@ void SetUserAccessToSystem(int, TLocalTable& LocalActionTable, bool Elevated)
 
 QString GetExecuteParametr()
 {
-    return QStringLiteral(" ") + option("BB_FULL");
+    return QStringLiteral(" ") + option(SynOption::BbFull);
 }
 
 QString SynchronisationProgram()
@@ -261,22 +257,21 @@ bool SynRunChecks(TSynRun Run, QStringList& Arguments)
     Arguments.clear();
     switch (Run) {
     case TSynRun::B2B2ERP:
-        if (option("LANGUAGES").trimmed().isEmpty()) {
+        if (option(SynOption::Languages).trimmed().isEmpty()) {
             Komunikat(QString(),
                       QStringLiteral("Nie wskazano wersji jezykowych do pobrania, wróć do \"Reguły synchronizacji\" "
                                      "i wskaż, co ma zostać pobrane"),
                       QStringLiteral("W"), 1);
             return false;
         }
-        if (!IsLoginB2B2ERPEnable(option("B2B2ERP_B2B_HOST"), option("B2B2ERP_B2B_USER"), option("B2B2ERP_B2B_PASS")))
+        if (!IsLoginB2B2ERPEnable(option(SynOption::B2BHost), option(SynOption::B2BUser), option(SynOption::B2BPass)))
             return false;
-        if (!IsLoginERP2B2BEnable(option("B2B2ERP_HOST_ERP"), option("B2B2ERP_ERP_DB"), option("B2B2ERP_ERP_USER"),
-                                  option("B2B2ERP_ERP_PASS")))
+        if (!databaseCheck(SynOption::B2B2ErpErp))
             return false;
         Arguments << QStringLiteral("0");
         break;
     case TSynRun::ERP2B2B:
-        if (!databaseChecks("ERP2B2B_B2B_", "ERP2B2B_ERP_", "HOST", "HOST"))
+        if (!(databaseCheck(SynOption::Erp2B2BB2B) && databaseCheck(SynOption::Erp2B2BErp)))
             return false;
         Arguments << QStringLiteral("2");
         break;
@@ -290,7 +285,7 @@ bool SynRunChecks(TSynRun Run, QStringList& Arguments)
                       QStringLiteral("W"), 1);
             return false;
         }
-        if (!databaseChecks("B2B2B2B_SRC_", "B2B2B2B_DEST_", "HOST", "HOST"))
+        if (!(databaseCheck(SynOption::B2B2B2BSrc) && databaseCheck(SynOption::B2B2B2BDest)))
             return false;
         Arguments << mode;
         break;

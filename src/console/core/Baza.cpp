@@ -22,34 +22,36 @@ const QString Rest = QStringLiteral("REST");
 std::span<const TField> Fields()
 {
     static const TField Table[] = {
-        {0, "edB2B2ERP_B2B_HOST", "Adres strony www (host REST)", "B2B2ERP_B2B_HOST"},
-        {0, "edB2B2ERP_B2B_USER", "Nazwa użytkownika REST", "B2B2ERP_B2B_USER"},
-        {0, "edB2B2ERP_B2B_PASS", "Hasło do logowania", "B2B2ERP_B2B_PASS", K::Password},
-        {0, "edB2B2ERP_XML_FILES", "Lokalizacja plików pobranych z portalu B2B, XML i PNG ", "B2B2ERP_XML_FILES",
+        {0, "edB2B2ERP_B2B_HOST", "Adres strony www (host REST)", SynOption::B2BHost},
+        {0, "edB2B2ERP_B2B_USER", "Nazwa użytkownika REST", SynOption::B2BUser},
+        {0, "edB2B2ERP_B2B_PASS", "Hasło do logowania", SynOption::B2BPass, K::Password},
+        {0, "edB2B2ERP_XML_FILES", "Lokalizacja plików pobranych z portalu B2B, XML i PNG ", SynOption::XmlFiles,
          K::Folder},
-        {0, "edB2B2ERP_HOST_ERP", "Adres hosta dla bazy B2B-2-ERP", "B2B2ERP_HOST_ERP"},
-        {0, "edB2B2ERP_ERP_DB", "Lokalizacja bazy danych ERP w modelu B2B-2-ERP", "B2B2ERP_ERP_DB", K::File, true,
-         "baza.gbd (*.gdb)"},
-        {0, "edB2B2ERP_ERP_USER", "Użytkownik bazy danych B2B-2-ERP", "B2B2ERP_ERP_USER"},
-        {0, "edB2B2ERP_ERP_PASS", "Hasło do bazy danych B2B-2-ERP", "B2B2ERP_ERP_PASS", K::Password},
-        {1, "edERP2B2B_B2B_HOST", "Adres hosta B2B (host B2B)", "ERP2B2B_B2B_HOST"},
-        {1, "edERP2B2B_B2B_DB", "Dane logowania do bazy B2B w modelu ERP-2-B2B", "ERP2B2B_B2B_DB", K::File, true},
-        {1, "edERP2B2B_B2B_USER", "Użytkownik bazy B2B (host B2B)", "ERP2B2B_B2B_USER"},
-        {1, "edERP2B2B_B2B_PASS", "Hasło do logowania", "ERP2B2B_B2B_PASS", K::Password},
-        {1, "edERP2B2B_ERP_HOST", "Adres hosta bazy ERP (host ERP)", "ERP2B2B_ERP_HOST"},
-        {1, "edERP2B2B_ERP_DB", "Lokalizacja bazy danych ERP w modelu ERP-2-B2B", "ERP2B2B_ERP_DB", K::File, true},
-        {1, "edERP2B2B_ERP_USER", "Użytkownik bazy danych ERP", "ERP2B2B_ERP_USER"},
-        {1, "edERP2B2B_ERP_PASS", "Hasło do logowania", "ERP2B2B_ERP_PASS", K::Password},
-        {2, "edB2B2B2B_SRC_HOST", "Adres hosta dla bazy źródłowej", "B2B2B2B_SRC_HOST"},
-        {2, "edB2B2B2B_SRC_DB", "Lokalizacja bazy danych źródłowej w modelu B2B-2-B2B", "B2B2B2B_SRC_DB", K::File,
-         true},
-        {2, "edB2B2B2B_SRC_USER", "Użytkownik bazy źródłowej", "B2B2B2B_SRC_USER"},
-        {2, "edB2B2B2B_SRC_PASS", "Hasło do bazy źródłowej", "B2B2B2B_SRC_PASS", K::Password},
-        {2, "edB2B2B2B_DEST_HOST", "Adres hosta dla bazy docelowej", "B2B2B2B_DEST_HOST"},
-        {2, "edB2B2B2B_DEST_DB", "Lokalizacja bazy danych docelowej w modelu B2B-2-B2B", "B2B2B2B_DEST_DB", K::File,
-         true},
-        {2, "edB2B2B2B_DEST_USER", "Użytkownik bazy docelowej", "B2B2B2B_DEST_USER"},
-        {2, "edB2B2B2B_DEST_PASS", "Hasło do bazy docelowej", "B2B2B2B_DEST_PASS", K::Password},
+        {0, "edB2B2ERP_HOST_ERP", "Adres hosta dla bazy B2B-2-ERP", SynOption::B2B2ErpErp.Host},
+        {0, "edB2B2ERP_ERP_DB", "Lokalizacja bazy danych ERP w modelu B2B-2-ERP", SynOption::B2B2ErpErp.Database,
+         K::File, true, "baza.gbd (*.gdb)"},
+        {0, "edB2B2ERP_ERP_USER", "Użytkownik bazy danych B2B-2-ERP", SynOption::B2B2ErpErp.User},
+        {0, "edB2B2ERP_ERP_PASS", "Hasło do bazy danych B2B-2-ERP", SynOption::B2B2ErpErp.Password, K::Password},
+        {1, "edERP2B2B_B2B_HOST", "Adres hosta B2B (host B2B)", SynOption::Erp2B2BB2B.Host},
+        {1, "edERP2B2B_B2B_DB", "Dane logowania do bazy B2B w modelu ERP-2-B2B", SynOption::Erp2B2BB2B.Database,
+         K::File, true},
+        {1, "edERP2B2B_B2B_USER", "Użytkownik bazy B2B (host B2B)", SynOption::Erp2B2BB2B.User},
+        {1, "edERP2B2B_B2B_PASS", "Hasło do logowania", SynOption::Erp2B2BB2B.Password, K::Password},
+        {1, "edERP2B2B_ERP_HOST", "Adres hosta bazy ERP (host ERP)", SynOption::Erp2B2BErp.Host},
+        {1, "edERP2B2B_ERP_DB", "Lokalizacja bazy danych ERP w modelu ERP-2-B2B", SynOption::Erp2B2BErp.Database,
+         K::File, true},
+        {1, "edERP2B2B_ERP_USER", "Użytkownik bazy danych ERP", SynOption::Erp2B2BErp.User},
+        {1, "edERP2B2B_ERP_PASS", "Hasło do logowania", SynOption::Erp2B2BErp.Password, K::Password},
+        {2, "edB2B2B2B_SRC_HOST", "Adres hosta dla bazy źródłowej", SynOption::B2B2B2BSrc.Host},
+        {2, "edB2B2B2B_SRC_DB", "Lokalizacja bazy danych źródłowej w modelu B2B-2-B2B", SynOption::B2B2B2BSrc.Database,
+         K::File, true},
+        {2, "edB2B2B2B_SRC_USER", "Użytkownik bazy źródłowej", SynOption::B2B2B2BSrc.User},
+        {2, "edB2B2B2B_SRC_PASS", "Hasło do bazy źródłowej", SynOption::B2B2B2BSrc.Password, K::Password},
+        {2, "edB2B2B2B_DEST_HOST", "Adres hosta dla bazy docelowej", SynOption::B2B2B2BDest.Host},
+        {2, "edB2B2B2B_DEST_DB", "Lokalizacja bazy danych docelowej w modelu B2B-2-B2B",
+         SynOption::B2B2B2BDest.Database, K::File, true},
+        {2, "edB2B2B2B_DEST_USER", "Użytkownik bazy docelowej", SynOption::B2B2B2BDest.User},
+        {2, "edB2B2B2B_DEST_PASS", "Hasło do bazy docelowej", SynOption::B2B2B2BDest.Password, K::Password},
     };
     return Table;
 }
@@ -71,13 +73,13 @@ bool HostsValid(int Page, const QMap<QString, QString>& Values)
     QStringList hosts;
     switch (Page) {
     case 0:
-        hosts = {QStringLiteral("B2B2ERP_HOST_ERP")};
+        hosts = {SynOption::B2B2ErpErp.Host};
         break;
     case 1:
-        hosts = {QStringLiteral("ERP2B2B_B2B_HOST"), QStringLiteral("ERP2B2B_ERP_HOST")};
+        hosts = {SynOption::Erp2B2BB2B.Host, SynOption::Erp2B2BErp.Host};
         break;
     case 2:
-        hosts = {QStringLiteral("B2B2B2B_SRC_HOST"), QStringLiteral("B2B2B2B_DEST_HOST")};
+        hosts = {SynOption::B2B2B2BSrc.Host, SynOption::B2B2B2BDest.Host};
         break;
     default:
         break;
@@ -112,25 +114,21 @@ void SaveValues(const QMap<QString, QString>& Values)
 
 bool LoginToRest(TRestConnection& Rest)
 {
-    Rest.host = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_HOST"));
-    Rest.login = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_USER"));
-    Rest.pass = GetSynServiceSettings(QStringLiteral("B2B2ERP_B2B_PASS"));
     if (!IsLoginB2B2ERPEnable(Rest.host, Rest.login, Rest.pass))
         return false;
     try {
-        Rest.sessionId = Rest.post(QStringLiteral("http://") + Rest.host + QStringLiteral("/api/logIn"),
-                                   {QStringLiteral("user=") + Rest.login, QStringLiteral("password=") + Rest.pass});
+        RestLogIn(Rest);
     } catch (const std::exception&) {
         return false;
     }
-    return Rest.sessionId.size() >= 32;
+    return true;
 }
 
 bool B2B2ErpAvailableLanguageVersions()
 {
     std::unique_ptr<TRestConnection> rest;
     try {
-        rest = std::make_unique<TRestConnection>(TRestErrorPolicy::repRaise);
+        rest = std::make_unique<TRestConnection>(ReadRestLogin(AppSettings()));
     } catch (const std::exception& e) {
         // a transfer limit of the settings that is no number
         PublishException(e);

@@ -51,8 +51,8 @@ QMap<QString, QString> LoadValues();
 // Stores the values of the fields' keys in the settings (the file is not written).
 void SaveValues(const QMap<QString, QString>& Values);
 
-// Checks the stored login settings, then posts them; true when the service answered a session
-// id of at least 32 characters. Every error is caught and nothing is logged.
+// Checks the login Rest was made with (the caller reads it from the stored settings), then
+// RestLogIn; true when it succeeded. Every error is caught and nothing is logged.
 bool LoginToRest(TRestConnection& Rest);
 // Logs in with the stored settings and fills jezyki from the service's answer. A failure shows
 // the login message (title "REST") and leaves jezyki as it was.

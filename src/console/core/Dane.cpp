@@ -12,20 +12,22 @@ std::span<const TSwitch> Switches()
 {
     static const TSwitch Table[] = {
         {0, "SYNC_KM", "Synchronizuj dane kartotek magazynowych dostępnych na portalu B2B z bazą danych ERP",
-         "SYNC_KM"},
+         SynOption::SyncKm},
         {0, "SYNC_PHOTO",
          "Pobierz zdjęcia kartotek magazynowych dostępne na portalu B2B i zaimportuj je do bazy danych ERP",
-         "SYNC_PHOTO"},
+         SynOption::SyncPhoto},
         {0, "SET_B2B", "Automatycznie ustaw dostępność synchronizowanych kartotek magazynowych na portalu B2B",
-         "B2B_WWW"},
+         SynOption::B2BWww},
         {0, "SYNC_SGT", "Pobierz strukturę grup towarowych z bazy danych B2B i próbuj synchronizować ją z bazą ERP",
-         "SYNC_SGT"},
+         SynOption::SyncSgt},
         {2, "BB_FOTO", "Pobierz zdjęcia kartotek magazynowych z bazy źródłowej B2B i zaimportuj je do bazy docelowej",
-         "BB_FOTO"},
-        {2, "BB_GRUPY", "Pobierz strukturę grup towarowych  i próbuj synchronizować ją z bazą docelową", "BB_GRUPY"},
-        {2, "BB_KM", "Synchronizuj dane kartotek magazynowych dostępnych w bazie źródłowej z bazą docelową", "BB_KM"},
-        {2, "BB_SM", "Synchronizuj stan magazynów dostępnych w bazie źródłowej z bazą docelową", "BB_SM"},
-        {2, "BB_CENY", "Synchronizuj ceny sprzedaży z bazy źródłowej do bazy docelowej", "BB_CENY"},
+         SynOption::BbFoto},
+        {2, "BB_GRUPY", "Pobierz strukturę grup towarowych  i próbuj synchronizować ją z bazą docelową",
+         SynOption::BbGrupy},
+        {2, "BB_KM", "Synchronizuj dane kartotek magazynowych dostępnych w bazie źródłowej z bazą docelową",
+         SynOption::BbKm},
+        {2, "BB_SM", "Synchronizuj stan magazynów dostępnych w bazie źródłowej z bazą docelową", SynOption::BbSm},
+        {2, "BB_CENY", "Synchronizuj ceny sprzedaży z bazy źródłowej do bazy docelowej", SynOption::BbCeny},
     };
     return Table;
 }
@@ -61,9 +63,9 @@ std::span<const TMode> Modes()
 
 namespace {
 
-const QString KeyBbFull = QStringLiteral("BB_FULL");
-const QString KeyPdfDay = QStringLiteral("PDF_DAY");
-const QString KeyLanguages = QStringLiteral("LANGUAGES");
+const QString KeyBbFull = SynOption::BbFull;
+const QString KeyPdfDay = SynOption::PdfDay;
+const QString KeyLanguages = SynOption::Languages;
 
 const TSwitch& SwitchNamed(const char* Name)
 {
@@ -146,8 +148,8 @@ TState LoadXmlData()
     }
     state.Mode = ModeOf(GetSynServiceSettings(KeyBbFull));
     for (const TDocumentKind& d : DocumentKinds()) {
-        state.Switches.insert(d.PdfSwitch(), SwitchOn(GetSynServiceSettings(d.Kind + QStringLiteral("PDF"))));
-        state.Switches.insert(d.JpkSwitch(), SwitchOn(GetSynServiceSettings(d.Kind + QStringLiteral("JPK"))));
+        state.Switches.insert(d.PdfSwitch(), SwitchOn(GetSynServiceSettings(SynOption::DocumentPdf(d.Kind))));
+        state.Switches.insert(d.JpkSwitch(), SwitchOn(GetSynServiceSettings(SynOption::DocumentJpk(d.Kind))));
     }
     state.PdfDay = PdfDayOf(GetSynServiceSettings(KeyPdfDay));
     return state;
@@ -168,9 +170,9 @@ void SaveXmlData(const TState& State)
         SaveSynServiceSettings(s.Key, Flag(State.Switches.value(s.Name)));
     }
     for (const TDocumentKind& d : DocumentKinds())
-        SaveSynServiceSettings(d.Kind + QStringLiteral("PDF"), Flag(State.Switches.value(d.PdfSwitch())));
+        SaveSynServiceSettings(SynOption::DocumentPdf(d.Kind), Flag(State.Switches.value(d.PdfSwitch())));
     for (const TDocumentKind& d : DocumentKinds())
-        SaveSynServiceSettings(d.Kind + QStringLiteral("JPK"), Flag(State.Switches.value(d.JpkSwitch())));
+        SaveSynServiceSettings(SynOption::DocumentJpk(d.Kind), Flag(State.Switches.value(d.JpkSwitch())));
     SaveSynServiceSettings(KeyPdfDay, QString::number(State.PdfDay));
     // without a fetch in this window the stored languages stay, so B2B-2-ERP runs keep them
     if (!State.Languages.isEmpty())
@@ -183,7 +185,7 @@ QStringList Keys()
     for (const TSwitch& s : Switches())
         keys << s.Key;
     for (const TDocumentKind& d : DocumentKinds())
-        keys << d.Kind + QStringLiteral("PDF") << d.Kind + QStringLiteral("JPK");
+        keys << SynOption::DocumentPdf(d.Kind) << SynOption::DocumentJpk(d.Kind);
     keys << KeyBbFull << KeyPdfDay << KeyLanguages;
     return keys;
 }

@@ -91,7 +91,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
 bool TJm::connectTob2bDB(const std::function<void()>& OpenConnectionSettings)
 {
     try {
-        const QString file = GetSynServiceSettings(QStringLiteral("DB_FILE"));
+        const QString file = GetSynServiceSettings(SynOption::DbFile);
         if (file.isEmpty()) {
             Komunikat(QStringLiteral("DURAZOVA"), QStringLiteral("Brak wskazanej bazy programu Durazova"),
                       QStringLiteral("E"), 1);
@@ -100,8 +100,8 @@ bool TJm::connectTob2bDB(const std::function<void()>& OpenConnectionSettings)
             return false;
         }
         try {
-            Database.connect(file, GetSynServiceSettings(QStringLiteral("DB_USER")),
-                             GetSynServiceSettings(QStringLiteral("DB_PASSWORD")));
+            Database.connect(file, GetSynServiceSettings(SynOption::DbUser),
+                             GetSynServiceSettings(SynOption::DbPassword));
             Jm::CreateTABLE_JM_REST_PARSER(Transaction);
         } catch (const std::exception& e) {
             throw Wrapped(QStringLiteral("Błąd bazy B2B: "), e);

@@ -8,9 +8,9 @@
 namespace {
 
 // read when its step is reached: a console may change it while the run goes on
-bool optionOn(const char* key)
+bool optionOn(const TSynOption& key)
 {
-    return GetSynServiceSettings(QString::fromLatin1(key)) == QLatin1String("1");
+    return GetSynServiceSettings(key) == QLatin1String("1");
 }
 
 } // namespace
@@ -26,20 +26,20 @@ void RunB2B2B2BSync(TSyncMode mode, TableCopier::TTableCopier& copier)
     using namespace B2B2B2BTables;
     if (mode != smB2B2B2BAddMissing && mode != smB2B2B2BAddUpdate && mode != smB2B2B2BFull)
         throw std::invalid_argument("RunB2B2B2BSync: not a B2B-2-B2B mode");
-    if (optionOn("BB_KM")) {
+    if (optionOn(SynOption::BbKm)) {
         SyncBaseUnits(copier);
         SyncStockCards(copier, mode);
     }
-    if (optionOn("BB_SM"))
+    if (optionOn(SynOption::BbSm))
         SyncStocks(copier, mode);
-    if (optionOn("BB_CENY")) {
+    if (optionOn(SynOption::BbCeny)) {
         SyncInitialPriceLevels(copier);
         SyncSalePrices(copier, mode);
     }
     SyncB2BText(copier, mode);
-    if (optionOn("BB_FOTO"))
+    if (optionOn(SynOption::BbFoto))
         SyncPhotoGallery(copier, mode);
-    if (optionOn("BB_GRUPY"))
+    if (optionOn(SynOption::BbGrupy))
         for (const char* group : {"0", "1", "2", "3", "4", "5"})
             SyncProductGroups(copier, QString::fromLatin1(group));
 }

@@ -26,7 +26,7 @@ TRestConnection& Rest()
 
 QString DownloadFolder()
 {
-    QString folder = GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES"));
+    QString folder = GetSynServiceSettings(SynOption::XmlFiles);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
@@ -45,7 +45,13 @@ QString RequestProductFile(const QString& json, bool logAddress)
                             TRestConnection::EncodeBase64(json);
     if (logAddress)
         LogMessage(rest.MaskForLog(address));
-    const QString answer = rest.get(address).trimmed();
+    QString answer;
+    try {
+        answer = rest.get(address).trimmed();
+    } catch (const ERestError& e) {
+        // the empty answer is refused below
+        LogMessage(e.message());
+    }
     if (!answer.contains(QLatin1String(".xml")))
         Fail(QStringLiteral("Zwrócono zły adres url:") + answer);
     return answer;
@@ -57,8 +63,12 @@ void DownloadProductXml(const QString& path, const QString& fileName)
     TRestConnection& rest = Rest();
     const QString url = QStringLiteral("http://") + rest.host + QLatin1Char('/') + path;
     for (int attempt = 1; attempt <= ProductFileAttempts; ++attempt) {
-        if (rest.downloadFile(url, fileName))
+        try {
+            rest.downloadFile(url, fileName);
             return;
+        } catch (const ERestError& e) {
+            LogMessage(e.message());
+        }
         if (attempt < ProductFileAttempts)
             Sleep(ProductFileRetryPauseMs);
     }
@@ -86,21 +96,38 @@ int WholeNumberOf(const QString& text, const QString& what)
 
 } // namespace
 
+void ImportLogIn(TRestConnection& rest)
+{
+    try {
+        RestLogIn(rest);
+    } catch (const ERestLoginRefused&) {
+        LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
+        throw;
+    } catch (const ERestError& e) {
+        // the run shows the transport error and ends with the refused login
+        LogMessage(e.message());
+        LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
+        throw ERestLoginRefused();
+    }
+    LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
+}
+
 bool RunB2B2ErpImport(const TProductImportProfile& profile)
 {
-    SetRestConnection(std::make_unique<TRestConnection>(TRestErrorPolicy::repLog));
+    SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
     struct Release {
         ~Release() { SetRestConnection(nullptr); }
     } release;
-    const bool loggedIn = RestLogIn();
-    const bool imported = RestGetProductsInit(profile);
-    return loggedIn && imported;
+    ImportLogIn(Rest());
+    return RestGetProductsInit(profile);
 }
 
 bool RestGetProductsInit(const TProductImportProfile& profile)
 {
     TRestConnection& rest = Rest();
-    const QString path = RequestProductFile(FirstProductsRequestJson(rest.sessionId, BuildLanguagesJson()), true);
+    const QString path = RequestProductFile(
+        FirstProductsRequestJson(rest.sessionId, BuildLanguagesJson(GetSynServiceSettings(SynOption::Languages))),
+        true);
     DownloadProductXml(path, QStringLiteral("init.xml"));
     return ReadTotalRecords(QStringLiteral("init.xml"), profile);
 }
@@ -141,8 +168,10 @@ bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProf
     TRestConnection& rest = Rest();
     int emptyInARow = 0;
     for (int k = 1; k <= parts; ++k) {
-        const QString path =
-            RequestProductFile(PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(), recordsPerPart, k), false);
+        const QString path = RequestProductFile(
+            PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(GetSynServiceSettings(SynOption::Languages)),
+                                    recordsPerPart, k),
+            false);
         if (DownloadProductPart(path, k - 1, profile)) {
             emptyInARow = 0;
             continue;

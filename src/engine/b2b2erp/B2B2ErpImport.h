@@ -6,10 +6,15 @@
 
 #include <QString>
 
+class TRestConnection;
+
 // The whole import with its own REST connection, freed in every case. Errors of the login, of
 // the totals and of a product request end it and reach the caller. The profile says how the
 // products are written (the service's: ServiceProductImportProfile()).
 bool RunB2B2ErpImport(const TProductImportProfile& profile = {});
+// RestLogIn with the run's day-log lines: a transport error, then the masked session id. Any
+// failure raises ERestLoginRefused.
+void ImportLogIn(TRestConnection& rest);
 // The totals request ("init.xml"), then every part.
 bool RestGetProductsInit(const TProductImportProfile& profile = {});
 // Reads totalRecords of the download folder's fileName and imports ceil(total / 100) parts. A

@@ -343,12 +343,12 @@ TProductImportSettings TProductImportSettings::Read(const TProductImportProfile&
 {
     TProductImportSettings s;
     s.profile = profile;
-    s.folder = GetSynServiceSettings(QStringLiteral("B2B2ERP_XML_FILES"));
+    s.folder = GetSynServiceSettings(SynOption::XmlFiles);
     if (!s.folder.endsWith(QLatin1Char('/')))
         s.folder += QLatin1Char('/');
-    s.syncPhoto = GetSynServiceSettings(QStringLiteral("SYNC_PHOTO")) == QLatin1String("1");
-    s.syncKm = GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1");
-    s.www = WholeNumber(GetSynServiceSettings(QStringLiteral("B2B_WWW")), 0);
+    s.syncPhoto = GetSynServiceSettings(SynOption::SyncPhoto) == QLatin1String("1");
+    s.syncKm = GetSynServiceSettings(SynOption::SyncKm) == QLatin1String("1");
+    s.www = WholeNumber(GetSynServiceSettings(SynOption::B2BWww), 0);
     return s;
 }
 
@@ -429,12 +429,18 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         if (!rest)
             throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
         QString error;
-        if (fetcher && fetcher->Has(position))
+        if (fetcher && fetcher->Has(position)) {
             pictureReady = fetcher->Wait(position, error);
-        else
-            pictureReady = rest->downloadFileTo(codes.picture, settings.folder, pictureFile, error);
+        } else {
+            try {
+                rest->downloadFileTo(codes.picture, settings.folder, pictureFile);
+                pictureReady = true;
+            } catch (const ERestError& e) {
+                error = e.message();
+            }
+        }
         if (!pictureReady)
-            rest->ReportError(error);
+            LogMessage(error);
     }
     // one commit per product when the batch is due: every row of the product shares it
     const bool due = !profile.CommitEachStatement && IsCommitDue(productCounter);
@@ -495,7 +501,13 @@ struct TPictureFetcher::State {
                 item = &items[i];
             }
             QString error;
-            const bool ok = connection->downloadFileTo(item->url, folder, item->fileName, error);
+            bool ok = true;
+            try {
+                connection->downloadFileTo(item->url, folder, item->fileName);
+            } catch (const ERestError& e) {
+                ok = false;
+                error = e.message();
+            }
             std::lock_guard lock(mutex);
             item->ok = ok;
             item->error = error;
@@ -507,8 +519,7 @@ struct TPictureFetcher::State {
 
 TPictureFetcher::TPictureFetcher(const TRestConnection& session, const QString& folder) : d(std::make_unique<State>())
 {
-    d->connection = std::make_unique<TRestConnection>(TRestErrorPolicy::repLog);
-    d->connection->host = session.host;
+    d->connection = std::make_unique<TRestConnection>(session.Login());
     d->connection->sessionId = session.sessionId; // for masking only
     d->folder = folder;
 }

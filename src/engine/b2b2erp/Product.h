@@ -106,7 +106,7 @@ public:
     void Add(int position, const QString& url, const QString& fileName);
     void Start();
     bool Has(int position) const;
-    // waits for the download of that position; false with the reason when it failed
+    // waits for the download of that position; false with its error line when it failed
     bool Wait(int position, QString& error);
     // the product at position is written: a later download may replace its file
     void Release(int position);

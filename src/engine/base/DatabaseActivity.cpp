@@ -1,36 +1,26 @@
 #include "engine/base/DatabaseActivity.h"
 
 #include "common/LogActivity.h"
+#include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-struct RoleKeys {
-    const char* user;
-    const char* password;
-    const char* host;
-    const char* database;
-    const char* label;
-};
-
-bool connectRole(TDatabaseRole& role, const RoleKeys& keys)
+bool connectRole(TDatabaseRole& role, const TRoleKeys& keys, const char* label)
 {
     try {
         role.Renew();
-        const QString user = GetSynServiceSettings(QString::fromLatin1(keys.user));
-        const QString password = GetSynServiceSettings(QString::fromLatin1(keys.password));
-        // the host carries its own separator ("server:"); nothing is put between the two
-        const QString name = GetSynServiceSettings(QString::fromLatin1(keys.host)) +
-                             GetSynServiceSettings(QString::fromLatin1(keys.database));
+        const TRoleConnection connection = ReadRoleConnection(AppSettings(), keys);
+        const QString name = connection.DatabaseName();
         try {
             role.Database().detach();
             LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(name));
-            role.Database().connect(name, user, password);
+            role.Database().connect(name, connection.User, connection.Password);
             LogMessage(QStringLiteral("Baza połączona"));
         } catch (const db::Error& e) {
-            throw EConnectError(QString::fromUtf8(keys.label) + CRLF + e.message());
+            throw EConnectError(QString::fromUtf8(label) + CRLF + e.message());
         }
         return true;
     } catch (const EConnectError& e) {
@@ -131,32 +121,27 @@ void ConnectUsersDatabase()
 
 bool ConnectB2B2ErpErpDatabase()
 {
-    return connectRole(ErpDatabase(), {"B2B2ERP_ERP_USER", "B2B2ERP_ERP_PASS", "B2B2ERP_HOST_ERP", "B2B2ERP_ERP_DB",
-                                       "Błąd bazy ERP: "});
+    return connectRole(ErpDatabase(), SynOption::B2B2ErpErp, "Błąd bazy ERP: ");
 }
 
 bool ConnectErp2B2BErpDatabase()
 {
-    return connectRole(ErpDatabase(), {"ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS", "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB",
-                                       "Błąd bazy ERP: "});
+    return connectRole(ErpDatabase(), SynOption::Erp2B2BErp, "Błąd bazy ERP: ");
 }
 
 bool ConnectErp2B2BB2BDatabase()
 {
-    return connectRole(B2BDatabase(), {"ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS", "ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB",
-                                       "Błąd bazy B2B: "});
+    return connectRole(B2BDatabase(), SynOption::Erp2B2BB2B, "Błąd bazy B2B: ");
 }
 
 bool ConnectSrcDatabase()
 {
-    return connectRole(SrcDatabase(), {"B2B2B2B_SRC_USER", "B2B2B2B_SRC_PASS", "B2B2B2B_SRC_HOST", "B2B2B2B_SRC_DB",
-                                       "Błąd bazy SRC: "});
+    return connectRole(SrcDatabase(), SynOption::B2B2B2BSrc, "Błąd bazy SRC: ");
 }
 
 bool ConnectDestDatabase()
 {
-    return connectRole(DestDatabase(), {"B2B2B2B_DEST_USER", "B2B2B2B_DEST_PASS", "B2B2B2B_DEST_HOST",
-                                        "B2B2B2B_DEST_DB", "Błąd bazy DEST: "});
+    return connectRole(DestDatabase(), SynOption::B2B2B2BDest, "Błąd bazy DEST: ");
 }
 
 void TransactionStart(db::Transaction* tr)

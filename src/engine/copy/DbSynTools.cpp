@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/LogActivity.h"
+#include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
 
 #include <QDate>
@@ -31,11 +32,6 @@ void logBlock(const QStringList& lines)
     LogMessage(text);
 }
 
-QString reconnectKey(const char* key)
-{
-    return GetSynServiceSettings(QString::fromLatin1(key));
-}
-
 void defaultReconnect(TDatabaseRole& role)
 {
     if (&role == &UsersDatabase()) {
@@ -48,7 +44,7 @@ void defaultReconnect(TDatabaseRole& role)
         ConnectErp2B2BB2BDatabase();
     } else if (&role == &ErpDatabase()) {
         // two directions share the role; the database it had tells which one opened it
-        const QString erp2b2b = reconnectKey("ERP2B2B_ERP_HOST") + reconnectKey("ERP2B2B_ERP_DB");
+        const QString erp2b2b = ReadRoleConnection(AppSettings(), SynOption::Erp2B2BErp).DatabaseName();
         if (role.Database().database() == erp2b2b)
             ConnectErp2B2BErpDatabase();
         else

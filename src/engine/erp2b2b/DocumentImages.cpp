@@ -78,7 +78,7 @@ void TDocumentImageCopy::Run()
     InitializeQueries();
     try {
         if (!m_profile.Counted) {
-            m_days = DocumentDaysFromSetting(GetSynServiceSettings(QStringLiteral("PDF_DAY")));
+            m_days = DocumentDaysFromSetting(GetSynServiceSettings(SynOption::PdfDay));
             OpenRecentDocuments();
             if (m_list.empty())
                 LogMessage(QStringLiteral("Brak danych do synchronizacji."));
@@ -133,7 +133,7 @@ QString TDocumentImageCopy::RecentCondition() const
 
 qint64 TDocumentImageCopy::CountRecentDocuments()
 {
-    m_days = DocumentDaysFromSetting(GetSynServiceSettings(QStringLiteral("PDF_DAY")));
+    m_days = DocumentDaysFromSetting(GetSynServiceSettings(SynOption::PdfDay));
     db::Query q(*m_listTr, QStringLiteral("SELECT Count(*) as x\nFROM DOKUMENT_BLOB_FORMAT\n") + RecentCondition());
     q.execute();
     return q.next() ? q.value(0).toLongLong() : 0;
@@ -241,14 +241,14 @@ bool TDocumentImageCopy::CopyFormats(const db::Query& row)
         return false;
     }
     struct TFormat {
-        const char* Switch;
+        QString (*Switch)(const QString& Kind);
         const char* Column;
         const char* LogName;
     };
     bool copied = true;
-    for (const TFormat& f : {TFormat{"PDF", "PDF", "PDF"}, TFormat{"JPK", "JPK_XML", "XML"}}) {
-        if (!IsSwitchedDocumentKind(kind) ||
-            GetSynServiceSettings(kind + QString::fromLatin1(f.Switch)) != QLatin1String("1"))
+    for (const TFormat& f :
+         {TFormat{SynOption::DocumentPdf, "PDF", "PDF"}, TFormat{SynOption::DocumentJpk, "JPK_XML", "XML"}}) {
+        if (!IsSwitchedDocumentKind(kind) || GetSynServiceSettings(f.Switch(kind)) != QLatin1String("1"))
             continue;
         const QString column = QString::fromLatin1(f.Column);
         LogMessage(QStringLiteral("Zapis obrazu dokumentu w formacie : ") + QString::fromLatin1(f.LogName) +

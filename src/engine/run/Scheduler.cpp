@@ -325,7 +325,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
         lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), ErpDatabase(), UsersDatabase());
         routine(work.LoadUnitMaps, "LoadUnitMaps")();
         done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
-        if (GetSynServiceSettings(QStringLiteral("SYNC_KM")) == QLatin1String("1"))
+        if (GetSynServiceSettings(SynOption::SyncKm) == QLatin1String("1"))
             routine(work.SyncInitialSalePrices, "SyncInitialSalePrices")(0);
         break;
     case smErp2B2B:
@@ -353,7 +353,7 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
     const std::pair<int, TSyncMode> directions[] = {
         {1, smB2B2Erp},
         {2, smErp2B2B},
-        {4, B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL")))},
+        {4, B2B2B2BModeFromOption(GetSynServiceSettings(SynOption::BbFull))},
     };
     bool all = (bits & 7) != 0;
     bool any = false;

@@ -62,7 +62,7 @@ int ProgramMain(const QStringList& args)
             if (bits & 2)
                 LogSyncModeDescription(smErp2B2B);
             if (bits & 4)
-                LogSyncModeDescription(B2B2B2BModeFromOption(GetSynServiceSettings(QStringLiteral("BB_FULL"))));
+                LogSyncModeDescription(B2B2B2BModeFromOption(GetSynServiceSettings(SynOption::BbFull)));
         } else {
             LogSyncModeDescription(FlagaToSyncMode(s.fFlaga));
         }
