@@ -59,7 +59,7 @@ TEST_F(ConsoleDBFunctionsTest, UpdateOrInsertRecordWritesNullsAndRaisesARefusedR
     EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, &dm->IBTransactionUsers));
     t.AppendRow({3, 6, "za długi", QVariant(), "x"});
     EXPECT_THROW(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}), db::Error);
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     const auto r = rows("SELECT KLUCZ, UZYTKOWNIK, \"OP\"\"IS\", TYLKO_BAZA FROM T_UPS ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(r[0][2].isNull());
@@ -87,7 +87,7 @@ TEST_F(ConsoleDBFunctionsTest, FieldDefinitionsOfACatalogueTableLetTheTriggerKey
     TTableComponent detail = dm->T_GUI_MENU;
     detail.IndexFieldNames = "UZYTKOWNIK";
     EXPECT_TRUE(SaveDetailTable(menu, detail, 5, {}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     const auto r = rows("SELECT KLUCZ, UZYTKOWNIK, ITEM_SECTION_CAPTION FROM SYN_GUI_MENU ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_FALSE(r[0][0].isNull());
@@ -113,7 +113,7 @@ TEST_F(ConsoleDBFunctionsTest, SaveDetailTableReplacesTheMastersRows)
                    TLocalColumn{"OPIS", Kind::Text}, TLocalColumn{"POMIN", Kind::Text}});
     t.AppendRow({10, 99, QVariant(), "x"});
     EXPECT_TRUE(SaveDetailTable(t, detail, 5, {"POMIN"}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     auto r = rows("SELECT KLUCZ, MASTER, OPIS FROM T_DET ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0][0].toInt(), 3);
@@ -122,7 +122,7 @@ TEST_F(ConsoleDBFunctionsTest, SaveDetailTableReplacesTheMastersRows)
     // an empty table leaves the master without rows
     t.EmptyDataSet();
     EXPECT_TRUE(SaveDetailTable(t, detail, 5, {}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     r = rows("SELECT KLUCZ FROM T_DET");
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0][0].toInt(), 3);
@@ -207,11 +207,11 @@ TEST_F(ConsoleDBFunctionsTest, StatementsRecordTestsAndGenerators)
     EXPECT_FALSE(ExistsRecord("na zwa", "T \"Q\"", "y"));
 
     CreateGenerator("MOJ_GEN", dm->IBTransactionUsers);
-    CommitTransaction(dm->IBTransactionUsers);
-    ExecSQLCommend("", dm->IBTransactionUsers); // nothing
-    EXPECT_THROW(ExecSQLCommend("CREATE GENERATOR MOJ_GEN", dm->IBTransactionUsers), db::Error);
-    EXPECT_THROW(ExecSQLCommend("to nie jest SQL", dm->IBTransactionUsers), db::Error);
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
+    ExecSQLCommend("", dm->IBTransactionUsers, false); // nothing
+    EXPECT_THROW(ExecSQLCommend("CREATE GENERATOR MOJ_GEN", dm->IBTransactionUsers, false), db::Error);
+    EXPECT_THROW(ExecSQLCommend("to nie jest SQL", dm->IBTransactionUsers, false), db::Error);
+    dm->IBTransactionUsers.commitRetaining();
     db::Transaction tr(dm->IBDatabase);
     db::Query q(tr, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MOJ_GEN'");
     q.execute();

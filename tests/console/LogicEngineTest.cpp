@@ -11,18 +11,18 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
 {
     db::Transaction& tr = dm->IBTransactionUsers;
     // on an inactive transaction both do nothing
-    CommitTransaction(tr);
-    RollbackTransaction(tr);
+    tr.commitRetaining();
+    TransactionRollback(tr, TEnd::teRetaining);
     EXPECT_FALSE(tr.isActive());
 
-    StartTransaction(tr);
+    tr.start();
     ASSERT_TRUE(tr.isActive());
-    StartTransaction(tr); // already active: no second start
+    tr.start(); // already active: no second start
     {
         db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('PIERWSZY')");
         q.execute();
     }
-    CommitTransaction(tr);
+    tr.commitRetaining();
     EXPECT_TRUE(tr.isActive());
     EXPECT_EQ(rows("SELECT SERVER_NAME FROM SYN_SETTINGS").size(), 1); // committed: seen by others
 
@@ -30,7 +30,7 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
         db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('DRUGI')");
         q.execute();
     }
-    RollbackTransaction(tr);
+    TransactionRollback(tr, TEnd::teRetaining);
     EXPECT_TRUE(tr.isActive());
     db::Query q(tr, "SELECT SERVER_NAME FROM SYN_SETTINGS");
     q.execute();

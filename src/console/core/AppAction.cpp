@@ -57,21 +57,12 @@ db::Transaction& users()
 void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
     try {
-        db::Transaction& tr = users();
-        StartTransaction(tr);
-        try {
+        InUsersTransaction(users(), TEnd::teRetaining, [&](db::Transaction& tr) {
             auto q = CreateIBQuery(Sql, &tr);
             Bind(*q);
             q->execute();
-            CommitTransaction(tr);
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-        }
-    } catch (...) {
+        });
+    } catch (const std::logic_error&) {
         // no data module: nothing written
     }
 }

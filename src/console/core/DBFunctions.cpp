@@ -290,14 +290,9 @@ bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, c
     return true;
 }
 
-void ExecSQLCommend(const QString& Sql, db::Transaction& Database)
-{
-    ::ExecSQLCommend(Sql, Database, false);
-}
-
 void CreateGenerator(const QString& Name, db::Transaction& Database)
 {
-    ExecSQLCommend(QStringLiteral("CREATE GENERATOR ") + SqlName(Name), Database);
+    ExecSQLCommend(QStringLiteral("CREATE GENERATOR ") + SqlName(Name), Database, false);
 }
 
 bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction* Database)

@@ -70,8 +70,7 @@ bool UpdateOrInsertRecord(TLocalTable& DataSet, const QString& TableName, const 
 // with the master's value in the index column, its NULL columns left out.
 bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, const QVariant& MasterValue,
                      const QStringList& Excluded, db::Transaction& Database);
-// One statement, nothing committed; a failure is rolled back retaining and raised.
-void ExecSQLCommend(const QString& Sql, db::Transaction& Database);
+// "CREATE GENERATOR", nothing committed; a failure is rolled back retaining and raised.
 void CreateGenerator(const QString& Name, db::Transaction& Database);
 bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value,
                   db::Transaction* Database = nullptr);

@@ -87,7 +87,6 @@ QStringList TDM::MissingInterfaceTables()
 {
     QStringList missing;
     db::Transaction tr(IBDBDurazovaA, true);
-    tr.start();
     for (const TTableDef& def : SystemTableCatalogue()) {
         if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
             missing << def.name;
@@ -181,21 +180,6 @@ int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Trans
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-void StartTransaction(db::Transaction& Transaction)
-{
-    Transaction.start();
-}
-
-void CommitTransaction(db::Transaction& Transaction)
-{
-    TransactionCommitRetaining(Transaction);
-}
-
-void RollbackTransaction(db::Transaction& Transaction)
-{
-    TransactionRollbackRetaining(Transaction);
-}
-
 db::Transaction& UsersTransaction()
 {
     if (!DM)
@@ -205,24 +189,7 @@ db::Transaction& UsersTransaction()
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
 {
-    try {
-        db::Transaction& tr = UsersTransaction();
-        StartTransaction(tr);
-        try {
-            Work(tr);
-            CommitTransaction(tr);
-            return true;
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
+    return DM && InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, Work);
 }
 
 void delay(int Milliseconds)
