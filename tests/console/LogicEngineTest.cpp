@@ -45,13 +45,13 @@ TEST_F(DataModuleTest, LastIndexIsTheLargestKeyOrZero)
     exec("CREATE TABLE T_KEYS (KLUCZ INTEGER, NUMER INTEGER)");
     exec("CREATE TABLE \"tabela \"\"dziwna\"\"\" (KLUCZ INTEGER)");
     EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkMain), 0);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS"), 0);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 0);
     for (int k : {1, 7, 2})
         exec(QStringLiteral("INSERT INTO T_KEYS VALUES (%1, %2)").arg(k).arg(k * 10));
     exec("INSERT INTO \"tabela \"\"dziwna\"\"\" VALUES (3)");
     EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkTaxPayer), 7);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS"), 70);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", &dm->IBTransaction), 70);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 70);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransaction), 70);
     EXPECT_EQ(dm->GetLastIndex("tabela \"dziwna\"", dkMain), 3);
     EXPECT_THROW(dm->GetLastIndex("BRAK_TABELI", dkMain), db::Error);
 }

@@ -171,10 +171,9 @@ int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database)
+int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database)
 {
-    db::Transaction& tr = Database ? *Database : IBTransactionUsers;
-    db::Query q(tr,
+    db::Query q(Database,
                 QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
     q.execute();
     return q.next() ? q.value(0).toInt() : 0;

@@ -76,8 +76,8 @@ public:
 
     // The largest KLUCZ of the table (0 for an empty one), always on IBDBDurazovaA.
     int GetLastIndex(const QString& TableName, TDatabaseKind Kind);
-    // The largest value of the column, on the transaction's database (IBDBDurazovaA when none).
-    int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database = nullptr);
+    // The largest value of the column, on the transaction's database.
+    int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database);
 
     // The schedule (SYN_HARMONOGRAM where STATUS >= 0, by CZAS_ROZPOCZECIA) in memory, with its
     // calculated HARMONOGRAM and NASTEPNE_URUCHOMIENIE; the main window's list shows it.

@@ -221,7 +221,7 @@ void writeBuiltIn(std::span<const TPopupRecord> PopupActionArray, db::Transactio
     for (tmp.First(); !tmp.Eof(); tmp.Next())
         UpdateOrInsertRecord(tmp, kSchemat,
                              {QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), QStringLiteral("ITEM_TAG")},
-                             {QStringLiteral("KLUCZ"), QStringLiteral("ITEM_IMAGE")}, &Tr);
+                             {QStringLiteral("KLUCZ"), QStringLiteral("ITEM_IMAGE")}, Tr);
 }
 
 // The form's copy: the user's rows, else the schema rows; false when both are empty.
@@ -232,10 +232,10 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, TPopupCDS*& 
     TLocalTable& data = LocalMemorySet->Data;
     GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
     if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
-                        true) > 0)
+                        true, UsersTransaction()) > 0)
         return true;
     schematColumns(data);
-    return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true) > 0;
+    return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true, UsersTransaction()) > 0;
 }
 
 int countRows(const TLocalTable& Table, const QString& Control, const QString& ParentForm)
@@ -438,7 +438,7 @@ void GetItemsFromSchemat(const QString& ParentName, const QString& ControlName, 
 {
     schematColumns(tmpCDS);
     CopyMasterTable(tmpCDS, kSchemat, QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), ParentName.toUpper(),
-                    ControlName.toUpper(), true);
+                    ControlName.toUpper(), true, UsersTransaction());
 }
 
 bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTable& XQuery)

@@ -85,7 +85,7 @@ bool SavePopupSettings(TLocalTable& PopupSettings)
         return false;
     return InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
         UpdateOrInsertRecord(PopupSettings, DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
-                             {QStringLiteral("KLUCZ")}, &tr);
+                             {QStringLiteral("KLUCZ")}, tr);
     });
 }
 
@@ -103,7 +103,8 @@ void LoadPopupSettings(TLocalTable& local)
     if (!DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, local);
-    CopyMasterTable(local, DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true);
+    CopyMasterTable(local, DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true,
+                    UsersTransaction());
     local.First();
     CheckPopuSettings(local);
     ValidatePopupSettings(local);

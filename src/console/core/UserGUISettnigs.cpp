@@ -423,12 +423,12 @@ void LoadUserGUISettingsData(int UserIDLogin, TUserGUISettingsData& Data)
         T.SetFieldValue(QStringLiteral("ITEM_VISIBLE"), 1);
     };
     CopyMasterTable(Data.localGUIAction, DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
-                    QStringLiteral("FRM_FORM_GUI"), true);
+                    QStringLiteral("FRM_FORM_GUI"), true, UsersTransaction());
     Data.localGUIAction.First();
 
     GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, Data.localPopup);
     numberOnPost(Data.localPopup);
-    CopyMasterTable(Data.localPopup, DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true);
+    CopyMasterTable(Data.localPopup, DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, UsersTransaction());
     Data.localPopup.First();
     ValidatePopupSettings(Data.localPopup);
     // a user without a row: the validated one must still be his, or the save would store a
@@ -486,10 +486,10 @@ bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<voi
     try {
         const QStringList matching{kUser};
         const QStringList excluded{kKey};
-        UpdateOrInsertRecord(Data.local, DM->T_USER_GUI.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localFormGUI, DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localPopup, DM->T_POPUP_GUI.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localViewer, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, &tr);
+        UpdateOrInsertRecord(Data.local, DM->T_USER_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localFormGUI, DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localPopup, DM->T_POPUP_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localViewer, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
         tr.commitRetaining();
     } catch (...) {
         TransactionRollback(tr, TEnd::teRetaining);
