@@ -139,7 +139,6 @@ int ConsoleUser(const QString& loginFile)
     db::Attachment att;
     att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
     db::Transaction tr(att);
-    tr.start();
     if (db::IsTableExists(tr, QStringLiteral("UZYTKOWNICY"))) {
         tr.rollback();
         return 0;
@@ -265,7 +264,6 @@ int ConsoleImages(const QString& checkout)
     att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
     {
         db::Transaction tr(att, true);
-        tr.start();
         if (db::IsTableExists(tr, QStringLiteral("APP_IMAGE")))
             return 0;
     }
@@ -287,7 +285,6 @@ int ConsoleImages(const QString& checkout)
         {446, tools, TSign::Log},
     };
     db::Transaction tr(att);
-    tr.start();
     db::Query q(tr, QStringLiteral("INSERT INTO APP_IMAGE (KLUCZ, UZYTKOWNIK, ITEM_CAPTION, APP_IMAGE, IMAGE_ID, "
                                    "ITEM_IMAGE) VALUES (:KLUCZ, NULL, :CAPTION, :PICTURE, :IMAGE_ID, :ITEM_IMAGE)"));
     int key = 0;
@@ -315,7 +312,6 @@ int ConsoleMenu()
     db::Attachment att;
     att.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
     db::Transaction tr(att, true);
-    tr.start();
     bool empty = true;
     if (db::IsTableExists(tr, QStringLiteral("SYN_GUI_IMAGE"))) {
         db::Query q(tr, QStringLiteral("SELECT FIRST 1 ITEM_TAG FROM SYN_GUI_IMAGE"));

@@ -12,18 +12,15 @@ std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& datab
     return std::make_unique<db::Transaction>(database, true);
 }
 
-void TransactionCommitRetaining(db::Transaction& t)
-{
-    if (t.isActive())
-        t.commitRetaining();
-}
-
-void TransactionRollbackRetaining(db::Transaction& t)
+void TransactionRollback(db::Transaction& tr, TEnd end)
 {
     try {
-        if (t.isActive())
-            t.rollbackRetaining();
+        if (end == TEnd::teRetaining)
+            tr.rollbackRetaining();
+        else
+            tr.rollback();
     } catch (const db::Error&) {
+        // the connection is gone, and the work with it
     }
 }
 
@@ -34,10 +31,32 @@ void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit)
     try {
         tr.attachment().executeImmediate(tr, sql);
         if (commit)
-            TransactionCommitRetaining(tr);
+            tr.commitRetaining();
     } catch (const db::Error&) {
-        TransactionRollbackRetaining(tr);
+        TransactionRollback(tr, TEnd::teRetaining);
         throw;
+    }
+}
+
+bool InUsersTransaction(db::Transaction& users, TEnd end, const std::function<void(db::Transaction&)>& work,
+                        const std::function<void(const std::exception&)>& onFailure)
+{
+    try {
+        users.start();
+        work(users);
+        if (end == TEnd::teRetaining)
+            users.commitRetaining();
+        else
+            users.commit();
+        return true;
+    } catch (const std::exception& e) {
+        TransactionRollback(users, end);
+        if (onFailure)
+            onFailure(e);
+        return false;
+    } catch (...) {
+        TransactionRollback(users, end);
+        return false;
     }
 }
 

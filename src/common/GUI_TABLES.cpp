@@ -328,9 +328,8 @@ const TTableDef* FindTableDef(const QString& name)
 
 bool CreateCatalogueTable(db::Attachment& att, const TTableDef& def)
 {
-    db::Transaction tr(att);
     try {
-        tr.start();
+        db::Transaction tr(att);
         const bool exists = db::IsTableExists(tr, def.name);
         if (exists && def.kind != TTableKind::tkInterface)
             return true;
@@ -348,29 +347,20 @@ bool CreateCatalogueTable(db::Attachment& att, const TTableDef& def)
         tr.commit();
         return true;
     } catch (const db::Error&) {
-        try {
-            tr.rollback();
-        } catch (const db::Error&) {
-        }
-        return false;
+        return false; // tr rolled back as it went
     }
 }
 
 bool SYN_harmonogram_field_czas_zmiany(db::Attachment& att)
 {
-    db::Transaction tr(att);
     try {
-        tr.start();
+        db::Transaction tr(att);
         if (!db::IsFieldExists(tr, QStringLiteral("SYN_HARMONOGRAM"), QStringLiteral("CZAS_ZMIANY")))
             att.executeImmediate(tr, QString::fromLatin1(HarmonogramCzasZmianyText));
         tr.commit();
         return true;
     } catch (const db::Error&) {
-        try {
-            tr.rollback();
-        } catch (const db::Error&) {
-        }
-        return false;
+        return false; // tr rolled back as it went
     }
 }
 

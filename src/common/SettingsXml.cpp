@@ -158,7 +158,6 @@ TB2BKonfig ReadB2BKonfig(const QString& Database, const QString& User, const QSt
     db::Attachment attachment;
     attachment.connect(Database, User, Password);
     db::Transaction transaction(attachment);
-    transaction.start();
     {
         db::Query query(transaction, QStringLiteral("select server, baza, uzytkownik, haslo\nfrom b2b_konfig"));
         query.execute();

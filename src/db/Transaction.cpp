@@ -7,8 +7,10 @@ using namespace Firebird;
 
 namespace db {
 
-Transaction::Transaction(Attachment& att, bool readOnly) : m_att(att), m_readOnly(readOnly)
+Transaction::Transaction(Attachment& att, bool readOnly, Start when) : m_att(att), m_readOnly(readOnly)
 {
+    if (when == Start::Now)
+        start();
 }
 
 Transaction::~Transaction()

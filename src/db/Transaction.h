@@ -1,4 +1,5 @@
-// An explicit transaction on one attachment.
+// An explicit transaction on one attachment: one unit of work, started when it is made and
+// rolled back when it goes unless committed.
 #pragma once
 
 #include "db/Handle.h"
@@ -16,13 +17,17 @@ struct RollbackEnd;
 
 class Transaction {
 public:
+    // Now: started here, which needs the attachment connected. AtFirstStatement: for a
+    // connection's default transaction, made before the connection opens.
+    enum class Start { Now, AtFirstStatement };
     // parameters read_committed, rec_version, nowait, and read or write
-    explicit Transaction(Attachment& att, bool readOnly = false);
+    explicit Transaction(Attachment& att, bool readOnly = false, Start when = Start::Now);
     ~Transaction(); // rolls back what is still active
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void start();  // only when inactive
+    // Starts again one that has ended (a statement on it does the same); nothing when active.
+    void start();
     void commit(); // the following only when active
     void commitRetaining();
     void rollback();

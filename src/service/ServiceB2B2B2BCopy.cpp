@@ -1,6 +1,7 @@
 #include "service/ServiceB2B2B2BCopy.h"
 
 #include "common/Clock.h"
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/base/DatabaseActivity.h"
@@ -233,13 +234,13 @@ void DeleteCardRows(TTableCopier& c, const QString& index)
           "DELETE FROM B2B_TEXT WHERE indeks=:indeks", "DELETE FROM B2B_FULL_TEXT_INDEX WHERE indeks=:indeks",
           "DELETE FROM JEDNOSTKI_ALTER_KARTOTEKI WHERE indeks=:indeks"}) {
         db::Transaction& tr = c.Target().Transaction();
-        TransactionStart(&tr);
+        tr.start();
         {
             db::Query q(tr, QString::fromLatin1(sql));
             q.setParam(QStringLiteral("indeks"), index);
             q.execute();
         }
-        TransactionCommit(&tr);
+        tr.commit();
     }
 }
 
@@ -278,7 +279,7 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
-            TransactionRollback(&c.Target().Transaction());
+            TransactionRollback(c.Target().Transaction(), TEnd::teEnd);
             // not on a connection that is gone: it is reopened once, or the run ends here
             DbSynTools::ReopenLostConnections({&c.Source(), &c.Target()}, e);
             // the cards before it are committed; the next one gets its own chance

@@ -94,3 +94,63 @@ TEST(DBFunctionsTest, InsertCommandRunsAndEmptyListsAreRefused)
     EXPECT_EQ(rows[1][1].toString(), "domyślna");
     EXPECT_TRUE(rows[1][2].isNull());
 }
+
+TEST(DBFunctionsTest, InUsersTransactionCommitsTheWorkOrRollsItBackAndReports)
+{
+    testsupport::TempDir dir;
+    const QString path = testsupport::makeDatabase(dir.file("t.fdb"));
+    testsupport::runSql(path, "CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY)");
+    db::Attachment att;
+    att.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction users(att, false, db::Transaction::Start::AtFirstStatement);
+
+    enum class Fail { No, StdException, Other };
+    struct Case {
+        const char* name;
+        TEnd end;
+        Fail fail;
+        bool ok;
+        bool activeAfter;
+        QString reported; // what onFailure was given
+    };
+    const Case cases[] = {
+        {"committed for good", TEnd::teEnd, Fail::No, true, false, {}},
+        {"committed retaining", TEnd::teRetaining, Fail::No, true, true, {}},
+        {"failed, ended", TEnd::teEnd, Fail::StdException, false, false, "odmowa"},
+        {"failed, retaining", TEnd::teRetaining, Fail::StdException, false, true, "odmowa"},
+        {"failed with no std::exception", TEnd::teEnd, Fail::Other, false, false, {}},
+    };
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = ++key;
+        QString reported;
+        const bool ok = InUsersTransaction(
+            users, c.end,
+            [&](db::Transaction& tr) {
+                db::Query q(tr, "INSERT INTO T (K) VALUES (:K)");
+                q.setParam("K", k);
+                q.execute();
+                if (c.fail == Fail::StdException)
+                    throw std::runtime_error("odmowa");
+                if (c.fail == Fail::Other)
+                    throw 1;
+            },
+            [&](const std::exception& e) { reported = QString::fromUtf8(e.what()); });
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(users.isActive(), c.activeAfter);
+        EXPECT_EQ(reported, c.reported);
+        const auto rows = testsupport::runSql(path, QStringLiteral("SELECT K FROM T WHERE K = %1").arg(k));
+        EXPECT_EQ(rows.size(), c.ok ? 1 : 0);
+    }
+
+    // a transaction that cannot start is a failure of the work like any other
+    att.detach();
+    QString reported;
+    bool ran = false;
+    EXPECT_FALSE(InUsersTransaction(
+        users, TEnd::teEnd, [&](db::Transaction&) { ran = true; },
+        [&](const std::exception& e) { reported = QString::fromUtf8(e.what()); }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(reported, "Brak połączenia z bazą danych");
+}

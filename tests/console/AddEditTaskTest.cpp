@@ -371,7 +371,7 @@ TEST_F(AddEditTaskTest, FailedSaveRollsBackBothRowsAndKeepsTheDialog)
         EXPECT_EQ(c.run(), 0);
         EXPECT_TRUE(stayed);
         // the next writer's commit must find nothing left of the failed save
-        CommitTransaction(dm->IBTransactionUsers);
+        dm->IBTransactionUsers.commitRetaining();
         EXPECT_EQ(tasks(), before);
         EXPECT_TRUE(positions().isEmpty());
         ASSERT_EQ(dialogs.calls.size(), 1);

@@ -464,7 +464,6 @@ TEST_F(ButtonPickersTest, FailedWriteIsSwallowedAndTheTableKeepsTheKey)
     db::Attachment other;
     other.connect(users, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction held(other);
-    held.start();
     db::Query lock(held, "update SYN_GUI_HOT_KEY set ITEM_HOT_KEY = 'F7 ' where UZYTKOWNIK = 1 and ITEM_TAG = 5");
     lock.execute();
 

@@ -54,12 +54,12 @@ TEST_F(ConsoleDBFunctionsTest, UpdateOrInsertRecordWritesNullsAndRaisesARefusedR
                    TLocalColumn{"WYLICZANE", Kind::Text, false}});
     t.AppendRow({1, 5, QVariant(), "nowa", "x"});
     // the excluded column keeps the database's value; NULL is written as NULL
-    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ", "UZYTKOWNIK"}, {"tylko_baza"}));
+    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ", "UZYTKOWNIK"}, {"tylko_baza"}, UsersTransaction()));
     t.AppendRow({2, 6, "ąęś", QVariant(), "x"});
-    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, &dm->IBTransactionUsers));
+    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, dm->IBTransactionUsers));
     t.AppendRow({3, 6, "za długi", QVariant(), "x"});
-    EXPECT_THROW(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}), db::Error);
-    CommitTransaction(dm->IBTransactionUsers);
+    EXPECT_THROW(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, UsersTransaction()), db::Error);
+    dm->IBTransactionUsers.commitRetaining();
     const auto r = rows("SELECT KLUCZ, UZYTKOWNIK, \"OP\"\"IS\", TYLKO_BAZA FROM T_UPS ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(r[0][2].isNull());
@@ -87,7 +87,7 @@ TEST_F(ConsoleDBFunctionsTest, FieldDefinitionsOfACatalogueTableLetTheTriggerKey
     TTableComponent detail = dm->T_GUI_MENU;
     detail.IndexFieldNames = "UZYTKOWNIK";
     EXPECT_TRUE(SaveDetailTable(menu, detail, 5, {}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     const auto r = rows("SELECT KLUCZ, UZYTKOWNIK, ITEM_SECTION_CAPTION FROM SYN_GUI_MENU ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_FALSE(r[0][0].isNull());
@@ -113,7 +113,7 @@ TEST_F(ConsoleDBFunctionsTest, SaveDetailTableReplacesTheMastersRows)
                    TLocalColumn{"OPIS", Kind::Text}, TLocalColumn{"POMIN", Kind::Text}});
     t.AppendRow({10, 99, QVariant(), "x"});
     EXPECT_TRUE(SaveDetailTable(t, detail, 5, {"POMIN"}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     auto r = rows("SELECT KLUCZ, MASTER, OPIS FROM T_DET ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0][0].toInt(), 3);
@@ -122,7 +122,7 @@ TEST_F(ConsoleDBFunctionsTest, SaveDetailTableReplacesTheMastersRows)
     // an empty table leaves the master without rows
     t.EmptyDataSet();
     EXPECT_TRUE(SaveDetailTable(t, detail, 5, {}, dm->IBTransactionUsers));
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     r = rows("SELECT KLUCZ FROM T_DET");
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0][0].toInt(), 3);
@@ -163,7 +163,7 @@ TEST_F(ConsoleDBFunctionsTest, CopyDetailTableWithoutHandlers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CopyDetailTable(t, detail, named(c.master), c.value, c.empty), c.count);
+        EXPECT_EQ(CopyDetailTable(t, detail, named(c.master), c.value, c.empty, UsersTransaction()), c.count);
         EXPECT_EQ(columnOf(t, "KLUCZ"), c.keys);
     }
     EXPECT_EQ(handlerCalls, 0);
@@ -183,13 +183,13 @@ TEST_F(ConsoleDBFunctionsTest, CopyMasterTableRunsTheHandlersOfEachRow)
                    TLocalColumn{"SCHEMAT", Kind::Text}, TLocalColumn{"NOWE", Kind::Text}});
     t.Events().OnNewRecord = [](TLocalTable& d) { d.SetFieldValue("NOWE", "tak"); };
     t.Close();
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, false), 2);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, false, UsersTransaction()), 2);
     EXPECT_EQ(columnOf(t, "NOWE"), (QList<QVariant>{"tak", "tak"}));
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "6", false), 3);
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, true), 2);
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 5, "A", true), 1);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "6", false, UsersTransaction()), 3);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, true, UsersTransaction()), 2);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 5, "A", true, UsersTransaction()), 1);
     EXPECT_EQ(columnOf(t, "KLUCZ"), (QList<QVariant>{1}));
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 7, "A", false), 1);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 7, "A", false, UsersTransaction()), 1);
 
     // CopyData takes the columns and rows of the query
     TLocalTable all;
@@ -203,22 +203,22 @@ TEST_F(ConsoleDBFunctionsTest, StatementsRecordTestsAndGenerators)
 {
     exec("CREATE TABLE \"T \"\"Q\"\"\" (\"na zwa\" VARCHAR(10))");
     exec("INSERT INTO \"T \"\"Q\"\"\" VALUES ('x')");
-    EXPECT_TRUE(ExistsRecord("na zwa", "T \"Q\"", "x"));
-    EXPECT_FALSE(ExistsRecord("na zwa", "T \"Q\"", "y"));
+    EXPECT_TRUE(ExistsRecord("na zwa", "T \"Q\"", "x", UsersTransaction()));
+    EXPECT_FALSE(ExistsRecord("na zwa", "T \"Q\"", "y", UsersTransaction()));
 
     CreateGenerator("MOJ_GEN", dm->IBTransactionUsers);
-    CommitTransaction(dm->IBTransactionUsers);
-    ExecSQLCommend("", dm->IBTransactionUsers); // nothing
-    EXPECT_THROW(ExecSQLCommend("CREATE GENERATOR MOJ_GEN", dm->IBTransactionUsers), db::Error);
-    EXPECT_THROW(ExecSQLCommend("to nie jest SQL", dm->IBTransactionUsers), db::Error);
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
+    ExecSQLCommend("", dm->IBTransactionUsers, false); // nothing
+    EXPECT_THROW(ExecSQLCommend("CREATE GENERATOR MOJ_GEN", dm->IBTransactionUsers, false), db::Error);
+    EXPECT_THROW(ExecSQLCommend("to nie jest SQL", dm->IBTransactionUsers, false), db::Error);
+    dm->IBTransactionUsers.commitRetaining();
     db::Transaction tr(dm->IBDatabase);
     db::Query q(tr, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MOJ_GEN'");
     q.execute();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
 
-    auto ro = CreateOnlySelectQuery("SELECT COUNT(*) FROM \"T \"\"Q\"\"\"");
+    auto ro = CreateOnlySelectQuery("SELECT COUNT(*) FROM \"T \"\"Q\"\"\"", UsersTransaction());
     EXPECT_TRUE(ro.Transaction->readOnly());
     ro.Query->execute();
     ASSERT_TRUE(ro.Query->next());

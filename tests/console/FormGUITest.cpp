@@ -404,7 +404,7 @@ TEST_F(FormGUITest, ThePictureQueryKeepsToTheFormAlsoWithoutNumbers)
         {"no items", {}, {{1, 393}, {2, 386}}},
     };
     for (const Case& c : cases) {
-        auto q = CreateIBQuery(GUIFormImageSql(c.tags, t));
+        auto q = CreateIBQuery(GUIFormImageSql(c.tags, t), UsersTransaction());
         q->setParam("FORM_NAME", "SYN_BAZA_FORM");
         q->execute();
         QList<QVariantList> read;

@@ -163,7 +163,6 @@ TEST_F(GUISchemaTest, FailedImportLeavesTheSavedLayoutAsItWas)
     db::Attachment other;
     other.connect(users, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction tr(other);
-    tr.start();
     {
         db::Query q(tr, "update SYN_GUI_MENU set ITEM_TAG = ITEM_TAG where UZYTKOWNIK = 2");
         q.execute();

@@ -11,18 +11,18 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
 {
     db::Transaction& tr = dm->IBTransactionUsers;
     // on an inactive transaction both do nothing
-    CommitTransaction(tr);
-    RollbackTransaction(tr);
+    tr.commitRetaining();
+    TransactionRollback(tr, TEnd::teRetaining);
     EXPECT_FALSE(tr.isActive());
 
-    StartTransaction(tr);
+    tr.start();
     ASSERT_TRUE(tr.isActive());
-    StartTransaction(tr); // already active: no second start
+    tr.start(); // already active: no second start
     {
         db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('PIERWSZY')");
         q.execute();
     }
-    CommitTransaction(tr);
+    tr.commitRetaining();
     EXPECT_TRUE(tr.isActive());
     EXPECT_EQ(rows("SELECT SERVER_NAME FROM SYN_SETTINGS").size(), 1); // committed: seen by others
 
@@ -30,7 +30,7 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
         db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('DRUGI')");
         q.execute();
     }
-    RollbackTransaction(tr);
+    TransactionRollback(tr, TEnd::teRetaining);
     EXPECT_TRUE(tr.isActive());
     db::Query q(tr, "SELECT SERVER_NAME FROM SYN_SETTINGS");
     q.execute();
@@ -45,13 +45,13 @@ TEST_F(DataModuleTest, LastIndexIsTheLargestKeyOrZero)
     exec("CREATE TABLE T_KEYS (KLUCZ INTEGER, NUMER INTEGER)");
     exec("CREATE TABLE \"tabela \"\"dziwna\"\"\" (KLUCZ INTEGER)");
     EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkMain), 0);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS"), 0);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 0);
     for (int k : {1, 7, 2})
         exec(QStringLiteral("INSERT INTO T_KEYS VALUES (%1, %2)").arg(k).arg(k * 10));
     exec("INSERT INTO \"tabela \"\"dziwna\"\"\" VALUES (3)");
     EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkTaxPayer), 7);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS"), 70);
-    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", &dm->IBTransaction), 70);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 70);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransaction), 70);
     EXPECT_EQ(dm->GetLastIndex("tabela \"dziwna\"", dkMain), 3);
     EXPECT_THROW(dm->GetLastIndex("BRAK_TABELI", dkMain), db::Error);
 }

@@ -322,7 +322,7 @@ TEST_F(ConsoleScheduleTest, DeleteTaskOnAnEmptyListAndOnADatabaseError)
     dm->GetAllTask();
     EXPECT_FALSE(dm->DeleteTask(task));
     // the next writer's commit must find nothing left of the failed delete
-    CommitTransaction(dm->IBTransactionUsers);
+    dm->IBTransactionUsers.commitRetaining();
     EXPECT_EQ(ints("select KLUCZ from SYN_HARMONOGRAM"), QList<int>{task});
     EXPECT_EQ(ints("select ZADANIE from SYN_HARMONOGRAM_POZYCJE"), QList<int>{task});
     EXPECT_GE(dm->IBDSScheduler.Find({"KLUCZ"}, {task}), 0);

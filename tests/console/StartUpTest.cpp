@@ -35,7 +35,6 @@ protected:
         UpdateUsersDatabase(att);
         for (const QString& table : Drop) {
             db::Transaction tr(att);
-            tr.start();
             att.executeImmediate(tr, QStringLiteral("DROP TABLE ") + table);
             tr.commit();
         }

@@ -608,7 +608,6 @@ TEST_F(UserGUISettnigsTest, ASaveMeetingALockIsRetriedOnceTheLockGoes)
     db::Attachment other;
     other.connect(users, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction holder(other);
-    holder.start();
     {
         db::Query q(holder, "update SYN_VIEWER_GUI_UZYTKOWNIK set VIEW_BUTTON_WIDTH = 90 where UZYTKOWNIK = 1");
         q.execute();

@@ -331,10 +331,75 @@ TEST_F(FirebirdTest, NowaitLockConflictFailsAtOnce)
     }
 }
 
+// What a transaction leaves behind when it goes, by how its work ended.
+TEST_F(FirebirdTest, ATransactionKeepsOnlyWhatWasCommittedWhenItGoes)
+{
+    enum class End { None, Commit, RetainingThenMore, Rollback };
+    struct Case {
+        const char* name;
+        End end;
+        int kept; // rows of the two written that another attachment sees afterwards
+    };
+    const Case cases[] = {
+        {"left uncommitted", End::None, 0},
+        {"committed", End::Commit, 2},
+        {"committed retaining, then more written", End::RetainingThenMore, 1},
+        {"rolled back", End::Rollback, 0},
+    };
+    Attachment other;
+    other.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = ++key, second = ++key;
+        {
+            Transaction tr(att);
+            EXPECT_TRUE(tr.isActive()); // started when made
+            att.executeImmediate(tr, QStringLiteral("insert into T_VALUES (KLUCZ) values (%1)").arg(first));
+            if (c.end == End::RetainingThenMore)
+                tr.commitRetaining();
+            Query q(tr, "insert into T_VALUES (KLUCZ) values (:K)");
+            q.setParam("K", second);
+            q.execute();
+            if (c.end == End::Commit)
+                tr.commit();
+            if (c.end == End::Rollback)
+                tr.rollback();
+        }
+        Transaction seen(other, true);
+        EXPECT_EQ(
+            scalar(seen, QStringLiteral("select count(*) from T_VALUES where KLUCZ in (%1, %2)").arg(first).arg(second))
+                .toInt(),
+            c.kept);
+    }
+}
+
+TEST_F(FirebirdTest, ATransactionNeedsAConnectionUnlessItWaitsForItsFirstStatement)
+{
+    Attachment none;
+    try {
+        Transaction tr(none);
+        FAIL() << "started without a connection";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Brak połączenia z bazą danych"));
+    }
+
+    // a connection's default transaction: made before the connection, started by its first statement
+    Transaction later(none, false, Transaction::Start::AtFirstStatement);
+    EXPECT_FALSE(later.isActive());
+    none.connect(path, testsupport::adminUser(), testsupport::adminPassword());
+    EXPECT_EQ(scalar(later, "select count(*) from T_VALUES where KLUCZ = 1000").toInt(), 1);
+    EXPECT_TRUE(later.isActive());
+    later.commit();
+    EXPECT_FALSE(later.isActive());
+    // and after its end, by the next one
+    EXPECT_EQ(scalar(later, "select count(*) from T_VALUES where KLUCZ = 1000").toInt(), 1);
+    EXPECT_TRUE(later.isActive());
+}
+
 TEST_F(FirebirdTest, CommitRetainingKeepsTheTransaction)
 {
     Transaction tr(att);
-    tr.start();
     att.executeImmediate(tr, "insert into T_VALUES (KLUCZ, NAZWA) values (1, 'a')");
     tr.commitRetaining();
     EXPECT_TRUE(tr.isActive());
@@ -470,7 +535,6 @@ TEST_F(FirebirdTest, IntegersBeyondTheColumnWidthAreRefusedNotCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.column).arg(c.value).toStdString());
         Transaction tr(att);
-        tr.start();
         const bool keyColumn = QString::fromLatin1(c.column) == QLatin1String("KLUCZ");
         Query q(tr, keyColumn ? QStringLiteral("INSERT INTO T_VALUES (KLUCZ) VALUES (:V)")
                               : QStringLiteral("INSERT INTO T_VALUES (KLUCZ, %1) VALUES (:K, :V)").arg(c.column));

@@ -58,21 +58,12 @@ db::Transaction& users()
 void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
     try {
-        db::Transaction& tr = users();
-        StartTransaction(tr);
-        try {
-            auto q = CreateIBQuery(Sql, &tr);
+        InUsersTransaction(users(), TEnd::teRetaining, [&](db::Transaction& tr) {
+            auto q = CreateIBQuery(Sql, tr);
             Bind(*q);
             q->execute();
-            CommitTransaction(tr);
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-        }
-    } catch (...) {
+        });
+    } catch (const std::logic_error&) {
         // no data module: nothing written
     }
 }
@@ -146,7 +137,8 @@ void CopyGUIToLocalTable(TLocalTable& LocalActionTable)
 {
     auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_ACTION, ITEM_HINT, SECTION_ID, ITEM_VISIBLE, "
                                           "ITEM_SECTION_ID, ITEM_HOT_KEY, ITEM_SECTION, ITEM_CAPTION, ITEM_IMAGE_ID\n"
-                                          "from SYN_GUI_IMAGE"));
+                                          "from SYN_GUI_IMAGE"),
+                           UsersTransaction());
     q->execute();
     // by name: the query's column order is not the table's
     while (q->next()) {

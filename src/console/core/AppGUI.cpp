@@ -258,7 +258,8 @@ void LoadUserGUISettings(int UserIDLogin, TLocalTable& local)
     if (!DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(DM->T_USER_GUI, local);
-    CopyMasterTable(local, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true);
+    CopyMasterTable(local, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
+                    UsersTransaction());
     if (local.RecordCount() == 0)
         SetDefaultGUISettings(UserIDLogin, local);
     ValidSettingsUserGraphicInterface(local);
@@ -324,7 +325,7 @@ std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int
                        : QStringLiteral("from SYN_GUI_IMAGE a, APP_IMAGE b\n");
     sql += QStringLiteral("where a.ITEM_IMAGE_ID=b.IMAGE_ID");
     sql += SetSqlExpression(Tags, LocalActionTable);
-    auto query = CreateIBQuery(sql);
+    auto query = CreateIBQuery(sql, UsersTransaction());
     query->execute();
     return query;
 }

@@ -68,7 +68,7 @@ bool SaveToDabatase(int Tag, int UserLogin, const QString& HotKey)
                                               "(ITEM_TAG, ITEM_HOT_KEY, UZYTKOWNIK)\n"
                                               "VALUES (:ITEM_TAG, :ITEM_HOT_KEY,:UZYTKOWNIK)\n"
                                               "MATCHING (ITEM_TAG,UZYTKOWNIK)"),
-                               &tr);
+                               tr);
         q->setParam(kItemTag, Tag);
         q->setParam(kItemHotKey, HotKey);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);

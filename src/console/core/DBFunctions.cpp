@@ -81,24 +81,15 @@ TLocalColumn columnOfDefinition(const TColumnDef& def)
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-db::Transaction& SetDatabase(db::Transaction* Database)
+std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction& Database)
 {
-    if (Database)
-        return *Database;
-    if (!DM)
-        throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
+    return std::make_unique<db::Query>(Database, Sql);
 }
 
-std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction* Database)
-{
-    return std::make_unique<db::Query>(SetDatabase(Database), Sql);
-}
-
-TOnlySelectQuery CreateOnlySelectQuery(const QString& Sql, db::Transaction* Database)
+TOnlySelectQuery CreateOnlySelectQuery(const QString& Sql, db::Transaction& Database)
 {
     TOnlySelectQuery q;
-    q.Transaction = CreateTransactionReadOnly(SetDatabase(Database).attachment());
+    q.Transaction = CreateTransactionReadOnly(Database.attachment());
     q.Query = std::make_unique<db::Query>(*q.Transaction, Sql);
     return q;
 }
@@ -182,13 +173,13 @@ int appendRows(TLocalTable& DataSet, db::Query& q)
 } // namespace
 
 int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QString& KeyColumn, const QVariant& KeyValue,
-                    bool Empty, db::Transaction* Database)
+                    bool Empty, db::Transaction& Database)
 {
     DataSet.Open();
     if (Empty)
         DataSet.EmptyDataSet();
     db::Query q(
-        SetDatabase(Database),
+        Database,
         QStringLiteral("select * from %1 where %2 = :indexValue").arg(SqlName(TableName), ColumnSqlName(KeyColumn)));
     q.setParam(QStringLiteral("indexValue"), KeyValue.isNull() ? QVariant() : QVariant(KeyValue.toString()));
     return appendRows(DataSet, q);
@@ -196,25 +187,24 @@ int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QStrin
 
 int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QString& KeyColumn1,
                     const QString& KeyColumn2, const QVariant& KeyValue1, const QVariant& KeyValue2, bool Empty,
-                    db::Transaction* Database)
+                    db::Transaction& Database)
 {
     if (Empty)
         while (DataSet.RecordCount() > 0) {
             DataSet.First();
             DataSet.Delete();
         }
-    db::Query q(SetDatabase(Database),
-                QStringLiteral("select * from %1 where %2 = :indexValue1 and %3 = :indexValue2")
-                    .arg(SqlName(TableName), ColumnSqlName(KeyColumn1), ColumnSqlName(KeyColumn2)));
+    db::Query q(Database, QStringLiteral("select * from %1 where %2 = :indexValue1 and %3 = :indexValue2")
+                              .arg(SqlName(TableName), ColumnSqlName(KeyColumn1), ColumnSqlName(KeyColumn2)));
     q.setParam(QStringLiteral("indexValue1"), KeyValue1);
     q.setParam(QStringLiteral("indexValue2"), KeyValue2);
     return appendRows(DataSet, q);
 }
 
 int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, const TTableComponent& MasterTable,
-                    const QVariant& MasterValue, bool Empty, db::Transaction* Database)
+                    const QVariant& MasterValue, bool Empty, db::Transaction& Database)
 {
-    db::Transaction& tr = SetDatabase(Database);
+    db::Transaction& tr = Database;
     TLocalTableEvents holder;
     DsEventsClear(holder, DataSet);
     DataSet.DisableControls();
@@ -230,7 +220,7 @@ int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, co
 
     if (Empty)
         DataSet.EmptyDataSet();
-    if (!ExistsRecord(DetailTable.MasterFields, MasterTable.TableName, MasterValue, &tr))
+    if (!ExistsRecord(DetailTable.MasterFields, MasterTable.TableName, MasterValue, tr))
         return 0;
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = :index")
                       .arg(SqlName(DetailTable.TableName), ColumnSqlName(DetailTable.IndexFieldNames));
@@ -256,11 +246,11 @@ int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, co
 // Writes
 
 bool UpdateOrInsertRecord(TLocalTable& DataSet, const QString& TableName, const QStringList& Matching,
-                          const QStringList& Excluded, db::Transaction* Database)
+                          const QStringList& Excluded, db::Transaction& Database)
 {
     const TUpsertCommand cmd = CreateUpdateOrInsertCommand(DataSet, fieldList(DataSet, Excluded), TableName, Matching,
                                                            TUpsertStyle::usConsole);
-    db::Query q(SetDatabase(Database), cmd.Sql);
+    db::Query q(Database, cmd.Sql);
     bindAll(q, cmd);
     q.execute();
     return true;
@@ -290,21 +280,15 @@ bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, c
     return true;
 }
 
-void ExecSQLCommend(const QString& Sql, db::Transaction& Database)
-{
-    ::ExecSQLCommend(Sql, Database, false);
-}
-
 void CreateGenerator(const QString& Name, db::Transaction& Database)
 {
-    ExecSQLCommend(QStringLiteral("CREATE GENERATOR ") + SqlName(Name), Database);
+    ExecSQLCommend(QStringLiteral("CREATE GENERATOR ") + SqlName(Name), Database, false);
 }
 
-bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction* Database)
+bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction& Database)
 {
     const QString column = ColumnSqlName(Column);
-    db::Query q(SetDatabase(Database),
-                QStringLiteral("select %1 from %2 where (%1 = :indexValue)").arg(column, SqlName(TableName)));
+    db::Query q(Database, QStringLiteral("select %1 from %2 where (%1 = :indexValue)").arg(column, SqlName(TableName)));
     q.setParam(QStringLiteral("indexValue"), Value);
     q.execute();
     const bool found = q.next();

@@ -1,8 +1,8 @@
 // The console's database routines over the shared builders (common/DBFunctions.h): queries,
 // copies between the database and in-memory tables, row writes, the error box, the lock-conflict
-// retry and the one in-memory statement the interface sends. A database argument of nullptr
-// means the data module's IBTransactionUsers (IBDBDurazovaA). Nothing here commits or rolls back
-// but where said: that is the caller's business. Errors reach the caller unless said otherwise.
+// retry and the one in-memory statement the interface sends. The caller names the transaction
+// (UsersTransaction() for IBDBDurazovaA). Nothing here commits or rolls back but where said: that
+// is the caller's business. Errors reach the caller unless said otherwise.
 #pragma once
 
 #include "common/DBFunctions.h"
@@ -24,15 +24,13 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// The transaction, or IBTransactionUsers of the data module when none.
-db::Transaction& SetDatabase(db::Transaction* Database);
-std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction* Database = nullptr);
+std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction& Database);
 // A query on a new read-only transaction of the database's connection; both are the caller's.
 struct TOnlySelectQuery {
     std::unique_ptr<db::Transaction> Transaction;
     std::unique_ptr<db::Query> Query;
 };
-TOnlySelectQuery CreateOnlySelectQuery(const QString& Sql, db::Transaction* Database = nullptr);
+TOnlySelectQuery CreateOnlySelectQuery(const QString& Sql, db::Transaction& Database);
 
 // The table takes the executed query's columns and every remaining row.
 void CopyData(TLocalTable& Table, db::Query& Query);
@@ -52,29 +50,27 @@ void GetLocalTableFieldsDefinition(const TTableComponent& Table, TLocalTable& Da
 // Appends the rows of "select * from Table where KeyColumn = :indexValue" (the value bound as
 // text), after emptying the table when asked. The table's record count.
 int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QString& KeyColumn, const QVariant& KeyValue,
-                    bool Empty, db::Transaction* Database = nullptr);
+                    bool Empty, db::Transaction& Database);
 int CopyMasterTable(TLocalTable& DataSet, const QString& TableName, const QString& KeyColumn1,
                     const QString& KeyColumn2, const QVariant& KeyValue1, const QVariant& KeyValue2, bool Empty,
-                    db::Transaction* Database = nullptr);
+                    db::Transaction& Database);
 // The detail rows of one master row, without the table's handlers: 0 when the master row does
 // not exist; ordered by KLUCZ unless the master is SRODKI_TR; a NULL KLUCZ becomes the row's
 // record number plus 1. The table's record count.
 int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, const TTableComponent& MasterTable,
-                    const QVariant& MasterValue, bool Empty, db::Transaction* Database = nullptr);
+                    const QVariant& MasterValue, bool Empty, db::Transaction& Database);
 
 // One UPDATE OR INSERT of the current record over its data columns but the excluded ones
 // (NULL written as NULL). A refused row raises.
 bool UpdateOrInsertRecord(TLocalTable& DataSet, const QString& TableName, const QStringList& Matching,
-                          const QStringList& Excluded = {}, db::Transaction* Database = nullptr);
+                          const QStringList& Excluded, db::Transaction& Database);
 // Deletes the master's detail rows (also when the table is empty), then inserts every record
 // with the master's value in the index column, its NULL columns left out.
 bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, const QVariant& MasterValue,
                      const QStringList& Excluded, db::Transaction& Database);
-// One statement, nothing committed; a failure is rolled back retaining and raised.
-void ExecSQLCommend(const QString& Sql, db::Transaction& Database);
+// "CREATE GENERATOR", nothing committed; a failure is rolled back retaining and raised.
 void CreateGenerator(const QString& Name, db::Transaction& Database);
-bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value,
-                  db::Transaction* Database = nullptr);
+bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction& Database);
 
 // The text Error shows for an exception.
 QString ErrorBoxText(const std::exception& E);

@@ -112,7 +112,7 @@ void PublishExceptionForDebug(const std::exception& E)
 {
     try {
         if (DM)
-            RollbackTransaction(DM->IBTransaction);
+            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
     }
     try {
@@ -161,7 +161,7 @@ void PublishException(const std::exception& E, bool Silent)
     }
     try {
         if (DM)
-            RollbackTransaction(DM->IBTransaction);
+            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
     }
 }

@@ -366,7 +366,8 @@ std::optional<int> ControlsPussButtonFormGUI(const TGUIForm& GUIForm, int UserID
                            "and a.UZYTKOWNIK = :UZYTKOWNIK and a.FORM_NAME = :FORM_NAME\n"
                            "and a.FORM_NAME=b.FORM_NAME and a.ITEM_TAG=b.ITEM_TAG and a.ITEM_TYPE=b.ITEM_TYPE\n"
                            "group by a.FORM_NAME, a.ITEM_TAG, a.ITEM_TYPE, a.ITEM_ID\n"
-                           "order by a.ITEM_ID"));
+                           "order by a.ITEM_ID"),
+            UsersTransaction());
         s.Query->setParam(QStringLiteral("UZYTKOWNIK"), UserIDLogin);
         s.Query->setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
         s.Query->execute();
@@ -550,7 +551,7 @@ void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
         throw std::logic_error("no data module");
     const TTableComponent& table = Kind == TFormLook::Frm ? DM->T_FORM_UZYTKOWNIK : DM->T_BTN_UZYTKOWNIK;
     GetLocalTableFieldsDefinition(table, Look);
-    CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true);
+    CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true, UsersTransaction());
     Look.First();
     fillLook(Look, Kind, UserLogin, false);
 }

@@ -54,7 +54,6 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
         return;
     db::Attachment& database = Transaction.attachment();
     try {
-        Transaction.start();
         if (!db::IsGeneratorExists(Transaction, GeneratorName))
             CreateGenerator(GeneratorName, Transaction);
         database.executeImmediate(Transaction,
@@ -64,9 +63,9 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
             database.executeImmediate(Transaction,
                 QStringLiteral("CREATE TRIGGER JM_REST_PARSER_TRIG FOR JM_REST_PARSER ACTIVE BEFORE INSERT POSITION 0 "
                                "AS BEGIN NEW.KLUCZ = GEN_ID(JM_REST_PARSER_GEN, 1); END "));
-        TransactionCommitRetaining(Transaction);
+        Transaction.commitRetaining();
     } catch (const std::exception&) {
-        TransactionRollbackRetaining(Transaction);
+        TransactionRollback(Transaction, TEnd::teRetaining);
         return;
     }
     // one prepared statement for every row; a refused row leaves the others in
@@ -74,14 +73,13 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
         QStringLiteral("INSERT INTO JM_REST_PARSER (TYP,JM_DURAZOVA,JM_REST) VALUES (:TYP,:JM_DURAZOVA,:JM_REST)"));
     for (const TDefaultRow& row : DefaultRows()) {
         try {
-            Transaction.start();
             insert.setParam(QStringLiteral("TYP"), row.TYP);
             insert.setParam(QStringLiteral("JM_DURAZOVA"), row.JM_DURAZOVA);
             insert.setParam(QStringLiteral("JM_REST"), row.JM_REST);
             insert.execute();
-            TransactionCommitRetaining(Transaction);
+            Transaction.commitRetaining();
         } catch (const std::exception&) {
-            TransactionRollbackRetaining(Transaction);
+            TransactionRollback(Transaction, TEnd::teRetaining);
         }
     }
 }
@@ -121,7 +119,7 @@ void TJm::loadData()
         // the read needs nothing held open: the rows live in Data now
         Transaction.commit();
     } catch (const std::exception& e) {
-        TransactionRollbackRetaining(Transaction);
+        TransactionRollback(Transaction, TEnd::teRetaining);
         throw Wrapped(QStringLiteral("Błąd bazy: "), e);
     }
     FLoaded.clear();
@@ -142,7 +140,6 @@ void TJm::SaveData()
     if (changed.isEmpty())
         return;
     try {
-        Transaction.start();
         db::Query update(Transaction, QStringLiteral("UPDATE JM_REST_PARSER SET JM_REST = :JM_REST WHERE KLUCZ = :KLUCZ"));
         for (const auto& [key, value] : changed) {
             update.setParam(QStringLiteral("JM_REST"), value);

@@ -38,7 +38,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction);
 class TJm {
 public:
     db::Attachment Database;
-    db::Transaction Transaction{Database};
+    db::Transaction Transaction{Database, false, db::Transaction::Start::AtFirstStatement};
     // the rows of JM_REST_PARSER as the window shows and edits them
     TLocalTable Data;
 

@@ -87,7 +87,6 @@ QStringList TDM::MissingInterfaceTables()
 {
     QStringList missing;
     db::Transaction tr(IBDBDurazovaA, true);
-    tr.start();
     for (const TTableDef& def : SystemTableCatalogue()) {
         if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
             missing << def.name;
@@ -172,28 +171,12 @@ int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database)
+int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database)
 {
-    db::Transaction& tr = Database ? *Database : IBTransactionUsers;
-    db::Query q(tr,
+    db::Query q(Database,
                 QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
     q.execute();
     return q.next() ? q.value(0).toInt() : 0;
-}
-
-void StartTransaction(db::Transaction& Transaction)
-{
-    Transaction.start();
-}
-
-void CommitTransaction(db::Transaction& Transaction)
-{
-    TransactionCommitRetaining(Transaction);
-}
-
-void RollbackTransaction(db::Transaction& Transaction)
-{
-    TransactionRollbackRetaining(Transaction);
 }
 
 db::Transaction& UsersTransaction()
@@ -205,24 +188,7 @@ db::Transaction& UsersTransaction()
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
 {
-    try {
-        db::Transaction& tr = UsersTransaction();
-        StartTransaction(tr);
-        try {
-            Work(tr);
-            CommitTransaction(tr);
-            return true;
-        } catch (...) {
-            try {
-                RollbackTransaction(tr);
-            } catch (...) {
-                // a broken link: nothing left to undo
-            }
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
+    return DM && InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, Work);
 }
 
 void delay(int Milliseconds)

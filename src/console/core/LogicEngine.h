@@ -1,8 +1,9 @@
 // The console's data module: its two connections to the user database with their transactions,
-// the transaction routines every console writer uses, the key lookups and the table components
-// through which the configurable interface knows its tables.
+// the key lookups and the table components through which the configurable interface knows its
+// tables.
 #pragma once
 
+#include "common/DBFunctions.h"
 #include "common/GUI_TABLES.h"
 #include "common/uTypes.h"
 #include "console/core/Scheduler.h"
@@ -35,10 +36,10 @@ public:
 
     // the connection of start-up and of the first-run dialog, and its main transaction
     db::Attachment IBDatabase;
-    db::Transaction IBTransaction{IBDatabase};
+    db::Transaction IBTransaction{IBDatabase, false, db::Transaction::Start::AtFirstStatement};
     // the connection of the console's own tables and of UZYTKOWNICY
     db::Attachment IBDBDurazovaA;
-    db::Transaction IBTransactionUsers{IBDBDurazovaA};
+    db::Transaction IBTransactionUsers{IBDBDurazovaA, false, db::Transaction::Start::AtFirstStatement};
 
     TTableComponent T_GUI_MENU;
     TTableComponent T_GUI_MENU_SCHEMAT;
@@ -75,8 +76,8 @@ public:
 
     // The largest KLUCZ of the table (0 for an empty one), always on IBDBDurazovaA.
     int GetLastIndex(const QString& TableName, TDatabaseKind Kind);
-    // The largest value of the column, on the transaction's database (IBDBDurazovaA when none).
-    int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction* Database = nullptr);
+    // The largest value of the column, on the transaction's database.
+    int GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database);
 
     // The schedule (SYN_HARMONOGRAM where STATUS >= 0, by CZAS_ROZPOCZECIA) in memory, with its
     // calculated HARMONOGRAM and NASTEPNE_URUCHOMIENIE; the main window's list shows it.
@@ -128,15 +129,9 @@ extern TDM* DM;
 // KLUCZ in UZYTKOWNICY of the logged-in user (0: nobody); the per-user interface is keyed by it.
 extern int Kod_uzytkownika;
 
-// Starts the transaction unless it is active.
-void StartTransaction(db::Transaction& Transaction);
-// Commit and rollback keeping the transaction context; nothing on an inactive transaction.
-void CommitTransaction(db::Transaction& Transaction);
-void RollbackTransaction(db::Transaction& Transaction);
-
 // The data module's user-database transaction; raises when there is no data module.
 db::Transaction& UsersTransaction();
-// Starts it, runs Work and commits; any failure is rolled back and gives false.
+// InUsersTransaction on it, ended retaining and failing quietly; false when there is no data module.
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work);
 
 // Waits the milliseconds while the event loop runs (timers, clicks, paints go on).

@@ -221,7 +221,7 @@ void writeBuiltIn(std::span<const TPopupRecord> PopupActionArray, db::Transactio
     for (tmp.First(); !tmp.Eof(); tmp.Next())
         UpdateOrInsertRecord(tmp, kSchemat,
                              {QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), QStringLiteral("ITEM_TAG")},
-                             {QStringLiteral("KLUCZ"), QStringLiteral("ITEM_IMAGE")}, &Tr);
+                             {QStringLiteral("KLUCZ"), QStringLiteral("ITEM_IMAGE")}, Tr);
 }
 
 // The form's copy: the user's rows, else the schema rows; false when both are empty.
@@ -230,13 +230,12 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, TPopupCDS*& 
     delete LocalMemorySet;
     LocalMemorySet = new TPopupCDS(ParentForm);
     TLocalTable& data = LocalMemorySet->Data;
-    StartTransaction(UsersTransaction());
     GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
     if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
-                        true) > 0)
+                        true, UsersTransaction()) > 0)
         return true;
     schematColumns(data);
-    return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true) > 0;
+    return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true, UsersTransaction()) > 0;
 }
 
 int countRows(const TLocalTable& Table, const QString& Control, const QString& ParentForm)
@@ -251,7 +250,6 @@ int countRows(const TLocalTable& Table, const QString& Control, const QString& P
 
 int schemaCount(const QString& Control, const QString& ParentForm)
 {
-    StartTransaction(UsersTransaction());
     db::Query q(UsersTransaction(),
                 QStringLiteral("SELECT COUNT(*) from SYN_POPUP_ACTION_SCHEMAT where CONTROL = :CONTROL AND "
                                "parent_form = :PARENT_FORM"));
@@ -416,7 +414,6 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
     // SynchronizeUserPrivPopupContent
     TLocalTable missing;
     try {
-        StartTransaction(UsersTransaction());
         db::Query q(UsersTransaction(),
                     QStringLiteral("select * from SYN_popup_action_schemat a\n"
                                    "where not exists\n"
@@ -440,9 +437,8 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
 void GetItemsFromSchemat(const QString& ParentName, const QString& ControlName, TLocalTable& tmpCDS)
 {
     schematColumns(tmpCDS);
-    StartTransaction(UsersTransaction());
     CopyMasterTable(tmpCDS, kSchemat, QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), ParentName.toUpper(),
-                    ControlName.toUpper(), true);
+                    ControlName.toUpper(), true, UsersTransaction());
 }
 
 bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTable& XQuery)
@@ -536,7 +532,6 @@ bool saveRows(TLocalTable& PopupCDS, int User)
 QByteArray GetPopupIconAsStream(const QString& FormName, const QString& ControlName, const QString& ActionName)
 {
     Q_UNUSED(ControlName); // pictures are per form and action
-    StartTransaction(UsersTransaction());
     db::Query q(UsersTransaction(),
                 QStringLiteral("SELECT b.ITEM_IMAGE FROM SYN_POPUP_ACTION_SCHEMAT a, APP_IMAGE b WHERE "
                                "a.item_image_id=b.image_id AND a.parent_form = :PARENT_FORM AND "

@@ -83,21 +83,10 @@ bool SavePopupSettings(TLocalTable& PopupSettings)
 {
     if (!DM)
         return false;
-    db::Transaction& tr = DM->IBTransactionUsers;
-    try {
-        StartTransaction(tr);
+    return InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
         UpdateOrInsertRecord(PopupSettings, DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
-                             {QStringLiteral("KLUCZ")}, &tr);
-        CommitTransaction(tr);
-        return true;
-    } catch (...) {
-        try {
-            RollbackTransaction(tr);
-        } catch (...) {
-            // a broken link: nothing left to undo
-        }
-        return false;
-    }
+                             {QStringLiteral("KLUCZ")}, tr);
+    });
 }
 
 void CheckPopuSettings(TLocalTable& PopupSettings)
@@ -114,8 +103,8 @@ void LoadPopupSettings(TLocalTable& local)
     if (!DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, local);
-    StartTransaction(DM->IBTransactionUsers);
-    CopyMasterTable(local, DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true);
+    CopyMasterTable(local, DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true,
+                    UsersTransaction());
     local.First();
     CheckPopuSettings(local);
     ValidatePopupSettings(local);

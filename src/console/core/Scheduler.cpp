@@ -284,7 +284,6 @@ TDMTimer::TDMTimer(int Interval, bool Enabled, std::function<void()> OnTimer)
 
 void TDM::OpenScheduler()
 {
-    StartTransaction(IBTransactionUsers);
     db::Query q(IBTransactionUsers, kSchedulerSelect);
     q.execute();
     QList<int> fields;
@@ -358,32 +357,25 @@ bool TDM::DeleteTask(int TaskID)
     if (!IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {TaskID}))
         return false;
     const int status = intOf(IBDSScheduler.FieldByName(QStringLiteral("STATUS")));
-    try {
-        StartTransaction(IBTransactionUsers);
+    const bool deleted = InUsersTransaction(IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
         if (status < 10) {
-            db::Query q(IBTransactionUsers, kDeleteTask);
+            db::Query q(tr, kDeleteTask);
             q.setParam(QStringLiteral("OLD_KLUCZ"), TaskID);
             q.execute();
         } else {
             // the service removes the task's Windows tasks on seeing -1
-            db::Query q(IBTransactionUsers, kMarkTaskDeleted);
+            db::Query q(tr, kMarkTaskDeleted);
             q.setParam(QStringLiteral("STATUS"), -1);
             q.setParam(QStringLiteral("CZAS_ROZPOCZECIA"), Now());
             q.setParam(QStringLiteral("OLD_KLUCZ"), TaskID);
             q.execute();
         }
-        db::Query positions(IBTransactionUsers, kDeleteSchedPos);
+        db::Query positions(tr, kDeleteSchedPos);
         positions.setParam(QStringLiteral("ZADANIE"), TaskID);
         positions.execute();
-        CommitTransaction(IBTransactionUsers);
-    } catch (const std::exception&) {
-        try {
-            RollbackTransaction(IBTransactionUsers);
-        } catch (const std::exception&) {
-            // a broken connection has nothing left to undo
-        }
+    });
+    if (!deleted)
         return false;
-    }
     IBDSScheduler.Delete();
     return true;
 }

@@ -131,7 +131,7 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
                                           "from SYN_GUI_UZYTKOWNIK\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     return q->next() && intOf(q->value(0)) == 1;
@@ -144,7 +144,7 @@ void AddItemToUserMenu(int UserLogin, TAppGUISection Section, int Tag, int Posit
                                               "(UZYTKOWNIK,ITEM_TAG, ITEM_SECTION_CAPTION, ITEM_SECTION_ID)\n"
                                               "VALUES (:UZYTKOWNIK,:ITEM_TAG, :ITEM_SECTION_CAPTION,:ITEM_SECTION_ID)\n"
                                               "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-                               &tr);
+                               tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->setParam(QStringLiteral("ITEM_TAG"), Tag);
         q->setParam(QStringLiteral("ITEM_SECTION_CAPTION"), AppGUISectionAsString(Section));
@@ -180,7 +180,7 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
                                               "from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
                                               "group by SECTION_ID, ITEM_SECTION_CAPTION"),
-                               &UsersTransaction());
+                               UsersTransaction());
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
         while (q->next())
@@ -249,7 +249,7 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
                                              "from SYN_GUI_MENU\n"
                                              "where UZYTKOWNIK=:UZYTKOWNIK\n"
                                              "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"),
-                              &UsersTransaction());
+                              UsersTransaction());
             q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
             q->execute();
             while (q->next())
@@ -288,7 +288,7 @@ bool DropUserGraphicInterfaceStructure(int UserLogin)
     return RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_MENU\n"
                                               "where UZYTKOWNIK=:UZYTKOWNIK"),
-                               &tr);
+                               tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
     });
@@ -300,7 +300,7 @@ QList<TStandardButton> StandardSectionButtons(TAppGUISection Section)
                                           "from SYN_GUI_IMAGE \n"
                                           "where  ITEM_SECTION=:SECTION\n"
                                           "order by ITEM_SECTION_ID"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
     q->execute();
     QList<TStandardButton> out;
@@ -316,7 +316,7 @@ QByteArray ButtonImageBytes(int Tag)
                                           "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
                                           "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
                                           "and a.ITEM_TAG=:ITEM_TAG"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(kItemTag, Tag);
     q->execute();
     return q->next() ? q->value(1).toByteArray() : QByteArray();
@@ -334,7 +334,7 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
     auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
                                           "from SYN_GUI_HOT_KEY\n"
                                           "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
     q->execute();
     const int column = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
@@ -352,7 +352,7 @@ bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
                                               "(UZYTKOWNIK, ITEM_HOT_KEY, ITEM_TAG)\n"
                                               "VALUES (:UZYTKOWNIK, :ITEM_HOT_KEY, :ITEM_TAG)\n"
                                               "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-                               &tr);
+                               tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->setParam(QStringLiteral("ITEM_HOT_KEY"), QString());
         q->setParam(kItemTag, Tag);
@@ -372,7 +372,7 @@ bool DeletePrivUserHotKey(int UserLogin)
     return RunInUsersTransaction([&](db::Transaction& tr) {
         auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_HOT_KEY\n"
                                               "where UZYTKOWNIK =:UZYTKOWNIK"),
-                               &tr);
+                               tr);
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
     });
@@ -385,7 +385,7 @@ QString GetLoginName(int UserLogin)
     auto q = CreateIBQuery(QStringLiteral("select IDENTYFIKATOR\n"
                                           "from UZYTKOWNICY\n"
                                           "where KLUCZ=:KLUCZ"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(QStringLiteral("KLUCZ"), UserLogin);
     q->execute();
     return q->next() ? q->text(QStringLiteral("IDENTYFIKATOR")) : QString();

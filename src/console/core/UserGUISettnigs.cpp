@@ -422,14 +422,13 @@ void LoadUserGUISettingsData(int UserIDLogin, TUserGUISettingsData& Data)
     Data.localGUIAction.Events().BeforePost = [](TLocalTable& T) {
         T.SetFieldValue(QStringLiteral("ITEM_VISIBLE"), 1);
     };
-    StartTransaction(DM->IBTransactionUsers);
     CopyMasterTable(Data.localGUIAction, DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
-                    QStringLiteral("FRM_FORM_GUI"), true);
+                    QStringLiteral("FRM_FORM_GUI"), true, UsersTransaction());
     Data.localGUIAction.First();
 
     GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, Data.localPopup);
     numberOnPost(Data.localPopup);
-    CopyMasterTable(Data.localPopup, DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true);
+    CopyMasterTable(Data.localPopup, DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, UsersTransaction());
     Data.localPopup.First();
     ValidatePopupSettings(Data.localPopup);
     // a user without a row: the validated one must still be his, or the save would store a
@@ -485,20 +484,15 @@ bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<voi
 {
     db::Transaction& tr = UsersTransaction();
     try {
-        StartTransaction(tr);
         const QStringList matching{kUser};
         const QStringList excluded{kKey};
-        UpdateOrInsertRecord(Data.local, DM->T_USER_GUI.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localFormGUI, DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localPopup, DM->T_POPUP_GUI.TableName, matching, excluded, &tr);
-        UpdateOrInsertRecord(Data.localViewer, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, &tr);
-        CommitTransaction(tr);
+        UpdateOrInsertRecord(Data.local, DM->T_USER_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localFormGUI, DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localPopup, DM->T_POPUP_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localViewer, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
+        tr.commitRetaining();
     } catch (...) {
-        try {
-            RollbackTransaction(tr);
-        } catch (...) {
-            // a broken link: nothing left to undo
-        }
+        TransactionRollback(tr, TEnd::teRetaining);
         bool saved = false;
         IfConcurrencyError([&] { saved = SaveUserGUISettingsData(Data, After); });
         return saved;

@@ -7,7 +7,7 @@
 bool PassIsEncrypted(const QString& UserName)
 {
     TOnlySelectQuery q = CreateOnlySelectQuery(QStringLiteral("select pass\nfrom UZYTKOWNICY\nwhere identyfikator=:u"),
-                                               &DM->IBTransactionUsers);
+                                               DM->IBTransactionUsers);
     q.Query->setParam(QStringLiteral("u"), UserName);
     q.Query->execute();
     const bool encrypted = q.Query->next() && db::toWire(q.Query->text(QStringLiteral("pass"))).size() == 32;

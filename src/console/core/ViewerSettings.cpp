@@ -73,6 +73,7 @@ void LoadViewerSettings(int UserIDLogin, TLocalTable& local)
     if (!DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(DM->T_VIEWER_GUI_UZYTKOWNIK, local);
-    CopyMasterTable(local, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true);
+    CopyMasterTable(local, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
+                    UsersTransaction());
     ValidDefaultSettingsForViewer(&local);
 }

@@ -121,7 +121,6 @@ void SaveServiceStatus(int Status)
     }
 
     db::Transaction& Transaction = DM->IBTransactionUsers;
-    StartTransaction(Transaction);
     try {
         db::Query Delete(Transaction, QStringLiteral("DELETE FROM SYN_SETTINGS\nWHERE SERVER_NAME=:APP\n"
                                                      "OR SERVER_NAME=:SERVICE"));
@@ -133,9 +132,9 @@ void SaveServiceStatus(int Status)
             Insert.setParam(QStringLiteral("NAME"), NewRow);
             Insert.execute();
         }
-        CommitTransaction(Transaction);
+        Transaction.commitRetaining();
     } catch (...) {
-        RollbackTransaction(Transaction);
+        TransactionRollback(Transaction, TEnd::teRetaining);
         throw;
     }
     FServiceStatus = Status;

@@ -845,7 +845,8 @@ void LoadImageFromDatabase(const QString& ImageCaption, ImageListBox* AppImage, 
         return;
     AppImage->hide();
     try {
-        auto q = CreateIBQuery(QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"));
+        auto q = CreateIBQuery(QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"),
+                               UsersTransaction());
         q->setParam(QStringLiteral("ITEM_CAPTION"), ImageCaption);
         q->execute();
         if (q->next()) {
@@ -867,7 +868,8 @@ void LoadUserImageBackground(int UserLogin, ImageListBox* BackgroundImage)
         return;
     try {
         auto q = CreateIBQuery(QStringLiteral("select APP_BACKGROUND_IMAGE, HIDE_EXP_IMAGE_ON_START\n"
-                                              "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"));
+                                              "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"),
+                               UsersTransaction());
         q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q->execute();
         const bool found = q->next();

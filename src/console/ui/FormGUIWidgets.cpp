@@ -230,7 +230,7 @@ void GetGUIFormAllImage(ImageListBox* ImageListBox, const QString& PatternName, 
         QList<int> tags;
         for (int i = 0; i < ImageListBox->ItemCount(); ++i)
             tags << ImageListBox->Item(i)->Tag();
-        TOnlySelectQuery s = CreateOnlySelectQuery(GUIFormImageSql(tags, LocalActionTable));
+        TOnlySelectQuery s = CreateOnlySelectQuery(GUIFormImageSql(tags, LocalActionTable), UsersTransaction());
         s.Query->setParam(QStringLiteral("FORM_NAME"), PatternName);
         s.Query->execute();
         TLocalTable pictures;

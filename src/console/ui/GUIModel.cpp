@@ -115,7 +115,8 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
             localModel.Events().BeforePost = [](TLocalTable& t) {
                 t.SetFieldValue(QStringLiteral("KLUCZ"), t.RecordCount() + 1);
             };
-            CopyMasterTable(localModel, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true);
+            CopyMasterTable(localModel, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true,
+                            UsersTransaction());
         }
     } catch (...) {
         // an empty model: the name is still edited
@@ -187,7 +188,8 @@ void TGUIModelForm::LoadModelToBox(QListWidget* ListBox)
         auto q = CreateIBQuery(QStringLiteral("select a.schemat\n"
                                               "from SYN_GUI_MENU_SCHEMAT a\n"
                                               "group by a.schemat\n"
-                                              "order by a.schemat"));
+                                              "order by a.schemat"),
+                               UsersTransaction());
         q->execute();
         while (q->next())
             ListBox->addItem(q->text(QStringLiteral("SCHEMAT")));

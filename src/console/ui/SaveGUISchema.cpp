@@ -120,7 +120,7 @@ bool SaveModelGraphicInterfaceStructure(const QList<TabPager*>& TabPagers, const
         buildHeader(Kod_uzytkownika, Name, header);
         buildButtons(TabPagers, Name, buttons);
         return RunInUsersTransaction([&](db::Transaction& tr) {
-            UpdateOrInsertRecord(header, dataModule().T_GUI_SCHEMAT.TableName, {kSchema}, {kKey}, &tr);
+            UpdateOrInsertRecord(header, dataModule().T_GUI_SCHEMAT.TableName, {kSchema}, {kKey}, tr);
             SaveDetailTable(buttons, keyedBy(dataModule().T_GUI_MENU_SCHEMAT, kSchema), Name, {kKey}, tr);
         });
     } catch (...) {
@@ -135,7 +135,7 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     TLocalTable header;
     try {
         GetLocalTableFieldsDefinition(dataModule().T_GUI_SCHEMAT, header);
-        if (CopyMasterTable(header, dataModule().T_GUI_SCHEMAT.TableName, kSchema, Name, true) == 0)
+        if (CopyMasterTable(header, dataModule().T_GUI_SCHEMAT.TableName, kSchema, Name, true, UsersTransaction()) == 0)
             return false;
     } catch (...) {
         return false;
@@ -154,7 +154,7 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     const bool written = RunInUsersTransaction([&](db::Transaction& tr) {
         TLocalTable buttons;
         GetLocalTableFieldsDefinition(dataModule().T_GUI_MENU_SCHEMAT, buttons);
-        CopyMasterTable(buttons, dataModule().T_GUI_MENU_SCHEMAT.TableName, kSchema, Name, true, &tr);
+        CopyMasterTable(buttons, dataModule().T_GUI_MENU_SCHEMAT.TableName, kSchema, Name, true, tr);
         SaveDetailTable(header, keyedBy(dataModule().T_USER_GUI, kUser), UserLogin, {kKey, kSchema}, tr);
         SaveDetailTable(buttons, keyedBy(dataModule().T_GUI_MENU, kUser), UserLogin, {kKey, kSchema}, tr);
     });
@@ -174,7 +174,7 @@ bool DeleteModelGraphicInterfaceStructure(const QString& Name)
     RunInUsersTransaction([&](db::Transaction& tr) {
         for (const char* sql : {"delete from SYN_GUI_SCHEMAT\nwhere SCHEMAT=:SCHEMAT",
                                 "delete from SYN_GUI_MENU_SCHEMAT\nwhere SCHEMAT=:SCHEMAT"}) {
-            auto q = CreateIBQuery(QString::fromLatin1(sql), &tr);
+            auto q = CreateIBQuery(QString::fromLatin1(sql), tr);
             q->setParam(kSchema, Name);
             q->execute();
         }

@@ -47,7 +47,7 @@ void readStandardButtons(TAppGUISection Section, TLocalTable& SetTagItem)
                                           "where ITEM_SECTION=:ITEM_SECTION\n"
                                           "group by ITEM_TAG, ITEM_SECTION_ID\n"
                                           "order by ITEM_SECTION_ID"),
-                           &UsersTransaction());
+                           UsersTransaction());
     q->setParam(QStringLiteral("ITEM_SECTION"), AppGUISectionAsString(Section));
     q->execute();
     while (q->next())

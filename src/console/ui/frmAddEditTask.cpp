@@ -275,7 +275,6 @@ bool TAddEditTaskForm::SaveData()
     try {
         TDM& dm = DataModule();
         tr = &dm.IBTransactionUsers;
-        StartTransaction(*tr);
         const int key = AppendDate(start);
         bool hasPosition = false;
         if (FEditMode) {
@@ -288,17 +287,12 @@ bool TAddEditTaskForm::SaveData()
         }
         if (!hasPosition)
             dm.AppendSchedPos(key, kTaxPayer);
-        CommitTransaction(*tr);
+        tr->commitRetaining();
         FCurrID = key;
         return true;
     } catch (const std::exception& e) {
-        if (tr) {
-            try {
-                RollbackTransaction(*tr);
-            } catch (const std::exception&) {
-                // a broken connection has nothing left to undo
-            }
-        }
+        if (tr)
+            TransactionRollback(*tr, TEnd::teRetaining);
         PublishException(e);
         return false;
     }

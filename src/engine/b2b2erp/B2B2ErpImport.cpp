@@ -1,6 +1,7 @@
 #include "engine/b2b2erp/B2B2ErpImport.h"
 
 #include "common/Clock.h"
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/b2b2erp/Product.h"
@@ -285,7 +286,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
             ErpDatabase().Transaction().commit();
         } catch (const db::Error& commitError) {
             LogMessage(ErrorText(commitError));
-            TransactionRollback(&ErpDatabase().Transaction());
+            TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
         }
         // the service reports it as a damaged part
         if (service)

@@ -1,5 +1,6 @@
 #include "engine/b2b2erp/InitialSalePrices.h"
 
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
@@ -75,7 +76,7 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 while (tpl.next())
                     rows << TemplateRow{tpl.value(0), tpl.value(1), tpl.value(2), tpl.value(3)};
             } catch (const std::exception& e) {
-                TransactionRollback(&ErpDatabase().Transaction());
+                TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
                 Report(profile, QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
                 continue;
             }
@@ -100,7 +101,7 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
             }
             ErpDatabase().Transaction().commit();
         } catch (const std::exception& e) {
-            TransactionRollback(&ErpDatabase().Transaction());
+            TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
             Report(profile, QString(), n, e);
         }
     }

@@ -1,5 +1,6 @@
 #include "engine/base/DatabaseActivity.h"
 
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
@@ -53,7 +54,7 @@ void TDatabaseRole::Renew()
         m_lastDatabase = m_att->database();
     m_tr.reset(); // before its attachment
     m_att = std::make_unique<db::Attachment>();
-    m_tr = std::make_unique<db::Transaction>(*m_att);
+    m_tr = std::make_unique<db::Transaction>(*m_att, false, db::Transaction::Start::AtFirstStatement);
 }
 
 void TDatabaseRole::Close()
@@ -144,36 +145,10 @@ bool ConnectDestDatabase()
     return connectRole(DestDatabase(), SynOption::B2B2B2BDest, "Błąd bazy DEST: ");
 }
 
-void TransactionStart(db::Transaction* tr)
-{
-    (tr ? *tr : UsersDatabase().Transaction()).start();
-}
-
-void TransactionCommit(db::Transaction* tr)
-{
-    (tr ? *tr : UsersDatabase().Transaction()).commit();
-}
-
-void TransactionRollback(db::Transaction* tr)
-{
-    try {
-        (tr ? *tr : UsersDatabase().Transaction()).rollback();
-    } catch (const db::Error&) {
-    }
-}
-
 bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
 {
-    try {
-        TransactionStart();
-        body(UsersDatabase().Transaction());
-        TransactionCommit();
-        return true;
-    } catch (const std::exception& e) {
-        TransactionRollback();
-        LogError(e);
-        return false;
-    }
+    return InUsersTransaction(UsersDatabase().Transaction(), TEnd::teEnd, body,
+                              [](const std::exception& e) { LogError(e); });
 }
 
 bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database)

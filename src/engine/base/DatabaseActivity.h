@@ -60,13 +60,8 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// Start / commit / roll back the given transaction, or the user database's default one.
-void TransactionStart(db::Transaction* tr = nullptr);
-void TransactionCommit(db::Transaction* tr = nullptr);
-void TransactionRollback(db::Transaction* tr = nullptr); // errors of the rollback are swallowed
-
-// Runs body in the user database's default transaction and commits it. A failure is rolled back
-// and written as an ERROR line, and false returned; a day log that cannot be written still raises.
+// InUsersTransaction on the user database's default transaction, ended for good; a failure is
+// written as an ERROR line (a day log that cannot be written still raises).
 bool InUsersTransaction(const std::function<void(db::Transaction&)>& body);
 
 // True when "select field from table where (field = :indexValue)" finds a row; on the ERP

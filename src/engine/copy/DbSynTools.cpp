@@ -63,19 +63,6 @@ TReconnectFunction& reconnectFunction()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Transactions
-
-void TransactionCommitRetaining(db::Transaction* tr)
-{
-    ::TransactionCommitRetaining(tr ? *tr : UsersDatabase().Transaction());
-}
-
-void TransactionRollbackRetaining(db::Transaction* tr)
-{
-    ::TransactionRollbackRetaining(tr ? *tr : UsersDatabase().Transaction());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Row upsert
 
 bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys, db::Transaction& target,
@@ -204,13 +191,12 @@ void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalT
 // ---------------------------------------------------------------------------------------------
 // Statements and metadata
 
-bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db::Transaction* tr)
+bool TryExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit)
 {
     if (sql.trimmed().isEmpty())
         return false;
-    db::Transaction& t = tr ? *tr : database.Transaction();
     try {
-        ::ExecSQLCommend(sql, t, commit);
+        ExecSQLCommend(sql, tr, commit);
         return true;
     } catch (const db::Error& e) {
         LogMessage(e.message());
@@ -243,12 +229,12 @@ bool DropPrimaryKey(const QString& table, TDatabaseRole& database)
         const QString name = GetPrimaryKeyName(table, database.Database());
         if (name.isEmpty())
             return false;
-        ExecSQLCommend(QStringLiteral("ALTER TABLE ") + ColumnSqlName(table) + QStringLiteral(" DROP CONSTRAINT ") +
-                           ColumnSqlName(name),
-                       database, true);
+        TryExecSQLCommend(QStringLiteral("ALTER TABLE ") + ColumnSqlName(table) + QStringLiteral(" DROP CONSTRAINT ") +
+                              ColumnSqlName(name),
+                          database.Transaction(), true);
         return true;
     } catch (const db::Error&) {
-        TransactionRollbackRetaining(&database.Transaction());
+        TransactionRollback(database.Transaction(), TEnd::teRetaining);
         return false;
     }
 }

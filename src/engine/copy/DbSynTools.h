@@ -40,13 +40,6 @@ using ::TUpsertStyle;
 using ::ValueText;
 
 // ---------------------------------------------------------------------------------------------
-// Transactions
-
-// Retaining commit / rollback of the given transaction, or of the user database's default one.
-void TransactionCommitRetaining(db::Transaction* tr = nullptr);
-void TransactionRollbackRetaining(db::Transaction* tr = nullptr);
-
-// ---------------------------------------------------------------------------------------------
 // Row upsert
 
 // Upserts the current row into table on the target transaction (started when inactive, never
@@ -82,10 +75,9 @@ void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalT
 // ---------------------------------------------------------------------------------------------
 // Statements and metadata
 
-// Runs one statement without parameters on tr (the role's default transaction when none) and
-// commits retaining when asked. Failure: rollback retaining, the message and "SQL =" line
-// logged, false. An empty text does nothing and gives false.
-bool ExecSQLCommend(const QString& sql, TDatabaseRole& database, bool commit, db::Transaction* tr = nullptr);
+// ExecSQLCommend on tr for a run that goes on after a refused statement: the message and "SQL ="
+// line logged, false. An empty text does nothing and gives false.
+bool TryExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit);
 
 // the table's primary-key constraint name, trimmed; empty when none
 QString GetPrimaryKeyName(const QString& table, db::Attachment& database);

@@ -1,5 +1,6 @@
 #include "engine/copy/TableCopier.h"
 
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
@@ -134,7 +135,7 @@ public:
                 }
                 // the engine refused the commit itself; nothing of the batch is left to replay
                 LogMessage(handlerLine(m_exceptionText, rowNumber, e));
-                TransactionRollback(&m_target.Transaction());
+                TransactionRollback(m_target.Transaction(), TEnd::teEnd);
                 LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
                              .arg(m_table)
                              .arg(m_rows.size()));
@@ -175,7 +176,7 @@ private:
         if (m_discard)
             m_discard();
         LogMessage(handlerLine(m_exceptionText, rowNumber, e));
-        TransactionRollback(&m_target.Transaction());
+        TransactionRollback(m_target.Transaction(), TEnd::teEnd);
         if (m_replays >= TTableCopier::MaxReplays) {
             const QString database = m_target.DatabaseName();
             // a link this unsteady is let go: nothing more of the run goes through it
@@ -675,7 +676,7 @@ void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
 
 void TTableCopier::CommitTarget()
 {
-    TransactionCommit(&m_target.Transaction());
+    m_target.Transaction().commit();
 }
 
 // What the phases of one Copy hand on to each other.
@@ -725,7 +726,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
 void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r)
 {
     if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
-        TransactionRollback(&m_target.Transaction());
+        TransactionRollback(m_target.Transaction(), TEnd::teEnd);
     // A connection that is gone is reopened before anything else runs on it; one that cannot be
     // ends the run here, not on the next table's rows.
     DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
@@ -808,7 +809,8 @@ void TTableCopier::PrepareWalk(const TTableCopy& d, TCopyRun& run)
         LogMessage(line);
     if (!d.Trigger.isEmpty() && triggerExists(m_target, d.Trigger)) {
         // dropped for good: it would give copied rows new keys
-        if (DbSynTools::ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target, true))
+        if (DbSynTools::TryExecSQLCommend(QStringLiteral("DROP TRIGGER ") + SqlName(d.Trigger), m_target.Transaction(),
+                                          true))
             LogMessage(QStringLiteral("Usunięto wyzwalacz %1 w bazie docelowej").arg(d.Trigger));
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/erp2b2b/DocumentImages.h"
 
 #include "common/Clock.h"
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Metadata.h"
@@ -105,7 +106,6 @@ void TDocumentImageCopy::InitializeQueries()
 {
     try {
         m_listTr = CreateTransactionReadOnly(ErpDatabase().Database());
-        m_listTr->start();
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("InitializeQueries - ") + messageOf(e));
         m_listTr.reset();
@@ -184,7 +184,7 @@ void TDocumentImageCopy::PrepareB2BTable()
     tr->commit();
     if (!triggerThere)
         return;
-    if (ExecSQLCommend(QStringLiteral("DROP TRIGGER ") + kTrigger, b2b, true))
+    if (TryExecSQLCommend(QStringLiteral("DROP TRIGGER ") + kTrigger, b2b.Transaction(), true))
         DropPrimaryKey(kTable, b2b);
 }
 
@@ -324,8 +324,8 @@ void TDocumentImageCopy::CommitDocumentTransactions()
 
 void TDocumentImageCopy::RollbackDocumentTransactions()
 {
-    TransactionRollback(&B2BDatabase().Transaction());
-    TransactionRollback(&ErpDatabase().Transaction());
+    TransactionRollback(B2BDatabase().Transaction(), TEnd::teEnd);
+    TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
 }
 
 void TDocumentImageCopy::RecoverConnections(const std::exception& e, int& replays)

@@ -402,16 +402,16 @@ TEST_F(DbSynToolsTest, ComparisonTableOfAMissingTableIsEmptyAndLogged)
     EXPECT_TRUE(log[2].contains("KARTOTEKI_MAGAZYNOWE")) << log[2].toStdString();
 }
 
-TEST_F(DbSynToolsTest, ExecSQLCommendCommitsOrRollsBack)
+TEST_F(DbSynToolsTest, TryExecSQLCommendCommitsOrRollsBack)
 {
     exec("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY)");
-    EXPECT_FALSE(ExecSQLCommend("  ", target, true));
-    EXPECT_TRUE(ExecSQLCommend("INSERT INTO T VALUES (1)", target, true));
+    EXPECT_FALSE(TryExecSQLCommend("  ", target.Transaction(), true));
+    EXPECT_TRUE(TryExecSQLCommend("INSERT INTO T VALUES (1)", target.Transaction(), true));
     EXPECT_EQ(rows("SELECT K FROM T").size(), 1); // committed, seen from another connection
 
     // a failure undoes the transaction's uncommitted work and logs message and statement
-    EXPECT_TRUE(ExecSQLCommend("INSERT INTO T VALUES (2)", target, false));
-    EXPECT_FALSE(ExecSQLCommend("INSERT INTO T VALUES (1)", target, true));
+    EXPECT_TRUE(TryExecSQLCommend("INSERT INTO T VALUES (2)", target.Transaction(), false));
+    EXPECT_FALSE(TryExecSQLCommend("INSERT INTO T VALUES (1)", target.Transaction(), true));
     target.Transaction().commit();
     EXPECT_EQ(rows("SELECT K FROM T").size(), 1);
     const QStringList log = logLines();

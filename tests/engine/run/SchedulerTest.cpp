@@ -1,5 +1,6 @@
 #include "engine/run/Scheduler.h"
 
+#include "common/DBFunctions.h"
 #include "common/XMLConf.h"
 #include "engine/EngineFixture.h"
 
@@ -515,7 +516,7 @@ TEST_F(SchedulerTest, SmallDatabaseRoutines)
     // commit and rollback of an inactive transaction do nothing; a failing rollback is swallowed
     db::Transaction& tr = UsersDatabase().Transaction();
     tr.rollback();
-    TransactionCommit();
-    TransactionRollback();
+    tr.commit();
+    TransactionRollback(tr, TEnd::teEnd);
     EXPECT_FALSE(tr.isActive());
 }
