@@ -66,6 +66,7 @@ void TDurazovaSynSrv::ServiceExecute()
         try {
             LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
         } catch (...) {
+            // the error under way matters more than its closing line
         }
         throw;
     }
@@ -93,6 +94,7 @@ void TDurazovaSynSrv::ReportTickError(const QString& text)
     try {
         LogError(text);
     } catch (...) {
+        // already written to stderr above, which the system journal keeps
     }
 }
 
