@@ -1,11 +1,10 @@
 #include "common/DBFunctions.h"
 
 #include "common/SqlNames.h"
+#include "common/SynError.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <stdexcept>
 
 std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database)
 {
@@ -100,7 +99,7 @@ TColumnLists BuildColumnLists(const TRowSource& row, const QStringList& columns,
     for (const QString& column : columns) {
         const int i = fieldIndex.value(column, -1);
         if (i < 0)
-            throw std::invalid_argument(QStringLiteral("Nie znaleziono pola %1").arg(column).toStdString());
+            throw ESynError(QStringLiteral("Nie znaleziono pola %1").arg(column));
         const QVariant v = row.FieldValue(i);
         if (skipNull && v.isNull())
             continue;

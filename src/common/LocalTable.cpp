@@ -20,9 +20,9 @@ QString columnLabel(const db::FieldInfo& f)
     return f.alias.isEmpty() ? f.name : f.alias;
 }
 
-std::out_of_range unknownField(const QString& name)
+ESynError unknownField(const QString& name)
 {
-    return std::out_of_range(QStringLiteral("Nie znaleziono pola %1").arg(name).toStdString());
+    return ESynError(QStringLiteral("Nie znaleziono pola %1").arg(name));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // boot.xml and message.log).
 #pragma once
 
+#include "common/SynError.h"
 #include "db/Firebird.h"
 
 #include <QByteArray>
@@ -51,11 +52,11 @@ struct TLocalColumn {
     QList<QPair<QString, QString>> PacketAttributes = {};
 };
 
-// A data packet that cannot be read (or written).
-class EDataPacketError : public std::runtime_error {
+// A data packet that cannot be read (or written); apart, because a missing boot file is told
+// from a broken one by it.
+class EDataPacketError : public ESynError {
 public:
-    explicit EDataPacketError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    using ESynError::ESynError;
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };

@@ -148,6 +148,20 @@ void LogError(const std::exception& error)
     LogError(ErrorText(error));
 }
 
+bool LogAndGoOn(const std::function<void()>& Work, const std::function<void(const std::exception&)>& Report)
+{
+    try {
+        Work();
+        return true;
+    } catch (const std::exception& e) {
+        if (Report)
+            Report(e);
+        else
+            LogError(e);
+    }
+    return false;
+}
+
 QString ErrorText(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const db::Error*>(&error))

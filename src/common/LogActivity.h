@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 enum class TLogForm {
     lfProgram, // "date-time => message;" and "date-time => message;detail;extra"
@@ -44,6 +45,12 @@ void WriteLogLine(const QString& file, const QString& message, const QString& de
 void LogMessage(const QString& message);
 void LogError(const QString& message);
 void LogError(const std::exception& error);
+
+// Where a routine must report an error and carry on: runs Work, and a std::exception it raises
+// goes to Report (without one, the day log's ERROR line of LogError) and no further. True when
+// Work ran through. What Report itself raises passes on, so a day log that cannot be written
+// still ends the run.
+bool LogAndGoOn(const std::function<void()>& Work, const std::function<void(const std::exception&)>& Report = {});
 
 // The text of an error as the log shows it (the database layer's errors with statement and parameters).
 QString ErrorText(const std::exception& error);

@@ -19,7 +19,7 @@ struct TRestLogin {
     int TransferTimeout = 600; // seconds for a whole transfer
 };
 
-// The stored login; a limit that is no whole number above 0 throws SettingsError.
+// The stored login; a limit that is no whole number above 0 throws ESynError.
 TRestLogin ReadRestLogin(TSettings& Settings);
 
 struct TRoleConnection {

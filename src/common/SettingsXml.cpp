@@ -30,10 +30,6 @@ QString LinuxPath(const QString& Folder, const QString& Rest)
 
 } // namespace
 
-SettingsError::SettingsError(const QString& message) : std::runtime_error(message.toStdString())
-{
-}
-
 TSettings::TSettings() : TSettings(ConfigFileName())
 {
 }
@@ -247,7 +243,7 @@ int TSettings::GetServiceStartDelay()
 void TSettings::SetServiceStartDelay(int Value)
 {
     if (Value < 0)
-        throw SettingsError(
+        throw ESynError(
             QStringLiteral("Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"));
     F_XmlConfig.SetValue(SettingKey::StartDelay, Value);
 }
@@ -260,7 +256,7 @@ qint64 TSettings::GetServiceInterval()
 void TSettings::SetServiceInterval(int Value)
 {
     if (Value <= 0)
-        throw SettingsError(
+        throw ESynError(
             QStringLiteral("Odstęp czasu między kolejnymi sprawdzeniami zadań do wykonania musi być większy od zera"));
     F_XmlConfig.SetValue(SettingKey::Interval, Value);
 }
@@ -273,7 +269,7 @@ int TSettings::GetServiceRefreshInterval()
 void TSettings::SetServiceRefreshInterval(int Value)
 {
     if (Value <= 0)
-        throw SettingsError(QStringLiteral("Odstęp czasu dla odświeżania listy zadań musi być większy od zera"));
+        throw ESynError(QStringLiteral("Odstęp czasu dla odświeżania listy zadań musi być większy od zera"));
     F_XmlConfig.SetValue(SettingKey::RefreshInterval, Value);
 }
 
@@ -289,7 +285,7 @@ void TSettings::SetServiceLogFolder(const QString& Value)
 {
     const QString folder = Value.isEmpty() ? QStringLiteral(".") : Value;
     if (!QFileInfo(folder).isDir())
-        throw SettingsError(QStringLiteral("Folder \"%1\" nie istnieje").arg(folder));
+        throw ESynError(QStringLiteral("Folder \"%1\" nie istnieje").arg(folder));
     F_XmlConfig.SetValue(SettingKey::LogFolder, folder);
 }
 
@@ -348,7 +344,7 @@ int PositiveOption(TSettings& Settings, const QString& Key, int Default)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok || value <= 0)
-        throw SettingsError(
+        throw ESynError(
             QStringLiteral("Wartość \"%1\" opcji %2 nie jest liczbą całkowitą większą od zera").arg(text, Key));
     return value;
 }
@@ -394,11 +390,11 @@ QString TSettings::CreatePathToTaxPayer(int Start)
         const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
         const QString folder = cut < 0 ? QString() : path.left(cut);
         if (folder.isEmpty())
-            throw SettingsError(QStringLiteral("Nie można utworzyć folderu bez nazwy"));
+            throw ESynError(QStringLiteral("Nie można utworzyć folderu bez nazwy"));
         if (QFileInfo(folder).isDir())
             continue;
         if (!QDir().mkpath(folder))
-            throw SettingsError(QStringLiteral("Nie można utworzyć folderu \"%1\"").arg(folder));
+            throw ESynError(QStringLiteral("Nie można utworzyć folderu \"%1\"").arg(folder));
         return name;
     }
     return QString();

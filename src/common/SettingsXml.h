@@ -3,19 +3,11 @@
 #pragma once
 
 #include "common/SettingKeys.h"
+#include "common/SynError.h"
 #include "common/XMLConf.h"
 #include "common/uTypes.h"
 
 #include <QString>
-
-#include <stdexcept>
-
-// A refused setting value; the text is meant for the user.
-class SettingsError : public std::runtime_error {
-public:
-    explicit SettingsError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
-};
 
 class TSettings {
 public:
@@ -93,8 +85,8 @@ public:
     bool StartScheduler() const { return F_Run_Scheduler; }
     void SetStartScheduler(bool Value) { F_Run_Scheduler = Value; }
 
-    // Parameters of the scheduler service; a text that is not a number throws XMLConfigError,
-    // a refused value throws SettingsError and is not written.
+    // Parameters of the scheduler service; a text that is not a number or a refused value throws
+    // ESynError and is not written.
     int ServiceStartDelay() { return GetServiceStartDelay(); }
     int GetServiceStartDelay();           // seconds
     void SetServiceStartDelay(int Value); // 0 or more
@@ -122,7 +114,7 @@ public:
     // Synchronisation options: attributes of Tarnivex\SYN_SERVICE\REST, the key upper-cased.
     QString GetSynServiceSettings(const QString& Key);
     // Limits of one transfer of the B2B REST client, options of the same section. Absent or
-    // empty is the default; anything but a whole number above 0 throws SettingsError.
+    // empty is the default; anything but a whole number above 0 throws ESynError.
     int B2B2ErpLowSpeedLimit();   // B2B2ERP_LOW_SPEED_LIMIT, bytes per second, 1024
     int B2B2ErpLowSpeedTime();    // B2B2ERP_LOW_SPEED_TIME, seconds below that speed, 60
     int B2B2ErpTransferTimeout(); // B2B2ERP_TRANSFER_TIMEOUT, seconds for a whole file, 600

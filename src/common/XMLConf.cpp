@@ -19,7 +19,7 @@ QStringList SplitPath(const QString& Path)
 {
     const QStringList parts = Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        throw XMLConfigError(QStringLiteral("Pusta ścieżka klucza \"%1\"").arg(Path));
+        throw ESynError(QStringLiteral("Pusta ścieżka klucza \"%1\"").arg(Path));
     return parts;
 }
 
@@ -56,7 +56,7 @@ void CheckNames(const QStringList& Parts, qsizetype First, const QString& Path)
 {
     for (qsizetype i = First; i < Parts.size(); ++i) {
         if (!IsPlainXmlName(Parts[i]))
-            throw XMLConfigError(
+            throw ESynError(
                 QStringLiteral("Nazwa \"%1\" w kluczu \"%2\" nie jest poprawną nazwą XML").arg(Parts[i], Path));
     }
 }
@@ -65,10 +65,10 @@ QDomDocument ParseFile(const QString& FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw XMLConfigError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(FileName, file.errorString()));
+        throw ESynError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(FileName, file.errorString()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw XMLConfigError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(FileName, file.errorString()));
+        throw ESynError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(FileName, file.errorString()));
 
     // Downloaded product files pass through here too: a DTD could pull in external entities or
     // expand entities without bound, so a document type declaration is refused before parsing.
@@ -77,7 +77,7 @@ QDomDocument ParseFile(const QString& FileName)
     while (!scan.atEnd()) {
         const QXmlStreamReader::TokenType token = scan.readNext();
         if (token == QXmlStreamReader::DTD)
-            throw XMLConfigError(
+            throw ESynError(
                 QStringLiteral("Plik \"%1\" zawiera deklarację DOCTYPE, która nie jest dozwolona").arg(FileName));
         if (token == QXmlStreamReader::StartElement)
             break;
@@ -88,11 +88,11 @@ QDomDocument ParseFile(const QString& FileName)
     int line = 0;
     int column = 0;
     if (!doc.setContent(data, true, &message, &line, &column))
-        throw XMLConfigError(QStringLiteral("Błąd XML w pliku \"%1\" (wiersz %2, kolumna %3): %4")
-                                 .arg(FileName)
-                                 .arg(line)
-                                 .arg(column)
-                                 .arg(message));
+        throw ESynError(QStringLiteral("Błąd XML w pliku \"%1\" (wiersz %2, kolumna %3): %4")
+                            .arg(FileName)
+                            .arg(line)
+                            .arg(column)
+                            .arg(message));
     return doc;
 }
 
@@ -103,7 +103,7 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Data)
     const auto fail = [&]() {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw XMLConfigError(QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(FileName, reason));
+        throw ESynError(QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(FileName, reason));
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();
@@ -121,10 +121,6 @@ QString NotConvertible(const QString& Text, const QString& Path, const QString& 
 }
 
 } // namespace
-
-XMLConfigError::XMLConfigError(const QString& message) : std::runtime_error(message.toStdString())
-{
-}
 
 TXMLConfig::TXMLConfig() : FRootName(QStringLiteral("CONFIG"))
 {
@@ -213,7 +209,7 @@ int TXMLConfig::GetValue(const QString& Path, int Default)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throw XMLConfigError(NotConvertible(text, Path, QStringLiteral("liczbą całkowitą")));
+        throw ESynError(NotConvertible(text, Path, QStringLiteral("liczbą całkowitą")));
     return value;
 }
 
@@ -231,7 +227,7 @@ double TXMLConfig::GetValue(const QString& Path, double Default)
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok)
-        throw XMLConfigError(NotConvertible(text, Path, QStringLiteral("liczbą")));
+        throw ESynError(NotConvertible(text, Path, QStringLiteral("liczbą")));
     return value;
 }
 
@@ -242,7 +238,7 @@ QDateTime TXMLConfig::GetValue(const QString& Path, const QDateTime& Default)
         return Default;
     const QDateTime value = QDateTime::fromString(text, DateTimeFormat);
     if (!value.isValid())
-        throw XMLConfigError(NotConvertible(text, Path, QStringLiteral("datą i czasem (%1)").arg(DateTimeFormat)));
+        throw ESynError(NotConvertible(text, Path, QStringLiteral("datą i czasem (%1)").arg(DateTimeFormat)));
     return value;
 }
 
@@ -253,7 +249,7 @@ QTime TXMLConfig::GetValue(const QString& Path, const QTime& Default)
         return Default;
     const QTime value = QTime::fromString(text, TimeFormat);
     if (!value.isValid())
-        throw XMLConfigError(NotConvertible(text, Path, QStringLiteral("czasem (%1)").arg(TimeFormat)));
+        throw ESynError(NotConvertible(text, Path, QStringLiteral("czasem (%1)").arg(TimeFormat)));
     return value;
 }
 
@@ -269,8 +265,8 @@ void TXMLConfig::SetValue(const QString& Path, const QString& Value)
 
     element = ResolveParent(Path, true, attribute);
     if (element.isNull())
-        throw XMLConfigError(QStringLiteral("Dokument nie ma elementu głównego \"%1\", nie można zapisać klucza \"%2\"")
-                                 .arg(FRootName, Path));
+        throw ESynError(QStringLiteral("Dokument nie ma elementu głównego \"%1\", nie można zapisać klucza \"%2\"")
+                            .arg(FRootName, Path));
     element.setAttribute(attribute, Value);
     FModified = true;
 }
@@ -348,7 +344,7 @@ void TXMLConfig::Save()
             if (old.error() == QFileDevice::NoError) {
                 try {
                     WriteFileAtomically(FFileName + QStringLiteral(".bak"), data);
-                } catch (const XMLConfigError&) {
+                } catch (const ESynError&) {
                 }
             }
         }

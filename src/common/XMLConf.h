@@ -2,19 +2,13 @@
 // elements below the root, the last part is an attribute holding the value as text.
 #pragma once
 
+#include "common/SynError.h"
+
 #include <QDateTime>
 #include <QDomDocument>
 #include <QString>
 #include <QStringList>
 #include <QTime>
-
-#include <stdexcept>
-
-class XMLConfigError : public std::runtime_error {
-public:
-    explicit XMLConfigError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
-};
 
 class TXMLConfig {
 public:
@@ -31,7 +25,7 @@ public:
     void LoadFromFile(const QString& FileName);
 
     // A missing attribute gives the default; the elements on the way are created in memory.
-    // A stored text that does not convert to the type throws XMLConfigError.
+    // A stored text that does not convert to the type throws ESynError.
     QString GetValue(const QString& Path, const QString& Default);
     QString GetValue(const QString& Path, const char* Default);
     int GetValue(const QString& Path, int Default);

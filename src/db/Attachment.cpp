@@ -35,6 +35,7 @@ Attachment::~Attachment()
     try {
         detach();
     } catch (...) {
+        // a destructor must not throw; a link the server already dropped leaves nothing to free
     }
 }
 

@@ -18,14 +18,14 @@ double spanSeconds(const QDateTime& from, const QDateTime& to)
 template <typename T, typename Read>
 T readTiming(Read read, T fallback, const char* key)
 {
-    try {
-        return read();
-    } catch (const std::exception& e) {
-        LogError(QStringLiteral("Niepoprawna wartość %1 w pliku ustawień (%2) - przyjęto %3")
-                     .arg(QLatin1String(key), QString::fromUtf8(e.what()))
-                     .arg(fallback));
-        return fallback;
-    }
+    T value = fallback;
+    LogAndGoOn([&] { value = read(); },
+               [&](const std::exception& e) {
+                   LogError(QStringLiteral("Niepoprawna wartość %1 w pliku ustawień (%2) - przyjęto %3")
+                                .arg(QLatin1String(key), QString::fromUtf8(e.what()))
+                                .arg(fallback));
+               });
+    return value;
 }
 
 } // namespace
@@ -66,6 +66,7 @@ void TDurazovaSynSrv::ServiceExecute()
         try {
             LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
         } catch (...) {
+            // the error under way matters more than its closing line
         }
         throw;
     }
@@ -93,6 +94,7 @@ void TDurazovaSynSrv::ReportTickError(const QString& text)
     try {
         LogError(text);
     } catch (...) {
+        // already written to stderr above, which the system journal keeps
     }
 }
 

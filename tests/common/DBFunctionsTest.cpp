@@ -61,7 +61,7 @@ TEST(DBFunctionsTest, InsertCommandLeavesNullColumnsOutAndQuotesOddNames)
         EXPECT_EQ(cmd.ParamValues, expected);
     }
     const TLocalTable row = oneRow({"A"}, {1});
-    EXPECT_THROW(CreateINSERTCommand(row, {"B"}, "T"), std::invalid_argument);
+    EXPECT_THROW(CreateINSERTCommand(row, {"B"}, "T"), ESynError);
 }
 
 TEST(DBFunctionsTest, InsertCommandRunsAndEmptyListsAreRefused)

@@ -1,5 +1,6 @@
 #include "common/LogActivity.h"
 #include "common/Clock.h"
+#include "common/SettingsXml.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,76 @@ TEST_F(LogActivityTest, WriteErrorPassesTheGenericHandlers)
         message = e.message();
     }
     EXPECT_TRUE(message.startsWith(QStringLiteral("Błąd zapisu dziennika ") + file)) << message.toStdString();
+}
+
+// The day log of LogError, in a folder of the test's own settings.
+class LogAndGoOnTest : public LogActivityTest {
+protected:
+    QString folder = dir.file(QStringLiteral("logs"));
+
+    void SetUp() override
+    {
+        LogActivityTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SetAppSettingsFile(dir.file(QStringLiteral("settings.xml")));
+        AppSettings().SetServiceLogFolder(folder);
+        SetLogPrefix(QStringLiteral("exe_0_"));
+    }
+    void TearDown() override
+    {
+        SetLogPrefix(QStringLiteral("log"));
+        SetAppSettingsFile(ConfigFileName());
+        LogActivityTest::TearDown();
+    }
+    QStringList dayLog() const { return linesOf(folder + QStringLiteral("/synexe_0_20190303.txt")); }
+};
+
+TEST_F(LogAndGoOnTest, AnErrorIsReportedAndGoesNoFurther)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        bool withReport;
+        bool ranThrough;
+        QStringList log;
+        QString reported;
+    };
+    const Case cases[] = {
+        {"work that ends normally", [] {}, false, true, {}, {}},
+        {"an error to the day log",
+         [] { throw ESynError(QStringLiteral("Folder \"x\" nie istnieje")); },
+         false,
+         false,
+         {"2019-03-03 13:05:09 => ERROR;Folder \"x\" nie istnieje;"},
+         {}},
+        {"an error to the caller's report, not the log",
+         [] { throw std::runtime_error("Brak procedury synchronizacji"); },
+         true,
+         false,
+         {},
+         QStringLiteral("Brak procedury synchronizacji")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder + QStringLiteral("/synexe_0_20190303.txt"));
+        QString reported;
+        bool ranThrough = false;
+        const auto report = [&](const std::exception& e) { reported = QString::fromUtf8(e.what()); };
+        EXPECT_NO_THROW(ranThrough = c.withReport ? LogAndGoOn(c.work, report) : LogAndGoOn(c.work));
+        EXPECT_EQ(ranThrough, c.ranThrough);
+        EXPECT_EQ(dayLog(), c.log);
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
+TEST_F(LogAndGoOnTest, ALogThatCannotBeWrittenStillEndsTheRun)
+{
+    // the error of the work cannot be written: the run must end, not go on without its log
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_THROW(LogAndGoOn([] { throw ESynError(QStringLiteral("x")); }), ELogWriteError);
+    // and what is no std::exception is not taken for an error of the work
+    EXPECT_THROW(LogAndGoOn([] { throw ELogWriteError(QStringLiteral("y")); }, [](const std::exception&) {}),
+                 ELogWriteError);
 }
 
 TEST_F(LogActivityTest, TwoProcessesNeverTearALine)

@@ -300,7 +300,7 @@ TEST(SettingsXmlTest, ServiceParametersRefuseValuesOutOfRange)
         try {
             c.set();
             ADD_FAILURE() << "accepted";
-        } catch (const SettingsError& e) {
+        } catch (const ESynError& e) {
             EXPECT_EQ(e.message(), c.message);
         }
     }
@@ -345,9 +345,9 @@ TEST(SettingsXmlTest, ServiceParameterThatIsNotANumberIsAConversionError)
     const QString file = dir.file("settings.xml");
     writeFile(file, settingsXml({}, {{"START_DELAY", "10s"}, {"INTERVAL", "x"}, {"REFRESH_INTERVAL", ""}}));
     TSettings s(file);
-    EXPECT_THROW(s.ServiceStartDelay(), XMLConfigError);
-    EXPECT_THROW(s.ServiceInterval(), XMLConfigError);
-    EXPECT_THROW(s.ServiceRefreshInterval(), XMLConfigError);
+    EXPECT_THROW(s.ServiceStartDelay(), ESynError);
+    EXPECT_THROW(s.ServiceInterval(), ESynError);
+    EXPECT_THROW(s.ServiceRefreshInterval(), ESynError);
 }
 
 TEST(SettingsXmlTest, OptionKeysAreUpperCased)
@@ -459,7 +459,7 @@ TEST(SettingsXmlTest, CreatePathToTaxPayerWithoutAKnownServerIsAnError)
     const QString file = dir.file("settings.xml");
     writeFile(file, settingsXml({{"Server", "OTHER"}, {"PathToUsersLinux", dir.path()}}));
     TSettings s(file);
-    EXPECT_THROW(s.CreatePathToTaxPayer(1), SettingsError);
+    EXPECT_THROW(s.CreatePathToTaxPayer(1), ESynError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -513,5 +513,5 @@ TEST(SettingsXmlTest, BrokenSettingsFileIsAnError)
     testsupport::TempDir dir;
     const QString file = dir.file("settings.xml");
     writeFile(file, "<CONFIG><Tarnivex>");
-    EXPECT_THROW(TSettings{file}, XMLConfigError);
+    EXPECT_THROW(TSettings{file}, ESynError);
 }

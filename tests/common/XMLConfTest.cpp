@@ -250,11 +250,11 @@ TEST(XMLConfTest, IntegerAndBooleanReads)
         if (c.integer)
             EXPECT_EQ(cfg.GetValue("K\\v", 7), *c.integer);
         else
-            EXPECT_THROW(cfg.GetValue("K\\v", 7), XMLConfigError);
+            EXPECT_THROW(cfg.GetValue("K\\v", 7), ESynError);
         if (c.boolean)
             EXPECT_EQ(cfg.GetValue("K\\v", !*c.boolean), *c.boolean);
         else
-            EXPECT_THROW(cfg.GetValue("K\\v", true), XMLConfigError);
+            EXPECT_THROW(cfg.GetValue("K\\v", true), ESynError);
     }
 }
 
@@ -288,7 +288,7 @@ TEST(XMLConfTest, DoubleDateAndTimeReadsRefuseOtherForms)
         if (c.converts)
             EXPECT_NO_THROW(c.read());
         else
-            EXPECT_THROW(c.read(), XMLConfigError);
+            EXPECT_THROW(c.read(), ESynError);
     }
     cfg.SetValue("v", "2024-02-29 23:59:58");
     EXPECT_EQ(asDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
@@ -303,7 +303,7 @@ TEST(XMLConfTest, ConversionErrorNamesTheTextAndTheKey)
     try {
         cfg.GetValue("SYN_SERVICE\\INTERVAL", 60);
         FAIL() << "no conversion error";
-    } catch (const XMLConfigError& e) {
+    } catch (const ESynError& e) {
         EXPECT_TRUE(e.message().contains("\"abc\"")) << e.what();
         EXPECT_TRUE(e.message().contains("SYN_SERVICE\\INTERVAL")) << e.what();
     }
@@ -329,9 +329,9 @@ TEST(XMLConfTest, EmptyPathIsAnError)
     const QString before = docText(cfg);
     for (const char* path : {"", "\\", "\\\\\\"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(cfg.GetValue(path, "x"), XMLConfigError);
-        EXPECT_THROW(cfg.GetValue(path, 1), XMLConfigError);
-        EXPECT_THROW(cfg.SetValue(path, "x"), XMLConfigError);
+        EXPECT_THROW(cfg.GetValue(path, "x"), ESynError);
+        EXPECT_THROW(cfg.GetValue(path, 1), ESynError);
+        EXPECT_THROW(cfg.SetValue(path, "x"), ESynError);
     }
     EXPECT_EQ(docText(cfg), before);
     EXPECT_FALSE(cfg.Modified());
@@ -343,7 +343,7 @@ TEST(XMLConfTest, KeyNamesThatCannotBeStoredAreRefusedBeforeAnythingIsCreated)
     const QString before = docText(cfg);
     for (const char* path : {"Tarnivex\\bad name\\X", "Tarnivex\\1st", "Tarnivex\\a<b", "ns:elem\\X"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(cfg.SetValue(path, "v"), XMLConfigError);
+        EXPECT_THROW(cfg.SetValue(path, "v"), ESynError);
     }
     EXPECT_EQ(docText(cfg), before);
     cfg.SetValue("Tarnivex\\Durazova_2.x-y\\Key", "ok");
@@ -363,11 +363,11 @@ TEST(XMLConfTest, DocumentTypeDeclarationsAreRefused)
     for (const QByteArray& text : documents) {
         SCOPED_TRACE(text.toStdString());
         writeFile(file, text);
-        EXPECT_THROW(TXMLConfig(file, "CONFIG"), XMLConfigError);
+        EXPECT_THROW(TXMLConfig(file, "CONFIG"), ESynError);
 
         TXMLConfig cfg;
         cfg.SetValue("kept", "yes");
-        EXPECT_THROW(cfg.LoadFromFile(file), XMLConfigError);
+        EXPECT_THROW(cfg.LoadFromFile(file), ESynError);
         EXPECT_EQ(cfg.GetValue("kept", "?"), "yes");
     }
 }
@@ -379,7 +379,7 @@ TEST(XMLConfTest, MalformedFileIsAnError)
     for (const QByteArray& text : {QByteArray(""), QByteArray("<CONFIG>"), QByteArray("<CONFIG a=1/>")}) {
         SCOPED_TRACE(text.toStdString());
         writeFile(file, text);
-        EXPECT_THROW(TXMLConfig(file, "CONFIG"), XMLConfigError);
+        EXPECT_THROW(TXMLConfig(file, "CONFIG"), ESynError);
     }
 }
 
@@ -431,7 +431,7 @@ TEST(XMLConfTest, WriteErrorReachesTheCallerAndTheChangeStaysPending)
     testsupport::TempDir dir;
     TXMLConfig cfg(dir.file("no-such-folder/settings.xml"), "CONFIG");
     cfg.SetValue("v", "1");
-    EXPECT_THROW(cfg.Save(), XMLConfigError);
+    EXPECT_THROW(cfg.Save(), ESynError);
     EXPECT_TRUE(cfg.Modified());
 }
 
@@ -487,7 +487,7 @@ TEST(XMLConfTest, DocumentWithAnotherRootReadsDefaultsAndRefusesWrites)
     const QString before = docText(cfg);
     EXPECT_EQ(cfg.GetValue("Tarnivex\\Server", "def"), "def");
     EXPECT_EQ(docText(cfg), before);
-    EXPECT_THROW(cfg.SetValue("Tarnivex\\Server", "WINDOWS"), XMLConfigError);
+    EXPECT_THROW(cfg.SetValue("Tarnivex\\Server", "WINDOWS"), ESynError);
     EXPECT_FALSE(cfg.Modified());
 }
 

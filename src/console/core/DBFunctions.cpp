@@ -338,6 +338,7 @@ bool IfConcurrencyError(const std::function<void()>& Retry, bool& Abandon)
         } catch (const db::Error& e) {
             conflict = e.isLockConflict();
         } catch (...) {
+            // any other error is no lock conflict
         }
         if (conflict) {
             result = true;

@@ -114,6 +114,7 @@ void PublishExceptionForDebug(const std::exception& E)
         if (DM)
             TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
+        // a lost connection has nothing left to roll back
     }
     try {
         if (!g_logging)
@@ -121,6 +122,7 @@ void PublishExceptionForDebug(const std::exception& E)
         if (QFileInfo::exists(g_logging->LogFileName()))
             g_logging->LogException(E);
     } catch (...) {
+        // an unreadable message.log logs nothing; the error itself was already handled
     }
 }
 
@@ -131,6 +133,7 @@ void PublishError(const std::exception& E)
                   QStringLiteral("Wystąpił błąd w działaniu Aplikacji : ") + ExceptionMessage(E), QStringLiteral("W"),
                   1);
     } catch (...) {
+        // a dialog that cannot be shown must not hide the log entry below
     }
     PublishExceptionForDebug(E);
 }
@@ -144,6 +147,7 @@ void PublishIBError(const db::Error& E)
                           "Brak wyłącznego dostępu do danych. Inni użytkownicy mogą jeszcze korzystać z bazy danych !"),
                       QStringLiteral("I"), 1);
     } catch (...) {
+        // the notice is extra: the error dialog below still follows
     }
     PublishError(E);
 }
@@ -158,10 +162,12 @@ void PublishException(const std::exception& E, bool Silent)
         else
             PublishError(E);
     } catch (...) {
+        // the end point of error handling: nothing leaves it, the rollback below still runs
     }
     try {
         if (DM)
             TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
+        // a lost connection has nothing left to roll back
     }
 }

@@ -200,6 +200,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
     try {
         found = CopyFormGUIToLocalTable(AGUIForm, LocalActionTable, UserIDLogin) > 0;
     } catch (...) {
+        // rows that cannot be read count as none: the built-in and schema rows take their place
     }
     if ((AppSettings().UpdateTable() || !found) && UpperAscii(AGUIForm.Name) != QLatin1String("MAINFORM"))
         for (const TGUIFormEnableAction& row : GetFormBuiltInRows(AGUIForm))
@@ -208,6 +209,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
         try {
             CopyPrototypeFormGUIToLocalTable(AGUIForm, LocalActionTable);
         } catch (...) {
+            // the rows copied so far are saved for the user
         }
         SaveGUIForm(LocalActionTable, UserIDLogin);
     }
@@ -215,6 +217,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
         if (IsEqualNeeded(AGUIForm, LocalActionTable))
             UpdateGUIFormToSchema(AGUIForm, LocalActionTable, UserIDLogin);
     } catch (...) {
+        // the bar keeps the rows it has; the bottom buttons are still made visible below
     }
     CheckButtonFormVisible(LocalActionTable);
     LocalActionTable.First();

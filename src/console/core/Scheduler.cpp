@@ -1,6 +1,7 @@
 #include "console/core/Scheduler.h"
 
 #include "common/Clock.h"
+#include "common/LogActivity.h"
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
 #include "console/core/ExceptionHandler.h"
@@ -439,11 +440,7 @@ void TDM::TimerRefreshShedulerTimer()
 {
     if (AppSettings().InAutoUpdateProcess())
         return;
-    try {
-        StartScheduler();
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    LogAndGoOn([this] { StartScheduler(); }, [](const std::exception& e) { PublishException(e); });
 }
 
 void TDM::TimerExecuteTaskTimer()

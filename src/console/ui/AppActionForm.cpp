@@ -118,6 +118,7 @@ QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& C
             } catch (const std::exception& e) {
                 PublishException(e);
             } catch (...) {
+                // no text to show, and nothing may leave a handler of the event loop
             }
         });
     }
@@ -267,6 +268,7 @@ void TAcForm::createActions()
                 SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
                                 Kod_uzytkownika, *mainActionTable(), item->Tag());
             } catch (...) {
+                // like the picker itself, a failure here shows no message
             }
         });
     AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),

@@ -771,6 +771,7 @@ void SetUserApplicationGUI(QWidget* AppUserGUI, TLocalTable& InputGUISettings, T
     try {
         GetAllImage(AppUserGUI, LocalActionTable);
     } catch (...) {
+        // buttons without pictures still work; the menu is shown all the same
     }
     DisplayApplicationMenu(AppUserGUI);
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "console/ui/DataSyncLog.h"
 
+#include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/DateTimeTools.h"
 #include "console/core/ExceptionHandler.h"
@@ -45,11 +46,7 @@ QString logFolder()
 template <typename F>
 void guarded(F&& Handler)
 {
-    try {
-        Handler();
-    } catch (const std::exception& E) {
-        PublishException(E);
-    }
+    LogAndGoOn(Handler, [](const std::exception& E) { PublishException(E); });
 }
 
 } // namespace

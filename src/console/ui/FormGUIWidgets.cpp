@@ -117,6 +117,7 @@ TLocalTable readLook(TFormLook Kind)
     try {
         LoadFormLook(Kind, Kod_uzytkownika, look);
     } catch (...) {
+        // a look that cannot be read paints the bar plainly
     }
     return look;
 }
@@ -346,6 +347,7 @@ void TFormActionEvents::OnImageListBoxClick(ImageListBox* Sender)
         if (form && form != Sender && QApplication::activeWindow() == form)
             Sender->setFocus();
     } catch (...) {
+        // nothing may leave a handler of the event loop; a click without focus loses nothing
     }
 }
 
@@ -363,6 +365,7 @@ void TFormActionEvents::OnImageListBoxItemMouseDown(ImageListBox* Sender, int It
             return;
         FormActionExecute(*table, actions, Sender);
     } catch (...) {
+        // nothing may leave a handler of the event loop; a failing action has shown its own error
     }
 }
 
@@ -372,6 +375,7 @@ void TFormActionEvents::OnImageListBoxItemMouseEnter(ImageListBox* Sender, int I
         if (Sender)
             Sender->SetItemIndex(ItemIndex);
     } catch (...) {
+        // nothing may leave a handler of the event loop; the highlight only follows the mouse
     }
 }
 
@@ -391,6 +395,7 @@ void TFormActionEvents::OnMouseDown(QWidget* Sender, Qt::MouseButton Button)
             return;
         popupHandler()(Sender->window(), key);
     } catch (...) {
+        // nothing may leave a handler of the event loop; no popup is all a failure costs
     }
 }
 

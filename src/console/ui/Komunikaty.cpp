@@ -322,6 +322,7 @@ void ErrorBoxDialog(const QString& Text)
                         QApplication::activeWindow());
         ExecModal(box);
     } catch (...) {
+        // the error box is the last place to report to: a failure here has nowhere to go
     }
 }
 

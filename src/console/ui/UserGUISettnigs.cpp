@@ -535,8 +535,8 @@ void TUserGUISettnigsForm::PaintGroup(TPreviewGroup Group)
             default:
                 break;
             }
-        } catch (const std::exception&) {
         } catch (...) {
+            // only a preview: the settings being edited are untouched
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "console/ui/frmAddEditTask.h"
 
 #include "common/Clock.h"
+#include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
@@ -302,11 +303,7 @@ void TAddEditTaskForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (FEditMode && !event->spontaneous()) {
-        try {
-            LoadData();
-        } catch (const std::exception& e) {
-            PublishException(e);
-        }
+        LogAndGoOn([this] { LoadData(); }, [](const std::exception& e) { PublishException(e); });
     }
 }
 

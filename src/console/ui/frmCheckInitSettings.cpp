@@ -1,5 +1,6 @@
 #include "console/ui/frmCheckInitSettings.h"
 
+#include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
@@ -132,18 +133,18 @@ void TFCheckInitSettings::SelectDurazovaFolder()
                   QStringLiteral("L"), 1);
         return;
     }
-    try {
-        SetConfigDir(folder);
-        edPathToDurazova->setText(folder);
-        QString host, path;
-        SplitUsersPath(GetPathToUsers(true), host, path);
-        edHostName->setText(host);
-        edPathToUsers->setText(path);
-        LoadBootSettings();
-        edServerType->setCurrentIndex(BootSettings().SERVER_LINUX_ON != 0 ? 1 : 0);
-    } catch (const std::exception& e) {
-        Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1);
-    }
+    LogAndGoOn(
+        [&] {
+            SetConfigDir(folder);
+            edPathToDurazova->setText(folder);
+            QString host, path;
+            SplitUsersPath(GetPathToUsers(true), host, path);
+            edHostName->setText(host);
+            edPathToUsers->setText(path);
+            LoadBootSettings();
+            edServerType->setCurrentIndex(BootSettings().SERVER_LINUX_ON != 0 ? 1 : 0);
+        },
+        [this](const std::exception& e) { Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1); });
 }
 
 void TFCheckInitSettings::acFORM_POSTExecute()
@@ -153,13 +154,13 @@ void TFCheckInitSettings::acFORM_POSTExecute()
     s.SetHostName(edHostName->text());
     s.SetPathToUsers(edPathToUsers->text());
     s.SetPathToDurazova(edPathToDurazova->text());
-    try {
-        ConnectToUsersDB();
-        s.Save();
-        accept();
-    } catch (const std::exception& e) {
-        Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1);
-    }
+    LogAndGoOn(
+        [&] {
+            ConnectToUsersDB();
+            s.Save();
+            accept();
+        },
+        [this](const std::exception& e) { Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1); });
 }
 
 bool GetNewInitSettings()

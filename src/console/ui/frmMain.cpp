@@ -1,6 +1,7 @@
 #include "console/ui/frmMain.h"
 
 #include "common/Clock.h"
+#include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
@@ -264,11 +265,7 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
     }
     FStart = true;
     AppTrayPopup->show();
-    try {
-        SchedulerHostDecision();
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    LogAndGoOn([this] { SchedulerHostDecision(); }, [](const std::exception& e) { PublishException(e); });
     GetActionList(LocalActionTable);
 }
 
@@ -435,11 +432,7 @@ QAction* TMainForm::AddAction(QObject* List, const QString& Name, const QString&
     action->setToolTip(Hint);
     connect(action, &QAction::triggered, this, [Execute = std::move(Execute)] {
         // nothing may leave a handler of the event loop
-        try {
-            Execute();
-        } catch (const std::exception& e) {
-            PublishException(e);
-        }
+        LogAndGoOn(Execute, [](const std::exception& e) { PublishException(e); });
     });
     return action;
 }
@@ -773,6 +766,7 @@ void TMainForm::AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason)
                     CreatePopupForMainForm();
                 ShowPopupMenu(this, QStringLiteral("APP_SYS_TRY"));
             } catch (...) {
+                // the tray menu is a convenience: without it the window is still reached by a click
             }
         }
         break;
@@ -864,24 +858,24 @@ void TMainForm::acAddTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
-    try {
-        AddNewTask(this);
-        SelectMenuOption();
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    LogAndGoOn(
+        [this] {
+            AddNewTask(this);
+            SelectMenuOption();
+        },
+        [](const std::exception& e) { PublishException(e); });
 }
 
 void TMainForm::acEditTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
-    try {
-        if (EditTask(CurrentTaskKey()))
-            SelectMenuOption();
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    LogAndGoOn(
+        [this] {
+            if (EditTask(CurrentTaskKey()))
+                SelectMenuOption();
+        },
+        [](const std::exception& e) { PublishException(e); });
 }
 
 void TMainForm::acDeleteTaskExecute()
@@ -902,12 +896,12 @@ bool TMainForm::DM_BeforeDelete()
 
 void TMainForm::acAboutExecute()
 {
-    try {
-        TExe_info_form form;
-        ExecModal(form);
-    } catch (const std::exception& e) {
-        PublishException(e);
-    }
+    LogAndGoOn(
+        [] {
+            TExe_info_form form;
+            ExecModal(form);
+        },
+        [](const std::exception& e) { PublishException(e); });
 }
 
 void TMainForm::acToolsServiceSettingsExecute()

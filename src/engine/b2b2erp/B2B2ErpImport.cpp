@@ -191,12 +191,11 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     const QString fileName = QString::number(i) + QStringLiteral(".xml");
     DownloadProductXml(path, fileName);
     qint64 products = 0;
-    try {
-        ImportProductFile(fileName, profile, &products);
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
-        LogMessage(ErrorText(e));
-    }
+    LogAndGoOn([&] { ImportProductFile(fileName, profile, &products); },
+               [&](const std::exception& e) {
+                   LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
+                   LogMessage(ErrorText(e));
+               });
     return products > 0;
 }
 

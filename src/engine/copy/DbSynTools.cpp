@@ -150,14 +150,16 @@ QString GoalTableStatement(TGoalTable which)
 void CreateLocalGoalData(TGoalTable which, db::Transaction& target, TLocalTable& local)
 {
     LogMessage(QStringLiteral("Rozpoczęto tworzenie tabeli danych do porówania ..."));
-    try {
-        db::Query q(target, GoalTableStatement(which));
-        q.execute();
-        LoadLocalData(q, local, false);
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi do porównania ..."));
-        LogMessage(ErrorText(e));
-    }
+    LogAndGoOn(
+        [&] {
+            db::Query q(target, GoalTableStatement(which));
+            q.execute();
+            LoadLocalData(q, local, false);
+        },
+        [](const std::exception& e) {
+            LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi do porównania ..."));
+            LogMessage(ErrorText(e));
+        });
 }
 
 bool ExistsLocalRecord(const TLocalTable& local, const QString& column, const QVariant& value)
@@ -167,12 +169,11 @@ bool ExistsLocalRecord(const TLocalTable& local, const QString& column, const QV
 
 void BuildSurplusTable(const TLocalTable& source, db::Query& targetKeys, TLocalTable& surplus, const QString& keyColumn)
 {
-    try {
-        surplus.SetColumnsFrom(targetKeys);
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi nadmiarowymi ..."));
-        LogMessage(ErrorText(e));
-    }
+    LogAndGoOn([&] { surplus.SetColumnsFrom(targetKeys); },
+               [](const std::exception& e) {
+                   LogMessage(QStringLiteral("Błąd utworzenia tabeli z danymi nadmiarowymi ..."));
+                   LogMessage(ErrorText(e));
+               });
     const int key = targetKeys.fieldIndex(keyColumn);
     if (key < 0)
         throw db::Error(QStringLiteral("Nie znaleziono pola %1").arg(keyColumn));

@@ -116,12 +116,12 @@ void TDocumentImageCopy::InitializeQueries()
 
 void TDocumentImageCopy::CloseQueries()
 {
-    try {
-        if (m_listTr && m_listTr->isActive())
-            m_listTr->commit();
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("CloseQueries - ") + messageOf(e));
-    }
+    LogAndGoOn(
+        [this] {
+            if (m_listTr && m_listTr->isActive())
+                m_listTr->commit();
+        },
+        [](const std::exception& e) { LogMessage(QStringLiteral("CloseQueries - ") + messageOf(e)); });
     m_listTr.reset();
 }
 

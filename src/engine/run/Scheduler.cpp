@@ -46,11 +46,7 @@ Fn& routine(Fn& f, const char* name)
 void CloseTaskDatabases()
 {
     for (TDatabaseRole* role : {&ErpDatabase(), &B2BDatabase(), &SrcDatabase(), &DestDatabase()}) {
-        try {
-            role->Transaction().commit();
-        } catch (const db::Error& e) {
-            LogError(e);
-        }
+        LogAndGoOn([role] { role->Transaction().commit(); });
         role->Close();
     }
 }
@@ -412,16 +408,14 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                     NoteInterruption(e);
                     LogError(e);
                 }
-                try {
+                LogAndGoOn([&] {
                     TActiveTask* t = CurrentTask();
                     // a task whose row could not be written is gone again: not done
                     if (t && t->Status >= 10 && WinTasks && !WinTasks->SaveWinTasks(*this))
                         done = false;
                     if (done && t)
                         t->Wykonane = 1;
-                } catch (const std::exception& e) {
-                    LogError(e);
-                }
+                });
             }
             WriteResultRow(done);
         });

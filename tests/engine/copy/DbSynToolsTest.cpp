@@ -313,7 +313,7 @@ TEST_F(DbSynToolsTest, LocalCopyHoldsEveryRowWithBlobsAndFindsKeysAsText)
     EXPECT_EQ(local.RecNo(), 4);
     EXPECT_TRUE(ExistsLocalRecord(local, "INDEKS", "A1"));
     EXPECT_FALSE(ExistsLocalRecord(local, "INDEKS", "ZZ"));
-    EXPECT_THROW(local.Find({"BRAK"}, {1}), std::out_of_range);
+    EXPECT_THROW(local.Find({"BRAK"}, {1}), ESynError);
 }
 
 TEST_F(DbSynToolsTest, ValueTextComparesAsTheEngineDoes)
