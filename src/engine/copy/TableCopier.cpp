@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace TableCopier {
 
@@ -93,6 +97,9 @@ public:
     }
 
     const QList<QVariant>& Row(qint64 id) const { return m_rows.at(m_ids.indexOf(id)); }
+    const QList<QList<QVariant>>& Rows() const { return m_rows; }
+    // every row of the batch queued again, for a connection that takes over the batch
+    void Requeue(int rowNumber) { writeFrom(0, rowNumber); }
 
     // the queued rows to the target
     void Flush(int rowNumber)
@@ -288,53 +295,86 @@ public:
         m_usable = !m_keys.isEmpty() && !m_keys.contains(-1);
     }
 
+    // The target rows of a chunk, as read. Keys written at or after the read's start count as
+    // written: the read may not see them.
+    struct TLoaded {
+        bool Ok = true;          // false: every row of the chunk is written
+        bool TwinFailed = false; // a read on a twin failed
+        QList<int> Columns;      // source column -> column read
+        QHash<QString, QList<QList<QVariant>>> Rows;
+    };
+    // A read of a chunk's target rows, done or under way.
+    struct TPending {
+        quint64 Since = 0; // the batches before it were committed when the read began
+        std::future<TLoaded> Ahead;
+        TLoaded Done;
+    };
+
     // Reads the target rows of the chunk's first key values. A failed read only means that
-    // every row of the chunk is written. With a twin (another connection to the target, whose
-    // reads do not see this copy's uncommitted rows: those keys count as written) half of the
-    // keys are read through it at the same time.
-    // Returns false when the twin's read failed.
-    bool Load(db::Transaction& target, const std::function<db::Transaction*()>& twin, const QString& table,
-              const QList<QList<QVariant>>& chunk)
+    // every row of the chunk is written. Twins are other connections to the target, whose reads
+    // do not see this copy's uncommitted rows. At once: half of the keys through twin 0 at the
+    // same time as the other half through the target. Ahead: on the twins alone, on threads of
+    // their own, while the target's connection writes the chunk before.
+    TPending Start(db::Transaction& target, const std::function<db::Transaction*(int)>& twin, const QString& table,
+                   const QList<QList<QVariant>>& chunk, bool ahead)
     {
-        m_rows.clear();
+        TPending p;
+        p.Since = m_visible;
         // a source of one chunk is read at once, asking first would only add a round trip
         if (!m_usable || (chunk.size() >= kChunk && targetEmpty(target, table)))
-            return true;
-        QVariantList firstKeys;
+            return p;
+        QVariantList keys;
         QSet<QString> seen;
         for (const QList<QVariant>& row : chunk) {
             const QVariant& v = row.at(m_keys.first());
             if (!v.isNull() && !seen.contains(DbSynTools::ValueText(v))) {
                 seen.insert(DbSynTools::ValueText(v));
-                firstKeys << v;
+                keys << v;
             }
         }
-        if (firstKeys.isEmpty())
-            return true;
-        db::Transaction* other = firstKeys.size() >= kSplitKeys && twin ? twin() : nullptr;
-        const qsizetype half = other ? firstKeys.size() / 2 : firstKeys.size();
-        std::future<TRead> theirs;
-        if (other)
-            theirs = std::async(std::launch::async, [this, other, &table, &firstKeys, half] {
-                return read(*other, table, firstKeys.mid(half));
-            });
-        const TRead mine = read(target, table, firstKeys.first(half));
-        const TRead rest = other ? theirs.get() : TRead{true, {}, {}};
-        if (!mine.Ok || !rest.Ok)
-            return rest.Ok;
-        m_columns = mine.Columns;
-        for (const TRead* r : {&mine, &rest})
-            for (const QList<QVariant>& row : r->Rows) {
-                QList<QVariant> key;
-                for (int k : m_keys)
-                    key << (m_columns.at(k) < 0 ? QVariant() : row.at(m_columns.at(k)));
-                m_rows[keyText(key)] << row;
+        if (keys.isEmpty())
+            return p;
+        if (ahead) {
+            QList<db::Transaction*> twins;
+            const qsizetype parts = std::clamp<qsizetype>(keys.size() / kKeysPerPart, 1, kTwins);
+            for (int i = 0; i < parts; ++i) {
+                db::Transaction* t = twin(i);
+                if (!t)
+                    break;
+                twins << t;
             }
-        return true;
+            if (!twins.isEmpty()) {
+                p.Ahead = std::async(std::launch::async,
+                                     [this, twins, table, keys] { return readParts(twins, true, table, keys); });
+                return p;
+            }
+        }
+        QList<db::Transaction*> readers{&target};
+        if (keys.size() >= kSplitKeys)
+            if (db::Transaction* t = twin(0))
+                readers << t;
+        p.Done = readParts(readers, false, table, keys);
+        return p;
     }
 
-    // the keys written so far are in the target's committed rows now
-    void Committed() { m_dirty.clear(); }
+    // The rows of p for the comparisons that follow. False when a read on a twin failed.
+    bool Finish(TPending& p)
+    {
+        TLoaded l = p.Ahead.valid() ? p.Ahead.get() : std::move(p.Done);
+        m_since = p.Since;
+        m_writtenKeys.removeIf([this](const auto& w) { return w.value() < m_since; });
+        m_rows = std::move(l.Rows);
+        m_columns = std::move(l.Columns);
+        return !l.TwinFailed;
+    }
+
+    bool Usable() const { return m_usable; }
+
+    // The rows written so far are a batch of their own: the next rows belong to the next batch.
+    void Committed() { ++m_batches; }
+    quint64 Batch() const { return m_batches; }
+    // the rows of every batch before this one are committed: a read that begins now sees them
+    void Visible(quint64 batch) { m_visible = batch; }
 
     bool Unchanged(const QList<QVariant>& source) const
     {
@@ -348,7 +388,9 @@ public:
         }
         const QString text = keyText(key);
         const auto it = m_rows.constFind(text);
-        if (it == m_rows.constEnd() || m_dirty.contains(text))
+        if (it == m_rows.constEnd())
+            return false;
+        if (const auto w = m_writtenKeys.constFind(text); w != m_writtenKeys.constEnd() && *w >= m_since)
             return false;
         // every matching target row would be updated: all must hold the values already
         for (const QList<QVariant>& target : *it)
@@ -379,12 +421,15 @@ public:
         QList<QVariant> key;
         for (int k : m_keys)
             key << source.at(k);
-        m_dirty.insert(keyText(key));
+        m_writtenKeys.insert(keyText(key), m_batches);
     }
 
 private:
-    // keys a chunk has at least to be read in two halves
+    // keys a chunk has at least to be read in two halves at once
     static constexpr qsizetype kSplitKeys = 16;
+    // ahead of the writes: at most as many parts as twins, of this many keys at least
+    static constexpr qsizetype kKeysPerPart = 8;
+    static constexpr qsizetype kTwins = TTableCopier::Twins;
     // target rows a range may hold per key of the chunk (and a chunk more) before it is given up
     static constexpr qsizetype kRangeRowsPerKey = 4;
 
@@ -485,6 +530,45 @@ private:
         return true;
     }
 
+    // The keys read in as many parts as there are readers, at the same time, the first part on
+    // this thread. The readers after the first are twins, and the first too when firstIsTwin.
+    TLoaded readParts(const QList<db::Transaction*>& readers, bool firstIsTwin, const QString& table,
+                      const QVariantList& keys) const
+    {
+        const qsizetype n = readers.size();
+        auto part = [&keys, n](qsizetype i) {
+            const qsizetype from = keys.size() * i / n;
+            return keys.mid(from, keys.size() * (i + 1) / n - from);
+        };
+        std::vector<std::future<TRead>> others;
+        for (qsizetype i = 1; i < n; ++i)
+            others.push_back(std::async(std::launch::async, [this, tr = readers[i], &table, keys = part(i)] {
+                return read(*tr, table, keys);
+            }));
+        std::vector<TRead> reads;
+        reads.push_back(read(*readers.first(), table, part(0)));
+        for (std::future<TRead>& f : others)
+            reads.push_back(f.get());
+        TLoaded l;
+        for (size_t i = 0; i < reads.size(); ++i) {
+            if (reads[i].Ok)
+                continue;
+            l.Ok = false;
+            l.TwinFailed = l.TwinFailed || i > 0 || firstIsTwin;
+        }
+        if (!l.Ok)
+            return l;
+        l.Columns = reads.front().Columns;
+        for (const TRead& r : reads)
+            for (const QList<QVariant>& row : r.Rows) {
+                QList<QVariant> key;
+                for (int k : m_keys)
+                    key << (l.Columns.at(k) < 0 ? QVariant() : row.at(l.Columns.at(k)));
+                l.Rows[keyText(key)] << row;
+            }
+        return l;
+    }
+
     // A target that held no row when the copy's first full chunk came has nothing to compare
     // with: its chunks are written without a read. A row another writer adds meanwhile is
     // written over, which is what a row found changed would get.
@@ -521,7 +605,10 @@ private:
     mutable std::atomic<bool> m_longTexts{false}; // a read of short texts failed
     mutable std::atomic<bool> m_ranges{true};     // no range has held too many rows
     QHash<QString, QList<QList<QVariant>>> m_rows;
-    QSet<QString> m_dirty;
+    quint64 m_batches = 0;                 // batches handed to a commit
+    quint64 m_visible = 0;                 // the batches before it are committed
+    quint64 m_since = 0;                   // m_visible when the rows in m_rows began to be read
+    QHash<QString, quint64> m_writtenKeys; // key -> the batch that last wrote it
 };
 
 } // namespace
@@ -631,40 +718,44 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
         return WriteFixedColumns(row, d);
     const TStatement& st = StatementOf(row, d);
     try {
-        db::Query q(m_target.Transaction(), st.Sql);
+        db::Query q(Writes(), st.Sql);
         for (int i = 0; i < st.Params.size(); ++i)
             q.setParam(st.Params[i], row.FieldValue(st.Columns[i]));
         q.execute();
         return true;
     } catch (const db::Error& e) {
-        if (DbSynTools::IsConnectionLost(e, m_target.Database()))
+        if (DbSynTools::IsConnectionLost(e, Writes().attachment()))
             throw;
     }
     // Refused: the engine undid this statement alone. The tools write the row once more and
     // report a refusal in their own form (a lock that has gone meanwhile lets the row through).
-    return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
+    return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, Writes(), d.Excluded);
 }
 
-db::Transaction* TTableCopier::TwinReads()
+db::Transaction* TTableCopier::TwinReads(int i)
 {
-    if (!m_twinTried) {
-        m_twinTried = true;
+    TTwin& t = m_twins.at(std::size_t(i));
+    if (!t.Tried) {
+        t.Tried = true;
         try {
             auto att = std::make_unique<db::Attachment>();
             att->connectTwinOf(m_target.Database());
-            m_twinTransaction = std::make_unique<db::Transaction>(*att, true);
-            m_twin = std::move(att);
+            t.Transaction = std::make_unique<db::Transaction>(*att, true);
+            t.Connection = std::move(att);
         } catch (const db::Error&) {
             // the reads go through the target's own connection
         }
     }
-    return m_twinTransaction.get();
+    return t.Transaction.get();
 }
 
-void TTableCopier::DropTwin()
+void TTableCopier::DropTwins()
 {
-    m_twinTransaction.reset();
-    m_twin.reset();
+    for (TTwin& t : m_twins) {
+        t.Tried = true;
+        t.Transaction.reset();
+        t.Connection.reset();
+    }
 }
 
 void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
@@ -698,7 +789,172 @@ struct TTableCopier::TCopyRun {
     std::optional<db::GroupWriter> Writer;
     QSet<QString> PendingKeys;
     int Counter = 1; // rows since the last batch commit, plus one
+    // writes in turns (see HandOffCommit)
+    QString Table, ExceptionText, ProgressText;
+    bool Closing = false;           // the copy's last commit
+    bool HandedOff = false;         // the last commit runs on its own thread
+    bool ClosingRolledBack = false; // the last commit failed and its rows were rolled back
+    bool Turns = false;             // the batches take turns on the connections
+    int Current = -1;               // the writer of the batch under way: -1 the target's own, else a write twin
+    struct TCommit {
+        int Writer = -1;
+        std::future<void> Done;
+        QList<QList<QVariant>> Rows; // kept until the commit has ended
+        QSet<QString> Keys;
+        quint64 Batch = 0;
+        int Walked = 0; // rows walked at the commit
+        QString Line;   // logged once the commit has ended
+        bool Closing = false;
+    };
+    std::deque<TCommit> Commits;   // under way, oldest first
+    QSet<QString> BatchKeys;       // of the batch under way
+    QList<QList<QVariant>> Replay; // the rows of commits whose connection was lost
+    QStringList ReplayLines;       // their lines, logged once they are written again
+
+    // the target's reads that begin now see the batches whose commit has ended
+    void ShowCommitted() { Present->Visible(Commits.empty() ? Present->Batch() : Commits.front().Batch); }
 };
+
+db::Transaction& TTableCopier::Writes()
+{
+    return m_writes ? *m_writes : m_target.Transaction();
+}
+
+db::Transaction* TTableCopier::WriteTwin(int i)
+{
+    TTwin& t = m_writeTwins.at(std::size_t(i));
+    if (!t.Tried) {
+        t.Tried = true;
+        try {
+            auto att = std::make_unique<db::Attachment>();
+            att->connectTwinOf(m_target.Database());
+            t.Transaction = std::make_unique<db::Transaction>(*att);
+            t.Connection = std::move(att);
+        } catch (const db::Error&) {
+            // the batches go through the target's own connection
+        }
+    }
+    return t.Transaction.get();
+}
+
+void TTableCopier::HandOffCommit(TCopyRun& run)
+{
+    db::Transaction* tr = &Writes();
+    TCopyRun::TCommit c;
+    c.Writer = run.Current;
+    c.Rows = run.Batch->Rows();
+    c.Keys = std::exchange(run.BatchKeys, {});
+    c.Batch = run.Present->Batch();
+    c.Closing = run.Closing;
+    c.Walked = run.Result.Walked;
+    if (!run.Closing && !run.ProgressText.isEmpty())
+        c.Line = run.ProgressText + QString::number(run.Result.Walked) + QStringLiteral(" pozycji");
+    run.HandedOff = true;
+    c.Done = std::async(std::launch::async, [tr] { tr->commit(); });
+    run.Commits.push_back(std::move(c));
+    int next = run.Current + 1 < WriteTwins ? run.Current + 1 : -1;
+    if (next >= 0 && !WriteTwin(next))
+        run.Turns = false;
+    if (!run.Turns)
+        next = -1;
+    SettleCommits(run, run.Turns ? next : -2);
+    // a commit that failed meanwhile ends the turns
+    run.Current = run.Turns ? next : -1;
+    m_writes = run.Current < 0 ? nullptr : m_writeTwins.at(std::size_t(run.Current)).Transaction.get();
+}
+
+void TTableCopier::SettleCommits(TCopyRun& run, int writer)
+{
+    // oldest first, so that their lines keep the order of the batches
+    auto end = run.Commits.end();
+    if (writer != -2) {
+        const auto last = std::find_if(run.Commits.begin(), run.Commits.end(),
+                                       [writer](const TCopyRun::TCommit& c) { return c.Writer == writer; });
+        end = last == run.Commits.end() ? run.Commits.begin() : std::next(last);
+    }
+    for (auto it = run.Commits.begin(); it != end; ++it) {
+        try {
+            it->Done.get();
+            if (!it->Line.isEmpty())
+                LogMessage(it->Line);
+        } catch (const std::exception& e) {
+            db::Transaction* tr =
+                it->Writer < 0 ? &m_target.Transaction() : m_writeTwins.at(std::size_t(it->Writer)).Transaction.get();
+            LogMessage(handlerLine(run.ExceptionText, it->Walked, e));
+            TransactionRollback(tr);
+            run.Turns = false;
+            if (DbSynTools::IsConnectionLost(e, tr->attachment())) {
+                run.Replay += it->Rows;
+                if (!it->Line.isEmpty())
+                    run.ReplayLines << it->Line;
+            } else {
+                // the engine refused the commit itself: the batch is gone, as without turns
+                LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
+                             .arg(run.Table)
+                             .arg(it->Rows.size()));
+                run.ClosingRolledBack = run.ClosingRolledBack || it->Closing;
+            }
+        }
+    }
+    run.Commits.erase(run.Commits.begin(), end);
+    run.ShowCommitted();
+}
+
+void TTableCopier::ReplayFailedCommits(TCopyRun& run, int walked)
+{
+    if (run.Replay.isEmpty())
+        return;
+    SettleCommits(run, -2);
+    const QList<QList<QVariant>> rows = std::exchange(run.Replay, {});
+    LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji").arg(rows.size()));
+    for (const QList<QVariant>& values : rows)
+        AddRow(run, values, walked);
+    for (const QString& line : std::exchange(run.ReplayLines, {}))
+        LogMessage(line);
+}
+
+void TTableCopier::AddRow(TCopyRun& run, QList<QVariant> values, int walked)
+{
+    if (run.Writer) {
+        const QString key = run.Present->KeyOf(values);
+        if (key.isEmpty() || run.PendingKeys.contains(key))
+            run.Batch->Flush(walked);
+        run.PendingKeys.insert(key);
+        if (!run.Commits.empty()) {
+            // a row of a key that a commit under way holds would wait for its lock, or fail
+            for (const TCopyRun::TCommit& c : run.Commits)
+                if (key.isEmpty() || c.Keys.contains(key)) {
+                    SettleCommits(run, key.isEmpty() ? -2 : c.Writer);
+                    break;
+                }
+            // the rows of a failed commit are older than this one
+            ReplayFailedCommits(run, walked);
+        }
+        run.BatchKeys.insert(key);
+    }
+    run.Present->Written(values);
+    run.Batch->Add(std::move(values), walked);
+}
+
+void TTableCopier::EndWriteTurns(TCopyRun& run, bool keepRows)
+{
+    if (!run.Writer)
+        return;
+    SettleCommits(run, -2);
+    const bool moved = run.Current >= 0;
+    if (moved)
+        TransactionRollback(&Writes());
+    run.Turns = false;
+    run.Current = -1;
+    m_writes = nullptr;
+    // the batch under way goes on in the target's own transaction, uncommitted as it was
+    if (moved && keepRows && !run.Batch->Rows().isEmpty()) {
+        run.Writer->clear();
+        run.PendingKeys.clear();
+        run.Batch->Requeue(run.Result.Walked);
+        run.Batch->Flush(run.Result.Walked);
+    }
+}
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
@@ -828,8 +1084,10 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
                          !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
     if (grouped) {
-        // a refused group comes back row by row through the single-row write
+        // a refused group comes back row by row through the single-row write, once no other
+        // batch of the copy holds a lock it might wait for
         run.Writer.emplace([this, &d, &run](const db::GroupWriter::Row& r) {
+            SettleCommits(run, -2);
             return UpsertRow(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d);
         });
         run.Batch.emplace(
@@ -838,10 +1096,29 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
                 QueueRow(values, id, d, run);
                 return true;
             },
-            [this] { CommitTarget(); },
             [this, &run] {
+                if (run.Turns || run.Current >= 0)
+                    HandOffCommit(run);
+                else
+                    CommitTarget();
+            },
+            [this, &d, &run] {
                 run.PendingKeys.clear();
-                return run.Writer->flush(m_target.Transaction());
+                if (run.Current < 0)
+                    return run.Writer->flush(m_target.Transaction());
+                try {
+                    return run.Writer->flush(Writes());
+                } catch (const std::exception& e) {
+                    if (!DbSynTools::IsConnectionLost(e, Writes().attachment()))
+                        throw;
+                    // the batch goes to the target's own connection, which writes the rest alone
+                    LogMessage(handlerLine(d.ExceptionText, run.Result.Walked, e));
+                    EndWriteTurns(run, false);
+                    LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji")
+                                   .arg(run.Batch->Rows().size()));
+                    run.Batch->Requeue(run.Result.Walked);
+                    return run.Writer->flush(m_target.Transaction());
+                }
             },
             [&run] {
                 run.Writer->clear();
@@ -856,30 +1133,63 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
             [this] { CommitTarget(); });
     }
     run.Present.emplace(d, run.Names);
-    bool sourceEnd = false;
+    run.Table = d.Table;
+    run.ExceptionText = d.ExceptionText;
+    run.ProgressText = d.ProgressText;
+    // batches take turns on several connections where the source is read on a connection of its
+    // own and rows of one key can be told apart
+    run.Turns = run.Writer && d.BatchSize > 0 && &m_source.Database() != &m_target.Database() && run.Present->Usable();
+    // the add-only mode writes rows the target lacks: nothing there to compare with
+    const bool compares = !run.OnlyMissing && d.Columns.isEmpty();
+    const auto twin = [this](int i) { return TwinReads(i); };
     std::exception_ptr fetchError;
     // one attachment cannot serve two threads: a role pair on one reads as it writes
     std::optional<TChunkReader> reader;
     reader.emplace(*run.Source, &m_source.Database() != &m_target.Database());
-    while (!sourceEnd && !fetchError) {
+    TTargetRows::TPending present;
+    try {
         TChunkReader::TChunk chunk = reader->Next();
-        sourceEnd = chunk.End;
-        // the rows read before a failure are written first
-        fetchError = chunk.Error;
-        try {
+        if (compares)
+            present = run.Present->Start(Writes(), twin, d.Table, chunk.Rows, false);
+        for (;;) {
+            if (compares && !run.Present->Finish(present))
+                DropTwins();
+            // the rows read before a failure are written first
+            fetchError = chunk.Error;
+            const bool more = !chunk.End && !chunk.Error;
+            TChunkReader::TChunk next;
+            if (more) {
+                // the next chunk's target rows are read while this one is written
+                next = reader->Next();
+                if (compares)
+                    present = run.Present->Start(Writes(), twin, d.Table, next.Rows, true);
+            }
             WriteChunk(d, run, chunk.Rows);
-        } catch (const DbSynTools::EConnectionLost&) {
-            throw;
-        } catch (const std::exception& e) {
-            reader.reset();
-            run.Source.reset();
-            EndCopy(d.OnWalk, e, run.Result);
-            return false;
+            if (!more)
+                break;
+            chunk = std::move(next);
         }
+    } catch (const DbSynTools::EConnectionLost&) {
+        EndWriteTurns(run, false);
+        throw;
+    } catch (const std::exception& e) {
+        if (present.Ahead.valid())
+            present.Ahead.wait();
+        reader.reset();
+        run.Source.reset();
+        EndWriteTurns(run, false);
+        EndCopy(d.OnWalk, e, run.Result);
+        return false;
     }
     reader.reset();
     run.Source.reset();
     if (fetchError) {
+        try {
+            EndWriteTurns(run, true);
+        } catch (const std::exception& e) {
+            EndCopy(d.OnWalk, e, run.Result);
+            return false;
+        }
         try {
             std::rethrow_exception(fetchError);
         } catch (const std::exception& e) {
@@ -893,14 +1203,6 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 
 void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk)
 {
-    // the target is read below with every row queued so far in it
-    if (run.Writer)
-        run.Batch->Flush(run.Result.Walked);
-    // the add-only mode writes rows the target lacks: nothing there to compare with
-    if (!run.OnlyMissing && d.Columns.isEmpty())
-        if (!run.Present->Load(
-                m_target.Transaction(), [this] { return TwinReads(); }, d.Table, chunk))
-            DropTwin();
     for (QList<QVariant>& values : chunk) {
         const int walked = ++run.Result.Walked;
         if (run.SourceKeys) {
@@ -920,21 +1222,17 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
         } else {
             write = d.Columns.isEmpty() ? !run.Present->Unchanged(values) : true;
         }
-        if (write) {
-            if (run.Writer) {
-                const QString key = run.Present->KeyOf(values);
-                if (key.isEmpty() || run.PendingKeys.contains(key))
-                    run.Batch->Flush(walked);
-                run.PendingKeys.insert(key);
-            }
-            run.Present->Written(values);
-            run.Batch->Add(std::move(values), walked);
-        }
+        if (write)
+            AddRow(run, std::move(values), walked);
         if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
             run.Counter = 1;
+            run.HandedOff = false;
             const TCommitEnd c = run.Batch->Commit(walked);
             run.Present->Committed();
-            if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
+            run.ShowCommitted();
+            ReplayFailedCommits(run, walked);
+            // a commit handed off logs its line when it has ended
+            if (c == TCommitEnd::Committed && !run.HandedOff && !d.ProgressText.isEmpty())
                 LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
         }
     }
@@ -945,7 +1243,18 @@ void TTableCopier::CloseCopy(const TTableCopy& d, TCopyRun& run)
     const TCopyResult& r = run.Result;
     if (d.EndCheck && r.Walked != r.Total)
         LogMessage(countedLine(r.Walked, r.Total));
-    if (run.Batch->Commit(r.Walked) != TCommitEnd::Committed)
+    run.Closing = true;
+    run.HandedOff = false;
+    TCommitEnd c = run.Batch->Commit(r.Walked);
+    run.Present->Committed();
+    EndWriteTurns(run, false);
+    if (run.HandedOff && run.ClosingRolledBack)
+        c = TCommitEnd::RolledBack;
+    if (!run.Replay.isEmpty()) {
+        ReplayFailedCommits(run, r.Walked);
+        c = run.Batch->Commit(r.Walked);
+    }
+    if (c != TCommitEnd::Committed)
         return;
     const int shown = d.ClosingNumber == TClosingNumber::Walked ? r.Walked : r.Total;
     for (const QString& line : d.ClosingLines)

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -119,6 +120,11 @@ public:
 
     // Replays of one batch after lost connections before the copy gives up.
     static constexpr int MaxReplays = 3;
+    // Connections to the target besides its own, for reading its rows.
+    static constexpr int Twins = 4;
+    // Connections to the target besides its own that take turns with it in writing the batches
+    // of a copy sent in groups, so that one batch commits while the next is written.
+    static constexpr int WriteTwins = 2;
 
     // Copies one table. When sourceKeys is given it receives the key columns of every source
     // row read (for a later surplus deletion). Errors follow the description's outcomes;
@@ -167,17 +173,39 @@ private:
     // the row into the group writer of the copy, to be sent with the next groups
     void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);
 
-    // Another connection to the target for the reads that compare a chunk with its rows: half
-    // of each read runs on it alongside the target's own. Made at the first read that can use
-    // it, dropped when a read on it fails.
-    db::Transaction* TwinReads();
-    void DropTwin();
+    // Other connections to the target for the reads that compare a chunk with its rows (twin 0
+    // reads half of a chunk's keys alongside the target's own connection; ahead of the writes,
+    // the twins read a chunk alone, a part each). Each is made at the first read that can use
+    // it; all are dropped when a read on one fails. Null when it cannot be made.
+    db::Transaction* TwinReads(int i);
+    void DropTwins();
+
+    // Batches written in turn through the target's own connection and the write twins: a batch's
+    // commit runs on a thread of its own while the next batch is written on the next connection,
+    // which is taken only once its own last commit has ended. A row whose key a committing batch
+    // holds waits for that commit; a group the server refuses waits for every commit before its
+    // rows are written alone. A commit that fails is logged and its rows written again through
+    // the target's own connection, which then writes the rest of the copy alone.
+    db::Transaction& Writes(); // of the batch under way
+    db::Transaction* WriteTwin(int i);
+    void HandOffCommit(TCopyRun& run);
+    void SettleCommits(TCopyRun& run, int writer); // writer -2: every one
+    void ReplayFailedCommits(TCopyRun& run, int walked);
+    void AddRow(TCopyRun& run, QList<QVariant> values, int walked);
+    // Every commit ended and the rest of the copy through the target's own connection; with
+    // keepRows the uncommitted rows of a write twin are written there again, else dropped.
+    void EndWriteTurns(TCopyRun& run, bool keepRows);
 
     TDatabaseRole& m_source;
     TDatabaseRole& m_target;
-    bool m_twinTried = false;
-    std::unique_ptr<db::Attachment> m_twin;
-    std::unique_ptr<db::Transaction> m_twinTransaction; // declared after its connection: ends first
+    struct TTwin {
+        bool Tried = false;
+        std::unique_ptr<db::Attachment> Connection;
+        std::unique_ptr<db::Transaction> Transaction; // declared after its connection: ends first
+    };
+    std::array<TTwin, Twins> m_twins;
+    std::array<TTwin, WriteTwins> m_writeTwins;
+    db::Transaction* m_writes = nullptr; // null: the target's own
     // built once per pattern of NULL columns, for the copy under way
     QHash<QByteArray, TStatement> m_statements;
 };

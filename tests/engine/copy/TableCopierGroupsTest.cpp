@@ -348,3 +348,55 @@ TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
         EXPECT_EQ(rows(targetPath, "SELECT INDEKS FROM UPDATES ORDER BY INDEKS"), (QStringList{"K0010", "K0120"}));
     }
 }
+
+// Batches that commit while the next is written on another connection end as batches written one
+// after the other: a commit the engine refuses loses its batch alone, with the same lines; rows
+// that wait for a lock held by a batch still committing are written, not refused.
+TEST_F(TableCopierGroupsTest, BatchesCommittingWhileTheNextIsWrittenEndAsInTurn)
+{
+    const auto copyOnce = [this](bool alone) {
+        newDatabases();
+        QList<Statement> source;
+        for (int i = 1; i <= 350; ++i)
+            source << Statement{
+                "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)",
+                {QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("opis %1").arg(i)}};
+        exec(sourcePath, source);
+        // every row takes the lock of one counter row; the commit of the batch that wrote K0150 is refused
+        exec(targetPath, {{"CREATE TABLE LICZNIK (N INTEGER)"}, {"CREATE EXCEPTION ODMOWA 'odmowa zatwierdzenia'"}});
+        exec(targetPath, {{"INSERT INTO LICZNIK (N) VALUES (0)"}});
+        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_LICZNIK FOR B2B_TEXT AFTER INSERT OR UPDATE AS BEGIN "
+                           "UPDATE LICZNIK SET N = N + 1; RDB$SET_CONTEXT('USER_TRANSACTION', 'PISZE', '1'); "
+                           "IF (NEW.INDEKS = 'K0150') THEN RDB$SET_CONTEXT('USER_TRANSACTION', 'ODMOWA', '1'); END"}});
+        // a commit that writes takes long enough for the next batch to meet its locks
+        exec(targetPath, {{"CREATE TRIGGER ODMOWA_ZATWIERDZENIA ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; BEGIN "
+                           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ODMOWA') = '1') THEN EXCEPTION ODMOWA; "
+                           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PISZE') = '1') THEN "
+                           "WHILE (I < 300000) DO I = I + 1; END"}});
+        // a connection sees the database's triggers of its start
+        open(DestDatabase(), targetPath);
+        const int from = int(log().size());
+        if (alone) {
+            TRowByRowCopier copier;
+            copier.Copy(B2B2B2BTables::B2BTexts());
+        } else {
+            TTableCopier copier(SrcDatabase(), DestDatabase());
+            copier.Copy(B2B2B2BTables::B2BTexts());
+        }
+        QStringList lines;
+        for (const QString& l : log().mid(from))
+            if (!l.startsWith(QLatin1String("Czas")))
+                lines << l;
+        return std::pair{rows(targetPath, "SELECT INDEKS FROM B2B_TEXT ORDER BY INDEKS"), lines};
+    };
+    const auto [aloneRows, aloneLines] = copyOnce(true);
+    const auto [rows, lines] = copyOnce(false);
+    ASSERT_EQ(aloneRows.size(), 250);
+    EXPECT_EQ(this->rows(targetPath, "SELECT N FROM LICZNIK"), QStringList{"250"});
+    EXPECT_FALSE(aloneRows.contains("K0150"));
+    EXPECT_EQ(rows, aloneRows);
+    EXPECT_EQ(lines, aloneLines);
+    EXPECT_TRUE(lines.filter(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli B2B_TEXT : 100 pozycji")).size() ==
+                1)
+        << lines.join('\n').toStdString();
+}
