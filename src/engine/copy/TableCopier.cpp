@@ -881,7 +881,7 @@ void TTableCopier::SettleCommits(TCopyRun& run, int writer)
             db::Transaction* tr =
                 it->Writer < 0 ? &m_target.Transaction() : m_writeTwins.at(std::size_t(it->Writer)).Transaction.get();
             LogMessage(handlerLine(run.ExceptionText, it->Walked, e));
-            TransactionRollback(tr);
+            TransactionRollback(*tr, TEnd::teEnd);
             run.Turns = false;
             if (DbSynTools::IsConnectionLost(e, tr->attachment())) {
                 run.Replay += it->Rows;
@@ -943,7 +943,7 @@ void TTableCopier::EndWriteTurns(TCopyRun& run, bool keepRows)
     SettleCommits(run, -2);
     const bool moved = run.Current >= 0;
     if (moved)
-        TransactionRollback(&Writes());
+        TransactionRollback(Writes(), TEnd::teEnd);
     run.Turns = false;
     run.Current = -1;
     m_writes = nullptr;

@@ -121,7 +121,7 @@ public:
     // Replays of one batch after lost connections before the copy gives up.
     static constexpr int MaxReplays = 3;
     // Connections to the target besides its own, for reading its rows.
-    static constexpr int Twins = 4;
+    static constexpr int Twins = 2;
     // Connections to the target besides its own that take turns with it in writing the batches
     // of a copy sent in groups, so that one batch commits while the next is written.
     static constexpr int WriteTwins = 2;
