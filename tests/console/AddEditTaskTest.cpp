@@ -29,7 +29,6 @@ TAddEditTaskForm& editor(QDialog& d)
     return dynamic_cast<TAddEditTaskForm&>(d);
 }
 
-
 } // namespace
 
 // The editor over a user database, at 10 May 2024 10:00, for the user JAN.KOWALSKI; this

@@ -1,9 +1,9 @@
 // The menu's actions: the master list of buttons and its copy, the access rule, the dispatch of a
 // clicked button, and the synchronisation runs with their checks and the wait for the program.
+#include "console/core/AppAction.h"
 #include "ActionTableFixture.h"
 #include "ConsoleFixture.h"
 #include "common/MiscTools.h"
-#include "console/core/AppAction.h"
 #include "console/core/uServiceStatus.h"
 #include "console/ui/AppActionForm.h"
 #include "console/ui/ImageListBox.h"
@@ -155,8 +155,12 @@ TEST_F(MasterListTest, AccessRuleByServiceStatusAndElevation)
         ASSERT_EQ(ServiceStatus(), status);
         for (const bool elevated : {false, true}) {
             SCOPED_TRACE(QStringLiteral("status %1 elevated %2").arg(status).arg(elevated).toStdString());
-            TLocalTable local = MakeActionTable({{5, "a", "", 0}, {6, "b", "", 0}, {7, "c", "", 1},
-                                                 {8, "d", "", 0}, {9, "e", "", 0}, {105, "f", "", 0}});
+            TLocalTable local = MakeActionTable({{5, "a", "", 0},
+                                                 {6, "b", "", 0},
+                                                 {7, "c", "", 1},
+                                                 {8, "d", "", 0},
+                                                 {9, "e", "", 0},
+                                                 {105, "f", "", 0}});
             SetUserAccessToSystem(1, local, elevated);
             const bool all = elevated || status == 5 || status == 6;
             for (int r = 0; r < local.RecordCount(); ++r) {
@@ -250,9 +254,8 @@ TEST_F(DispatchTest, ARaisingHandlerGivesWayToTheNextActionOfThatName)
         throw std::runtime_error("zepsuty");
     });
     form.AddAction(&list, "acPodwojny", {}, {}); // a name only
-    form.AddAction(&list, "ACPODWOJNY", {}, {}, [this](QObject* Sender) {
-        ran << (Sender == &box ? "second with the list box" : "second");
-    });
+    form.AddAction(&list, "ACPODWOJNY", {}, {},
+                   [this](QObject* Sender) { ran << (Sender == &box ? "second with the list box" : "second"); });
     form.AddAction(&list, "acPodwojny", {}, {}, [this](QObject*) { ran << "third"; });
     form.AddAction(&list, "acSam", {}, {}, [](QObject*) { throw std::runtime_error("zepsuty"); });
     TLocalTable table = MakeActionTable({{1, "", "", 1, "", {}, "acPodwojny"}, {2, "", "", 1, "", {}, "acSam"}});
@@ -330,28 +333,17 @@ TEST_F(DispatchTest, ListsHoldTheirActionsInOrder)
     names.clear();
     for (QAction* a : TAcForm::Actions(form.GUIActionList))
         names << a->objectName();
-    EXPECT_EQ(names, (QStringList{"acAddButtonToAppMenu",
-                                  "acDropButtonFromSection",
-                                  "acSaveGUISettings",
-                                  "acResetGUISettings",
-                                  "acBottonMoveToLeft",
-                                  "acBottonMoveToRight",
-                                  "acDropButtonsFromSection",
-                                  "acRestoreButtonsToSection",
-                                  "acAddButtonToUserPanel",
-                                  "acHotKey",
-                                  "acDeleteUserHotKey",
-                                  "acDeleteSectionFromTabPager",
-                                  "acAddSectionToTabPager",
-                                  "acMoveSectionToLeft",
-                                  "acMoveSectionToRight",
-                                  "acHotKeyReset",
-                                  "acButtonImageRefresh",
-                                  "acAddButtonFromExpToPriv",
-                                  "acSaveGUISettingsAsModel",
-                                  "acImportGUISettingsAsModel",
-                                  "acDeleteGUISettingsAsModel",
-                                  "acUserGUIConfig"}));
+    EXPECT_EQ(names, (QStringList{"acAddButtonToAppMenu",       "acDropButtonFromSection",
+                                  "acSaveGUISettings",          "acResetGUISettings",
+                                  "acBottonMoveToLeft",         "acBottonMoveToRight",
+                                  "acDropButtonsFromSection",   "acRestoreButtonsToSection",
+                                  "acAddButtonToUserPanel",     "acHotKey",
+                                  "acDeleteUserHotKey",         "acDeleteSectionFromTabPager",
+                                  "acAddSectionToTabPager",     "acMoveSectionToLeft",
+                                  "acMoveSectionToRight",       "acHotKeyReset",
+                                  "acButtonImageRefresh",       "acAddButtonFromExpToPriv",
+                                  "acSaveGUISettingsAsModel",   "acImportGUISettingsAsModel",
+                                  "acDeleteGUISettingsAsModel", "acUserGUIConfig"}));
     EXPECT_EQ(form.Action("acDeleteUserHotKey")->text(), "Usuń wszystkie \"prywatne\" skróty klawiszowe");
 }
 
@@ -391,11 +383,11 @@ protected:
         SetSynchronisationProgram(program);
         AppSettings().SetServiceLogFolder(dir.path());
         for (const char* key :
-             {"B2B2ERP_B2B_HOST", "B2B2ERP_B2B_USER", "B2B2ERP_B2B_PASS", "B2B2ERP_HOST_ERP", "B2B2ERP_ERP_DB",
-              "B2B2ERP_ERP_USER", "B2B2ERP_ERP_PASS", "ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER",
-              "ERP2B2B_B2B_PASS", "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB", "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS",
-              "B2B2B2B_SRC_HOST", "B2B2B2B_SRC_DB", "B2B2B2B_SRC_USER", "B2B2B2B_SRC_PASS", "B2B2B2B_DEST_HOST",
-              "B2B2B2B_DEST_DB", "B2B2B2B_DEST_USER", "B2B2B2B_DEST_PASS"})
+             {"B2B2ERP_B2B_HOST", "B2B2ERP_B2B_USER",  "B2B2ERP_B2B_PASS", "B2B2ERP_HOST_ERP", "B2B2ERP_ERP_DB",
+              "B2B2ERP_ERP_USER", "B2B2ERP_ERP_PASS",  "ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB",   "ERP2B2B_B2B_USER",
+              "ERP2B2B_B2B_PASS", "ERP2B2B_ERP_HOST",  "ERP2B2B_ERP_DB",   "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS",
+              "B2B2B2B_SRC_HOST", "B2B2B2B_SRC_DB",    "B2B2B2B_SRC_USER", "B2B2B2B_SRC_PASS", "B2B2B2B_DEST_HOST",
+              "B2B2B2B_DEST_DB",  "B2B2B2B_DEST_USER", "B2B2B2B_DEST_PASS"})
             SaveSynServiceSettings(QString::fromLatin1(key), QStringLiteral("x"));
         SaveSynServiceSettings("LANGUAGES", "PL");
         SaveSynServiceSettings("BB_FULL", "5");
@@ -448,12 +440,24 @@ TEST_F(RunTest, ChecksDecideWhetherAndHowTheProgramStarts)
         {"no languages", TSynRun::B2B2ERP, {{"LANGUAGES", "  "}, {"B2B2ERP_B2B_HOST", ""}}, {}, noLanguages, "W"},
         {"no mode", TSynRun::B2B2B2B, {{"BB_FULL", ""}, {"B2B2B2B_SRC_HOST", ""}}, {}, noMode, "W"},
         {"mode of another model", TSynRun::B2B2B2B, {{"BB_FULL", "1"}}, {}, noMode, "W"},
-        {"no REST host", TSynRun::B2B2ERP, {{"B2B2ERP_B2B_HOST", ""}}, {},
-         "Brak adresu url hosta REST / B2B usługi synchronizacji danych !", "I"},
-        {"no ERP database", TSynRun::ERP2B2B, {{"ERP2B2B_ERP_DB", ""}}, {},
-         "Brak danych położenia pliku bazy ERP do synchronizacji danych !", "I"},
-        {"no target password", TSynRun::B2B2B2B, {{"B2B2B2B_DEST_PASS", ""}}, {},
-         "Nie określono hasła użytkownika do zalogowania dopliku bazy danych ERP ! ", "I"},
+        {"no REST host",
+         TSynRun::B2B2ERP,
+         {{"B2B2ERP_B2B_HOST", ""}},
+         {},
+         "Brak adresu url hosta REST / B2B usługi synchronizacji danych !",
+         "I"},
+        {"no ERP database",
+         TSynRun::ERP2B2B,
+         {{"ERP2B2B_ERP_DB", ""}},
+         {},
+         "Brak danych położenia pliku bazy ERP do synchronizacji danych !",
+         "I"},
+        {"no target password",
+         TSynRun::B2B2B2B,
+         {{"B2B2B2B_DEST_PASS", ""}},
+         {},
+         "Nie określono hasła użytkownika do zalogowania dopliku bazy danych ERP ! ",
+         "I"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -499,7 +503,7 @@ TEST_F(RunTest, TheConsoleStaysResponsiveWhileTheProgramRuns)
     const QString fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     fakeProgram("exec 3<>'" + fifo + "'\nread -t 60 line <&3 || exit 9\necho \"$line $@\" >> '" + argsLog +
-                "'\nexit 7\n",
+                    "'\nexit 7\n",
                 true, "/bin/bash");
     int shownDuringRun = 0;
     QTimer::singleShot(0, [&] {

@@ -26,12 +26,12 @@ TLocalTable menuLook(const QList<QPair<QString, QVariant>>& Changes = {})
 TLocalTable buttonLook(const QList<QPair<QString, QVariant>>& Changes = {})
 {
     const QList<QPair<QString, QVariant>> base = {
-        {"ITEM_BTN_FONT_SIZE", 8},           {"ITEM_BTN_FONT_COLOR", 0},        {"ITEM_BTN_FONT_STYLE", "0"},
-        {"ITEM_BTN_FONT_NAME", "Veranda"},   {"ITEM_BTN_BUTTON_TEXT_WIDTH", 60}, {"ITEM_BTN_BUTTON_TEXT_VISIBLE", 1},
-        {"ITEM_BTN_BUTTON_TEXT_ALING", 2},   {"ITEM_BTN_BUTTON_HEIGTH", 40},     {"ITEM_BTN_BUTTON_WIDTH", 75},
-        {"IMAGE_BTN_MENU_ALING", 0},         {"HEADER_BTN_VISIBLE", 0},          {"HEADER_BTN_HEIGTH", 25},
-        {"HEADER_BTN_BOTTON_HEIGTH", 20},    {"HEADER_BTN_NAVI_TYPE", 1},        {"FOOTER_BTN_VISIBLE", 1},
-        {"FOOTER_BTN_HEIGTH", 22},           {"FOOTER_BTN_BOTTON_HEIGTH", 18},   {"FOOTER_BTN_NAVI_TYPE", 2},
+        {"ITEM_BTN_FONT_SIZE", 8},         {"ITEM_BTN_FONT_COLOR", 0},         {"ITEM_BTN_FONT_STYLE", "0"},
+        {"ITEM_BTN_FONT_NAME", "Veranda"}, {"ITEM_BTN_BUTTON_TEXT_WIDTH", 60}, {"ITEM_BTN_BUTTON_TEXT_VISIBLE", 1},
+        {"ITEM_BTN_BUTTON_TEXT_ALING", 2}, {"ITEM_BTN_BUTTON_HEIGTH", 40},     {"ITEM_BTN_BUTTON_WIDTH", 75},
+        {"IMAGE_BTN_MENU_ALING", 0},       {"HEADER_BTN_VISIBLE", 0},          {"HEADER_BTN_HEIGTH", 25},
+        {"HEADER_BTN_BOTTON_HEIGTH", 20},  {"HEADER_BTN_NAVI_TYPE", 1},        {"FOOTER_BTN_VISIBLE", 1},
+        {"FOOTER_BTN_HEIGTH", 22},         {"FOOTER_BTN_BOTTON_HEIGTH", 18},   {"FOOTER_BTN_NAVI_TYPE", 2},
     };
     QList<TLocalColumn> columns;
     for (const auto& [name, value] : base)
@@ -71,10 +71,17 @@ TEST(AppGUILayoutTest, TextHeightLeavesRoomForThreeLinesUnlessBesideThePicture)
         TAlign align;
         int height;
     } cases[] = {
-        {13, 8, alBottom, 36}, {10, 6, alNone, 30},  {10, 7, alTop, 28},   {6, 9, alClient, 16},
-        {10, 11, alCustom, 27}, {10, 12, alTop, 26}, {13, 8, alLeft, 13},  {13, 8, alRight, 13},
+        {13, 8, alBottom, 36},
+        {10, 6, alNone, 30},
+        {10, 7, alTop, 28},
+        {6, 9, alClient, 16},
+        {10, 11, alCustom, 27},
+        {10, 12, alTop, 26},
+        {13, 8, alLeft, 13},
+        {13, 8, alRight, 13},
         // outside 6 to 12: the factor of the nearest end
-        {10, 4, alTop, 30},    {10, 20, alTop, 26},
+        {10, 4, alTop, 30},
+        {10, 20, alTop, 26},
     };
     TFakeTextMetrics m;
     for (const auto& c : cases) {
@@ -229,10 +236,11 @@ TEST(AppGUILayoutTest, AppearanceByTextAndPictureAlignment)
                                                          {"IMAGE_BTN_MENU_ALING", picture},
                                                          {"ITEM_BTN_BUTTON_TEXT_VISIBLE", visible}}));
                     const QString p = kind == uiApp ? "ITEM_APP_" : "ITEM_EXP_";
-                    return LayoutListBox(m, kind,
-                                         menuLook({{p + "BUTTON_TEXT_ALING", text},
-                                                   {kind == uiApp ? "IMAGE_APP_MENU_ALING" : "IMAGE_EXP_ALING", picture},
-                                                   {p + "BUTTON_TEXT_VISIBLE", visible}}));
+                    return LayoutListBox(
+                        m, kind,
+                        menuLook({{p + "BUTTON_TEXT_ALING", text},
+                                  {kind == uiApp ? "IMAGE_APP_MENU_ALING" : "IMAGE_EXP_ALING", picture},
+                                  {p + "BUTTON_TEXT_VISIBLE", visible}}));
                 };
                 const TListBoxLook custom = layout(6);
                 EXPECT_EQ(custom.Appearance, layout(0).Appearance) << kind << " " << text << " " << visible;
@@ -252,9 +260,9 @@ TEST(AppGUILayoutTest, CaptionsAreWrappedIntoTwoLinesAndCut)
     } cases[] = {
         {79, "Koniec", "Koniec", ""},
         {79, "Dodaj zadanie", "Dodaj", "zadanie"},
-        {79, "Synchronizacjeee", "Synchronizac-", ""},     // 14 letters reach 79: 12 and the hyphen
-        {79, "Synchronizacje", "Synchronizacje", ""},      // reaches 79 with its last letter: kept
-        {79, "Synchronizacjeee danych", "", ""},           // the first word does not fit
+        {79, "Synchronizacjeee", "Synchronizac-", ""},                 // 14 letters reach 79: 12 and the hyphen
+        {79, "Synchronizacje", "Synchronizacje", ""},                  // reaches 79 with its last letter: kept
+        {79, "Synchronizacjeee danych", "", ""},                       // the first word does not fit
         {79, "Dodaj bardzo długie zadanie", "Dodaj", "bardzo dłu..."}, // 15 reach 79 (narrow "i"): 10 and "..."
         {79, "", "", ""},
         {3, "Dodaj zadanie", "", ""},
@@ -366,48 +374,87 @@ TEST(AppGUILayoutTest, HeightAndDockingPerKindAndLocation)
         TPlacementInput input;
         TPlacement expected;
     } cases[] = {
-        {"menu with both bars", uiApp, in(header, footer, 0, 0, false, false),
-         placed([](TPlacement& p) { p.ListHeight = 120; p.ExpanderStep = true; })},
-        {"menu without bars", uiApp, in(hidden, hidden, 0, 0, false, false),
-         placed([](TPlacement& p) { p.ListHeight = 65; p.ExpanderStep = true; })},
+        {"menu with both bars", uiApp, in(header, footer, 0, 0, false, false), placed([](TPlacement& p) {
+             p.ListHeight = 120;
+             p.ExpanderStep = true;
+         })},
+        {"menu without bars", uiApp, in(hidden, hidden, 0, 0, false, false), placed([](TPlacement& p) {
+             p.ListHeight = 65;
+             p.ExpanderStep = true;
+         })},
         {"expand menu with a footer", uiExp, in(hidden, footer, 0, 0, true, false),
          placed([](TPlacement& p) { p.ListHeight = 95; })},
         {"pictures", uiGUImage, in(header, footer, 0, 0, true, false), TPlacement{}},
         {"form bar left", uiFormGUI, in(header, footer, 0, 0, true, false), placed([](TPlacement& p) {
-             p.Columns = 1; p.PanelWidth = 83; p.ListDock = TDock::Fill; p.PanelDock = TDock::Left;
+             p.Columns = 1;
+             p.PanelWidth = 83;
+             p.ListDock = TDock::Fill;
+             p.PanelDock = TDock::Left;
          })},
         {"form bar right", uiFormGUI, in(header, footer, 1, 0, true, false), placed([](TPlacement& p) {
-             p.Columns = 1; p.PanelWidth = 83; p.ListDock = TDock::Fill; p.PanelDock = TDock::Right;
+             p.Columns = 1;
+             p.PanelWidth = 83;
+             p.ListDock = TDock::Fill;
+             p.PanelDock = TDock::Right;
          })},
         {"form bar outside a panel", uiFormGUI, in(header, footer, 1, 0, false, false), TPlacement{}},
         {"form bar bottom with a header", uiFormGUI, in(header, hidden, 3, 0, true, false), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 92; p.ListDock = TDock::Fill; p.PanelDock = TDock::Bottom;
+             p.Rows = 1;
+             p.PanelHeight = 92;
+             p.ListDock = TDock::Fill;
+             p.PanelDock = TDock::Bottom;
          })},
         {"form bar top in a form", uiFormGUI, in(hidden, hidden, 2, 0, true, true), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 67; p.ListDock = TDock::Fill; p.PanelDock = TDock::Top;
+             p.Rows = 1;
+             p.PanelHeight = 67;
+             p.ListDock = TDock::Fill;
+             p.PanelDock = TDock::Top;
              p.PageControlHeight = 77;
          })},
         {"buttons 0 outside a panel", uiFormBtn, in(hidden, hidden, 0, 3, false, false), placed([](TPlacement& p) {
-             p.Rows = 1; p.ListWidth = 237; p.ListDock = TDock::Left;
+             p.Rows = 1;
+             p.ListWidth = 237;
+             p.ListDock = TDock::Left;
          })},
         {"buttons 1", uiFormBtn, in(hidden, footer, 1, 2, true, false), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 97; p.PanelDock = TDock::Bottom; p.ListWidth = 162; p.ListDock = TDock::Right;
+             p.Rows = 1;
+             p.PanelHeight = 97;
+             p.PanelDock = TDock::Bottom;
+             p.ListWidth = 162;
+             p.ListDock = TDock::Right;
          })},
         {"buttons 2", uiFormBtn, in(hidden, hidden, 2, 2, true, false), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 67; p.PanelDock = TDock::Top; p.ListWidth = 158; p.ListDock = TDock::Left;
+             p.Rows = 1;
+             p.PanelHeight = 67;
+             p.PanelDock = TDock::Top;
+             p.ListWidth = 158;
+             p.ListDock = TDock::Left;
          })},
         {"buttons 3 outside a panel", uiFormBtn, in(hidden, hidden, 3, 2, false, false), TPlacement{}},
         {"bar buttons 0", uiFormBMF, in(hidden, hidden, 0, 4, true, true), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 67; p.PanelDock = TDock::Right; p.ListWidth = 312;
-             p.ListDock = TDock::Right; p.PanelWidth = 312; p.PageControlHeight = 77;
+             p.Rows = 1;
+             p.PanelHeight = 67;
+             p.PanelDock = TDock::Right;
+             p.ListWidth = 312;
+             p.ListDock = TDock::Right;
+             p.PanelWidth = 312;
+             p.PageControlHeight = 77;
          })},
         {"bar buttons 1", uiFormBMF, in(hidden, hidden, 1, 4, true, true), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 67; p.PanelDock = TDock::Bottom; p.ListWidth = 312;
-             p.ListDock = TDock::Right; p.PageControlHeight = 77;
+             p.Rows = 1;
+             p.PanelHeight = 67;
+             p.PanelDock = TDock::Bottom;
+             p.ListWidth = 312;
+             p.ListDock = TDock::Right;
+             p.PageControlHeight = 77;
          })},
         {"bar buttons 3", uiFormBMF, in(hidden, hidden, 3, 4, true, true), placed([](TPlacement& p) {
-             p.Rows = 1; p.PanelHeight = 67; p.PanelDock = TDock::Top; p.ListWidth = 308;
-             p.ListDock = TDock::Right; p.PageControlHeight = 77;
+             p.Rows = 1;
+             p.PanelHeight = 67;
+             p.PanelDock = TDock::Top;
+             p.ListWidth = 308;
+             p.ListDock = TDock::Right;
+             p.PageControlHeight = 77;
          })},
         {"bar buttons outside the form painting", uiFormBMF, in(hidden, hidden, 0, 4, true, false), TPlacement{}},
     };

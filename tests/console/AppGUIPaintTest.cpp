@@ -207,10 +207,16 @@ TEST(AppGUIPaintTest, MainMenuHandlersAreAttachedOnceAndCleared)
     box.Item(1)->SetCaption("Baza");
     QStringList log;
     TMainMenuEvents events;
-    events.TabActionItemClick = [&](ImageListBox* b, int i) { log << QStringLiteral("click %1 %2").arg(b == &box).arg(i); };
+    events.TabActionItemClick = [&](ImageListBox* b, int i) {
+        log << QStringLiteral("click %1 %2").arg(b == &box).arg(i);
+    };
     events.TabActionItemSelect = [&](ImageListBox*, int i) { log << QStringLiteral("select %1").arg(i); };
-    events.PopupMouseDown = [&](QObject*, Qt::MouseButton b, const QPoint&) { log << QStringLiteral("popup %1").arg(b); };
-    events.TabActionKeyDown = [&](ImageListBox*, int k, Qt::KeyboardModifiers) { log << QStringLiteral("key %1").arg(k); };
+    events.PopupMouseDown = [&](QObject*, Qt::MouseButton b, const QPoint&) {
+        log << QStringLiteral("popup %1").arg(b);
+    };
+    events.TabActionKeyDown = [&](ImageListBox*, int k, Qt::KeyboardModifiers) {
+        log << QStringLiteral("key %1").arg(k);
+    };
     SetGraphicElementEvents(&box, uiApp, events);
     SetGraphicElementEvents(&box, uiApp, events); // painting again replaces, never doubles
     QTest::mouseClick(&box, Qt::LeftButton, {}, box.ItemRect(1).center());
@@ -343,11 +349,11 @@ TEST(AppGUIPaintTest, FormBarButtonsAreCountedSizedAndDockedByTheirLocation)
 {
     using Kind = db::FieldInfo::Kind;
     const QList<QPair<QString, QVariant>> record = {
-        {"ITEM_FRM_FONT_SIZE", 8},          {"ITEM_FRM_FONT_COLOR", 0},          {"ITEM_FRM_FONT_STYLE", "0"},
-        {"ITEM_FRM_FONT_NAME", "Veranda"},  {"ITEM_FRM_BUTTON_TEXT_WIDTH", 60},  {"ITEM_FRM_BUTTON_TEXT_VISIBLE", 1},
-        {"ITEM_FRM_BUTTON_TEXT_ALING", 3},  {"ITEM_FRM_BUTTON_HEIGTH", 40},      {"ITEM_FRM_BUTTON_WIDTH", 75},
-        {"IMAGE_FRM_MENU_ALING", 0},        {"MENU_FRM_POSITION", 0},            {"HEADER_FRM_VISIBLE", 1},
-        {"HEADER_FRM_HEIGTH", 25},          {"FOOTER_FRM_VISIBLE", 1},           {"FOOTER_FRM_HEIGTH", 25},
+        {"ITEM_FRM_FONT_SIZE", 8},         {"ITEM_FRM_FONT_COLOR", 0},         {"ITEM_FRM_FONT_STYLE", "0"},
+        {"ITEM_FRM_FONT_NAME", "Veranda"}, {"ITEM_FRM_BUTTON_TEXT_WIDTH", 60}, {"ITEM_FRM_BUTTON_TEXT_VISIBLE", 1},
+        {"ITEM_FRM_BUTTON_TEXT_ALING", 3}, {"ITEM_FRM_BUTTON_HEIGTH", 40},     {"ITEM_FRM_BUTTON_WIDTH", 75},
+        {"IMAGE_FRM_MENU_ALING", 0},       {"MENU_FRM_POSITION", 0},           {"HEADER_FRM_VISIBLE", 1},
+        {"HEADER_FRM_HEIGTH", 25},         {"FOOTER_FRM_VISIBLE", 1},          {"FOOTER_FRM_HEIGTH", 25},
     };
     QList<TLocalColumn> columns;
     for (const auto& [name, value] : record)
@@ -379,7 +385,7 @@ TEST(AppGUIPaintTest, FormBarButtonsAreCountedSizedAndDockedByTheirLocation)
     const TItemAppearance& a = bar->Appearance();
     EXPECT_EQ(bar->Item(0)->FileName(), "btnZapisz");
     EXPECT_EQ(bar->Item(1)->Caption(), "Anuluj"); // beside the picture: one line
-    EXPECT_FALSE(bar->Header().Visible);           // no bars on these buttons
+    EXPECT_FALSE(bar->Header().Visible);          // no bars on these buttons
     EXPECT_EQ(bar->Rows(), 1);
     EXPECT_EQ(bar->width(), 2 * a.ItemWidth + 3 * a.ItemHorizontalSpacing);
     const int panelHeight = a.ItemHeight + 2 * a.ItemVerticalSpacing + a.ImageMarginTop;

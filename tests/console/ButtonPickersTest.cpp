@@ -2,8 +2,8 @@
 // the built-in buttons, with the user's menu built from them; the pickers are driven by mouse and
 // keys while they are shown modally.
 #include "ConsoleFixture.h"
-#include "MenuPagerFixture.h"
 #include "MainWindowFixture.h"
+#include "MenuPagerFixture.h"
 
 #include "console/core/AppAction.h"
 #include "console/core/AppGUI.h"

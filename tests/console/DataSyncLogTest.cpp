@@ -5,11 +5,11 @@
 #include "console/ui/PlainFormBar.h"
 #include "support/Files.h"
 
+#include "FormBarFixture.h"
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include "FormBarFixture.h"
 
 #include <QPushButton>
 #include <QStringEncoder>
@@ -25,7 +25,6 @@ QByteArray windows1250(const QString& text)
     EXPECT_FALSE(encoder.hasError());
     return bytes;
 }
-
 
 // Answers a file dialog with Name (a path, or a name typed into the dialog).
 void choose(QFileDialog& Dialog, const QString& Name)

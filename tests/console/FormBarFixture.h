@@ -4,8 +4,8 @@
 
 #include "console/core/LogicEngine.h"
 #include "console/ui/ImageListBox.h"
-#include "support/TestDb.h"
 #include "console/ui/MiscToolsGui.h"
+#include "support/TestDb.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "console/core/FormGUI.h"
-#include "console/core/uSimpleDialogGui.h"
 #include "console/core/DBFunctions.h"
+#include "console/core/uSimpleDialogGui.h"
 
 #include "PicturesFixture.h"
 
@@ -90,8 +90,7 @@ TEST_F(FormGUITest, TheRebuildTestDeletesOnAKnownMismatchOnly)
     };
     for (const Case& c : {Case{6, 6, false}, Case{5, 6, true}, Case{0, 6, true}, Case{7, 6, true},
                           Case{std::nullopt, 6, false}, Case{std::nullopt, 0, false}})
-        EXPECT_EQ(PussButtonRebuildNeeded(c.count, c.length), c.rebuild)
-            << c.count.value_or(-1) << " of " << c.length;
+        EXPECT_EQ(PussButtonRebuildNeeded(c.count, c.length), c.rebuild) << c.count.value_or(-1) << " of " << c.length;
 
     TLocalTable t;
     GetFormActionList(Baza, t, 1);
@@ -261,10 +260,19 @@ TEST_F(FormGUITest, RowsAreWrittenUnderUpperCaseNamesAndAFailedSaveKeepsTheOldRo
 TEST(FormGUIRulesTest, FormIsSimpleDialog)
 {
     const QList<QPair<QString, bool>> cases = {
-        {"SERVICESETTINGS", true}, {"ADDEDITTASKFORM", true}, {"BACKUPSETTINGS", true}, {"IBVALIDATE", true},
-        {"FRMDANE", true},         {"RESTORESETTINGS", true}, {"SAVEBACKUPFORM", true}, {"XFRMJMX", true},
-        {"MYFRMBAZA2", true},      {"FRMDANE2", false},       {"XSERVICESETTINGS", false},
-        {"MAINFORM", false},       {"", false},
+        {"SERVICESETTINGS", true},
+        {"ADDEDITTASKFORM", true},
+        {"BACKUPSETTINGS", true},
+        {"IBVALIDATE", true},
+        {"FRMDANE", true},
+        {"RESTORESETTINGS", true},
+        {"SAVEBACKUPFORM", true},
+        {"XFRMJMX", true},
+        {"MYFRMBAZA2", true},
+        {"FRMDANE2", false},
+        {"XSERVICESETTINGS", false},
+        {"MAINFORM", false},
+        {"", false},
     };
     for (const auto& [name, simple] : cases)
         EXPECT_EQ(FormIsSimpleDialog(name), simple) << name.toStdString();

@@ -55,8 +55,8 @@ TEST_F(FormGUIWidgetsTest, TheConnectionSettingsFormShowsItsBarsFromTheRows)
     auto* menu = f.findChild<ImageListBox*>("ImageListBoxFormGUI");
     auto* buttons = f.findChild<ImageListBox*>("ImageListBoxFormBTN");
     ASSERT_TRUE(menu && buttons);
-    EXPECT_EQ(barCaptions(menu), (QStringList{"B2B-2-ERP ustawienia", "ERP-2-B2B ustawienia", "B2B-2-B2B ustawienia",
-                                              "Test połączenia"}));
+    EXPECT_EQ(barCaptions(menu),
+              (QStringList{"B2B-2-ERP ustawienia", "ERP-2-B2B ustawienia", "B2B-2-B2B ustawienia", "Test połączenia"}));
     EXPECT_EQ(barCaptions(buttons), (QStringList{"Zapisz", "Porzuć"}));
     EXPECT_EQ(menu->Item(1)->FileName(), "BUTTON_PAGE_3");
     EXPECT_TRUE(f.findChild<TLocalActionTable*>("localActionTable"));

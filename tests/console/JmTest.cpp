@@ -5,13 +5,13 @@
 #include "console/ui/frmJM.h"
 #include "support/Programs.h"
 
+#include "FormBarFixture.h"
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
-#include "FormBarFixture.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -38,8 +38,8 @@ void PrintTo(const Row& r, std::ostream* os)
 // Keys past the INTEGER range wrap (the callers keep only the rows that fit).
 QList<Row> DefaultRowsFrom(qint64 FirstKey)
 {
-    const QList<std::pair<int, const char*>> values = {{0, "szt"}, {0, "m"},  {0, "kg"},   {0, "kpl"}, {0, "opak"},
-                                                        {0, "l."},  {0, "m3"}, {0, "km"},   {0, "seg."}, {0, "t"}};
+    const QList<std::pair<int, const char*>> values = {{0, "szt"}, {0, "m"},  {0, "kg"}, {0, "kpl"},  {0, "opak"},
+                                                       {0, "l."},  {0, "m3"}, {0, "km"}, {0, "seg."}, {0, "t"}};
     QList<Row> rows;
     for (const auto& [typ, unit] : values)
         rows << Row{int(FirstKey + rows.size()), typ, QString::fromLatin1(unit), QString::fromLatin1(unit)};
@@ -96,8 +96,8 @@ protected:
     QList<Row> stored(const QString& Database)
     {
         QList<Row> rows;
-        for (const QVariantList& r :
-             testsupport::runSql(Database, "SELECT KLUCZ, TYP, JM_DURAZOVA, JM_REST FROM JM_REST_PARSER ORDER BY KLUCZ"))
+        for (const QVariantList& r : testsupport::runSql(
+                 Database, "SELECT KLUCZ, TYP, JM_DURAZOVA, JM_REST FROM JM_REST_PARSER ORDER BY KLUCZ"))
             rows << Row{r[0].toInt(), r[1].toInt(), r[2].toString(), r[3].toString()};
         return rows;
     }
@@ -154,15 +154,17 @@ protected:
     static void click(TfrmJM& Form, const QString& Button)
     {
         // the dialog's two buttons by the controls they stand for
-        const QString caption = Button == QLatin1String("BUTTON_POST") ? QStringLiteral("Zapisz")
-                                                                       : QStringLiteral("Porzuć");
+        const QString caption =
+            Button == QLatin1String("BUTTON_POST") ? QStringLiteral("Zapisz") : QStringLiteral("Porzuć");
         ASSERT_TRUE(clickBarItem(&Form, caption)) << Button.toStdString();
     }
 
     // attachments to the database other than the asking one
     int otherAttachments()
     {
-        return scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0").toInt();
+        return scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                      "MON$SYSTEM_FLAG = 0")
+            .toInt();
     }
 
     void makeReadOnly(const QString& Database)
@@ -213,12 +215,12 @@ TEST_F(JmTest, TheFirstOpeningCreatesTableGeneratorTriggerAndTheDefaultRowsTheSe
                   .toString(),
               QStringLiteral("AS BEGIN NEW.KLUCZ = GEN_ID(JM_REST_PARSER_GEN, 1); END"));
     // both sides hold 20 characters of WIN1250 text
-    EXPECT_EQ(testsupport::runSql(database,
-                  "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH, TRIM(cs.RDB$CHARACTER_SET_NAME)"
-                  " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
-                  " JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
-                  " WHERE rf.RDB$RELATION_NAME = 'JM_REST_PARSER' AND f.RDB$FIELD_TYPE = 37"
-                  " ORDER BY rf.RDB$FIELD_POSITION"),
+    EXPECT_EQ(testsupport::runSql(
+                  database, "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH, TRIM(cs.RDB$CHARACTER_SET_NAME)"
+                            " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                            " JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
+                            " WHERE rf.RDB$RELATION_NAME = 'JM_REST_PARSER' AND f.RDB$FIELD_TYPE = 37"
+                            " ORDER BY rf.RDB$FIELD_POSITION"),
               (QList<QVariantList>{{"JM_DURAZOVA", 20, "WIN1250"}, {"JM_REST", 20, "WIN1250"}}));
 
     // an administrator's changes survive the next opening
@@ -385,7 +387,9 @@ TEST_F(JmTest, AFailedWriteIsShownRolledBackAndKeepsTheWindowWithTheEdits)
          "update conflicts with concurrent update"},
         {"lost connection",
          [](const QString& Database, db::Transaction&) -> std::function<void()> {
-             testsupport::runSql(Database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+             testsupport::runSql(
+                 Database,
+                 "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
              return {};
          },
          "connection shutdown"},
@@ -435,7 +439,8 @@ TEST_F(JmTest, AReadOnlyDatabaseShowsItsRowsAndRefusesTheWrite)
     type(*form, 0, QStringLiteral("sztuki"));
     click(*form, "BUTTON_POST");
     ASSERT_EQ(dialogs.calls.size(), 1);
-    EXPECT_TRUE(dialogs.calls[0].Text.contains(QStringLiteral("attempted update on read-only database"), Qt::CaseInsensitive))
+    EXPECT_TRUE(
+        dialogs.calls[0].Text.contains(QStringLiteral("attempted update on read-only database"), Qt::CaseInsensitive))
         << dialogs.calls[0].Text.toStdString();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(shown(*form).first(), (QStringList{"szt", "sztuki"}));

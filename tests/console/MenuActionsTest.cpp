@@ -1,17 +1,17 @@
 // The main window's menu: built for the logged user at the first showing, its buttons running
 // their actions by mouse and keys; and the real console building it from the master list.
 #include "ConsoleFixture.h"
-#include "MainWindowFixture.h"
 #include "LoginFixture.h"
+#include "MainWindowFixture.h"
 #include "common/MiscTools.h"
 #include "console/core/AppAction.h"
+#include "console/core/PopupGUI.h"
 #include "console/core/uServiceStatus.h"
 #include "console/ui/AppActionForm.h"
 #include "console/ui/ExpanderPanel.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/PopupWindows.h"
-#include "console/core/PopupGUI.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
 #include "console/ui/frmDane.h"
@@ -23,10 +23,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QStackedWidget>
-#include <QTableView>
 #include <QFile>
 #include <QProcess>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -268,14 +268,33 @@ TEST_F(MenuMainFormTest, PopupNamesRunTheMenuCommands)
     EXPECT_TRUE(form->RunNamedAction("DEL_SECTION"));
     EXPECT_EQ(ATabPager->PageCount(), before.size() - 1);
     // every name of the window's popups is known
-    for (const char* name : {"ADD_SECTION", "RESTORE_DEFULT_GUI", "ADD_BUTTON_TO_PRIV_PANEL", "BUTTON_REFRESH",
-                             "REFRESH_BUTTON", "SAVE_GUI", "USER_GUI_SETTINGS", "SAVE_GUI_SCHEMA",
-                             "POPUP_SAVE_GUI_SCHEMAT", "POPUP_IMPORT_GUI_SCHEMAT", "POPUP_DELETE_GUI_SCHEMAT",
-                             "ADD_BUTTON_TO_SECTION", "DEL_BUTTON_FROM_SECTION", "MOVE_BUTTO_TO_LEFT",
-                             "MOVE_BUTTON_TO_RIGHT", "RESTORE_BUTTONS_TO_SECTION", "DELETE_BUTTONS_FROM_SECTION",
-                             "SET_USER_HOT_KEY", "DEL_USER_HOT_KEY", "DEL_ALL_USER_HOT_KEY",
-                             "ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL", "REFRESH_BUTTON_FROM_EXP_PRIV_PANEL", "POPUP_BUTTONS",
-                             "POPUP_GUI_SCHEMAT", "POPUP_USER_PANEL", "POPUP_GUI_SECTIONS", "POPUP_USER_HOT_KEY"})
+    for (const char* name : {"ADD_SECTION",
+                             "RESTORE_DEFULT_GUI",
+                             "ADD_BUTTON_TO_PRIV_PANEL",
+                             "BUTTON_REFRESH",
+                             "REFRESH_BUTTON",
+                             "SAVE_GUI",
+                             "USER_GUI_SETTINGS",
+                             "SAVE_GUI_SCHEMA",
+                             "POPUP_SAVE_GUI_SCHEMAT",
+                             "POPUP_IMPORT_GUI_SCHEMAT",
+                             "POPUP_DELETE_GUI_SCHEMAT",
+                             "ADD_BUTTON_TO_SECTION",
+                             "DEL_BUTTON_FROM_SECTION",
+                             "MOVE_BUTTO_TO_LEFT",
+                             "MOVE_BUTTON_TO_RIGHT",
+                             "RESTORE_BUTTONS_TO_SECTION",
+                             "DELETE_BUTTONS_FROM_SECTION",
+                             "SET_USER_HOT_KEY",
+                             "DEL_USER_HOT_KEY",
+                             "DEL_ALL_USER_HOT_KEY",
+                             "ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL",
+                             "REFRESH_BUTTON_FROM_EXP_PRIV_PANEL",
+                             "POPUP_BUTTONS",
+                             "POPUP_GUI_SCHEMAT",
+                             "POPUP_USER_PANEL",
+                             "POPUP_GUI_SECTIONS",
+                             "POPUP_USER_HOT_KEY"})
         EXPECT_NE(form->PopupActionList->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
@@ -467,8 +486,8 @@ TEST_F(MenuEndToEndTest, ConsoleWritesTheMasterListAndTheUsersStandardLayout)
             return QList<QVariantList>(); // the table comes with the console's update
         }
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menuRows().size() >= 13 || console.state() != QProcess::Running; },
-                                90000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return menuRows().size() >= 13 || console.state() != QProcess::Running; }, 90000));
     console.terminate();
     console.waitForFinished(30000);
 

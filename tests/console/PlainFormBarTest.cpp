@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 TEST(PlainFormBarTest, RowsSplitByTypeInItemIdOrderAndClicksRunTheActionIgnoringCase)
@@ -23,11 +23,11 @@ TEST(PlainFormBarTest, RowsSplitByTypeInItemIdOrderAndClicksRunTheActionIgnoring
         menu << b->text();
     for (auto* b : bars.ButtonBar->findChildren<QPushButton*>())
         bottom << b->text();
-    EXPECT_EQ(menu, (QStringList{"B2B-2-ERP ustawienia", "ERP-2-B2B ustawienia", "B2B-2-B2B ustawienia",
-                        "Test połączenia"}));
+    EXPECT_EQ(menu,
+              (QStringList{"B2B-2-ERP ustawienia", "ERP-2-B2B ustawienia", "B2B-2-B2B ustawienia", "Test połączenia"}));
     EXPECT_EQ(bottom, (QStringList{"Zapisz", "Porzuć"}));
     EXPECT_EQ(bars.MenuBar->findChildren<QPushButton*>().at(0)->toolTip(),
-        "Konfiguracja funkcjonalności B2B-2-ERP\r\nsynchronizacji danych B2B do ERP");
+              "Konfiguracja funkcjonalności B2B-2-ERP\r\nsynchronizacji danych B2B do ERP");
 
     for (auto* b : bars.ButtonBar->findChildren<QPushButton*>())
         b->click();

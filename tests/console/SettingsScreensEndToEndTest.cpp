@@ -8,12 +8,12 @@
 #include "support/FakeB2BServer.h"
 #include "support/Programs.h"
 
+#include "FormBarFixture.h"
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
-#include "FormBarFixture.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -9,8 +9,8 @@
 
 #include "console/core/DBFunctions.h"
 #include "console/core/LogicEngine.h"
-#include "console/ui/AppActionForm.h"
 #include "console/core/UserGUISettnigs.h"
+#include "console/ui/AppActionForm.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/ModalDialogs.h"
 #include "console/ui/TabPager.h"
@@ -84,7 +84,8 @@ protected:
         form->show();
         return *form;
     }
-    template <class T> T* control(const QString& name)
+    template <class T>
+    T* control(const QString& name)
     {
         T* c = form->findChild<T*>(name);
         EXPECT_NE(c, nullptr) << name.toStdString();
@@ -117,7 +118,9 @@ protected:
     }
     int count(const char* table, int user)
     {
-        return rows(QStringLiteral("select count(*) from %1 where UZYTKOWNIK = %2").arg(QString::fromLatin1(table)).arg(user))
+        return rows(QStringLiteral("select count(*) from %1 where UZYTKOWNIK = %2")
+                        .arg(QString::fromLatin1(table))
+                        .arg(user))
             .value(0)
             .value(0)
             .toInt();
@@ -159,17 +162,33 @@ TEST(UserGUISettnigsValuesTest, StoredValuesMapToEntriesAndBack)
         int index;
     };
     const QList<Case> cases = {
-        {K::YesNo, 0, 0},          {K::YesNo, 1, 1},           {K::YesNo, 2, -1},         {K::YesNo, QVariant(), -1},
-        {K::NaviType, 2, 2},       {K::NaviType, 3, -1},       {K::Position, 6, 6},       {K::Position, 7, -1},
-        {K::FormPosition, 3, 3},   {K::FormPosition, 4, -1},   {K::FontStyle, QVariant(), 0},
-        {K::FontStyle, "", 0},     {K::FontStyle, "3", 3},     {K::FontStyle, "4", -1},   {K::FontStyle, "x", -1},
-        {K::FontSize, 6, 0},       {K::FontSize, 12, 6},       {K::FontSize, 13, -1},     {K::FontSize, 5, -1},
+        {K::YesNo, 0, 0},
+        {K::YesNo, 1, 1},
+        {K::YesNo, 2, -1},
+        {K::YesNo, QVariant(), -1},
+        {K::NaviType, 2, 2},
+        {K::NaviType, 3, -1},
+        {K::Position, 6, 6},
+        {K::Position, 7, -1},
+        {K::FormPosition, 3, 3},
+        {K::FormPosition, 4, -1},
+        {K::FontStyle, QVariant(), 0},
+        {K::FontStyle, "", 0},
+        {K::FontStyle, "3", 3},
+        {K::FontStyle, "4", -1},
+        {K::FontStyle, "x", -1},
+        {K::FontSize, 6, 0},
+        {K::FontSize, 12, 6},
+        {K::FontSize, 13, -1},
+        {K::FontSize, 5, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SettingChoiceIndex(c.kind, c.stored), c.index) << int(c.kind) << " " << c.stored.toString().toStdString();
+        EXPECT_EQ(SettingChoiceIndex(c.kind, c.stored), c.index)
+            << int(c.kind) << " " << c.stored.toString().toStdString();
         if (c.index >= 0) {
             // the entry shown is the one the stored value names, and it stores that value again
-            EXPECT_EQ(SettingChoiceValue(c.kind, c.index).toString(), c.stored.toString().isEmpty() ? "0" : c.stored.toString());
+            EXPECT_EQ(SettingChoiceValue(c.kind, c.index).toString(),
+                      c.stored.toString().isEmpty() ? "0" : c.stored.toString());
         }
     }
     EXPECT_TRUE(SettingChoiceValue(K::YesNo, -1).isNull());
@@ -185,8 +204,8 @@ TEST(UserGUISettnigsValuesTest, SpinLimitsPerColumn)
         int min, max, step;
     };
     const QList<Case> cases = {
-        {"APP_MENU_HEADER_HEIGTH", 15, 50, 2},      {"FOOTER_FRM_BOTTON_HEIGTH", 15, 50, 2},
-        {"HEADER_FRM_BOTTON_HEIGTH", 15, 45, 2},    {"APP_MENU_FOOTER_BOTTON_HEIGTH", 15, 45, 2},
+        {"APP_MENU_HEADER_HEIGTH", 15, 50, 2},       {"FOOTER_FRM_BOTTON_HEIGTH", 15, 50, 2},
+        {"HEADER_FRM_BOTTON_HEIGTH", 15, 45, 2},     {"APP_MENU_FOOTER_BOTTON_HEIGTH", 15, 45, 2},
         {"ITEM_APP_MENU_BUTTON_HEIGTH", 30, 255, 5}, {"ITEM_APP_MENU_BUTTON_WIDTH", 35, 305, 5},
         {"VIEW_BUTTON_HEIGHT", 28, 256, 5},          {"ITEM_FRM_BUTTON_WIDTH", 30, 305, 5},
         {"VIEW_BUTTON_TEXT_WIDTH", 25, 300, 5},
@@ -216,10 +235,10 @@ TEST(UserGUISettnigsValuesTest, PagesAreFoundByTheirNames)
     for (const TSettingPage& p : SettingPages()) {
         if (groups.isEmpty() || groups.last() != p.Group)
             groups << p.Group;
-        const TPreviewGroup expected = p.Record == TSettingRecord::App      ? TPreviewGroup::App
-                                       : p.Record == TSettingRecord::Form   ? TPreviewGroup::Form
-                                       : p.Record == TSettingRecord::Popup  ? TPreviewGroup::Popup
-                                                                            : TPreviewGroup::Viewer;
+        const TPreviewGroup expected = p.Record == TSettingRecord::App     ? TPreviewGroup::App
+                                       : p.Record == TSettingRecord::Form  ? TPreviewGroup::Form
+                                       : p.Record == TSettingRecord::Popup ? TPreviewGroup::Popup
+                                                                           : TPreviewGroup::Viewer;
         EXPECT_EQ(PreviewGroupOfPage(p.Name), expected) << p.Name.toStdString();
     }
     EXPECT_EQ(groups, QStringList({"MENU GŁÓWNE", "MENU PODRĘCZNE", "MENU KARTOTEK", "MENU BAZ DANYCH"}));
@@ -661,10 +680,11 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     EXPECT_EQ(form->FormGUI->ItemCount(), 0);
     for (const char* table : {"SYN_FORM_MAIN_ACTION", "SYN_FORM_MAIN_ACTION_UZYTKOWNIK"}) {
         const bool user = QByteArray(table).endsWith("UZYTKOWNIK");
-        testsupport::runSql(users, QStringLiteral("insert into %1 (%2FORM_NAME, CONTROL, ITEM_TYPE, ITEM_TAG, "
-                                                  "ITEM_CAPTION, ITEM_ACTION, ITEM_VISIBLE, ITEM_ID) values (%3'MAINFORM', "
-                                                  "'BUTTON_PAGE_1', 0, 1, 'Harmonogram', 'PAGE_SHEDULER', 1, 1)")
-                                       .arg(QString::fromLatin1(table), user ? "UZYTKOWNIK, " : "", user ? "1, " : ""));
+        testsupport::runSql(users,
+                            QStringLiteral("insert into %1 (%2FORM_NAME, CONTROL, ITEM_TYPE, ITEM_TAG, "
+                                           "ITEM_CAPTION, ITEM_ACTION, ITEM_VISIBLE, ITEM_ID) values (%3'MAINFORM', "
+                                           "'BUTTON_PAGE_1', 0, 1, 'Harmonogram', 'PAGE_SHEDULER', 1, 1)")
+                                .arg(QString::fromLatin1(table), user ? "UZYTKOWNIK, " : "", user ? "1, " : ""));
     }
     bool opened = false;
     SetModalScript([&](QDialog& d) {
@@ -682,8 +702,9 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     acForm->Action("acUserGUIConfig")->trigger();
     SetModalScript([](QDialog&) {});
     EXPECT_TRUE(opened);
-    EXPECT_EQ(testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_WIDTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1"),
-              QList<QVariantList>({{85}}));
+    EXPECT_EQ(
+        testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_WIDTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1"),
+        QList<QVariantList>({{85}}));
     // the menus were reloaded with the new look
     const int after = menuItemWidth();
     EXPECT_GT(after, before);

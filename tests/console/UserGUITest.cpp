@@ -626,7 +626,10 @@ TEST_F(UserGUITest, RestoreAppendsTheStandardButtonsWithoutTheFilterAndPaintsThe
     QStringList got;
     for (int i = 0; i < data->ItemCount(); ++i) {
         const ImageListBoxItem* item = data->Item(i);
-        got << QStringLiteral("%1 %2 %3 %4").arg(item->Tag()).arg(item->PlainCaption(), item->Hint()).arg(item->Visible());
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(item->Tag())
+                   .arg(item->PlainCaption(), item->Hint())
+                   .arg(item->Visible());
     }
     EXPECT_EQ(got, (QStringList{"3 Przycisk 3 Opis 3 1", "5 Przycisk 5 Opis 5 [F5] 1", "50 Zapisany Opis 50 0",
                                 "4 Przycisk 4 Opis 4 1"}));

@@ -31,12 +31,23 @@ TEST_F(ViewerSettingsTest, AUserWithoutARowGetsTheDefaultsAndNothingIsStored)
         const char* column;
         QVariant value;
     } expected[] = {
-        {"UZYTKOWNIK", 3},           {"VIEW_BUTTON_HEIGHT", 70},     {"VIEW_BUTTON_WIDTH", 70},
-        {"VIEW_BUTTON_FONT_SIZE", 8}, {"VIEW_BUTTON_FONT_NAME", "Veranda"}, {"VIEW_BUTTON_TEXT_WIDTH", 70},
-        {"VIEW_BUTTON_TEXT_VISIBLE", 1}, {"VIEW_BUTTON_TEXT_ALIGN", 2}, {"VIEW_BUTTON_IMAGE_ALIGN", 0},
-        {"VIEW_HEADER_VISIBLE", 1},  {"VIEW_HEADER_HEIGHT", 25},     {"VIEW_HEADER_BUTTON_HEIGHT", 20},
-        {"VIEW_HEADER_NAVI_TYPE", 1}, {"VIEW_FOOTER_VISIBLE", 1},    {"VIEW_FOOTER_HEIGHT", 25},
-        {"VIEW_FOOTER_BUTTON_HEIGHT", 20}, {"VIEW_FOOTER_NAVI_TYPE", 1},
+        {"UZYTKOWNIK", 3},
+        {"VIEW_BUTTON_HEIGHT", 70},
+        {"VIEW_BUTTON_WIDTH", 70},
+        {"VIEW_BUTTON_FONT_SIZE", 8},
+        {"VIEW_BUTTON_FONT_NAME", "Veranda"},
+        {"VIEW_BUTTON_TEXT_WIDTH", 70},
+        {"VIEW_BUTTON_TEXT_VISIBLE", 1},
+        {"VIEW_BUTTON_TEXT_ALIGN", 2},
+        {"VIEW_BUTTON_IMAGE_ALIGN", 0},
+        {"VIEW_HEADER_VISIBLE", 1},
+        {"VIEW_HEADER_HEIGHT", 25},
+        {"VIEW_HEADER_BUTTON_HEIGHT", 20},
+        {"VIEW_HEADER_NAVI_TYPE", 1},
+        {"VIEW_FOOTER_VISIBLE", 1},
+        {"VIEW_FOOTER_HEIGHT", 25},
+        {"VIEW_FOOTER_BUTTON_HEIGHT", 20},
+        {"VIEW_FOOTER_NAVI_TYPE", 1},
     };
     for (const auto& e : expected)
         EXPECT_EQ(local.FieldByName(e.column).toString(), e.value.toString()) << e.column;

@@ -6,6 +6,7 @@
 #include "console/ui/PlainFormBar.h"
 #include "support/FakeB2BServer.h"
 
+#include "FormBarFixture.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include "FormBarFixture.h"
 
 #include <QPushButton>
 #include <QStackedWidget>

@@ -6,11 +6,11 @@
 #include "console/ui/PlainFormBar.h"
 #include "support/FakeB2BServer.h"
 
+#include "FormBarFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QLabel>
-#include "FormBarFixture.h"
 
 #include <QPushButton>
 #include <QSpinBox>

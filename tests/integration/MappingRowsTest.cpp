@@ -11,8 +11,8 @@ protected:
     {
         // the ERP fixture brings its own mapping table: the console's creation starts without it
         erpPath = testsupport::makeDatabase(erpDir.file("ERP.FDB"), QStringLiteral("erp.sql,erp_products.sql"));
-        for (const char* sql : {"DROP TRIGGER JM_REST_PARSER_TRIG", "DROP TABLE JM_REST_PARSER",
-                                "DROP GENERATOR JM_REST_PARSER_GEN"})
+        for (const char* sql :
+             {"DROP TRIGGER JM_REST_PARSER_TRIG", "DROP TABLE JM_REST_PARSER", "DROP GENERATOR JM_REST_PARSER_GEN"})
             testsupport::runSql(erpPath, QString::fromLatin1(sql));
         db::Attachment att;
         att.connect(erpPath, testsupport::adminUser(), testsupport::adminPassword());
@@ -31,8 +31,8 @@ TEST_F(MappingRowsTest, LoadUnitMapsGetsTheTenUnitsWithTheirErpKeysAndTheThreeVa
         const char* erp;
         const char* rest;
         const char* key;
-    } units[] = {{"szt", "szt", "11"}, {"m", "m", "12"},   {"kg", "kg", "13"},     {"kpl", "kpl", "14"},
-                 {"opak", "opak", "15"}, {"l.", "l.", "16"}, {"m3", "m3", "17"},     {"km", "km", "18"},
+    } units[] = {{"szt", "szt", "11"},   {"m", "m", "12"},   {"kg", "kg", "13"}, {"kpl", "kpl", "14"},
+                 {"opak", "opak", "15"}, {"l.", "l.", "16"}, {"m3", "m3", "17"}, {"km", "km", "18"},
                  {"seg.", "seg.", "19"}, {"t", "t", "20"}};
     ASSERT_EQ(UnitMap().Count, std::size(units));
     for (std::size_t i = 0; i < std::size(units); ++i) {

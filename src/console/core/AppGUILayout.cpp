@@ -40,29 +40,52 @@ std::optional<TKindColumns> kindColumns(TItemGraphicElementType Kind, bool FormB
 {
     switch (Kind) {
     case uiApp:
-        return TKindColumns{"ITEM_APP_MENU_FONT", "IMAGE_APP_MENU_ALING", "ITEM_APP_MENU_BUTTON_HEIGTH",
-                            "ITEM_APP_MENU_BUTTON_WIDTH", {}, "ITEM_APP_BUTTON_TEXT_VISIBLE",
-                            "ITEM_APP_BUTTON_TEXT_ALING", "APP_MENU_HEADER", "APP_MENU_FOOTER"};
+        return TKindColumns{"ITEM_APP_MENU_FONT",
+                            "IMAGE_APP_MENU_ALING",
+                            "ITEM_APP_MENU_BUTTON_HEIGTH",
+                            "ITEM_APP_MENU_BUTTON_WIDTH",
+                            {},
+                            "ITEM_APP_BUTTON_TEXT_VISIBLE",
+                            "ITEM_APP_BUTTON_TEXT_ALING",
+                            "APP_MENU_HEADER",
+                            "APP_MENU_FOOTER"};
     case uiExp:
-        return TKindColumns{"ITEM_EXP_MENU_FONT", "IMAGE_EXP_ALING", "ITEM_EXP_MENU_BUTTON_HEIGTH",
-                            "ITEM_EXP_MENU_BUTTON_WIDTH", "ITEM_EXP_MENU_BUTTON_TEXT_WIDTH",
-                            "ITEM_EXP_BUTTON_TEXT_VISIBLE", "ITEM_EXP_BUTTON_TEXT_ALING", "EXP_MENU_HEADER",
+        return TKindColumns{"ITEM_EXP_MENU_FONT",
+                            "IMAGE_EXP_ALING",
+                            "ITEM_EXP_MENU_BUTTON_HEIGTH",
+                            "ITEM_EXP_MENU_BUTTON_WIDTH",
+                            "ITEM_EXP_MENU_BUTTON_TEXT_WIDTH",
+                            "ITEM_EXP_BUTTON_TEXT_VISIBLE",
+                            "ITEM_EXP_BUTTON_TEXT_ALING",
+                            "EXP_MENU_HEADER",
                             "EXP_MENU_FOOTER"};
     case uiFormGUI:
     case uiFormBMF: {
         if (Kind == uiFormBMF && !FormBar)
             return std::nullopt;
-        TKindColumns c{"ITEM_FRM_FONT", "IMAGE_FRM_MENU_ALING", "ITEM_FRM_BUTTON_HEIGTH", "ITEM_FRM_BUTTON_WIDTH",
-                       "ITEM_FRM_BUTTON_TEXT_WIDTH", "ITEM_FRM_BUTTON_TEXT_VISIBLE", "ITEM_FRM_BUTTON_TEXT_ALING",
-                       "HEADER_FRM", "FOOTER_FRM"};
+        TKindColumns c{"ITEM_FRM_FONT",
+                       "IMAGE_FRM_MENU_ALING",
+                       "ITEM_FRM_BUTTON_HEIGTH",
+                       "ITEM_FRM_BUTTON_WIDTH",
+                       "ITEM_FRM_BUTTON_TEXT_WIDTH",
+                       "ITEM_FRM_BUTTON_TEXT_VISIBLE",
+                       "ITEM_FRM_BUTTON_TEXT_ALING",
+                       "HEADER_FRM",
+                       "FOOTER_FRM"};
         if (Kind == uiFormBMF)
             c.Header = c.Footer = QString();
         return c;
     }
     case uiFormBtn:
-        return TKindColumns{"ITEM_BTN_FONT", "IMAGE_BTN_MENU_ALING", "ITEM_BTN_BUTTON_HEIGTH",
-                            "ITEM_BTN_BUTTON_WIDTH", "ITEM_BTN_BUTTON_TEXT_WIDTH", "ITEM_BTN_BUTTON_TEXT_VISIBLE",
-                            "ITEM_BTN_BUTTON_TEXT_ALING", "HEADER_BTN", "FOOTER_BTN"};
+        return TKindColumns{"ITEM_BTN_FONT",
+                            "IMAGE_BTN_MENU_ALING",
+                            "ITEM_BTN_BUTTON_HEIGTH",
+                            "ITEM_BTN_BUTTON_WIDTH",
+                            "ITEM_BTN_BUTTON_TEXT_WIDTH",
+                            "ITEM_BTN_BUTTON_TEXT_VISIBLE",
+                            "ITEM_BTN_BUTTON_TEXT_ALING",
+                            "HEADER_BTN",
+                            "FOOTER_BTN"};
     default:
         return std::nullopt;
     }
@@ -108,8 +131,8 @@ void besideLeft(TItemAppearance& a, int ImgH, int S, int H, bool Visible, int AT
     a.TextLeft = S + ImgH;
     a.TextHeight = ATextHeight;
     a.TextWidth = ATextWidth;
-    a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
-                  (ImgH + a.TextWidth);
+    a.ItemWidth =
+        S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) + (ImgH + a.TextWidth);
 }
 
 } // namespace
@@ -228,8 +251,7 @@ TItemAppearance SetButtonProperties(const ITextMetrics& Metrics, int AButtonWidt
                 a.TextLeft = S + ImgH;
                 a.TextHeight = ATextHeight;
                 a.TextWidth = ATextWidth;
-                a.ItemWidth = S +
-                              (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
+                a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
                               (ImgH + a.TextWidth);
             }
             break;
@@ -359,10 +381,10 @@ TListBoxLook LayoutListBox(const ITextMetrics& Metrics, TItemGraphicElementType 
     look.ItemHeight = intColumn(Settings, c->ButtonHeight);
     look.ItemWidth = intColumn(Settings, c->ButtonWidth);
     const bool besideOrUnder = A == alNone || A == alBottom || A == alLeft;
-    look.TextWidth = Kind == uiApp || !besideOrUnder || c->TextWidth.isEmpty() ? look.ItemWidth
-                                                                               : intColumn(Settings, c->TextWidth);
-    look.Appearance = SetButtonProperties(Metrics, look.ItemWidth, look.ItemHeight, A, look.TextVisible,
-                                          look.TextAlign, look.Font, look.TextWidth, look.TextHeight);
+    look.TextWidth =
+        Kind == uiApp || !besideOrUnder || c->TextWidth.isEmpty() ? look.ItemWidth : intColumn(Settings, c->TextWidth);
+    look.Appearance = SetButtonProperties(Metrics, look.ItemWidth, look.ItemHeight, A, look.TextVisible, look.TextAlign,
+                                          look.Font, look.TextWidth, look.TextHeight);
     return look;
 }
 

@@ -120,10 +120,10 @@ struct TPlacementInput {
     TItemAppearance Appearance;
     TBarSettings Header;
     TBarSettings Footer;
-    int Location = 0;       // the form's bar location (uiFormGUI, uiFormBMF) or button location (uiFormBtn)
-    int ButtonCount = 0;    // the buttons of the bar (uiFormBtn, uiFormBMF)
+    int Location = 0;    // the form's bar location (uiFormGUI, uiFormBMF) or button location (uiFormBtn)
+    int ButtonCount = 0; // the buttons of the bar (uiFormBtn, uiFormBMF)
     bool ParentIsPanel = false;
-    bool FormBar = false;   // the painting of form bars
+    bool FormBar = false; // the painting of form bars
 };
 
 // What changes; an empty value stays as it is.

@@ -31,18 +31,12 @@ namespace Jm {
 std::span<const TDefaultRow> DefaultRows()
 {
     static const QList<TDefaultRow> rows{
-        {0, QStringLiteral("szt"), QStringLiteral("szt")},
-        {0, QStringLiteral("m"), QStringLiteral("m")},
-        {0, QStringLiteral("kg"), QStringLiteral("kg")},
-        {0, QStringLiteral("kpl"), QStringLiteral("kpl")},
-        {0, QStringLiteral("opak"), QStringLiteral("opak")},
-        {0, QStringLiteral("l."), QStringLiteral("l.")},
-        {0, QStringLiteral("m3"), QStringLiteral("m3")},
-        {0, QStringLiteral("km"), QStringLiteral("km")},
-        {0, QStringLiteral("seg."), QStringLiteral("seg.")},
-        {0, QStringLiteral("t"), QStringLiteral("t")},
-        {1, QStringLiteral("15"), QStringLiteral("vat_pl")},
-        {1, QStringLiteral("15"), QStringLiteral("vat_ue")},
+        {0, QStringLiteral("szt"), QStringLiteral("szt")},   {0, QStringLiteral("m"), QStringLiteral("m")},
+        {0, QStringLiteral("kg"), QStringLiteral("kg")},     {0, QStringLiteral("kpl"), QStringLiteral("kpl")},
+        {0, QStringLiteral("opak"), QStringLiteral("opak")}, {0, QStringLiteral("l."), QStringLiteral("l.")},
+        {0, QStringLiteral("m3"), QStringLiteral("m3")},     {0, QStringLiteral("km"), QStringLiteral("km")},
+        {0, QStringLiteral("seg."), QStringLiteral("seg.")}, {0, QStringLiteral("t"), QStringLiteral("t")},
+        {1, QStringLiteral("15"), QStringLiteral("vat_pl")}, {1, QStringLiteral("15"), QStringLiteral("vat_ue")},
         {1, QStringLiteral("0"), QStringLiteral("vat_ex")},
     };
     return {rows.constData(), std::size_t(rows.size())};
@@ -56,11 +50,13 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
     try {
         if (!db::IsGeneratorExists(Transaction, GeneratorName))
             CreateGenerator(GeneratorName, Transaction);
-        database.executeImmediate(Transaction,
+        database.executeImmediate(
+            Transaction,
             QStringLiteral("CREATE TABLE JM_REST_PARSER (KLUCZ INTEGER,TYP INTEGER,JM_DURAZOVA VARCHAR(20) CHARACTER "
                            "SET WIN1250,JM_REST VARCHAR(20) CHARACTER SET WIN1250,PRIMARY KEY(KLUCZ))"));
         if (!db::IsTriggerExists(Transaction, TriggerName))
-            database.executeImmediate(Transaction,
+            database.executeImmediate(
+                Transaction,
                 QStringLiteral("CREATE TRIGGER JM_REST_PARSER_TRIG FOR JM_REST_PARSER ACTIVE BEFORE INSERT POSITION 0 "
                                "AS BEGIN NEW.KLUCZ = GEN_ID(JM_REST_PARSER_GEN, 1); END "));
         Transaction.commitRetaining();
@@ -69,7 +65,8 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
         return;
     }
     // one prepared statement for every row; a refused row leaves the others in
-    db::Query insert(Transaction,
+    db::Query insert(
+        Transaction,
         QStringLiteral("INSERT INTO JM_REST_PARSER (TYP,JM_DURAZOVA,JM_REST) VALUES (:TYP,:JM_DURAZOVA,:JM_REST)"));
     for (const TDefaultRow& row : DefaultRows()) {
         try {
@@ -140,7 +137,8 @@ void TJm::SaveData()
     if (changed.isEmpty())
         return;
     try {
-        db::Query update(Transaction, QStringLiteral("UPDATE JM_REST_PARSER SET JM_REST = :JM_REST WHERE KLUCZ = :KLUCZ"));
+        db::Query update(Transaction,
+                         QStringLiteral("UPDATE JM_REST_PARSER SET JM_REST = :JM_REST WHERE KLUCZ = :KLUCZ"));
         for (const auto& [key, value] : changed) {
             update.setParam(QStringLiteral("JM_REST"), value);
             update.setParam(QStringLiteral("KLUCZ"), key);

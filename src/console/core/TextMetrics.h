@@ -10,8 +10,8 @@
 struct TFontData {
     bool Assigned = false;
     QString Name;
-    int Size = 0;       // points
-    quint32 Color = 0;  // 0x00BBGGRR, high byte 0xFF: a system colour
+    int Size = 0;      // points
+    quint32 Color = 0; // 0x00BBGGRR, high byte 0xFF: a system colour
     bool Bold = false;
     bool Italic = false;
 };

@@ -77,9 +77,9 @@ QStringList SettingChoices(TSettingKind Kind)
         return {QStringLiteral("Prostokątne przyciski"), QStringLiteral("Okrągłe przyciski"),
                 QStringLiteral("Zaokrąglone przyciski")};
     case TSettingKind::Position:
-        return {QStringLiteral("Pozycja domyślna"),        QStringLiteral("Do górnej krawędzi"),
-                QStringLiteral("Do dolnej krawędzi"),      QStringLiteral("Do lewej krawędzi"),
-                QStringLiteral("Do prawej krawędzi"),      QStringLiteral("Centralnie na przycisku"),
+        return {QStringLiteral("Pozycja domyślna"),   QStringLiteral("Do górnej krawędzi"),
+                QStringLiteral("Do dolnej krawędzi"), QStringLiteral("Do lewej krawędzi"),
+                QStringLiteral("Do prawej krawędzi"), QStringLiteral("Centralnie na przycisku"),
                 QStringLiteral("Pozycja domyślna")};
     case TSettingKind::FormPosition:
         return {QStringLiteral("Do lewej krawędzi ekranu"), QStringLiteral("Do prawej krawędzi ekranu"),
@@ -128,7 +128,8 @@ std::optional<TSpinLimits> SettingSpinLimits(const QString& Column)
         for (const char* c : {"APP_MENU_HEADER_HEIGTH", "APP_MENU_FOOTER_HEIGTH", "HEADER_FRM_HEIGTH",
                               "FOOTER_FRM_HEIGTH", "FOOTER_FRM_BOTTON_HEIGTH"})
             h.insert(QString::fromLatin1(c), {15, 50, 2});
-        for (const char* c : {"APP_MENU_HEADER_BOTTON_HEIGTH", "APP_MENU_FOOTER_BOTTON_HEIGTH", "HEADER_FRM_BOTTON_HEIGTH"})
+        for (const char* c :
+             {"APP_MENU_HEADER_BOTTON_HEIGTH", "APP_MENU_FOOTER_BOTTON_HEIGTH", "HEADER_FRM_BOTTON_HEIGTH"})
             h.insert(QString::fromLatin1(c), {15, 45, 2});
         h.insert(QStringLiteral("ITEM_APP_MENU_BUTTON_HEIGTH"), {30, 255, 5});
         h.insert(QStringLiteral("ITEM_APP_MENU_BUTTON_WIDTH"), {35, 305, 5});
@@ -136,7 +137,8 @@ std::optional<TSpinLimits> SettingSpinLimits(const QString& Column)
             h.insert(QString::fromLatin1(c), {28, 256, 5});
         for (const char* c : {"ITEM_FRM_BUTTON_WIDTH", "VIEW_BUTTON_WIDTH"})
             h.insert(QString::fromLatin1(c), {30, 305, 5});
-        for (const char* c : {"ITEM_APP_MENU_BUTTON_TEXT_WIDTH", "ITEM_FRM_BUTTON_TEXT_WIDTH", "VIEW_BUTTON_TEXT_WIDTH"})
+        for (const char* c :
+             {"ITEM_APP_MENU_BUTTON_TEXT_WIDTH", "ITEM_FRM_BUTTON_TEXT_WIDTH", "VIEW_BUTTON_TEXT_WIDTH"})
             h.insert(QString::fromLatin1(c), {25, 300, 5});
         return h;
     }();
@@ -448,8 +450,8 @@ void LoadUserGUISettingsData(int UserIDLogin, TUserGUISettingsData& Data)
 void CommitUserGUISettingsData(TUserGUISettingsData& Data)
 {
     QList<TLocalTable*> tables;
-    for (TLocalTable* t : {&Data.local, &Data.localFormGUI, &Data.localGUIAction, &Data.localPopup, &Data.localViewer,
-                           &Data.ViewerData})
+    for (TLocalTable* t :
+         {&Data.local, &Data.localFormGUI, &Data.localGUIAction, &Data.localPopup, &Data.localViewer, &Data.ViewerData})
         if (t->Active() && (t->RecordCount() > 0 || t->State() == dsInsert))
             tables << t;
     LocalTableCommit(tables);

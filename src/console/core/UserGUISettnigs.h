@@ -53,10 +53,10 @@ struct TSettingField {
 };
 
 struct TSettingPage {
-    QString Group;   // the tree's group caption
-    QString Entry;   // the tree's entry caption
-    QString Name;    // the page's object name; it tells the preview group
-    QString Header;  // the caption above the fields
+    QString Group;  // the tree's group caption
+    QString Entry;  // the tree's entry caption
+    QString Name;   // the page's object name; it tells the preview group
+    QString Header; // the caption above the fields
     TSettingRecord Record;
     QList<TSettingField> Fields; // none on the popup page, whose controls are not bound
     QStringList Previews;        // object names of the preview list boxes
@@ -90,7 +90,7 @@ struct TPopupControls {
     int Height = 0;
     int Width = 0;
     int ShowText = -1;
-    int Columns = -1; // POPUP_COLUMNS - 1
+    int Columns = -1;  // POPUP_COLUMNS - 1
     int FontSize = -1; // index in PopupFontSizeChoices
     int FontStyle = -1;
     QString FontName;

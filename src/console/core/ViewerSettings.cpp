@@ -56,10 +56,10 @@ void RandomDataForViewerActionTable(TLocalTable& ActionTable)
         TLocalTable& t;
         ~Enable() { t.EnableControls(); }
     } enable{ActionTable};
-    ActionTable.SetColumns({TLocalColumn{"ITEM_TAG", Kind::Integer}, TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100},
-                            TLocalColumn{"ITEM_HINT", Kind::Text, true, 200},
-                            TLocalColumn{"ITEM_VISIBLE", Kind::Integer},
-                            TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100}});
+    ActionTable.SetColumns(
+        {TLocalColumn{"ITEM_TAG", Kind::Integer}, TLocalColumn{"ITEM_CAPTION", Kind::Text, true, 100},
+         TLocalColumn{"ITEM_HINT", Kind::Text, true, 200}, TLocalColumn{"ITEM_VISIBLE", Kind::Integer},
+         TLocalColumn{"ITEM_HOT_KEY", Kind::Text, true, 100}});
     ActionTable.CreateDataSet();
     for (int i = 0; i < 4; ++i) {
         const QString caption = QStringLiteral("Przycisk %1").arg(i);

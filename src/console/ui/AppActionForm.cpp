@@ -104,7 +104,7 @@ TAcForm::~TAcForm()
 }
 
 QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
-                      std::function<void(QObject* Sender)> Handler)
+                            std::function<void(QObject* Sender)> Handler)
 {
     auto* action = new QAction(Caption, List);
     action->setObjectName(Name);
@@ -130,23 +130,24 @@ void TAcForm::createActions()
     QObject* app = AppActionList;
     for (const char* name : {"acCopyCreate", "acCopyRestore", "acCopyExport", "acCopyImport"})
         AddAction(app, QString::fromLatin1(name), QStringLiteral("Copies"), QString::fromLatin1(name));
-    AddAction(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"), [](QObject*) {
-        THourglass done(false);
-        if (MainForm)
-            MainForm->acAddTaskExecute();
-    });
+    AddAction(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"),
+              [](QObject*) {
+                  THourglass done(false);
+                  if (MainForm)
+                      MainForm->acAddTaskExecute();
+              });
     AddAction(app, QStringLiteral("acSheduleEdit"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleEdit"),
-        [](QObject*) {
-            THourglass done(false);
-            if (MainForm)
-                MainForm->acEditTaskExecute();
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  if (MainForm)
+                      MainForm->acEditTaskExecute();
+              });
     AddAction(app, QStringLiteral("acSheduleDelete"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleDelete"),
-        [](QObject*) {
-            THourglass done(false);
-            if (MainForm)
-                MainForm->acDeleteTaskExecute();
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  if (MainForm)
+                      MainForm->acDeleteTaskExecute();
+              });
     for (const char* name : {"acToolsSynchronize", "acToolsCopyLocalization", "acToolsBackupSettings",
                              "acToolsRestoreSettings", "acToolsValidateDB", "acToolsShowFBLogs"})
         AddAction(app, QString::fromLatin1(name), QStringLiteral("Tools"), QString::fromLatin1(name));
@@ -155,12 +156,12 @@ void TAcForm::createActions()
         if (MainForm)
             MainForm->acAboutExecute();
     });
-    AddAction(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceSettings"),
-        [](QObject*) {
-            THourglass done(false);
-            if (MainForm)
-                MainForm->acToolsServiceSettingsExecute();
-        });
+    AddAction(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"),
+              QStringLiteral("acToolsServiceSettings"), [](QObject*) {
+                  THourglass done(false);
+                  if (MainForm)
+                      MainForm->acToolsServiceSettingsExecute();
+              });
     AddAction(app, QStringLiteral("acData"), QString(), QStringLiteral("acData"), [](QObject*) {
         THourglass done(true);
         DisplaySynDaneForm();
@@ -174,9 +175,9 @@ void TAcForm::createActions()
         ExecModal(form);
     });
     AddAction(app, QStringLiteral("acSYN_B2B_2_ERP"), QString(), QStringLiteral("acSYN_B2B_2_ERP"),
-        [](QObject*) { RunSynchronisation(TSynRun::B2B2ERP); });
+              [](QObject*) { RunSynchronisation(TSynRun::B2B2ERP); });
     AddAction(app, QStringLiteral("acSYN_ERP_2_B2B"), QString(), QStringLiteral("acSYN_ERP_2_B2B"),
-        [](QObject*) { RunSynchronisation(TSynRun::ERP2B2B); });
+              [](QObject*) { RunSynchronisation(TSynRun::ERP2B2B); });
     AddAction(app, QStringLiteral("acERP_2_B2B"), QString(), QStringLiteral("acERP_2_B2B"), [](QObject*) {
         THourglass done(false);
         DisplaySynBazaForm(1);
@@ -186,156 +187,156 @@ void TAcForm::createActions()
         DisplaySynBazaForm(0);
     });
     AddAction(app, QStringLiteral("acSYN_B2B_2_B2B"), QString(), QStringLiteral("acSYN_B2B_2_B2B"),
-        [](QObject*) { RunSynchronisation(TSynRun::B2B2B2B); });
+              [](QObject*) { RunSynchronisation(TSynRun::B2B2B2B); });
     AddAction(app, QStringLiteral("acB2B_2_B2B"), QString(), QStringLiteral("acB2B_2_B2B"), [](QObject*) {
         THourglass done(false);
         DisplaySynBazaForm(2);
     });
     // at once: no layout saved, no close handler, no database disconnected
     AddAction(app, QStringLiteral("acToolsAppClose"), QStringLiteral("Tools"), QStringLiteral("acToolsAppClose"),
-        [this](QObject*) { TerminateProcess(0); });
+              [this](QObject*) { TerminateProcess(0); });
     AddAction(app, QStringLiteral("acToolsServiceLog"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceLog"),
-        [this](QObject*) {
-            struct TRepaint {
-                QWidget* Form;
-                ~TRepaint() { Form->update(); }
-            } repaint{this};
-            DisplayLogFile(MainForm);
-        });
+              [this](QObject*) {
+                  struct TRepaint {
+                      QWidget* Form;
+                      ~TRepaint() { Form->update(); }
+                  } repaint{this};
+                  DisplayLogFile(MainForm);
+              });
 
     QObject* gui = GUIActionList;
     AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
-        QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
-            THourglass done(true);
-            HideAllExpandMenuApp(MainForm);
-            if (ATabPager && ATabPager->ActivePage())
-                LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
-        });
+              QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
+                  THourglass done(true);
+                  HideAllExpandMenuApp(MainForm);
+                  if (ATabPager && ATabPager->ActivePage())
+                      LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
+              });
     AddAction(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
-        [](QObject*) {
-            THourglass done(false);
-            DeleteButtonFromSection(ATabPager);
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  DeleteButtonFromSection(ATabPager);
+              });
     AddAction(gui, QStringLiteral("acSaveGUISettings"), QString(), QStringLiteral("Zapisz bieżące ustawienia GUI"),
-        [](QObject*) {
-            THourglass done(false);
-            SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
+              });
     AddAction(gui, QStringLiteral("acResetGUISettings"), QStringLiteral("Application"),
-        QStringLiteral("Przywróć domyślne ustawienia GUI"), [](QObject*) {
-            if (!IsExecute()) {
-                THourglass done(false);
-                return;
-            }
-            THourglass done(true);
-            DropUserGraphicInterfaceStructure(Kod_uzytkownika);
-            if (MainForm)
-                MainForm->LoadUserGUI();
-        });
-    AddAction(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"), [](QObject*) {
-        THourglass done(false);
-        MoveButtonToLeft(ATabPager);
-    });
+              QStringLiteral("Przywróć domyślne ustawienia GUI"), [](QObject*) {
+                  if (!IsExecute()) {
+                      THourglass done(false);
+                      return;
+                  }
+                  THourglass done(true);
+                  DropUserGraphicInterfaceStructure(Kod_uzytkownika);
+                  if (MainForm)
+                      MainForm->LoadUserGUI();
+              });
+    AddAction(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"),
+              [](QObject*) {
+                  THourglass done(false);
+                  MoveButtonToLeft(ATabPager);
+              });
     AddAction(gui, QStringLiteral("acBottonMoveToRight"), QString(), QStringLiteral("Przesuń przycisk w prawo"),
-        [](QObject*) {
-            THourglass done(false);
-            MoveButtonToRight(ATabPager);
-        });
-    AddAction(gui, QStringLiteral("acDropButtonsFromSection"), QString(), QStringLiteral("Usuń wszystkie przyciski z sekcji"),
-        [](QObject*) {
-            THourglass done(false);
-            DropButtonsFromSection(ATabPager);
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  MoveButtonToRight(ATabPager);
+              });
+    AddAction(gui, QStringLiteral("acDropButtonsFromSection"), QString(),
+              QStringLiteral("Usuń wszystkie przyciski z sekcji"), [](QObject*) {
+                  THourglass done(false);
+                  DropButtonsFromSection(ATabPager);
+              });
     AddAction(gui, QStringLiteral("acRestoreButtonsToSection"), QString(),
-        QStringLiteral("Przywróć standardowe przyciski sekcji"), [](QObject*) {
-            THourglass done(false);
-            if (DropButtonsFromSection(ATabPager) && mainActionTable())
-                RestoreButtonsToSection(ATabPager, *mainActionTable());
-        });
-    AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(), QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"), QStringLiteral("Określ klawisz skrótu dla przycisku"),
-        [](QObject*) {
-            THourglass done(false);
-            try {
-                ImageListBox* box = GetButtonImageListBox(ATabPager);
-                const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
-                if (!item || !mainActionTable())
-                    return;
-                // under the selected button, near the pager's bottom edge
-                const int left = (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() +
-                                 box->ItemWidth() / 2;
-                const int top = ATabPager->height() - 20;
-                SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
-                                Kod_uzytkownika, *mainActionTable(), item->Tag());
-            } catch (...) {
-                // like the picker itself, a failure here shows no message
-            }
-        });
+              QStringLiteral("Przywróć standardowe przyciski sekcji"), [](QObject*) {
+                  THourglass done(false);
+                  if (DropButtonsFromSection(ATabPager) && mainActionTable())
+                      RestoreButtonsToSection(ATabPager, *mainActionTable());
+              });
+    AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(),
+              QStringLiteral("Dodaj przycisk do panela użytkownika"));
+    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"),
+              QStringLiteral("Określ klawisz skrótu dla przycisku"), [](QObject*) {
+                  THourglass done(false);
+                  try {
+                      ImageListBox* box = GetButtonImageListBox(ATabPager);
+                      const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
+                      if (!item || !mainActionTable())
+                          return;
+                      // under the selected button, near the pager's bottom edge
+                      const int left = (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() +
+                                       box->ItemWidth() / 2;
+                      const int top = ATabPager->height() - 20;
+                      SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
+                                      Kod_uzytkownika, *mainActionTable(), item->Tag());
+                  } catch (...) {
+                      // like the picker itself, a failure here shows no message
+                  }
+              });
     AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
-        QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
-            THourglass done(false);
-            if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
-                GetActionList(*mainActionTable());
-        });
-    AddAction(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(), QStringLiteral("Ukryj sekcje menu Aplikacji"),
-        [](QObject*) {
-            THourglass done(false);
-            if (ATabPager) {
-                delete ATabPager->ActivePage();
-                ATabPager->update();
-            }
-        });
-    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(), QStringLiteral("Dodaj sekcję do menu Aplikacji"),
-        [](QObject*) {
-            THourglass done(false);
-            if (ATabPager)
-                LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
-        });
-    AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"), [](QObject*) {
-        THourglass done(false);
-        moveSection(-1);
-    });
+              QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
+                  THourglass done(false);
+                  if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
+                      GetActionList(*mainActionTable());
+              });
+    AddAction(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(),
+              QStringLiteral("Ukryj sekcje menu Aplikacji"), [](QObject*) {
+                  THourglass done(false);
+                  if (ATabPager) {
+                      delete ATabPager->ActivePage();
+                      ATabPager->update();
+                  }
+              });
+    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(),
+              QStringLiteral("Dodaj sekcję do menu Aplikacji"), [](QObject*) {
+                  THourglass done(false);
+                  if (ATabPager)
+                      LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
+              });
+    AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"),
+              [](QObject*) {
+                  THourglass done(false);
+                  moveSection(-1);
+              });
     AddAction(gui, QStringLiteral("acMoveSectionToRight"), QString(), QStringLiteral("Przesuń sekcję w prawo"),
-        [](QObject*) {
-            THourglass done(false);
-            moveSection(1);
-        });
-    AddAction(gui, QStringLiteral("acHotKeyReset"), QStringLiteral("hot_key"), QStringLiteral("Usuń klawisz skrótu dla przycisku"),
-        [](QObject*) {
-            THourglass done(false);
-            if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
-                ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  moveSection(1);
+              });
+    AddAction(gui, QStringLiteral("acHotKeyReset"), QStringLiteral("hot_key"),
+              QStringLiteral("Usuń klawisz skrótu dla przycisku"), [](QObject*) {
+                  THourglass done(false);
+                  if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
+                      ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
+              });
     AddAction(gui, QStringLiteral("acButtonImageRefresh"), QString(), QStringLiteral("Odśwież widok przycisku"),
-        [](QObject*) {
-            THourglass done(false);
-            try {
-                if (ImageListBoxItem* item = selectedButton())
-                    LoadButtonImage(item);
-            } catch (...) {
-                // the button keeps its picture
-            }
-        });
+              [](QObject*) {
+                  THourglass done(false);
+                  try {
+                      if (ImageListBoxItem* item = selectedButton())
+                          LoadButtonImage(item);
+                  } catch (...) {
+                      // the button keeps its picture
+                  }
+              });
     AddAction(gui, QStringLiteral("acAddButtonFromExpToPriv"), QString(),
-        QStringLiteral("Dodaj przycisk do panela użytkownika"));
+              QStringLiteral("Dodaj przycisk do panela użytkownika"));
     AddAction(gui, QStringLiteral("acSaveGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Zapisz bieżące GUI jako schemat "),
-        [](QObject*) {
-            THourglass done(false);
-            ShowGUIModelForm(acSaveGUI);
-        });
+              QStringLiteral("Zapisz bieżące GUI jako schemat "), [](QObject*) {
+                  THourglass done(false);
+                  ShowGUIModelForm(acSaveGUI);
+              });
     AddAction(gui, QStringLiteral("acImportGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Import ustawień GUI ze schematu"),
-        [](QObject*) {
-            THourglass done(false);
-            ShowGUIModelForm(acImportGUI);
-        });
+              QStringLiteral("Import ustawień GUI ze schematu"), [](QObject*) {
+                  THourglass done(false);
+                  ShowGUIModelForm(acImportGUI);
+              });
     AddAction(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
-        QStringLiteral("Usuń schemat ustawień GUI"),
-        [](QObject*) {
-            THourglass done(false);
-            ShowGUIModelForm(acDeleteGUI);
-        });
+              QStringLiteral("Usuń schemat ustawień GUI"), [](QObject*) {
+                  THourglass done(false);
+                  ShowGUIModelForm(acDeleteGUI);
+              });
     AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"), [](QObject*) {
         THourglass done(false);
         if (MainForm)
@@ -468,7 +469,8 @@ void RunSynchronisation(TSynRun Run)
         return;
     const QString program = SynchronisationProgram();
     if (!QFileInfo(program).isFile()) {
-        Komunikat(QString(), QStringLiteral("Nie można zlokalizować wskazanego pliku : ") + program + QStringLiteral(" ! "),
+        Komunikat(QString(),
+                  QStringLiteral("Nie można zlokalizować wskazanego pliku : ") + program + QStringLiteral(" ! "),
                   QStringLiteral("I"), 1);
         return;
     }

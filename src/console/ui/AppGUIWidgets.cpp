@@ -415,8 +415,8 @@ public:
     {
         if (!m_panel || !m_pager)
             return;
-        const TExpanderSizes sizes = ExpanderPanelSizes(0, 0, m_panel->width(), m_panel->ExpanderSize(),
-                                                        m_panel->ExpanderMargin());
+        const TExpanderSizes sizes =
+            ExpanderPanelSizes(0, 0, m_panel->width(), m_panel->ExpanderSize(), m_panel->ExpanderMargin());
         m_pager->setGeometry(5, 5, std::max(0, sizes.PagerWidth), m_pager->height());
     }
 
@@ -460,8 +460,9 @@ void SetGraphicElementEvents(ImageListBox* Box, TItemGraphicElementType Kind, co
                 QObject::connect(Box, &ImageListBox::KeyDown, Box,
                                  [h = Events.TabActionKeyDown, Box](int k, Qt::KeyboardModifiers m) { h(Box, k, m); });
             if (Events.PopupMouseDown)
-                QObject::connect(Box, &ImageListBox::MouseDown, Box,
-                                 [h = Events.PopupMouseDown, Box](Qt::MouseButton b, const QPoint& p) { h(Box, b, p); });
+                QObject::connect(
+                    Box, &ImageListBox::MouseDown, Box,
+                    [h = Events.PopupMouseDown, Box](Qt::MouseButton b, const QPoint& p) { h(Box, b, p); });
             Box->SetKeyboardLookup(true);
             Box->setContextMenuPolicy(Qt::NoContextMenu);
         }
@@ -549,8 +550,9 @@ void SetExpanderPanelSettings(ImageListBox* ListBox, bool FormBar)
     if (FormBar) {
         if (events.PopupMouseDown) {
             QObject::disconnect(pager, &TabPager::MouseDown, nullptr, nullptr);
-            QObject::connect(pager, &TabPager::MouseDown, pager,
-                             [h = events.PopupMouseDown, pager](Qt::MouseButton b, const QPoint& p) { h(pager, b, p); });
+            QObject::connect(
+                pager, &TabPager::MouseDown, pager,
+                [h = events.PopupMouseDown, pager](Qt::MouseButton b, const QPoint& p) { h(pager, b, p); });
         }
         return;
     }
@@ -586,10 +588,9 @@ void SetExpanderPanelSettings(ImageListBox* ListBox, bool FormBar)
         QWidget* window = pager->window();
         if (auto* background = window->findChild<ImageListBox*>(QString::fromLatin1(kBackground))) {
             QObject::disconnect(background, &ImageListBox::MouseDown, nullptr, nullptr);
-            QObject::connect(background, &ImageListBox::MouseDown, background,
-                             [h = events.PopupMouseDown, background](Qt::MouseButton b, const QPoint& p) {
-                                 h(background, b, p);
-                             });
+            QObject::connect(
+                background, &ImageListBox::MouseDown, background,
+                [h = events.PopupMouseDown, background](Qt::MouseButton b, const QPoint& p) { h(background, b, p); });
         }
         onPress(window, events.PopupMouseDown);
     }
@@ -628,8 +629,8 @@ void SetBaseValuesImageListBox(ImageListBox* ListBox)
     if (!ListBox)
         return;
     const auto fill = [](quint32 From, quint32 To, quint32 MirrorFrom, quint32 MirrorTo, quint32 Border, int Shadow) {
-        return ImageListBox::Fill{WinColor(From), WinColor(To), WinColor(MirrorFrom), WinColor(MirrorTo),
-                                  WinColor(Border), 0, Shadow};
+        return ImageListBox::Fill{
+            WinColor(From), WinColor(To), WinColor(MirrorFrom), WinColor(MirrorTo), WinColor(Border), 0, Shadow};
     };
     ImageListBox::ItemLook look;
     look.Normal = fill(0xFFEFE3, 0xFFDDC4, 0xFFD1AD, 0xFFDBC0, 0xFFD1AD, -1);

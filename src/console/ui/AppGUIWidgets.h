@@ -54,8 +54,7 @@ void SetBaseValuesSplitter(ExpanderPanel* Panel);
 // The main menus' handlers attached to a list box of the kind (uiApp, uiExp, uiGUImage); zoom on
 // double click off, hover on, its own and the main window's pop-up menus removed. Errors are
 // swallowed.
-void SetGraphicElementEvents(ImageListBox* GraphicElement, TItemGraphicElementType Kind,
-                             const TMainMenuEvents& Events);
+void SetGraphicElementEvents(ImageListBox* GraphicElement, TItemGraphicElementType Kind, const TMainMenuEvents& Events);
 // the list box's click, item select, item click, mouse down, item double click, item mouse
 // enter, mouse down and key down handlers removed
 void EventsImageListBoxClear(ImageListBox* ListBox);

@@ -5,8 +5,8 @@
 #include "console/core/DateTimeTools.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/PopupGUI.h"
-#include "console/ui/ModalDialogs.h"
 #include "console/ui/FormGUIWidgets.h"
+#include "console/ui/ModalDialogs.h"
 #include "console/ui/PopupWindows.h"
 
 #include <QAction>

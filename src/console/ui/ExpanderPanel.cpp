@@ -99,7 +99,7 @@ void ExpanderPanel::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF button = QRectF(ExpanderRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(palette().color(QPalette::Mid));
-    const QColor face = m_down && m_pressed.isValid()      ? m_pressed
+    const QColor face = m_down && m_pressed.isValid()       ? m_pressed
                         : m_overButton && m_hover.isValid() ? m_hover
                         : m_face.isValid()                  ? m_face
                                                             : palette().color(QPalette::Button);

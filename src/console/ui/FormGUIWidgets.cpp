@@ -218,8 +218,7 @@ void LoadButtonToFormImageListBox(QWidget* GUIForm, ImageListBox* ImageListBox, 
 {
     if (!ImageListBox)
         return;
-    addItems(ImageListBox, Kind == uiFormGUI || Kind == uiFormBtn ? barItemType(Kind) : -1,
-             ImageListBoxButtonAction);
+    addItems(ImageListBox, Kind == uiFormGUI || Kind == uiFormBtn ? barItemType(Kind) : -1, ImageListBoxButtonAction);
     paintAndPictures(GUIForm, ImageListBox, Kind, ImageListBoxButtonSetings, ImageListBoxButtonAction);
 }
 

@@ -2,8 +2,8 @@
 // user's own, or delete schemas. One mode per showing.
 #pragma once
 
-#include "console/ui/HatchPanel.h"
 #include "common/LocalTable.h"
+#include "console/ui/HatchPanel.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -332,7 +332,8 @@ int ImageListBox::maxScroll() const
     int extent = 0;
     for (const QRect& r : itemRects())
         if (!r.isEmpty())
-            extent = std::max(extent, oneRow() ? r.right() + m_scroll - area.left() : r.bottom() + m_scroll - area.top());
+            extent =
+                std::max(extent, oneRow() ? r.right() + m_scroll - area.left() : r.bottom() + m_scroll - area.top());
     extent += oneRow() ? m_look.ItemHorizontalSpacing : m_look.ItemVerticalSpacing;
     return std::max(0, extent + 1 - (oneRow() ? area.width() : area.height()));
 }
@@ -697,7 +698,8 @@ void ImageListBox::drawBar(QPainter& Painter, const Bar& B, const QRect& Band, b
         else if (hot && B.NavigatorHoverColor.isValid())
             face = B.NavigatorHoverColor;
         Painter.setBrush(face);
-        Painter.setPen(B.NavigatorBorder > 0 ? QPen(palette().color(QPalette::Mid), B.NavigatorBorder) : QPen(Qt::NoPen));
+        Painter.setPen(B.NavigatorBorder > 0 ? QPen(palette().color(QPalette::Mid), B.NavigatorBorder)
+                                             : QPen(Qt::NoPen));
         const QRectF rf = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
         drawShape(Painter, rf, B.NavigatorShape);
         Painter.setBrush(Qt::NoBrush);
@@ -758,7 +760,7 @@ void ImageListBox::drawItem(QPainter& Painter, int Index, const QRect& r) const
     doc.setHtml(item.Caption());
     doc.setTextWidth(textArea.width());
     QAbstractTextDocumentLayout::PaintContext context;
-    const QColor ink = !item.Enabled()               ? pal.color(QPalette::Disabled, QPalette::WindowText)
+    const QColor ink = !item.Enabled()                 ? pal.color(QPalette::Disabled, QPalette::WindowText)
                        : item.CaptionColor().isValid() ? item.CaptionColor()
                                                        : pal.color(QPalette::WindowText);
     context.palette.setColor(QPalette::Text, ink);
@@ -905,8 +907,8 @@ void ImageListBox::keyPressEvent(QKeyEvent* event)
 void ImageListBox::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    const int step = oneRow() ? m_look.ItemWidth + m_look.ItemHorizontalSpacing
-                              : m_look.ItemHeight + m_look.ItemVerticalSpacing;
+    const int step =
+        oneRow() ? m_look.ItemWidth + m_look.ItemHorizontalSpacing : m_look.ItemHeight + m_look.ItemVerticalSpacing;
     const int before = m_scroll;
     SetScrollOffset(m_scroll - (delta > 0 ? step : delta < 0 ? -step : 0));
     event->setAccepted(before != m_scroll);

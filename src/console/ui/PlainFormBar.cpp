@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QShortcut>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,8 +15,9 @@ namespace {
 
 QWidget* makeBar(QWidget* Form, const QString& Name, std::vector<TGUIFormEnableAction> Rows)
 {
-    std::stable_sort(Rows.begin(), Rows.end(),
-        [](const TGUIFormEnableAction& a, const TGUIFormEnableAction& b) { return a.ITEM_ID < b.ITEM_ID; });
+    std::stable_sort(Rows.begin(), Rows.end(), [](const TGUIFormEnableAction& a, const TGUIFormEnableAction& b) {
+        return a.ITEM_ID < b.ITEM_ID;
+    });
     auto* bar = new QWidget(Form);
     bar->setObjectName(Name);
     auto* layout = new QHBoxLayout(bar);
@@ -36,8 +37,8 @@ QWidget* makeBar(QWidget* Form, const QString& Name, std::vector<TGUIFormEnableA
         if (!row.ITEM_HOT_KEY.isEmpty()) {
             // the rows say "ESC"; Qt knows the key as "Esc"
             const QString key = row.ITEM_HOT_KEY.compare(QLatin1String("ESC"), Qt::CaseInsensitive) == 0
-                ? QStringLiteral("Esc")
-                : row.ITEM_HOT_KEY;
+                                    ? QStringLiteral("Esc")
+                                    : row.ITEM_HOT_KEY;
             auto* shortcut = new QShortcut(QKeySequence(key), button);
             shortcut->setContext(Qt::WindowShortcut);
             QObject::connect(shortcut, &QShortcut::activated, bar, [form, action] {
@@ -58,7 +59,7 @@ TPlainFormBars BuildPlainFormBars(QWidget* Form, std::span<const TGUIFormEnableA
     for (const TGUIFormEnableAction& row : Rows)
         (row.ITEM_TYPE == 1 ? buttons : menu).push_back(row);
     return {makeBar(Form, QStringLiteral("PlainMenuBar"), std::move(menu)),
-        makeBar(Form, QStringLiteral("PlainButtonBar"), std::move(buttons))};
+            makeBar(Form, QStringLiteral("PlainButtonBar"), std::move(buttons))};
 }
 
 bool RunFormAction(QWidget* Form, const QString& Name)

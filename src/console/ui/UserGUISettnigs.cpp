@@ -329,8 +329,7 @@ QWidget* TUserGUISettnigsForm::CreatePopupPage(const TSettingPage& Page)
         QStringLiteral("Szerokość obramowania"));
     add(cbPopupBorderColor = new TColorButton(inner), "cbPopupBorderColor", QStringLiteral("Kolor obramowania"));
     add(cbPopupTransparent = choiceBox(yesNo, inner), "cbPopupTransparent", QStringLiteral("Pokazuj przezroczyste"));
-    add(cbPopupBackground = new TColorButton(inner), "cbPopupBackground",
-        QStringLiteral("Kolor tła menu podręcznego"));
+    add(cbPopupBackground = new TColorButton(inner), "cbPopupBackground", QStringLiteral("Kolor tła menu podręcznego"));
     add(cbPopupOnlyOne = choiceBox(yesNo, inner), "cbPopupOnlyOne", QStringLiteral("Wyświetlaj tylko jedno menu"));
     layout->addLayout(form);
 

@@ -2,9 +2,9 @@
 // previews painted by the menus' own routines, and the save of the four records.
 #pragma once
 
-#include "console/ui/HatchPanel.h"
 #include "common/LocalTable.h"
 #include "console/core/UserGUISettnigs.h"
+#include "console/ui/HatchPanel.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -38,18 +38,17 @@ void LoadViewerGUIForSettings(ImageListBox* ListBox, TLocalTable& ActionTable, T
     ListBox->SetFooter(barOf(ListBox->Footer(), RecordTable, QStringLiteral("VIEW_FOOTER")));
 
     TFontData font;
-    AssignFontProperties(font, RecordTable.FieldByName("VIEW_BUTTON_FONT_NAME"),
-                         RecordTable.FieldByName("VIEW_BUTTON_FONT_SIZE"),
-                         RecordTable.FieldByName("VIEW_BUTTON_FONT_COLOR"),
-                         RecordTable.FieldByName("VIEW_BUTTON_FONT_STYLE"));
+    AssignFontProperties(
+        font, RecordTable.FieldByName("VIEW_BUTTON_FONT_NAME"), RecordTable.FieldByName("VIEW_BUTTON_FONT_SIZE"),
+        RecordTable.FieldByName("VIEW_BUTTON_FONT_COLOR"), RecordTable.FieldByName("VIEW_BUTTON_FONT_STYLE"));
     const TQtTextMetrics metrics;
     const TAlign textAlign = SetAlignType(intOf(RecordTable, "VIEW_BUTTON_TEXT_ALIGN"));
     const int textHeight = ScaledTextHight(metrics, font, textAlign);
     const bool textVisible = intOf(RecordTable, "VIEW_BUTTON_TEXT_VISIBLE") == 1;
-    const TItemAppearance look = SetButtonProperties(
-        metrics, intOf(RecordTable, "VIEW_BUTTON_WIDTH"), intOf(RecordTable, "VIEW_BUTTON_HEIGHT"),
-        SetAlignType(intOf(RecordTable, "VIEW_BUTTON_IMAGE_ALIGN")), textVisible, textAlign, font,
-        intOf(RecordTable, "VIEW_BUTTON_TEXT_WIDTH"), textHeight);
+    const TItemAppearance look =
+        SetButtonProperties(metrics, intOf(RecordTable, "VIEW_BUTTON_WIDTH"), intOf(RecordTable, "VIEW_BUTTON_HEIGHT"),
+                            SetAlignType(intOf(RecordTable, "VIEW_BUTTON_IMAGE_ALIGN")), textVisible, textAlign, font,
+                            intOf(RecordTable, "VIEW_BUTTON_TEXT_WIDTH"), textHeight);
 
     const QFont qfont = FontOf(font);
     const QColor ink = font.Assigned ? WinColor(font.Color) : QColor();

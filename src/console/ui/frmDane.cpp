@@ -5,10 +5,10 @@
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/PopupGUI.h"
-#include "console/ui/MiscToolsGui.h"
-#include "console/ui/OnOffSwitch.h"
 #include "console/ui/BeepOnKeyPress.h"
 #include "console/ui/FormGUIWidgets.h"
+#include "console/ui/MiscToolsGui.h"
+#include "console/ui/OnOffSwitch.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "common/LocalTableModel.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/ui/ImageListBox.h"
-#include "console/ui/uSimpleDialogGui.h"
 #include "console/ui/frmBaza.h"
+#include "console/ui/uSimpleDialogGui.h"
 
 #include <QAction>
 #include <QHeaderView>

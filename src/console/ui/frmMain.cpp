@@ -3,22 +3,22 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "console/core/AppAction.h"
 #include "console/core/ConsoleDialogs.h"
 #include "console/core/ExceptionHandler.h"
 #include "console/core/LogicEngine.h"
+#include "console/core/PopupGUI.h"
 #include "console/core/uServiceStatus.h"
-#include "console/core/AppAction.h"
 #include "console/ui/AppActionForm.h"
 #include "console/ui/AppGUIWidgets.h"
-#include "console/core/PopupGUI.h"
 #include "console/ui/ExpanderPanel.h"
 #include "console/ui/FormGUIWidgets.h"
 #include "console/ui/ImageListBox.h"
 #include "console/ui/MainFrm.h"
+#include "console/ui/ModalDialogs.h"
 #include "console/ui/PopupWindows.h"
 #include "console/ui/TabPager.h"
 #include "console/ui/UserGUIWidgets.h"
-#include "console/ui/ModalDialogs.h"
 #include "console/ui/frmAddEditTask.h"
 #include "console/ui/frmLogin.h"
 #include "console/ui/frmServiceSettings.h"
@@ -34,13 +34,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QMouseEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -323,7 +323,8 @@ void TMainForm::CreateControls()
         update();
     });
     connect(AppGUIPanel, &ExpanderPanel::Resized, this, [this, central] {
-        APPTABGUImage->setGeometry(0, AppGUIPanel->height(), central->width(), central->height() - AppGUIPanel->height());
+        APPTABGUImage->setGeometry(0, AppGUIPanel->height(), central->width(),
+                                   central->height() - AppGUIPanel->height());
         update();
     });
 
@@ -462,11 +463,11 @@ void TMainForm::CreateActions()
     PopupActionList = new QObject(this);
     PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
     AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
-                  QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
+              QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
     AddAction(PopupActionList, QStringLiteral("EDIT_TASK"), QStringLiteral("Edytuj zadanie "),
-                  QStringLiteral("Edytuj wybrane zadanie w harmonogramie "), [this] { acEditTaskExecute(); });
+              QStringLiteral("Edytuj wybrane zadanie w harmonogramie "), [this] { acEditTaskExecute(); });
     AddAction(PopupActionList, QStringLiteral("DELETE_TASK"), QStringLiteral("Usuń zadanie "),
-                  QStringLiteral("Usuwa wybrane zadanie z harmonogramu "), [this] { acDeleteTaskExecute(); });
+              QStringLiteral("Usuwa wybrane zadanie z harmonogramu "), [this] { acDeleteTaskExecute(); });
     AddAction(PopupActionList, QStringLiteral("MAIN_FORM_SHOW"), QStringLiteral("Przejdź do okna DURAZOVA.SYN"),
               QStringLiteral("Przywróć DURAZOVA.SYN"), [this] { ShowRequest(); });
     AddAction(PopupActionList, QStringLiteral("APP_SYS_SCHEDULE"), QStringLiteral("Przejdź do harmonogramu"),
@@ -560,13 +561,11 @@ void TMainForm::CreateActions()
                              "REFRESH_VIEW", "REFRESH_VIEW1", "REFRESH_VIEW2", "REFRESH_VIEW3"})
         AddAction(PopupActionList, QString::fromLatin1(name), QString::fromLatin1(name), QString(), [] {});
 
-    AddAction(this, QStringLiteral("acToolsServiceSettings"),
-                                         QStringLiteral("Ustawienia usługi harmonogramu zadań"),
-                                         QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
-                                         [this] { acToolsServiceSettingsExecute(); });
-    AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"),
-                               QStringLiteral("O programie"), [this] { acAboutExecute(); });
-
+    AddAction(this, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Ustawienia usługi harmonogramu zadań"),
+              QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
+              [this] { acToolsServiceSettingsExecute(); });
+    AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"), QStringLiteral("O programie"),
+              [this] { acAboutExecute(); });
 }
 
 bool TMainForm::RunNamedAction(const QString& Name)
@@ -609,7 +608,9 @@ void TMainForm::SetMenuEvents()
     events.TabActionItemMouseDown = [this](ImageListBox* Sender, int Index, Qt::MouseButton Button) {
         TabActionItemMouseDown(Sender, Index, Button);
     };
-    events.TabActionItemMouseEnter = [this](ImageListBox* Sender, int Index) { TabActionItemMouseEnter(Sender, Index); };
+    events.TabActionItemMouseEnter = [this](ImageListBox* Sender, int Index) {
+        TabActionItemMouseEnter(Sender, Index);
+    };
     events.TabActionKeyDown = [this](ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers) {
         TabActionKeyDown(Sender, Key, Modifiers);
     };

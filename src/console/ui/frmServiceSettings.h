@@ -2,7 +2,6 @@
 // computer.
 #pragma once
 
-
 #include <QDialog>
 
 class ImageListBox;
