@@ -3,7 +3,13 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 
-install_packages
-build_project
-ensure_server
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "== $1: $((SECONDS - start)) s"
+}
+
+timed install_packages
+timed build_project
+timed ensure_server
+timed ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
