@@ -151,11 +151,10 @@ bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
                               [](const std::exception& e) { LogError(e); });
 }
 
-bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database)
+bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole& database)
 {
-    TDatabaseRole& role = database ? *database : ErpDatabase();
     const QString f = SqlName(field);
-    db::Query q(role.Transaction(),
+    db::Query q(database.Transaction(),
                 QStringLiteral("select %1 from %2 where (%3 = :indexValue)").arg(f, SqlName(table), f));
     q.setParam(QStringLiteral("indexValue"), value);
     q.execute();

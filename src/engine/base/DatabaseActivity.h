@@ -64,9 +64,9 @@ public:
 // written as an ERROR line (a day log that cannot be written still raises).
 bool InUsersTransaction(const std::function<void(db::Transaction&)>& body);
 
-// True when "select field from table where (field = :indexValue)" finds a row; on the ERP
-// database when none is given. Names are quoted when they are not plain identifiers.
-bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole* database = nullptr);
+// True when "select field from table where (field = :indexValue)" finds a row in the database.
+// Names are quoted when they are not plain identifiers.
+bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole& database);
 
 // A header line of the column labels, then one line per row of an executed query from its
 // current row (or its first) to its end; ";" between fields, CRLF after every line.
