@@ -295,10 +295,9 @@ public:
         m_usable = !m_keys.isEmpty() && !m_keys.contains(-1);
     }
 
-    // The target rows of a chunk, as read. Keys written at or after the read's start count as
-    // written: the read may not see them.
+    // The target rows of a chunk, as read (none when a read failed: every row is written). Keys
+    // written at or after the read's start count as written: the read may not see them.
     struct TLoaded {
-        bool Ok = true;          // false: every row of the chunk is written
         bool TwinFailed = false; // a read on a twin failed
         QList<int> Columns;      // source column -> column read
         QHash<QString, QList<QList<QVariant>>> Rows;
@@ -550,13 +549,13 @@ private:
         for (std::future<TRead>& f : others)
             reads.push_back(f.get());
         TLoaded l;
-        for (size_t i = 0; i < reads.size(); ++i) {
-            if (reads[i].Ok)
-                continue;
-            l.Ok = false;
-            l.TwinFailed = l.TwinFailed || i > 0 || firstIsTwin;
-        }
-        if (!l.Ok)
+        bool ok = true;
+        for (size_t i = 0; i < reads.size(); ++i)
+            if (!reads[i].Ok) {
+                ok = false;
+                l.TwinFailed = l.TwinFailed || i > 0 || firstIsTwin;
+            }
+        if (!ok)
             return l;
         l.Columns = reads.front().Columns;
         for (const TRead& r : reads)
