@@ -1,10 +1,10 @@
 // The configuration console: one instance per user, the start-up, then the event loop.
 #include "common/SettingsXml.h"
-#include "console/core/LogicEngine.h"
-#include "console/ui/AppActionForm.h"
-#include "console/ui/Komunikaty.h"
-#include "console/ui/QtTranslation.h"
-#include "console/ui/frmMain.h"
+#include "console/core/base/LogicEngine.h"
+#include "console/ui/dialogs/Komunikaty.h"
+#include "console/ui/main/frmMain.h"
+#include "console/ui/menu/AppActionForm.h"
+#include "console/ui/start/QtTranslation.h"
 #include "platform/CommandLineValues.h"
 #include "platform/SingleInstance.h"
 

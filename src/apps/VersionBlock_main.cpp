@@ -1,6 +1,6 @@
 // Build step of the console: writes a source file whose one array, in the version section, is
 // the console's version block. Arguments: the version "a.b.c.d" and the file to write.
-#include "console/core/VerInfoRes.h"
+#include "console/core/base/VerInfoRes.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The mapping rows the console's mapping window creates are the rows the import reads.
-#include "console/core/Jm.h"
+#include "console/core/settings/Jm.h"
 #include "engine/ImportFixture.h"
 #include "engine/b2b2erp/UnitMaps.h"
 

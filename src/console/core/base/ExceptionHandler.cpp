@@ -1,0 +1,173 @@
+#include "console/core/base/ExceptionHandler.h"
+
+#include "common/Clock.h"
+#include "common/SettingsXml.h"
+#include "console/core/base/LogicEngine.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString g_logFileName;
+std::unique_ptr<TExceptionLogging> g_logging;
+
+} // namespace
+
+QString ExceptionLogFileName()
+{
+    return g_logFileName.isEmpty() ? ExecutableFolder() + QStringLiteral("/message.log") : g_logFileName;
+}
+
+void SetExceptionLogFileName(const QString& FileName)
+{
+    g_logFileName = FileName;
+    g_logging.reset();
+}
+
+QString ExceptionClassName(const std::exception& E)
+{
+    const char* mangled = typeid(E).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+    std::free(plain);
+    return name;
+}
+
+QString ExceptionMessage(const std::exception& E)
+{
+    // the engine's text alone: the statement and its parameters stay out of sight
+    if (const auto* e = dynamic_cast<const db::Error*>(&E))
+        return e->message();
+    return QString::fromUtf8(E.what());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TExceptionLogging::TExceptionLogging(QString LogFileName) : FLogFileName(std::move(LogFileName))
+{
+    CreateDBStructure();
+}
+
+void TExceptionLogging::CreateDBStructure()
+{
+    using Kind = db::FieldInfo::Kind;
+    FDatabase.SetColumns({
+        TLocalColumn{QStringLiteral("Czas"), Kind::Timestamp, true, 0, QString(), {}},
+        TLocalColumn{QStringLiteral("Typ"), Kind::Text, true, 50, QString(), {}},
+        TLocalColumn{QStringLiteral("Komunikat"), Kind::Text, true, 255, QString(), {}},
+    });
+    FDatabase.CreateDataSet();
+}
+
+void TExceptionLogging::LoadData()
+{
+    if (QFileInfo(FLogFileName).size() == 0) {
+        CreateDBStructure();
+        return;
+    }
+    TLocalTable read;
+    read.LoadFromFile(FLogFileName);
+    for (const char* field : {"Czas", "Typ", "Komunikat"})
+        if (read.ColumnIndex(QLatin1String(field)) < 0)
+            throw EDataPacketError(QStringLiteral("Plik %1 nie jest dziennikiem wyjątków: brak pola %2")
+                                       .arg(FLogFileName, QLatin1String(field)));
+    FDatabase = read;
+}
+
+void TExceptionLogging::LogException(const std::exception& E)
+{
+    if (!QFileInfo::exists(FLogFileName))
+        return;
+    // read again each time: what the file holds now is what is kept
+    LoadData();
+    auto width = [this](const QString& field, int standard) {
+        const int w = FDatabase.Columns().at(FDatabase.ColumnIndex(field)).Width;
+        return w > 0 ? w : standard;
+    };
+    const int widthTyp = width(QStringLiteral("Typ"), 50);
+    const int widthMsg = width(QStringLiteral("Komunikat"), 255);
+    FDatabase.Append();
+    FDatabase.SetFieldValue(QStringLiteral("Czas"), Now());
+    FDatabase.SetFieldValue(QStringLiteral("Typ"), ExceptionClassName(E).left(widthTyp));
+    FDatabase.SetFieldValue(QStringLiteral("Komunikat"), ExceptionMessage(E).left(widthMsg));
+    FDatabase.Post();
+    SaveData();
+}
+
+void TExceptionLogging::SaveData()
+{
+    FDatabase.SaveToFile(FLogFileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PublishExceptionForDebug(const std::exception& E)
+{
+    try {
+        if (DM)
+            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
+    } catch (...) {
+        // a lost connection has nothing left to roll back
+    }
+    try {
+        if (!g_logging)
+            g_logging = std::make_unique<TExceptionLogging>(ExceptionLogFileName());
+        if (QFileInfo::exists(g_logging->LogFileName()))
+            g_logging->LogException(E);
+    } catch (...) {
+        // an unreadable message.log logs nothing; the error itself was already handled
+    }
+}
+
+void PublishError(const std::exception& E)
+{
+    try {
+        Komunikat(QStringLiteral("Error"),
+                  QStringLiteral("Wystąpił błąd w działaniu Aplikacji : ") + ExceptionMessage(E), QStringLiteral("W"),
+                  1);
+    } catch (...) {
+        // a dialog that cannot be shown must not hide the log entry below
+    }
+    PublishExceptionForDebug(E);
+}
+
+void PublishIBError(const db::Error& E)
+{
+    try {
+        if (E.hasCode(335544510))
+            Komunikat(QStringLiteral("Uwaga"),
+                      QStringLiteral(
+                          "Brak wyłącznego dostępu do danych. Inni użytkownicy mogą jeszcze korzystać z bazy danych !"),
+                      QStringLiteral("I"), 1);
+    } catch (...) {
+        // the notice is extra: the error dialog below still follows
+    }
+    PublishError(E);
+}
+
+void PublishException(const std::exception& E, bool Silent)
+{
+    try {
+        if (Silent)
+            PublishExceptionForDebug(E);
+        else if (const auto* ib = dynamic_cast<const db::Error*>(&E))
+            PublishIBError(*ib);
+        else
+            PublishError(E);
+    } catch (...) {
+        // the end point of error handling: nothing leaves it, the rollback below still runs
+    }
+    try {
+        if (DM)
+            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
+    } catch (...) {
+        // a lost connection has nothing left to roll back
+    }
+}

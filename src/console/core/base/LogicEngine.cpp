@@ -1,0 +1,201 @@
+#include "console/core/base/LogicEngine.h"
+
+#include "common/DBFunctions.h"
+#include "common/SettingsXml.h"
+#include "common/SqlNames.h"
+#include "console/core/base/ExceptionHandler.h"
+#include "console/core/base/UserTools.h"
+#include "db/Metadata.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <limits>
+#include <stdexcept>
+
+TDM* DM = nullptr;
+int Kod_uzytkownika = 0;
+
+namespace {
+
+TTableComponent Component(const char* Table, db::Transaction& Transaction)
+{
+    TTableComponent c;
+    c.TableName = QString::fromLatin1(Table);
+    c.Def = FindTableDef(c.TableName);
+    c.Transaction = &Transaction;
+    return c;
+}
+
+} // namespace
+
+TDM::TDM()
+    : T_GUI_MENU(Component("SYN_GUI_MENU", IBTransactionUsers)),
+      T_GUI_MENU_SCHEMAT(Component("SYN_GUI_MENU_SCHEMAT", IBTransactionUsers)),
+      T_GUI_SCHEMAT(Component("SYN_GUI_SCHEMAT", IBTransactionUsers)),
+      T_USER_GUI(Component("SYN_GUI_UZYTKOWNIK", IBTransactionUsers)),
+      // the suite's picture table: only its name is used
+      T_APP_IMAGE{QStringLiteral("APP_IMAGE"), nullptr, &IBTransactionUsers, QString(), QString()},
+      T_POPUP_ACTION_SCHEMAT(Component("SYN_POPUP_ACTION_SCHEMAT", IBTransactionUsers)),
+      T_POPUP_GUI(Component("SYN_POPUP_GUI", IBTransactionUsers)),
+      T_POPUP_ACTION_USER(Component("SYN_POPUP_ACTION_USER", IBTransactionUsers)),
+      T_BTN_UZYTKOWNIK(Component("SYN_FORM_BTN_UZYTKOWNIK", IBTransactionUsers)),
+      T_FORM_UZYTKOWNIK(Component("SYN_FORM_GUI_UZYTKOWNIK", IBTransactionUsers)),
+      T_FORM_MAIN_ACTION(Component("SYN_FORM_MAIN_ACTION", IBTransactionUsers)),
+      T_VIEWER_GUI_UZYTKOWNIK(Component("SYN_VIEWER_GUI_UZYTKOWNIK", IBTransactionUsers))
+{
+    if (!DM)
+        DM = this;
+}
+
+TDM::~TDM()
+{
+    if (DM == this)
+        DM = nullptr;
+    try {
+        IBTransaction.rollback();
+        IBTransactionUsers.rollback();
+    } catch (const db::Error&) {
+    }
+}
+
+void TDM::Reconnect(db::Attachment& Database, db::Transaction& Transaction)
+{
+    try {
+        Transaction.rollback();
+    } catch (const db::Error&) {
+        // a broken connection: dropped below
+    }
+    Database.detach();
+    TSettings& s = AppSettings();
+    Database.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
+}
+
+void TDM::ConnectIBDatabase()
+{
+    Reconnect(IBDatabase, IBTransaction);
+}
+
+void TDM::ConnectIBDBDurazovaA()
+{
+    Reconnect(IBDBDurazovaA, IBTransactionUsers);
+    if (AppSettings().UpdateTable())
+        UpdateUsersDatabase(IBDBDurazovaA);
+}
+
+QStringList TDM::MissingInterfaceTables()
+{
+    QStringList missing;
+    db::Transaction tr(IBDBDurazovaA, true);
+    for (const TTableDef& def : SystemTableCatalogue()) {
+        if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
+            missing << def.name;
+    }
+    tr.rollback();
+    return missing;
+}
+
+bool TDM::Login(const QString& UserName, const QString& Password)
+{
+    ConnectIBDBDurazovaA();
+    bool ok = false;
+    try {
+        db::Query IBQLogin(
+            IBTransactionUsers,
+            QStringLiteral("select KLUCZ, IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere IDENTYFIKATOR = :LOGIN"));
+        IBQLogin.setParam(QStringLiteral("LOGIN"), UserName);
+        IBQLogin.execute();
+        if (IBQLogin.next()) {
+            const QString stored = IBQLogin.text(QStringLiteral("PASS"));
+            ok = PassIsEncrypted(UserName) ? stored == MD5EncryptString(Password) : stored == Password;
+            if (ok)
+                Kod_uzytkownika = IBQLogin.value(QStringLiteral("KLUCZ")).toInt();
+        }
+        IBQLogin.close();
+    } catch (const std::exception& e) {
+        PublishException(e, true);
+        ok = false;
+    }
+    EndLoginReads();
+    return ok;
+}
+
+bool TDM::LoginFromDurazova()
+{
+    if (!platform::ErpRunning(ErpLink))
+        return false;
+    bool ok = false;
+    try {
+        if (platform::ErpRequest(ErpLink, QStringLiteral("LoggedState")) == 1) {
+            const long long id = platform::ErpRequest(ErpLink, QStringLiteral("LoggedUserId"));
+            // KLUCZ is an INTEGER: a larger number would reach the query cut to another user
+            if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+                throw std::runtime_error("ERP program's user id out of range");
+            db::Query IBQGetUserByID(IBTransactionUsers,
+                                     QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
+            IBQGetUserByID.setParam(QStringLiteral("ID"), id);
+            IBQGetUserByID.execute();
+            if (IBQGetUserByID.next()) {
+                TSettings& s = AppSettings();
+                s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
+                s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
+                Kod_uzytkownika = static_cast<int>(id);
+                ok = true;
+            }
+            IBQGetUserByID.close();
+        }
+    } catch (const std::exception& e) {
+        PublishException(e, true);
+        ok = false;
+    }
+    EndLoginReads();
+    return ok;
+}
+
+// A login check's reads end with it (its queries ran on IBTransactionUsers).
+void TDM::EndLoginReads()
+{
+    try {
+        if (IBTransactionUsers.isActive())
+            IBTransactionUsers.rollback();
+        if (IBTransaction.isActive())
+            IBTransaction.rollback();
+    } catch (const db::Error&) {
+    }
+}
+
+int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
+{
+    db::Query q(IBTransactionUsers, QStringLiteral("select max(KLUCZ) as idx from %1").arg(SqlName(TableName)));
+    q.execute();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database)
+{
+    db::Query q(Database,
+                QStringLiteral("select max(%1) as LastIndex from %2").arg(ColumnSqlName(Column), SqlName(TableName)));
+    q.execute();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+db::Transaction& UsersTransaction()
+{
+    if (!DM)
+        throw std::logic_error("no data module");
+    return DM->IBTransactionUsers;
+}
+
+bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
+{
+    return DM && InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, Work);
+}
+
+void delay(int Milliseconds)
+{
+    if (Milliseconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -1,0 +1,214 @@
+#include "console/core/service/uServiceStatus.h"
+
+#include "common/MiscTools.h"
+#include "common/SettingsXml.h"
+#include "console/core/base/LogicEngine.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <stdexcept>
+
+namespace {
+
+int FServiceStatus = 0;
+QString FServiceProgramFolder;
+TProgramStarter FProgramStarter = nullptr;
+
+const QString ServicePrefix = QStringLiteral("SERVICE");
+const QString ServiceProgram = QStringLiteral("DurazovaSynSrv");
+
+bool StartDetached(const QString& Program, const QStringList& Arguments, const QString& Folder)
+{
+    return QProcess::startDetached(Program, Arguments, Folder);
+}
+
+QString ServiceProgramPath()
+{
+    return QDir(ServiceProgramFolder()).filePath(ServiceProgram);
+}
+
+// systemctl start or stop of the service, left running on its own
+void ServiceCommand(const QString& Command)
+{
+    quint32 ExitCode = 0;
+    ProgramRunWait(QStringLiteral("systemctl"), {Command, ServiceProgram}, QString(), false, ExitCode);
+}
+
+[[noreturn]] void Fail(const QString& Message)
+{
+    throw std::runtime_error(Message.toStdString());
+}
+
+} // namespace
+
+int ServiceStatus()
+{
+    if (FServiceStatus == 0)
+        CheckServiceStatus();
+    return FServiceStatus;
+}
+
+void CheckServiceStatus()
+{
+    FServiceStatus = 0;
+    const QString Computer = GetComputerNetName();
+    if (!DM)
+        return;
+    db::Transaction& Transaction = DM->IBTransactionUsers;
+    const bool Started = !Transaction.isActive();
+    try {
+        db::Query q(Transaction, QStringLiteral("SELECT SERVER_NAME FROM SYN_SETTINGS"));
+        q.execute();
+        int Status = 1;
+        if (q.next()) {
+            Status = 2;
+            do {
+                const QString Name = q.text(QStringLiteral("SERVER_NAME"));
+                if (Name.isEmpty())
+                    continue;
+                if (BeforeFirst(Name, QLatin1Char(':')) == ServicePrefix) {
+                    if (AfterFirst(Name, QLatin1Char(':')) == Computer) {
+                        Status = 5;
+                        break;
+                    }
+                    Status = 6;
+                } else if (Status == 2) {
+                    Status = Name == Computer ? 3 : 4;
+                }
+            } while (q.next());
+        }
+        q.close();
+        if (Started)
+            Transaction.commit();
+        FServiceStatus = Status;
+    } catch (const std::exception&) {
+        // the status stays undetermined: whoever asks for it tells the user
+        if (Started) {
+            try {
+                Transaction.rollback();
+            } catch (const db::Error&) {
+            }
+        }
+    }
+}
+
+void SaveServiceStatus(int Status)
+{
+    if (Status != 2 && Status != 3 && Status != 5)
+        Fail(QStringLiteral("Takiej wartości statusu usługi nie można zapisać"));
+    CheckServiceStatus();
+    if (FServiceStatus == 0)
+        Fail(QStringLiteral("Błąd sprawdzenia statusu usługi"));
+
+    const QString Computer = GetComputerNetName();
+    const QString ServiceRow = ServicePrefix + QLatin1Char(':') + Computer;
+    QString NewRow;
+    quint32 ExitCode = 0;
+    switch (Status) {
+    case 2:
+    case 3:
+        if (Status == 3)
+            NewRow = Computer;
+        if (FServiceStatus == 5 && !UninstallService(&ExitCode))
+            Fail(QStringLiteral("Deinstalacja usługi nie powiodła się. Kod zakończenia: %1").arg(ExitCode));
+        break;
+    case 5:
+        NewRow = ServiceRow;
+        if (!InstallService(&ExitCode))
+            Fail(QStringLiteral("Instalacja usługi nie powiodła się. Kod zakończenia: %1").arg(ExitCode));
+        break;
+    }
+
+    db::Transaction& Transaction = DM->IBTransactionUsers;
+    try {
+        db::Query Delete(Transaction, QStringLiteral("DELETE FROM SYN_SETTINGS\nWHERE SERVER_NAME=:APP\n"
+                                                     "OR SERVER_NAME=:SERVICE"));
+        Delete.setParam(QStringLiteral("APP"), Computer);
+        Delete.setParam(QStringLiteral("SERVICE"), ServiceRow);
+        Delete.execute();
+        if (!NewRow.isEmpty()) {
+            db::Query Insert(Transaction, QStringLiteral("INSERT INTO SYN_SETTINGS\n(SERVER_NAME)\nVALUES\n(:NAME)"));
+            Insert.setParam(QStringLiteral("NAME"), NewRow);
+            Insert.execute();
+        }
+        Transaction.commitRetaining();
+    } catch (...) {
+        TransactionRollback(Transaction, TEnd::teRetaining);
+        throw;
+    }
+    FServiceStatus = Status;
+}
+
+void SetServiceStatus(int Status)
+{
+    SaveServiceStatus(Status);
+    FServiceStatus = Status;
+}
+
+bool InstallService(quint32* ExitCode)
+{
+    quint32 Code = 0;
+    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/INSTALL")}, QString(), true, Code);
+    if (ExitCode)
+        *ExitCode = Code;
+    if (!ok && Code == 2)
+        Fail(QStringLiteral("Instalacja usługi nie powiodła się. Sprawdź czy program DurazovaSynSrv.exe istnieje "
+                            "w katalogu: ") +
+             QDir::cleanPath(ServiceProgramFolder()));
+    if (ok)
+        ServiceCommand(QStringLiteral("start"));
+    return ok;
+}
+
+bool UninstallService(quint32* ExitCode)
+{
+    quint32 Code = 0;
+    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/UNINSTALL")}, QString(), true, Code);
+    if (ExitCode)
+        *ExitCode = Code;
+    if (ok)
+        ServiceCommand(QStringLiteral("stop"));
+    return ok;
+}
+
+bool ProgramRunWait(const QString& Program, const QStringList& Arguments, const QString& Folder, bool Wait,
+                    quint32& ExitCode)
+{
+    ExitCode = 2;
+    if (!Wait) {
+        (FProgramStarter ? FProgramStarter : StartDetached)(Program, Arguments, Folder);
+        return false;
+    }
+    QProcess Process;
+    Process.setProgram(Program);
+    Process.setArguments(Arguments);
+    if (!Folder.isEmpty())
+        Process.setWorkingDirectory(Folder);
+    // what the program says goes where the console's own output goes
+    Process.setProcessChannelMode(QProcess::ForwardedChannels);
+    Process.start();
+    if (!Process.waitForStarted(-1))
+        return false;
+    Process.waitForFinished(-1);
+    if (Process.exitStatus() == QProcess::CrashExit)
+        ExitCode = 128 + static_cast<quint32>(Process.exitCode());
+    else
+        ExitCode = static_cast<quint32>(Process.exitCode());
+    return ExitCode == 0;
+}
+
+QString ServiceProgramFolder()
+{
+    return FServiceProgramFolder.isEmpty() ? ExecutableFolder() : FServiceProgramFolder;
+}
+
+void SetServiceProgramFolder(const QString& Folder)
+{
+    FServiceProgramFolder = Folder;
+}
+
+void SetProgramStarter(TProgramStarter Starter)
+{
+    FProgramStarter = Starter;
+}

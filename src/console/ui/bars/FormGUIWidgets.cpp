@@ -1,0 +1,461 @@
+#include "console/ui/bars/FormGUIWidgets.h"
+
+#include "console/core/base/DBFunctions.h"
+#include "console/core/base/LogicEngine.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/bars/frm_FORM_GUI.h"
+#include "console/ui/main/MiscToolsGui.h"
+#include "console/ui/menu/AppGUIWidgets.h"
+#include "console/ui/widgets/ImageListBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+const QString kLocalActionTable = QStringLiteral("localActionTable");
+const QString kFormAction = QStringLiteral("acFormAction");
+const char* const kAttached = "formActionEventsAttached";
+
+TFormActionEvents::TPopupHandler& popupHandler()
+{
+    static TFormActionEvents::TPopupHandler handler;
+    return handler;
+}
+
+template <typename T>
+T* namedChild(QWidget* Form, const QString& Name)
+{
+    if (!Form)
+        return nullptr;
+    for (T* child : Form->findChildren<T*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->objectName().compare(Name, Qt::CaseInsensitive) == 0)
+            return child;
+    return nullptr;
+}
+
+// the form a bar belongs to: its window
+QWidget* formOf(QObject* Sender)
+{
+    auto* widget = qobject_cast<QWidget*>(Sender);
+    return widget ? widget->window() : nullptr;
+}
+
+int barItemType(TItemGraphicElementType Kind)
+{
+    switch (Kind) {
+    case uiFormGUI:
+        return 0;
+    case uiFormBtn:
+        return 1;
+    case uiFormBMF:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+void addItems(ImageListBox* Box, int ItemType, TLocalTable& LocalActionTable)
+{
+    Box->BeginUpdate();
+    Box->ClearItems();
+    const int tagColumn = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_TAG"));
+    const int typeColumn = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_TYPE"));
+    if (ItemType >= 0 && tagColumn >= 0 && typeColumn >= 0) {
+        for (int r = 0; r < LocalActionTable.RecordCount(); ++r) {
+            const int tag = LocalActionTable.Value(r, tagColumn).toInt();
+            const QVariant type = LocalActionTable.Value(r, typeColumn);
+            if (tag > 0 && !type.isNull() && type.toInt() == ItemType)
+                Box->AddItem()->SetTag(tag);
+        }
+    }
+    Box->EndUpdate();
+}
+
+void paintAndPictures(QWidget* Form, ImageListBox* Box, TItemGraphicElementType Kind, TLocalTable& Look,
+                      TLocalTable& LocalActionTable)
+{
+    if (Box->ItemCount() == 0)
+        return;
+    PaintUserGraphicInterface(Form, Box, Kind, Look, LocalActionTable);
+    TFormActionEvents::Attach(Box);
+    GetGUIFormAllImage(Box, GetGUIPatternNameForm(GUIFormOf(Form)), LocalActionTable);
+}
+
+void fillBar(QWidget* Form, ImageListBox* Box, TItemGraphicElementType Kind, TLocalTable& Look,
+             TLocalTable& LocalActionTable)
+{
+    if (!Box)
+        return;
+    addItems(Box, barItemType(Kind), LocalActionTable);
+    paintAndPictures(Form, Box, Kind, Look, LocalActionTable);
+}
+
+// page 0 active (when asked) and no tabs shown; failures are of no concern
+void hidePageTabs(QWidget* PageControlGUI, bool FirstPage)
+{
+    if (auto* tabs = qobject_cast<QTabWidget*>(PageControlGUI)) {
+        if (FirstPage && tabs->count() > 0)
+            tabs->setCurrentIndex(0);
+        tabs->tabBar()->hide();
+    } else if (auto* stack = qobject_cast<QStackedWidget*>(PageControlGUI)) {
+        if (FirstPage && stack->count() > 0)
+            stack->setCurrentIndex(0);
+    }
+}
+
+// the look record of a bar; without a user database an empty table, painted plainly
+TLocalTable readLook(TFormLook Kind)
+{
+    TLocalTable look;
+    try {
+        LoadFormLook(Kind, Kod_uzytkownika, look);
+    } catch (...) {
+        // a look that cannot be read paints the bar plainly
+    }
+    return look;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TLocalActionTable::TLocalActionTable(QObject* Parent) : QObject(Parent)
+{
+    setObjectName(kLocalActionTable);
+}
+
+TActionList::TActionList(QObject* Parent) : QObject(Parent)
+{
+    setObjectName(kFormAction);
+}
+
+void TActionList::AddAction(QAction* Action)
+{
+    if (Action)
+        m_actions << Action;
+}
+
+QList<QAction*> TActionList::Actions() const
+{
+    QList<QAction*> alive;
+    for (const QPointer<QAction>& a : m_actions)
+        if (a)
+            alive << a.data();
+    return alive;
+}
+
+TGUIForm GUIFormOf(const QWidget* Form)
+{
+    TGUIForm f;
+    if (!Form)
+        return f;
+    f.Name = Form->objectName();
+    if (Form->inherits("TfrmDane"))
+        f.Kind = TGUIFormKind::Dane;
+    else if (Form->inherits("TfrmBaza"))
+        f.Kind = TGUIFormKind::Baza;
+    else if (Form->inherits("TDataSyncLogForm"))
+        f.Kind = TGUIFormKind::Log;
+    f.PrototypeExists = frm_FORM_GUI != nullptr;
+    return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* ImageListBoxFormGUI,
+                 TLocalTable& LocalActionTable)
+{
+    hidePageTabs(PageControlGUI, false);
+    TLocalTable look = readLook(TFormLook::Frm);
+    GetFormActionList(GUIFormOf(GUIToForm), LocalActionTable, Kod_uzytkownika);
+    LoadButtonToFormImageListBox(GUIToForm, ImageListBoxFormGUI, uiFormGUI, LocalActionTable, look);
+}
+
+void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* ImageListBoxFormGUI,
+                 ImageListBox* ImageListBoxButtonGUI, ImageListBox* ImageListBoxBrowserButton,
+                 TLocalTable& LocalActionTable, std::span<const TGUIFormEnableAction> FormPushButton)
+{
+    const TGUIForm form = GUIFormOf(GUIToForm);
+    RebuildFormPushButtons(form, Kod_uzytkownika, int(FormPushButton.size()));
+    hidePageTabs(PageControlGUI, true);
+    {
+        TLocalTable look = readLook(TFormLook::Frm);
+        GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+        fillBar(GUIToForm, ImageListBoxFormGUI, uiFormGUI, look, LocalActionTable);
+        fillBar(GUIToForm, ImageListBoxBrowserButton, uiFormBMF, look, LocalActionTable);
+    }
+    TLocalTable look = readLook(TFormLook::Btn);
+    GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+    fillBar(GUIToForm, ImageListBoxButtonGUI, uiFormBtn, look, LocalActionTable);
+}
+
+void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* ImageListBoxFormGUI,
+                 ImageListBox* ImageListBoxButtonGUI, TLocalTable& LocalActionTable)
+{
+    const TGUIForm form = GUIFormOf(GUIToForm);
+    hidePageTabs(PageControlGUI, false);
+    {
+        TLocalTable look = readLook(TFormLook::Frm);
+        GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+        if (LocalActionTable.RecordCount() > 0)
+            LoadButtonToFormImageListBox(GUIToForm, ImageListBoxFormGUI, uiFormGUI, LocalActionTable, look);
+    }
+    TLocalTable look = readLook(TFormLook::Btn);
+    GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+    LoadButtonToFormImageListBox(GUIToForm, ImageListBoxButtonGUI, uiFormBtn, LocalActionTable, look);
+}
+
+void LoadButtonToFormImageListBox(QWidget* GUIForm, ImageListBox* ImageListBox, TItemGraphicElementType Kind,
+                                  TLocalTable& ImageListBoxButtonAction, TLocalTable& ImageListBoxButtonSetings)
+{
+    if (!ImageListBox)
+        return;
+    addItems(ImageListBox, Kind == uiFormGUI || Kind == uiFormBtn ? barItemType(Kind) : -1, ImageListBoxButtonAction);
+    paintAndPictures(GUIForm, ImageListBox, Kind, ImageListBoxButtonSetings, ImageListBoxButtonAction);
+}
+
+void GetGUIFormAllImage(ImageListBox* ImageListBox, const QString& PatternName, TLocalTable& LocalActionTable)
+{
+    if (!ImageListBox || !DM || !DM->IBDBDurazovaA.isConnected())
+        return;
+    try {
+        QList<int> tags;
+        for (int i = 0; i < ImageListBox->ItemCount(); ++i)
+            tags << ImageListBox->Item(i)->Tag();
+        TOnlySelectQuery s = CreateOnlySelectQuery(GUIFormImageSql(tags, LocalActionTable), UsersTransaction());
+        s.Query->setParam(QStringLiteral("FORM_NAME"), PatternName);
+        s.Query->execute();
+        TLocalTable pictures;
+        CopyData(pictures, *s.Query);
+        LoadImage(pictures, ImageListBox);
+    } catch (...) {
+        // the items keep the pictures they have
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running a button
+
+void FormActionExecute(TLocalTable& LocalActionTable, TActionList* ActionList, ImageListBox* Sender)
+{
+    LocalActionTable.DisableControls();
+    struct Enable {
+        TLocalTable& t;
+        ~Enable() { t.EnableControls(); }
+    } enable{LocalActionTable};
+    if (!Sender)
+        return;
+    const int tag = Sender->SelectedItem() ? Sender->SelectedItem()->Tag() : -1;
+    QString name;
+    if (LocalActionTable.Locate({QStringLiteral("ITEM_TAG")}, {tag})) {
+        name = LocalActionTable.FieldByName(QStringLiteral("ITEM_ACTION")).toString();
+        ImageListBox::Bar footer = Sender->Footer();
+        footer.CaptionAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        footer.CaptionLeft = 20;
+        Sender->SetFooter(footer);
+    }
+    if (!ActionList || name.isEmpty())
+        return;
+    const QString wanted = name.toUpper();
+    for (QAction* action : ActionList->Actions()) {
+        if (action->objectName().toUpper() != wanted)
+            continue;
+        try {
+            action->trigger();
+            return;
+        } catch (...) {
+            // the next action of that name is tried
+        }
+    }
+}
+
+TLocalTable* GetLocalActionTable(QObject* FSender)
+{
+    if (auto* holder = namedChild<TLocalActionTable>(formOf(FSender), kLocalActionTable))
+        return &holder->Table;
+    Komunikat(QString(),
+              QStringLiteral("Nie odnaleziono komponentu LocalActionTable(TClientDataSet) zawierającego informacje "
+                             "na temat dostępnych przycisków na formatce."),
+              QStringLiteral("I"), 1);
+    return nullptr;
+}
+
+TActionList* GetFormAction(QObject* FSender)
+{
+    if (auto* list = namedChild<TActionList>(formOf(FSender), kFormAction))
+        return list;
+    Komunikat(QString(),
+              QStringLiteral("Nie odnaleziono komponentu acFormAction(TActionList) zawierającego informacje na "
+                             "temat akcji przycisków na formatce."),
+              QStringLiteral("I"), 1);
+    return nullptr;
+}
+
+QString GetFormControlName(QObject* Sender)
+{
+    if (!Sender)
+        return QString();
+    QString name;
+    if (auto* box = qobject_cast<ImageListBox*>(Sender)) {
+        const ImageListBoxItem* item = box->SelectedItem();
+        if (item && item->Enabled())
+            name = item->FileName();
+    } else {
+        name = Sender->objectName();
+    }
+    name = name.toUpper();
+    if (name.isEmpty()) {
+        Komunikat(QString(),
+                  QStringLiteral("Nie obsłużona w funkcji GetControlName(Sender:TObject) klasa : ") +
+                      QString::fromLatin1(Sender->metaObject()->className()),
+                  QStringLiteral("I"), 1);
+        return QString();
+    }
+    return MapFormControlName(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void TFormActionEvents::Attach(ImageListBox* Box)
+{
+    if (!Box || Box->property(kAttached).toBool())
+        return;
+    Box->setProperty(kAttached, true);
+    QObject::connect(Box, &ImageListBox::Click, Box, [Box] { OnImageListBoxClick(Box); });
+    QObject::connect(Box, &ImageListBox::ItemMouseDown, Box,
+                     [Box](int Index, Qt::MouseButton) { OnImageListBoxItemMouseDown(Box, Index); });
+    QObject::connect(Box, &ImageListBox::ItemMouseEnter, Box,
+                     [Box](int Index) { OnImageListBoxItemMouseEnter(Box, Index); });
+}
+
+void TFormActionEvents::OnImageListBoxClick(ImageListBox* Sender)
+{
+    try {
+        if (!Sender || !Sender->isVisible())
+            return;
+        QWidget* form = Sender->window();
+        if (form && form != Sender && QApplication::activeWindow() == form)
+            Sender->setFocus();
+    } catch (...) {
+        // nothing may leave a handler of the event loop; a click without focus loses nothing
+    }
+}
+
+void TFormActionEvents::OnImageListBoxItemMouseDown(ImageListBox* Sender, int ItemIndex)
+{
+    try {
+        if (!Sender || !MouseLeftButtonPressed())
+            return;
+        Sender->SetItemIndex(ItemIndex);
+        TActionList* actions = GetFormAction(Sender);
+        if (!actions)
+            return;
+        TLocalTable* table = GetLocalActionTable(Sender);
+        if (!table)
+            return;
+        FormActionExecute(*table, actions, Sender);
+    } catch (...) {
+        // nothing may leave a handler of the event loop; a failing action has shown its own error
+    }
+}
+
+void TFormActionEvents::OnImageListBoxItemMouseEnter(ImageListBox* Sender, int ItemIndex)
+{
+    try {
+        if (Sender)
+            Sender->SetItemIndex(ItemIndex);
+    } catch (...) {
+        // nothing may leave a handler of the event loop; the highlight only follows the mouse
+    }
+}
+
+void TFormActionEvents::OnMouseDown(QWidget* Sender, Qt::MouseButton Button)
+{
+    try {
+        if (Button == Qt::LeftButton) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("TMainForm"))
+                    HideAllExpandMenuApp(top);
+            return;
+        }
+        if (Button != Qt::RightButton || !Sender)
+            return;
+        const QString key = GetFormControlName(Sender);
+        if (key.isEmpty() || !popupHandler())
+            return;
+        popupHandler()(Sender->window(), key);
+    } catch (...) {
+        // nothing may leave a handler of the event loop; no popup is all a failure costs
+    }
+}
+
+void TFormActionEvents::OnMouseActivate(QWidget* Sender, Qt::MouseButton Button)
+{
+    OnMouseDown(Sender, Button);
+}
+
+void TFormActionEvents::SetPopupHandler(TPopupHandler Handler)
+{
+    popupHandler() = std::move(Handler);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forms
+
+TLocalActionTable* FormLocalActionTable(QWidget* Form)
+{
+    if (auto* holder = namedChild<TLocalActionTable>(Form, kLocalActionTable))
+        return holder;
+    return new TLocalActionTable(Form);
+}
+
+TActionList* FormActionList(QWidget* Form)
+{
+    if (auto* list = namedChild<TActionList>(Form, kFormAction))
+        return list;
+    auto* list = new TActionList(Form);
+    for (QAction* action : Form->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        list->AddAction(action);
+    return list;
+}
+
+ImageListBox* CreateButtonBar(QWidget* Form)
+{
+    auto* panel = new QFrame(Form);
+    panel->setObjectName(QStringLiteral("pnFormBTN"));
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ImageListBox(panel);
+    bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
+    bar->SetRows(1);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(bar);
+    return bar;
+}
+
+TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> FormPushButton, QWidget* PageControlGUI)
+{
+    TFormBars bars;
+    bars.MenuBar = new ImageListBox(Form);
+    bars.MenuBar->setObjectName(QStringLiteral("ImageListBoxFormGUI"));
+    bars.MenuBar->SetRows(1);
+    bars.MenuBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bars.ButtonBar = CreateButtonBar(Form);
+    bars.ButtonPanel = bars.ButtonBar->parentWidget();
+    FormActionList(Form);
+    LoadGUIForm(Form, PageControlGUI, bars.MenuBar, bars.ButtonBar, nullptr, FormLocalActionTable(Form)->Table,
+                FormPushButton);
+    return bars;
+}

@@ -1,0 +1,115 @@
+#include "console/ui/main/MiscToolsGui.h"
+
+#include "console/ui/dialogs/ModalDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+std::function<Qt::MouseButtons()> g_buttons;
+}
+
+bool IsFindNextControl(const QWidget* Control)
+{
+    if (!Control)
+        return true;
+    // the exact class: a subclass without a meta-object of its own counts as another control
+    const std::type_info& t = typeid(*Control);
+    return t != typeid(QPlainTextEdit) && t != typeid(QTextEdit);
+}
+
+bool DataFormKeyDown(int Key, const QWidget* Focus, const std::function<void()>& Next,
+                     const std::function<void()>& Cancel, const std::function<void()>& Post)
+{
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!IsFindNextControl(Focus))
+            return false;
+        Next();
+        return true;
+    case Qt::Key_Escape:
+        Cancel();
+        return true;
+    case Qt::Key_F12:
+        Post();
+        return true;
+    default:
+        return false;
+    }
+}
+
+int GetTaskBarWindowsHeight()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return 0;
+    return s->geometry().height() - s->availableGeometry().height();
+}
+
+void SetMouseButtonsFunction(std::function<Qt::MouseButtons()> Buttons)
+{
+    g_buttons = std::move(Buttons);
+}
+
+bool MouseLeftButtonPressed()
+{
+    const Qt::MouseButtons b = g_buttons ? g_buttons() : QGuiApplication::mouseButtons();
+    return b.testFlag(Qt::LeftButton);
+}
+
+QString SelectDir()
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // the widget dialog: the same on every desktop, and answerable in tests
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QWidget* ApplicationMainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main)
+{
+    if (!Window || !Main)
+        return;
+    // the size the layout gives it when it shows
+    if (QLayout* layout = Window->layout())
+        layout->activate();
+    const QRect main = Main->frameGeometry();
+    const int frame =
+        Window->isVisible() ? Window->frameGeometry().height() - Window->height() : main.height() - Main->height();
+    Window->move(main.left() + 10, main.top() + main.height() - 30 - (Window->height() + frame));
+}
+
+QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft)
+{
+    const QScreen* screen = QGuiApplication::screenAt(TopLeft);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || !Window)
+        return TopLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize size = Window->frameGeometry().size();
+    const int x = std::max(area.left(), std::min(TopLeft.x(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(TopLeft.y(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}

@@ -1,0 +1,375 @@
+#include "console/ui/schedule/frmAddEditTask.h"
+
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "console/core/bars/FormGUI.h"
+#include "console/core/base/ExceptionHandler.h"
+#include "console/core/base/LogicEngine.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/core/service/uServiceStatus.h"
+#include "console/ui/bars/PlainFormBar.h"
+#include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/dialogs/uSimpleDialogGui.h"
+#include "console/ui/main/MiscToolsGui.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// the one tax payer a task of this editor runs for
+constexpr int kTaxPayer = 1337;
+
+const QString kInsertTask =
+    QStringLiteral("insert into SYN_HARMONOGRAM\n"
+                   "(CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY)\n"
+                   "values\n"
+                   "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
+                   "returning KLUCZ");
+// a row deleted meanwhile (STATUS -1, or gone) is not brought back: it is inserted anew
+const QString kUpdateTask = QStringLiteral(
+    "update SYN_HARMONOGRAM set\n"
+    "CZAS_ROZPOCZECIA = :CZAS_ROZPOCZECIA, CYKL = :CYKL, CZESTOTLIWOSC = :CZESTOTLIWOSC, TWORCA = :TWORCA,\n"
+    "STATUS = :STATUS, TYP = :TYP, CZAS_ZMIANY = :CZAS_ZMIANY\n"
+    "where KLUCZ = :KLUCZ and STATUS >= 0");
+const QString kSelectSchedPos = QStringLiteral(
+    "select first 1 KLUCZ from SYN_HARMONOGRAM_POZYCJE\nwhere ZADANIE = :ZADANIE and PODATNIK = :PODATNIK");
+
+// A spin box whose number changes only through its arrows.
+class TUpDownEdit : public QSpinBox {
+public:
+    explicit TUpDownEdit(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
+};
+
+TDM& DataModule()
+{
+    if (!DM)
+        throw std::runtime_error("Brak modułu danych");
+    return *DM;
+}
+
+int intOf(const QVariant& v)
+{
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+TTakNieSwitch::TTakNieSwitch(QWidget* parent) : QPushButton(QStringLiteral("NIE"), parent)
+{
+    setCheckable(true);
+    setAutoDefault(false);
+    connect(this, &QPushButton::toggled, this,
+            [this](bool on) { setText(on ? QStringLiteral("TAK") : QStringLiteral("NIE")); });
+}
+
+TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AddEditTaskForm"));
+    setWindowTitle(QStringLiteral("DODAJ / EDYTUJ  ZADANIE HARMONOGRAMU"));
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+
+    dtpDate = new QDateEdit(this);
+    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate->setLocale(polish);
+    dtpDate->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
+    dtpDate->setCalendarPopup(true);
+    dtpTime = new QTimeEdit(this);
+    dtpTime->setObjectName(QStringLiteral("dtpTime"));
+    dtpTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto* when = new QGroupBox(QStringLiteral("OKREŚLENIE  DATY I CZASU WYKONANIA SYNCHRONIZACJI"), this);
+    auto* whenLayout = new QGridLayout(when);
+    whenLayout->addWidget(buddyLabel(QStringLiteral("&Data  "), dtpDate, when), 0, 0);
+    whenLayout->addWidget(dtpDate, 0, 1);
+    whenLayout->addWidget(buddyLabel(QStringLiteral("&Godz. wykon."), dtpTime, when), 0, 2);
+    whenLayout->addWidget(dtpTime, 0, 3);
+
+    chkCycle = new QCheckBox(this);
+    chkCycle->setObjectName(QStringLiteral("chkCycle"));
+    chkCycle->setChecked(true);
+    cbCycle = new QComboBox(this);
+    cbCycle->setObjectName(QStringLiteral("cbCycle"));
+    cbCycle->addItems({QStringLiteral("Dzienny"), QStringLiteral("Tygodniowy"), QStringLiteral("Miesięczny")});
+    txtRepeat = new TUpDownEdit(this);
+    txtRepeat->setObjectName(QStringLiteral("txtRepeat"));
+    txtRepeat->setRange(1, 365);
+    txtRepeat->setValue(1);
+    lblCycleCaption = new QLabel(QStringLiteral("Dzień"), this);
+    lblCycleCaption->setObjectName(QStringLiteral("lblCycleCaption"));
+    cbWindowsTask = new QComboBox(this);
+    cbWindowsTask->setObjectName(QStringLiteral("cbWindowsTask"));
+    cbWindowsTask->addItems({QStringLiteral("Pominięte w  harmonogramie systemu Windows"),
+                             QStringLiteral("Dodane do harmonogramu systemu Windows")});
+    cbCompressed = new QCheckBox(QStringLiteral("Kompresowanie pliku kopii zapasowych"), this);
+    cbCompressed->setObjectName(QStringLiteral("cbCompressed"));
+    cbCompressed->hide();
+    auto* cycle = new QGroupBox(QStringLiteral("CYKL W JAKIM SYNCHRONIZACJA MA SIĘ WYKONYWAĆ"), this);
+    auto* cycleLayout = new QGridLayout(cycle);
+    cycleLayout->addWidget(chkCycle, 0, 0);
+    cycleLayout->addWidget(buddyLabel(QStringLiteral("C&ykl "), cbCycle, cycle), 0, 1);
+    cycleLayout->addWidget(cbCycle, 0, 2);
+    cycleLayout->addWidget(buddyLabel(QStringLiteral("&Powtarzaj co"), txtRepeat, cycle), 0, 3);
+    cycleLayout->addWidget(txtRepeat, 0, 4);
+    cycleLayout->addWidget(lblCycleCaption, 0, 5);
+    cycleLayout->addWidget(buddyLabel(QStringLiteral("&Typ"), cbWindowsTask, cycle), 1, 1);
+    cycleLayout->addWidget(cbWindowsTask, 1, 2, 1, 4);
+    cycleLayout->addWidget(cbCompressed, 2, 2, 1, 4);
+
+    syncData = new TTakNieSwitch(this);
+    syncData->setObjectName(QStringLiteral("syncData"));
+    syncPDF = new TTakNieSwitch(this);
+    syncPDF->setObjectName(QStringLiteral("syncPDF"));
+    syncB2B = new TTakNieSwitch(this);
+    syncB2B->setObjectName(QStringLiteral("syncB2B"));
+    auto* model = new QGroupBox(QStringLiteral("OKREŚLENIE JAKI MODEL SYNCHRONIZACJI MA BYĆ URUCHOMIONY"), this);
+    auto* modelLayout = new QGridLayout(model);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-ERP "), syncData, model), 0,
+                           0);
+    modelLayout->addWidget(syncData, 0, 1);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu ERP-2-B2B"), syncPDF, model), 1,
+                           0);
+    modelLayout->addWidget(syncPDF, 1, 1);
+    modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-B2B"), syncB2B, model), 2,
+                           0);
+    modelLayout->addWidget(syncB2B, 2, 1);
+
+    acFORM_POST = new QAction(QStringLiteral("Zapisz"), this);
+    acFORM_POST->setObjectName(QStringLiteral("acFORM_POST"));
+    acFORM_CANCEL = new QAction(QStringLiteral("Porzuć"), this);
+    acFORM_CANCEL->setObjectName(QStringLiteral("acFORM_CANCEL"));
+    connect(acFORM_POST, &QAction::triggered, this, &QDialog::accept);
+    connect(acFORM_CANCEL, &QAction::triggered, this, &QDialog::reject);
+    FormBTN = CreateSimpleDialogBar(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(when);
+    layout->addWidget(cycle);
+    layout->addWidget(model);
+    layout->addWidget(FormBTN->parentWidget()); // the bar's panel
+
+    connect(cbCycle, &QComboBox::currentIndexChanged, this, &TAddEditTaskForm::cbCycleChange);
+    connect(txtRepeat, &QSpinBox::valueChanged, this, &TAddEditTaskForm::txtRepeatChange);
+
+    // FormCreate
+    const QDateTime now = Now();
+    dtpDate->setDate(now.date());
+    dtpTime->setTime(now.time());
+    cbCycle->setCurrentIndex(0);
+    cbWindowsTask->setCurrentIndex(1);
+    cbWindowsTask->setEnabled(false);
+    // the dialog sees every key first, as Enter, Esc and F12 work from any control
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    setFixedSize(sizeHint());
+}
+
+QString TAddEditTaskForm::GetCaption() const
+{
+    return GetCycleCaption(cbCycle->currentIndex(), txtRepeat->value());
+}
+
+void TAddEditTaskForm::cbCycleChange()
+{
+    static const int maxima[] = {365, 52, 12};
+    const int i = cbCycle->currentIndex();
+    txtRepeat->setMaximum(i >= 0 && i < 3 ? maxima[i] : 365);
+    txtRepeat->setValue(1);
+    lblCycleCaption->setText(GetCaption());
+}
+
+void TAddEditTaskForm::txtRepeatChange()
+{
+    lblCycleCaption->setText(GetCaption());
+}
+
+void TAddEditTaskForm::LoadData()
+{
+    const TLocalTable& list = DataModule().IBDSScheduler;
+    const QDateTime start = list.FieldByName(QStringLiteral("CZAS_ROZPOCZECIA")).toDateTime();
+    dtpDate->setDate(start.date());
+    dtpTime->setTime(start.time());
+    const QVariant cykl = list.FieldByName(QStringLiteral("CYKL"));
+    chkCycle->setChecked(!cykl.isNull());
+    cbCycle->setCurrentIndex(intOf(cykl));
+    if (chkCycle->isChecked()) {
+        const int count = intOf(list.FieldByName(QStringLiteral("CZESTOTLIWOSC")));
+        // a count stored beyond the unit's range is shown as it is, not cut
+        if (count > txtRepeat->maximum())
+            txtRepeat->setMaximum(count);
+        txtRepeat->setValue(count);
+        txtRepeatChange();
+    }
+    const int status = intOf(list.FieldByName(QStringLiteral("STATUS")));
+    FStatusLoad = status;
+    cbCompressed->setChecked(status % 10 > 1);
+    if (status / 10 > 0) {
+        cbWindowsTask->setCurrentIndex(1);
+        cbWindowsTask->setEnabled(false);
+    }
+    const int typ = intOf(list.FieldByName(QStringLiteral("TYP")));
+    syncData->SetOn(false);
+    syncPDF->SetOn(false);
+    if (typ & 1)
+        syncData->SetOn(true);
+    if (typ & 2)
+        syncPDF->SetOn(true);
+    if (typ & 4)
+        syncB2B->SetOn(true);
+}
+
+int TAddEditTaskForm::AppendDate(const QDateTime& Start)
+{
+    TDM& dm = DataModule();
+    const auto bind = [&](db::Query& q) {
+        q.setParam(QStringLiteral("CZAS_ROZPOCZECIA"), Start);
+        q.setParam(QStringLiteral("CYKL"), chkCycle->isChecked() ? QVariant(cbCycle->currentIndex()) : QVariant());
+        q.setParam(QStringLiteral("CZESTOTLIWOSC"), chkCycle->isChecked() ? QVariant(txtRepeat->value()) : QVariant());
+        q.setParam(QStringLiteral("TWORCA"), AppSettings().UserName());
+        q.setParam(QStringLiteral("STATUS"),
+                   (cbCompressed->isChecked() ? 1 : 0) + (cbWindowsTask->currentIndex() == 1 ? 10 : 0));
+        q.setParam(QStringLiteral("TYP"),
+                   (syncData->IsOn() ? 1 : 0) + (syncPDF->IsOn() ? 2 : 0) + (syncB2B->IsOn() ? 4 : 0));
+        q.setParam(QStringLiteral("CZAS_ZMIANY"), Now());
+    };
+    if (FEditMode) {
+        db::Query update(dm.IBTransactionUsers, kUpdateTask);
+        bind(update);
+        update.setParam(QStringLiteral("KLUCZ"), FCurrID);
+        update.execute();
+        if (update.rowsAffected() > 0)
+            return FCurrID;
+    }
+    db::Query insert(dm.IBTransactionUsers, kInsertTask);
+    bind(insert);
+    insert.execute();
+    if (!insert.next())
+        throw std::runtime_error("Nie zwrócono klucza nowego zadania");
+    return insert.value(0).toInt();
+}
+
+bool TAddEditTaskForm::SaveData()
+{
+    const QTime time = dtpTime->time();
+    const QDateTime start(dtpDate->date(), QTime(time.hour(), time.minute()));
+    db::Transaction* tr = nullptr;
+    try {
+        TDM& dm = DataModule();
+        tr = &dm.IBTransactionUsers;
+        const int key = AppendDate(start);
+        bool hasPosition = false;
+        if (FEditMode) {
+            db::Query q(*tr, kSelectSchedPos);
+            q.setParam(QStringLiteral("ZADANIE"), key);
+            q.setParam(QStringLiteral("PODATNIK"), kTaxPayer);
+            q.execute();
+            hasPosition = q.next();
+            q.close();
+        }
+        if (!hasPosition)
+            dm.AppendSchedPos(key, kTaxPayer);
+        tr->commitRetaining();
+        FCurrID = key;
+        return true;
+    } catch (const std::exception& e) {
+        if (tr)
+            TransactionRollback(*tr, TEnd::teRetaining);
+        PublishException(e);
+        return false;
+    }
+}
+
+void TAddEditTaskForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FEditMode && !event->spontaneous()) {
+        LogAndGoOn([this] { LoadData(); }, [](const std::exception& e) { PublishException(e); });
+    }
+}
+
+void TAddEditTaskForm::done(int r)
+{
+    if (r == QDialog::Accepted && !SaveData())
+        return;
+    QDialog::done(r);
+}
+
+bool TAddEditTaskForm::FormKeyDown(int Key)
+{
+    return DataFormKeyDown(
+        Key, focusWidget(), [this] { focusNextChild(); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_CANCEL")); },
+        [this] { RunFormAction(this, QStringLiteral("acFORM_POST")); });
+}
+
+bool TAddEditTaskForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // a drop-down's list, made when first opened, is not watched: it keeps its Enter and Esc
+        if (key->modifiers() == Qt::NoModifier && FormKeyDown(key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AddNewTask(QWidget* Owner)
+{
+    const int status = ServiceStatus();
+    if (status < 3 || status > 6) {
+        Komunikat(QStringLiteral("DODAWANIE ZADANIA HARMONOGRAMU"),
+                  QStringLiteral("Dodanie zadania nie jest możliwe !\r\n"
+                                 " Usługa obsługująca harmonogram zadań nie jest zdefiniowana."),
+                  QStringLiteral("I"), 1);
+        return;
+    }
+    TAddEditTaskForm form(Owner);
+    form.setWindowTitle(QStringLiteral("DODAWANIE ZADANIA HARMONOGRAMU"));
+    ExecModal(form);
+}
+
+int EditTask(int Key)
+{
+    TDM& dm = DataModule();
+    if (!dm.IBDSScheduler.Active())
+        dm.GetAllTask();
+    if (!dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {Key}))
+        throw std::runtime_error("Nie znaleziono wskazanego zadania!");
+    TAddEditTaskForm form;
+    form.setWindowTitle(QStringLiteral("EDYCJA ZADANIA HARMONOGRAMU"));
+    form.FEditMode = true;
+    form.FCurrID = Key;
+    if (ExecModal(form) != QDialog::Accepted)
+        return 0;
+    try {
+        // the saved row as it now reads (a task deleted meanwhile came back under a new key)
+        if (dm.taskFilter == tfTodayTasks)
+            dm.GetTodayTasks();
+        else
+            dm.GetAllTask();
+        dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {form.FCurrID});
+    } catch (const std::exception&) {
+        // saved all the same; the caller reads the list again
+    }
+    return 1;
+}

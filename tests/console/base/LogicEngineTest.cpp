@@ -1,0 +1,142 @@
+#include "common/GUI_TABLES.h"
+#include "console/support/ConsoleFixture.h"
+#include "db/Metadata.h"
+#include "support/Programs.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
+{
+    db::Transaction& tr = dm->IBTransactionUsers;
+    // on an inactive transaction both do nothing
+    tr.commitRetaining();
+    TransactionRollback(tr, TEnd::teRetaining);
+    EXPECT_FALSE(tr.isActive());
+
+    tr.start();
+    ASSERT_TRUE(tr.isActive());
+    tr.start(); // already active: no second start
+    {
+        db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('PIERWSZY')");
+        q.execute();
+    }
+    tr.commitRetaining();
+    EXPECT_TRUE(tr.isActive());
+    EXPECT_EQ(rows("SELECT SERVER_NAME FROM SYN_SETTINGS").size(), 1); // committed: seen by others
+
+    {
+        db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('DRUGI')");
+        q.execute();
+    }
+    TransactionRollback(tr, TEnd::teRetaining);
+    EXPECT_TRUE(tr.isActive());
+    db::Query q(tr, "SELECT SERVER_NAME FROM SYN_SETTINGS");
+    q.execute();
+    QStringList seen;
+    while (q.next())
+        seen << q.text("SERVER_NAME").trimmed();
+    EXPECT_EQ(seen, QStringList{"PIERWSZY"});
+}
+
+TEST_F(DataModuleTest, LastIndexIsTheLargestKeyOrZero)
+{
+    exec("CREATE TABLE T_KEYS (KLUCZ INTEGER, NUMER INTEGER)");
+    exec("CREATE TABLE \"tabela \"\"dziwna\"\"\" (KLUCZ INTEGER)");
+    EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkMain), 0);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 0);
+    for (int k : {1, 7, 2})
+        exec(QStringLiteral("INSERT INTO T_KEYS VALUES (%1, %2)").arg(k).arg(k * 10));
+    exec("INSERT INTO \"tabela \"\"dziwna\"\"\" VALUES (3)");
+    EXPECT_EQ(dm->GetLastIndex("T_KEYS", dkTaxPayer), 7);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransactionUsers), 70);
+    EXPECT_EQ(dm->GetLastIndex("NUMER", "T_KEYS", dm->IBTransaction), 70);
+    EXPECT_EQ(dm->GetLastIndex("tabela \"dziwna\"", dkMain), 3);
+    EXPECT_THROW(dm->GetLastIndex("BRAK_TABELI", dkMain), db::Error);
+}
+
+TEST_F(DataModuleTest, TableComponentsCarryTheCatalogueDefinitions)
+{
+    const QList<std::pair<const TTableComponent*, const char*>> tables = {
+        {&dm->T_GUI_MENU, "SYN_GUI_MENU"},
+        {&dm->T_GUI_MENU_SCHEMAT, "SYN_GUI_MENU_SCHEMAT"},
+        {&dm->T_GUI_SCHEMAT, "SYN_GUI_SCHEMAT"},
+        {&dm->T_USER_GUI, "SYN_GUI_UZYTKOWNIK"},
+        {&dm->T_POPUP_ACTION_SCHEMAT, "SYN_POPUP_ACTION_SCHEMAT"},
+        {&dm->T_POPUP_GUI, "SYN_POPUP_GUI"},
+        {&dm->T_POPUP_ACTION_USER, "SYN_POPUP_ACTION_USER"},
+        {&dm->T_BTN_UZYTKOWNIK, "SYN_FORM_BTN_UZYTKOWNIK"},
+        {&dm->T_FORM_UZYTKOWNIK, "SYN_FORM_GUI_UZYTKOWNIK"},
+        {&dm->T_FORM_MAIN_ACTION, "SYN_FORM_MAIN_ACTION"},
+        {&dm->T_VIEWER_GUI_UZYTKOWNIK, "SYN_VIEWER_GUI_UZYTKOWNIK"},
+    };
+    db::Transaction tr(dm->IBDBDurazovaA);
+    for (const auto& [t, name] : tables) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(t->TableName, name);
+        ASSERT_NE(t->Def, nullptr);
+        EXPECT_EQ(t->Def->name, name);
+        EXPECT_EQ(t->Transaction, &dm->IBTransactionUsers);
+        EXPECT_TRUE(db::IsTableExists(tr, name));
+    }
+    EXPECT_EQ(dm->T_APP_IMAGE.TableName, "APP_IMAGE");
+    EXPECT_EQ(dm->T_APP_IMAGE.Def, nullptr);
+    EXPECT_EQ(DM, dm.get());
+}
+
+TEST(LogicEngineTest, DelayKeepsTheEventLoopRunning)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    QElapsedTimer timer;
+    timer.start();
+    delay(30);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(timer.elapsed(), 29);
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    delay(0); // returns at once
+    EXPECT_FALSE(later);
+}
+
+// The one test through the server: the connection string of the settings, and the table upgrade
+// of switch -u after the second connection.
+TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgradesOnRequest)
+{
+    testsupport::ServerDir server;
+    testsupport::TempDir dir;
+    testsupport::makeUsersDatabase(server.path() + "/USERS.GDB");
+    QFile::setPermissions(server.path() + "/USERS.GDB", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_GUI_HOT_KEY");
+    // the run lock of the synchronisations comes with the system tables as well
+    testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_BLOKADA");
+    testsupport::writeSettings(dir.path(), server.path());
+    SetAppSettingsFile(dir.file("settings.xml"));
+    ASSERT_EQ(AppSettings().FullPathToUsers(), server.connectionString("USERS.GDB"));
+
+    TDM dm;
+    dm.ConnectIBDatabase();
+    EXPECT_TRUE(dm.IBDatabase.isConnected());
+    EXPECT_EQ(dm.IBDatabase.database(), server.connectionString("USERS.GDB"));
+    auto made = [&] {
+        db::Transaction tr(dm.IBDatabase);
+        return QStringLiteral("%1 %2")
+            .arg(int(db::IsTableExists(tr, "SYN_GUI_HOT_KEY")))
+            .arg(int(db::IsTableExists(tr, "SYN_BLOKADA")));
+    };
+    dm.ConnectIBDBDurazovaA();
+    EXPECT_TRUE(dm.IBDBDurazovaA.isConnected());
+    EXPECT_EQ(made(), "0 0"); // without -u nothing is created
+
+    AppSettings().SetUpdateTable(true);
+    dm.ConnectIBDBDurazovaA(); // closes and opens again, then upgrades
+    EXPECT_EQ(made(), "1 1");
+
+    // a failed connection is raised
+    testsupport::writeSettings(dir.path(), server.path() + "/brak");
+    SetAppSettingsFile(dir.file("settings.xml"));
+    EXPECT_THROW(dm.ConnectIBDatabase(), db::Error);
+    EXPECT_FALSE(dm.IBDatabase.isConnected());
+}
