@@ -2,8 +2,8 @@
 
 #include "console/ui/bars/frm_FORM_GUI.h"
 #include "console/ui/dialogs/uSimpleDialogGui.h"
-#include "console/ui/menu/BeepOnKeyPress.h"
 #include "console/ui/settings/frmBaza.h"
+#include "console/ui/widgets/BeepOnKeyPress.h"
 
 #include "console/support/FormBarFixture.h"
 #include "console/support/PicturesFixture.h"

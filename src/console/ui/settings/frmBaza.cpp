@@ -8,7 +8,7 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/MiscToolsGui.h"
-#include "console/ui/menu/BeepOnKeyPress.h"
+#include "console/ui/widgets/BeepOnKeyPress.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "console/core/settings/Baza.h"
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/main/MiscToolsGui.h"
-#include "console/ui/menu/BeepOnKeyPress.h"
+#include "console/ui/widgets/BeepOnKeyPress.h"
 #include "console/ui/widgets/OnOffSwitch.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "console/ui/menu/BeepOnKeyPress.h"
+#include "console/ui/widgets/BeepOnKeyPress.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
