@@ -347,6 +347,73 @@ TEST_F(DispatchTest, ListsHoldTheirActionsInOrder)
     EXPECT_EQ(form.Action("acDeleteUserHotKey")->text(), "Usuń wszystkie \"prywatne\" skróty klawiszowe");
 }
 
+TEST_F(DispatchTest, ActionsCarryTheirCategoryAndCaption)
+{
+    struct Row {
+        const char* name;
+        QString category; // empty: none
+        QString caption;  // empty: the name
+    };
+    const QList<Row> rows = {
+        {"acCopyCreate", "Copies", {}},
+        {"acCopyRestore", "Copies", {}},
+        {"acCopyExport", "Copies", {}},
+        {"acCopyImport", "Copies", {}},
+        {"acSheduleAdd", "Sheduler", {}},
+        {"acSheduleEdit", "Sheduler", {}},
+        {"acSheduleDelete", "Sheduler", {}},
+        {"acToolsSynchronize", "Tools", {}},
+        {"acToolsCopyLocalization", "Tools", {}},
+        {"acToolsBackupSettings", "Tools", {}},
+        {"acToolsRestoreSettings", "Tools", {}},
+        {"acToolsValidateDB", "Tools", {}},
+        {"acToolsShowFBLogs", "Tools", {}},
+        {"acHelpAbout", "Help", {}},
+        {"acToolsServiceSettings", "Tools", {}},
+        {"acData", {}, {}},
+        {"acJM", {}, {}},
+        {"acSYN_B2B_2_ERP", {}, {}},
+        {"acSYN_ERP_2_B2B", {}, {}},
+        {"acERP_2_B2B", {}, {}},
+        {"acB2B_2_ERP", {}, {}},
+        {"acSYN_B2B_2_B2B", {}, {}},
+        {"acB2B_2_B2B", {}, {}},
+        {"acToolsAppClose", "Tools", {}},
+        {"acToolsServiceLog", "Tools", {}},
+        {"acAddButtonToAppMenu", "AppButton", "Dodaj przycisk do sekcji"},
+        {"acDropButtonFromSection", {}, "Usuń przycisk z sekcji"},
+        {"acSaveGUISettings", {}, "Zapisz bieżące ustawienia GUI"},
+        {"acResetGUISettings", "Application", "Przywróć domyślne ustawienia GUI"},
+        {"acBottonMoveToLeft", {}, "Przesuń przycisk w lewo"},
+        {"acBottonMoveToRight", {}, "Przesuń przycisk w prawo"},
+        {"acDropButtonsFromSection", {}, "Usuń wszystkie przyciski z sekcji"},
+        {"acRestoreButtonsToSection", {}, "Przywróć standardowe przyciski sekcji"},
+        {"acAddButtonToUserPanel", {}, "Dodaj przycisk do panela użytkownika"},
+        {"acHotKey", "hot_key", "Określ klawisz skrótu dla przycisku"},
+        {"acDeleteUserHotKey", "hot_key", "Usuń wszystkie \"prywatne\" skróty klawiszowe"},
+        {"acDeleteSectionFromTabPager", {}, "Ukryj sekcje menu Aplikacji"},
+        {"acAddSectionToTabPager", {}, "Dodaj sekcję do menu Aplikacji"},
+        {"acMoveSectionToLeft", {}, "Przesuń sekcję w lewo"},
+        {"acMoveSectionToRight", {}, "Przesuń sekcję w prawo"},
+        {"acHotKeyReset", "hot_key", "Usuń klawisz skrótu dla przycisku"},
+        {"acButtonImageRefresh", {}, "Odśwież widok przycisku"},
+        {"acAddButtonFromExpToPriv", {}, "Dodaj przycisk do panela użytkownika"},
+        {"acSaveGUISettingsAsModel", "Application", "Zapisz bieżące GUI jako schemat "},
+        {"acImportGUISettingsAsModel", "Application", "Import ustawień GUI ze schematu"},
+        {"acDeleteGUISettingsAsModel", "Application", "Usuń schemat ustawień GUI"},
+        {"acUserGUIConfig", {}, {}},
+    };
+    ASSERT_EQ(rows.size(), TAcForm::Actions(form.AppActionList).size() + TAcForm::Actions(form.GUIActionList).size());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QAction* a = form.Action(QString::fromLatin1(r.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->objectName(), QString::fromLatin1(r.name)); // the exact spelling
+        EXPECT_EQ(a->property("Category").toString(), r.category);
+        EXPECT_EQ(a->text(), r.caption.isEmpty() ? QString::fromLatin1(r.name) : r.caption);
+    }
+}
+
 TEST_F(DispatchTest, ResetAsksFirst)
 {
     dialogs.answers = {7};

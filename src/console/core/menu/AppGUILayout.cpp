@@ -135,24 +135,10 @@ void besideLeft(TItemAppearance& a, int ImgH, int S, int H, bool Visible, int AT
         S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) + (ImgH + a.TextWidth);
 }
 
-} // namespace
-
-int ScaledTextHight(const ITextMetrics& Metrics, const TFontData& Font, TAlign TextAlign)
+// the base layout, before the alignments move picture and caption
+TItemAppearance baseAppearance(int AButtonWidth, int AButtonHeight, bool ATextVisible, int ATextWidth, int ATextHeight)
 {
-    const int measured = Metrics.TextHeight(Font);
-    if (TextAlign == alLeft || TextAlign == alRight)
-        return measured;
-    return RoundHalfEven((long long)measured * heightFactor(Metrics.PointSize(Font)), 100);
-}
-
-TItemAppearance SetButtonProperties(const ITextMetrics& Metrics, int AButtonWidth, int AButtonHeight,
-                                    TAlign AImageAlign, bool ATextVisible, TAlign ATextAlign,
-                                    const TFontData& ATextFont, int ATextWidth, int ATextHeight)
-{
-    if (AImageAlign == alCustom)
-        AImageAlign = alNone;
     TItemAppearance a;
-    // the base layout
     const int V = GetAppItemVerticalSpacing(AButtonHeight);
     const int H = GetAppItemHorizontalSpacing(AButtonWidth);
     a.ItemVerticalSpacing = V;
@@ -174,103 +160,142 @@ TItemAppearance SetButtonProperties(const ITextMetrics& Metrics, int AButtonWidt
     a.ItemHeight = AButtonHeight + V;
     a.ItemWidth = AButtonWidth + H;
     a.Stretch = true;
+    return a;
+}
 
+// the text aligned to the bottom: the picture above it
+void textBelow(TItemAppearance& a, int ImgH, int ImgW, int S, int H, bool ATextVisible, int ATextHeight)
+{
+    a.ImageAlign = alTop;
+    if (ATextVisible) {
+        a.ImageMarginTop = 2;
+        a.TextMarginTop = 2;
+        a.ItemHeight = ImgH + ATextHeight;
+        a.ImageMarginBottom = a.TextHeight + 15;
+        a.TextMarginLeft = 0;
+        a.TextLeft = -S;
+        a.TextHeight = ATextHeight;
+        a.TextWidth = a.ItemWidth;
+        a.TextTop = ImgH + a.TextMarginTop - a.TextMarginBottom;
+    } else {
+        a.ItemHeight = ImgH;
+        a.ItemHeight = a.ItemHeight + a.ImageMarginBottom;
+    }
+    a.ItemWidth = ImgW + H;
+}
+
+// the text aligned to the right: the picture keeps its left margin
+void textRight(TItemAppearance& a, int ImgH, int S, int H, bool ATextVisible, int ATextHeight)
+{
+    a.ImageAlign = alRight;
+    a.ImageLeft = 5;
+    a.ImageWidth = ImgH;
+    if (ATextVisible) {
+        a.TextAlign = alRight;
+        a.TextVisible = true;
+        a.CaptionPlace = cpCenterRight;
+        a.ItemHeight = ImgH + a.ImageMarginBottom + a.ImageMarginTop;
+        a.TextLeft = S + ImgH;
+        a.TextHeight = ATextHeight;
+        a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
+                      (ImgH + a.TextWidth);
+    }
+}
+
+// any other text alignment: the picture's alignment decides
+void byPictureAlign(TItemAppearance& a, TAlign AImageAlign, int ImgH, int S, int H, bool ATextVisible, int ATextWidth,
+                    int ATextHeight)
+{
+    switch (AImageAlign) {
+    case alBottom:
+        a.ImageAlign = alBottom;
+        if (ATextVisible) {
+            a.ItemHeight = ImgH + ATextHeight;
+            a.TextMarginTop = 0;
+            a.TextMarginLeft = 0;
+            a.TextLeft = 0;
+            a.TextHeight = ATextHeight;
+            a.TextWidth = a.ItemWidth;
+            a.TextMarginBottom = 5;
+            a.TextTop = 0;
+            a.ImageMarginTop = 3;
+        } else {
+            a.ItemHeight = ImgH + a.ImageMarginBottom;
+        }
+        break;
+    case alLeft:
+        besideLeft(a, ImgH, S, H, ATextVisible, ATextWidth, ATextHeight, 0);
+        break;
+    case alRight:
+        a.ImageAlign = alRight;
+        a.ImageMarginRight = 5;
+        a.ImageLeft = 0;
+        a.ImageMarginLeft = 0;
+        a.ImageWidth = ImgH;
+        if (ATextVisible) {
+            a.TextAlign = alRight;
+            a.TextVisible = true;
+            a.TextMarginLeft = 0;
+            a.CaptionPlace = cpCenterRight;
+            a.ItemHeight = ImgH + a.ImageMarginBottom + a.ImageMarginTop;
+            a.TextLeft = S + ImgH;
+            a.TextHeight = ATextHeight;
+            a.TextWidth = ATextWidth;
+            a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
+                          (ImgH + a.TextWidth);
+        }
+        break;
+    default: // none, top, client
+        a.ImageAlign = alTop;
+        if (ATextVisible) {
+            a.ItemHeight = ImgH + ATextHeight;
+            a.TextMarginLeft = 0;
+            a.TextLeft = 0;
+            a.TextHeight = ATextHeight;
+            a.TextWidth = a.ItemWidth;
+            a.TextMarginBottom = 0;
+            a.TextTop = ImgH;
+            a.ImageMarginTop = 0;
+        } else {
+            a.ItemHeight = ImgH + a.ImageMarginBottom;
+        }
+        break;
+    }
+}
+
+} // namespace
+
+int ScaledTextHight(const ITextMetrics& Metrics, const TFontData& Font, TAlign TextAlign)
+{
+    const int measured = Metrics.TextHeight(Font);
+    if (TextAlign == alLeft || TextAlign == alRight)
+        return measured;
+    return RoundHalfEven((long long)measured * heightFactor(Metrics.PointSize(Font)), 100);
+}
+
+TItemAppearance SetButtonProperties(const ITextMetrics& Metrics, int AButtonWidth, int AButtonHeight,
+                                    TAlign AImageAlign, bool ATextVisible, TAlign ATextAlign,
+                                    const TFontData& ATextFont, int ATextWidth, int ATextHeight)
+{
+    if (AImageAlign == alCustom)
+        AImageAlign = alNone;
+    TItemAppearance a = baseAppearance(AButtonWidth, AButtonHeight, ATextVisible, ATextWidth, ATextHeight);
+    const int H = a.ItemHorizontalSpacing;
     const int ImgH = a.ImageHeight;
     const int ImgW = a.ImageWidth;
     const int S = Metrics.TextWidth(ATextFont, kBlank);
     switch (ATextAlign) {
     case alBottom:
-        a.ImageAlign = alTop;
-        if (ATextVisible) {
-            a.ImageMarginTop = 2;
-            a.TextMarginTop = 2;
-            a.ItemHeight = ImgH + ATextHeight;
-            a.ImageMarginBottom = a.TextHeight + 15;
-            a.TextMarginLeft = 0;
-            a.TextLeft = -S;
-            a.TextHeight = ATextHeight;
-            a.TextWidth = a.ItemWidth;
-            a.TextTop = ImgH + a.TextMarginTop - a.TextMarginBottom;
-        } else {
-            a.ItemHeight = ImgH;
-            a.ItemHeight = a.ItemHeight + a.ImageMarginBottom;
-        }
-        a.ItemWidth = ImgW + H;
+        textBelow(a, ImgH, ImgW, S, H, ATextVisible, ATextHeight);
         break;
     case alLeft:
         besideLeft(a, ImgH, S, H, ATextVisible, ATextWidth, ATextHeight, 5);
         break;
     case alRight:
-        a.ImageAlign = alRight;
-        a.ImageLeft = 5;
-        a.ImageWidth = ImgH;
-        if (ATextVisible) {
-            a.TextAlign = alRight;
-            a.TextVisible = true;
-            a.CaptionPlace = cpCenterRight;
-            a.ItemHeight = ImgH + a.ImageMarginBottom + a.ImageMarginTop;
-            a.TextLeft = S + ImgH;
-            a.TextHeight = ATextHeight;
-            a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
-                          (ImgH + a.TextWidth);
-        }
+        textRight(a, ImgH, S, H, ATextVisible, ATextHeight);
         break;
     default: // the picture's alignment decides
-        switch (AImageAlign) {
-        case alBottom:
-            a.ImageAlign = alBottom;
-            if (ATextVisible) {
-                a.ItemHeight = ImgH + ATextHeight;
-                a.TextMarginTop = 0;
-                a.TextMarginLeft = 0;
-                a.TextLeft = 0;
-                a.TextHeight = ATextHeight;
-                a.TextWidth = a.ItemWidth;
-                a.TextMarginBottom = 5;
-                a.TextTop = 0;
-                a.ImageMarginTop = 3;
-            } else {
-                a.ItemHeight = ImgH + a.ImageMarginBottom;
-            }
-            break;
-        case alLeft:
-            besideLeft(a, ImgH, S, H, ATextVisible, ATextWidth, ATextHeight, 0);
-            break;
-        case alRight:
-            a.ImageAlign = alRight;
-            a.ImageMarginRight = 5;
-            a.ImageLeft = 0;
-            a.ImageMarginLeft = 0;
-            a.ImageWidth = ImgH;
-            if (ATextVisible) {
-                a.TextAlign = alRight;
-                a.TextVisible = true;
-                a.TextMarginLeft = 0;
-                a.CaptionPlace = cpCenterRight;
-                a.ItemHeight = ImgH + a.ImageMarginBottom + a.ImageMarginTop;
-                a.TextLeft = S + ImgH;
-                a.TextHeight = ATextHeight;
-                a.TextWidth = ATextWidth;
-                a.ItemWidth = S + (a.ImageMarginLeft + a.ImageMarginRight + a.TextMarginLeft + a.TextMarginRight + H) +
-                              (ImgH + a.TextWidth);
-            }
-            break;
-        default: // none, top, client
-            a.ImageAlign = alTop;
-            if (ATextVisible) {
-                a.ItemHeight = ImgH + ATextHeight;
-                a.TextMarginLeft = 0;
-                a.TextLeft = 0;
-                a.TextHeight = ATextHeight;
-                a.TextWidth = a.ItemWidth;
-                a.TextMarginBottom = 0;
-                a.TextTop = ImgH;
-                a.ImageMarginTop = 0;
-            } else {
-                a.ItemHeight = ImgH + a.ImageMarginBottom;
-            }
-            break;
-        }
+        byPictureAlign(a, AImageAlign, ImgH, S, H, ATextVisible, ATextWidth, ATextHeight);
         break;
     }
     return a;

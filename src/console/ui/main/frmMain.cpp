@@ -1,6 +1,5 @@
 #include "console/ui/main/frmMain.h"
 
-#include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/base/ExceptionHandler.h"
@@ -12,6 +11,7 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/MainFrm.h"
+#include "console/ui/main/ScheduleGridModel.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -25,7 +25,6 @@
 #include "console/ui/widgets/TabPager.h"
 #include "platform/Elevation.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -129,87 +128,6 @@ bool LoginNow()
 
 } // namespace
 
-// The schedule grid's five columns over the data module's schedule list, with the list's
-// display texts.
-class TScheduleGridModel : public QAbstractTableModel, private TLocalTableObserver {
-public:
-    struct TColumn {
-        QString Field; // empty: the narrow first column
-        QString Title;
-        int Width;
-        Qt::Alignment Alignment;
-    };
-    static const QList<TColumn>& Columns()
-    {
-        static const QList<TColumn> columns = {
-            {QString(), QString(), 1, Qt::AlignLeft},
-            {QStringLiteral("HARMONOGRAM"), QStringLiteral("HARMONOGRAM"), 300, Qt::AlignLeft},
-            {QStringLiteral("NASTEPNE_URUCHOMIENIE"), QStringLiteral("DATA ROZPOCZĘCIA ZADANIA"), 180,
-             Qt::AlignHCenter},
-            {QStringLiteral("TWORCA"), QStringLiteral("ZADANIE UTWORZONE"), 140, Qt::AlignLeft},
-            {QStringLiteral("KLUCZ"), QStringLiteral("Klucz"), 1, Qt::AlignLeft},
-        };
-        return columns;
-    }
-
-    explicit TScheduleGridModel(QObject* parent) : QAbstractTableModel(parent) {}
-    ~TScheduleGridModel() override { SetTable(nullptr); }
-
-    TLocalTable* Table() const { return m_table; }
-    void SetTable(TLocalTable* Table)
-    {
-        if (Table == m_table)
-            return;
-        beginResetModel();
-        if (m_table)
-            m_table->RemoveObserver(this);
-        m_table = Table;
-        if (m_table)
-            m_table->AddObserver(this);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() || !m_table || !m_table->Active() ? 0 : m_table->RecordCount();
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(Columns().size());
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return QVariant();
-        const TColumn& column = Columns().at(index.column());
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(column.Alignment | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole || column.Field.isEmpty())
-            return QVariant();
-        return SchedulerDisplayText(*m_table, index.row(), column.Field, Now());
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
-            return QVariant();
-        if (role == Qt::DisplayRole)
-            return Columns().at(section).Title;
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignCenter);
-        return QVariant();
-    }
-
-private:
-    void TableReset() override
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void RowChanged(int Row) override { emit dataChanged(index(Row, 0), index(Row, columnCount() - 1)); }
-
-    TLocalTable* m_table = nullptr;
-};
-
 void InstallEndSessionRequests()
 {
     static bool installed = false;
@@ -303,6 +221,22 @@ void TMainForm::CreateControls()
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    CreateMenuPanel(central, outer);
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    outer->addLayout(layout, 1);
+    CreateBackgroundPicture(central);
+    CreateButtonBar(central, layout);
+    CreateDataPages(central, layout);
+
+    setCentralWidget(central);
+
+    CreateStatusBar();
+}
+
+void TMainForm::CreateMenuPanel(QWidget* central, QVBoxLayout* outer)
+{
     // the application menu: its pager is placed here by the menu's load
     AppGUIPanel = new ExpanderPanel(central);
     AppGUIPanel->setObjectName(QStringLiteral("AppGUIPanel"));
@@ -310,10 +244,10 @@ void TMainForm::CreateControls()
     menuLayout->setContentsMargins(0, 0, 0, 0);
     AppGUIPanel->hide();
     outer->addWidget(AppGUIPanel);
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    outer->addLayout(layout, 1);
+}
+
+void TMainForm::CreateBackgroundPicture(QWidget* central)
+{
     APPTABGUImage = new ImageListBox(central);
     APPTABGUImage->setObjectName(QStringLiteral("APPTABGUImage"));
     APPTABGUImage->hide();
@@ -327,7 +261,10 @@ void TMainForm::CreateControls()
                                    central->height() - AppGUIPanel->height());
         update();
     });
+}
 
+void TMainForm::CreateButtonBar(QWidget* central, QHBoxLayout* layout)
+{
     // the button bar: the painter docks and sizes its panel by the bar's location
     pnFormGUI = new QWidget(central);
     pnFormGUI->setObjectName(QStringLiteral("pnFormGUI"));
@@ -341,7 +278,10 @@ void TMainForm::CreateControls()
     PageControl1 = new QWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->hide();
+}
 
+void TMainForm::CreateDataPages(QWidget* central, QHBoxLayout* layout)
+{
     pnAppData = new QWidget(central);
     pnAppData->setObjectName(QStringLiteral("pnAppData"));
     auto* dataLayout = new QVBoxLayout(pnAppData);
@@ -356,6 +296,12 @@ void TMainForm::CreateControls()
     pgSysDatabase->setWindowTitle(QStringLiteral("Bazy programu"));
     MainTabPager->addWidget(pgSysDatabase);
 
+    CreateSchedulePage();
+    MainTabPager->setCurrentWidget(pgSysDatabase);
+}
+
+void TMainForm::CreateSchedulePage()
+{
     pgSheduler = new QWidget(MainTabPager);
     pgSheduler->setObjectName(QStringLiteral("pgSheduler"));
     pgSheduler->setWindowTitle(QStringLiteral("Harmonogram"));
@@ -404,10 +350,10 @@ void TMainForm::CreateControls()
     });
     page->addWidget(ShedulerList, 1);
     MainTabPager->addWidget(pgSheduler);
-    MainTabPager->setCurrentWidget(pgSysDatabase);
+}
 
-    setCentralWidget(central);
-
+void TMainForm::CreateStatusBar()
+{
     QFont statusFont(QStringLiteral("Tahoma"));
     statusFont.setPixelSize(12);
     statusFont.setBold(true);
@@ -440,6 +386,23 @@ QAction* TMainForm::AddAction(QObject* List, const QString& Name, const QString&
 
 void TMainForm::CreateActions()
 {
+    CreateBarActions();
+
+    PopupActionList = new QObject(this);
+    PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
+    CreateTaskPopupActions();
+    CreateMenuCommandPopupActions();
+    CreateSubmenuPopupActions();
+
+    AddAction(this, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Ustawienia usługi harmonogramu zadań"),
+              QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
+              [this] { acToolsServiceSettingsExecute(); });
+    AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"), QStringLiteral("O programie"),
+              [this] { acAboutExecute(); });
+}
+
+void TMainForm::CreateBarActions()
+{
     FormGUIActionList = new QObject(this);
     FormGUIActionList->setObjectName(QStringLiteral("FormGUIActionList"));
     LocalActionTableButtons = &FormLocalActionTable(this)->Table;
@@ -459,9 +422,10 @@ void TMainForm::CreateActions()
     TActionList* barActions = FormActionList(this);
     for (QAction* action : FormGUIActionList->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         barActions->AddAction(action);
+}
 
-    PopupActionList = new QObject(this);
-    PopupActionList->setObjectName(QStringLiteral("PopupActionList"));
+void TMainForm::CreateTaskPopupActions()
+{
     AddAction(PopupActionList, QStringLiteral("ADD_TASK"), QStringLiteral("Dodaj nowe zadanie "),
               QStringLiteral("Dodaje nowe zadanie do harmonogramu "), [this] { acAddTaskExecute(); });
     AddAction(PopupActionList, QStringLiteral("EDIT_TASK"), QStringLiteral("Edytuj zadanie "),
@@ -477,6 +441,10 @@ void TMainForm::CreateActions()
               [this] { ShowAndSelectPage(QStringLiteral("PAGE_COPIES")); });
     AddAction(PopupActionList, QStringLiteral("APP_CLOSE"), QStringLiteral("Zakończ działanie DURAZOVA.SYN"),
               QStringLiteral("Zamknięcie programu DURAZOVA.SYN "), [this] { TerminateProcess(0); });
+}
+
+void TMainForm::CreateMenuCommandPopupActions()
+{
     // the menu's commands, run with the popup that asks as sender
     const auto menuCommand = [](const char* Name, std::function<void()> After = {}) {
         return [Name, After] {
@@ -531,6 +499,10 @@ void TMainForm::CreateActions()
     AddAction(PopupActionList, QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"),
               QStringLiteral("ADD_BUTTON_FROM_EXP_TO_PRIV_PANEL"), QString(),
               menuCommand("acAddButtonFromExpToPriv", hideExpandMenus));
+}
+
+void TMainForm::CreateSubmenuPopupActions()
+{
     AddAction(PopupActionList, QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"),
               QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"), QString(), [] {
                   try {
@@ -560,12 +532,6 @@ void TMainForm::CreateActions()
                              "RESTORE_SETTINGS1", "EXPORT_COPY", "IMPORT_COPY", "DELETE_COPY", "APP_SYS_BACKUP_FOLDER",
                              "REFRESH_VIEW", "REFRESH_VIEW1", "REFRESH_VIEW2", "REFRESH_VIEW3"})
         AddAction(PopupActionList, QString::fromLatin1(name), QString::fromLatin1(name), QString(), [] {});
-
-    AddAction(this, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Ustawienia usługi harmonogramu zadań"),
-              QStringLiteral("Ustawienia usługi obsługującej harmonogram zadań "),
-              [this] { acToolsServiceSettingsExecute(); });
-    AddAction(this, QStringLiteral("acAbout"), QStringLiteral("O programie"), QStringLiteral("O programie"),
-              [this] { acAboutExecute(); });
 }
 
 bool TMainForm::RunNamedAction(const QString& Name)

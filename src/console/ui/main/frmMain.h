@@ -15,9 +15,11 @@ class ExpanderPanel;
 class ImageListBox;
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QTableView;
+class QVBoxLayout;
 class TLocalTable;
 class TPopupCDS;
 class TScheduleGridModel;
@@ -118,7 +120,21 @@ protected:
 
 private:
     void CreateControls();
+    void CreateMenuPanel(QWidget* central, QVBoxLayout* outer);
+    void CreateBackgroundPicture(QWidget* central);
+    void CreateButtonBar(QWidget* central, QHBoxLayout* layout);
+    void CreateDataPages(QWidget* central, QHBoxLayout* layout);
+    void CreateSchedulePage();
+    void CreateStatusBar();
     void CreateActions();
+    // the button bar's page actions
+    void CreateBarActions();
+    // the popup actions of the tasks, the window and the program
+    void CreateTaskPopupActions();
+    // the popup actions that run the menu's commands
+    void CreateMenuCommandPopupActions();
+    // the popup actions that open a submenu or refresh a button, and the names without effect
+    void CreateSubmenuPopupActions();
     QAction* AddAction(QObject* List, const QString& Name, const QString& Caption, const QString& Hint,
                        std::function<void()> Execute);
     void SchedulerHostDecision();

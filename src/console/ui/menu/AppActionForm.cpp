@@ -83,6 +83,328 @@ void moveSection(int Step)
     pager->SetActivePageIndex(to);
 }
 
+// ---- the handlers of the actions, each for one row of the table below
+
+void addTask(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        MainForm->acAddTaskExecute();
+}
+
+void editTask(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        MainForm->acEditTaskExecute();
+}
+
+void deleteTask(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        MainForm->acDeleteTaskExecute();
+}
+
+void showAbout(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        MainForm->acAboutExecute();
+}
+
+void showServiceSettings(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        MainForm->acToolsServiceSettingsExecute();
+}
+
+void showDataRules(TAcForm&)
+{
+    THourglass done(true);
+    DisplaySynDaneForm();
+}
+
+void showUnitsAndVat(TAcForm& Form)
+{
+    struct TRepaint {
+        QWidget* Form;
+        ~TRepaint() { Form->update(); }
+    } repaint{&Form};
+    TfrmJM form;
+    ExecModal(form);
+}
+
+void runB2B2ERP(TAcForm&)
+{
+    RunSynchronisation(TSynRun::B2B2ERP);
+}
+
+void runERP2B2B(TAcForm&)
+{
+    RunSynchronisation(TSynRun::ERP2B2B);
+}
+
+void showERP2B2BSettings(TAcForm&)
+{
+    THourglass done(false);
+    DisplaySynBazaForm(1);
+}
+
+void showB2B2ERPSettings(TAcForm&)
+{
+    THourglass done(false);
+    DisplaySynBazaForm(0);
+}
+
+void runB2B2B2B(TAcForm&)
+{
+    RunSynchronisation(TSynRun::B2B2B2B);
+}
+
+void showB2B2B2BSettings(TAcForm&)
+{
+    THourglass done(false);
+    DisplaySynBazaForm(2);
+}
+
+// at once: no layout saved, no close handler, no database disconnected
+void closeApplication(TAcForm& Form)
+{
+    Form.TerminateProcess(0);
+}
+
+void showServiceLog(TAcForm& Form)
+{
+    struct TRepaint {
+        QWidget* Form;
+        ~TRepaint() { Form->update(); }
+    } repaint{&Form};
+    DisplayLogFile(MainForm);
+}
+
+void addButtonToSection(TAcForm&)
+{
+    THourglass done(true);
+    HideAllExpandMenuApp(MainForm);
+    if (ATabPager && ATabPager->ActivePage())
+        LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
+}
+
+void dropButtonFromSection(TAcForm&)
+{
+    THourglass done(false);
+    DeleteButtonFromSection(ATabPager);
+}
+
+void saveGUISettings(TAcForm&)
+{
+    THourglass done(false);
+    SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
+}
+
+void resetGUISettings(TAcForm&)
+{
+    if (!IsExecute()) {
+        THourglass done(false);
+        return;
+    }
+    THourglass done(true);
+    DropUserGraphicInterfaceStructure(Kod_uzytkownika);
+    if (MainForm)
+        MainForm->LoadUserGUI();
+}
+
+void moveButtonLeft(TAcForm&)
+{
+    THourglass done(false);
+    MoveButtonToLeft(ATabPager);
+}
+
+void moveButtonRight(TAcForm&)
+{
+    THourglass done(false);
+    MoveButtonToRight(ATabPager);
+}
+
+void dropButtonsFromSection(TAcForm&)
+{
+    THourglass done(false);
+    DropButtonsFromSection(ATabPager);
+}
+
+void restoreButtonsToSection(TAcForm&)
+{
+    THourglass done(false);
+    if (DropButtonsFromSection(ATabPager) && mainActionTable())
+        RestoreButtonsToSection(ATabPager, *mainActionTable());
+}
+
+void setHotKey(TAcForm&)
+{
+    THourglass done(false);
+    try {
+        ImageListBox* box = GetButtonImageListBox(ATabPager);
+        const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
+        if (!item || !mainActionTable())
+            return;
+        // under the selected button, near the pager's bottom edge
+        const int left =
+            (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() + box->ItemWidth() / 2;
+        const int top = ATabPager->height() - 20;
+        SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
+                        Kod_uzytkownika, *mainActionTable(), item->Tag());
+    } catch (...) {
+        // like the picker itself, a failure here shows no message
+    }
+}
+
+void deleteUserHotKeys(TAcForm&)
+{
+    THourglass done(false);
+    if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
+        GetActionList(*mainActionTable());
+}
+
+void hideSection(TAcForm&)
+{
+    THourglass done(false);
+    if (ATabPager) {
+        delete ATabPager->ActivePage();
+        ATabPager->update();
+    }
+}
+
+void addSection(TAcForm&)
+{
+    THourglass done(false);
+    if (ATabPager)
+        LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
+}
+
+void moveSectionLeft(TAcForm&)
+{
+    THourglass done(false);
+    moveSection(-1);
+}
+
+void moveSectionRight(TAcForm&)
+{
+    THourglass done(false);
+    moveSection(1);
+}
+
+void resetHotKey(TAcForm&)
+{
+    THourglass done(false);
+    if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
+        ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
+}
+
+void refreshButtonImage(TAcForm&)
+{
+    THourglass done(false);
+    try {
+        if (ImageListBoxItem* item = selectedButton())
+            LoadButtonImage(item);
+    } catch (...) {
+        // the button keeps its picture
+    }
+}
+
+void saveSchema(TAcForm&)
+{
+    THourglass done(false);
+    ShowGUIModelForm(acSaveGUI);
+}
+
+void importSchema(TAcForm&)
+{
+    THourglass done(false);
+    ShowGUIModelForm(acImportGUI);
+}
+
+void deleteSchema(TAcForm&)
+{
+    THourglass done(false);
+    ShowGUIModelForm(acDeleteGUI);
+}
+
+void configureUserGUI(TAcForm&)
+{
+    THourglass done(false);
+    if (MainForm)
+        SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
+}
+
+// ---- the table
+
+enum class TTargetList { App, GUI };
+
+struct TActionRow {
+    TTargetList List;
+    const char* Name;
+    const char* Category;           // nullptr: none
+    const char* Caption;            // nullptr: the name
+    void (*Handler)(TAcForm& Form); // nullptr: the action exists only as a name
+};
+
+// in the lists' order
+const TActionRow kActions[] = {
+    {TTargetList::App, "acCopyCreate", "Copies", nullptr, nullptr},
+    {TTargetList::App, "acCopyRestore", "Copies", nullptr, nullptr},
+    {TTargetList::App, "acCopyExport", "Copies", nullptr, nullptr},
+    {TTargetList::App, "acCopyImport", "Copies", nullptr, nullptr},
+    {TTargetList::App, "acSheduleAdd", "Sheduler", nullptr, addTask},
+    {TTargetList::App, "acSheduleEdit", "Sheduler", nullptr, editTask},
+    {TTargetList::App, "acSheduleDelete", "Sheduler", nullptr, deleteTask},
+    {TTargetList::App, "acToolsSynchronize", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acToolsCopyLocalization", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acToolsBackupSettings", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acToolsRestoreSettings", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acToolsValidateDB", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acToolsShowFBLogs", "Tools", nullptr, nullptr},
+    {TTargetList::App, "acHelpAbout", "Help", nullptr, showAbout},
+    {TTargetList::App, "acToolsServiceSettings", "Tools", nullptr, showServiceSettings},
+    {TTargetList::App, "acData", nullptr, nullptr, showDataRules},
+    {TTargetList::App, "acJM", nullptr, nullptr, showUnitsAndVat},
+    {TTargetList::App, "acSYN_B2B_2_ERP", nullptr, nullptr, runB2B2ERP},
+    {TTargetList::App, "acSYN_ERP_2_B2B", nullptr, nullptr, runERP2B2B},
+    {TTargetList::App, "acERP_2_B2B", nullptr, nullptr, showERP2B2BSettings},
+    {TTargetList::App, "acB2B_2_ERP", nullptr, nullptr, showB2B2ERPSettings},
+    {TTargetList::App, "acSYN_B2B_2_B2B", nullptr, nullptr, runB2B2B2B},
+    {TTargetList::App, "acB2B_2_B2B", nullptr, nullptr, showB2B2B2BSettings},
+    {TTargetList::App, "acToolsAppClose", "Tools", nullptr, closeApplication},
+    {TTargetList::App, "acToolsServiceLog", "Tools", nullptr, showServiceLog},
+
+    {TTargetList::GUI, "acAddButtonToAppMenu", "AppButton", "Dodaj przycisk do sekcji", addButtonToSection},
+    {TTargetList::GUI, "acDropButtonFromSection", nullptr, "Usuń przycisk z sekcji", dropButtonFromSection},
+    {TTargetList::GUI, "acSaveGUISettings", nullptr, "Zapisz bieżące ustawienia GUI", saveGUISettings},
+    {TTargetList::GUI, "acResetGUISettings", "Application", "Przywróć domyślne ustawienia GUI", resetGUISettings},
+    {TTargetList::GUI, "acBottonMoveToLeft", nullptr, "Przesuń przycisk w lewo", moveButtonLeft},
+    {TTargetList::GUI, "acBottonMoveToRight", nullptr, "Przesuń przycisk w prawo", moveButtonRight},
+    {TTargetList::GUI, "acDropButtonsFromSection", nullptr, "Usuń wszystkie przyciski z sekcji",
+     dropButtonsFromSection},
+    {TTargetList::GUI, "acRestoreButtonsToSection", nullptr, "Przywróć standardowe przyciski sekcji",
+     restoreButtonsToSection},
+    {TTargetList::GUI, "acAddButtonToUserPanel", nullptr, "Dodaj przycisk do panela użytkownika", nullptr},
+    {TTargetList::GUI, "acHotKey", "hot_key", "Określ klawisz skrótu dla przycisku", setHotKey},
+    {TTargetList::GUI, "acDeleteUserHotKey", "hot_key", "Usuń wszystkie \"prywatne\" skróty klawiszowe",
+     deleteUserHotKeys},
+    {TTargetList::GUI, "acDeleteSectionFromTabPager", nullptr, "Ukryj sekcje menu Aplikacji", hideSection},
+    {TTargetList::GUI, "acAddSectionToTabPager", nullptr, "Dodaj sekcję do menu Aplikacji", addSection},
+    {TTargetList::GUI, "acMoveSectionToLeft", nullptr, "Przesuń sekcję w lewo", moveSectionLeft},
+    {TTargetList::GUI, "acMoveSectionToRight", nullptr, "Przesuń sekcję w prawo", moveSectionRight},
+    {TTargetList::GUI, "acHotKeyReset", "hot_key", "Usuń klawisz skrótu dla przycisku", resetHotKey},
+    {TTargetList::GUI, "acButtonImageRefresh", nullptr, "Odśwież widok przycisku", refreshButtonImage},
+    {TTargetList::GUI, "acAddButtonFromExpToPriv", nullptr, "Dodaj przycisk do panela użytkownika", nullptr},
+    {TTargetList::GUI, "acSaveGUISettingsAsModel", "Application", "Zapisz bieżące GUI jako schemat ", saveSchema},
+    {TTargetList::GUI, "acImportGUISettingsAsModel", "Application", "Import ustawień GUI ze schematu", importSchema},
+    {TTargetList::GUI, "acDeleteGUISettingsAsModel", "Application", "Usuń schemat ustawień GUI", deleteSchema},
+    {TTargetList::GUI, "acUserGUIConfig", nullptr, nullptr, configureUserGUI},
+};
+
 } // namespace
 
 TAcForm::TAcForm(QWidget* parent) : QWidget(parent)
@@ -127,221 +449,15 @@ QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& C
 
 void TAcForm::createActions()
 {
-    QObject* app = AppActionList;
-    for (const char* name : {"acCopyCreate", "acCopyRestore", "acCopyExport", "acCopyImport"})
-        AddAction(app, QString::fromLatin1(name), QStringLiteral("Copies"), QString::fromLatin1(name));
-    AddAction(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"),
-              [](QObject*) {
-                  THourglass done(false);
-                  if (MainForm)
-                      MainForm->acAddTaskExecute();
-              });
-    AddAction(app, QStringLiteral("acSheduleEdit"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleEdit"),
-              [](QObject*) {
-                  THourglass done(false);
-                  if (MainForm)
-                      MainForm->acEditTaskExecute();
-              });
-    AddAction(app, QStringLiteral("acSheduleDelete"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleDelete"),
-              [](QObject*) {
-                  THourglass done(false);
-                  if (MainForm)
-                      MainForm->acDeleteTaskExecute();
-              });
-    for (const char* name : {"acToolsSynchronize", "acToolsCopyLocalization", "acToolsBackupSettings",
-                             "acToolsRestoreSettings", "acToolsValidateDB", "acToolsShowFBLogs"})
-        AddAction(app, QString::fromLatin1(name), QStringLiteral("Tools"), QString::fromLatin1(name));
-    AddAction(app, QStringLiteral("acHelpAbout"), QStringLiteral("Help"), QStringLiteral("acHelpAbout"), [](QObject*) {
-        THourglass done(false);
-        if (MainForm)
-            MainForm->acAboutExecute();
-    });
-    AddAction(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"),
-              QStringLiteral("acToolsServiceSettings"), [](QObject*) {
-                  THourglass done(false);
-                  if (MainForm)
-                      MainForm->acToolsServiceSettingsExecute();
-              });
-    AddAction(app, QStringLiteral("acData"), QString(), QStringLiteral("acData"), [](QObject*) {
-        THourglass done(true);
-        DisplaySynDaneForm();
-    });
-    AddAction(app, QStringLiteral("acJM"), QString(), QStringLiteral("acJM"), [this](QObject*) {
-        struct TRepaint {
-            QWidget* Form;
-            ~TRepaint() { Form->update(); }
-        } repaint{this};
-        TfrmJM form;
-        ExecModal(form);
-    });
-    AddAction(app, QStringLiteral("acSYN_B2B_2_ERP"), QString(), QStringLiteral("acSYN_B2B_2_ERP"),
-              [](QObject*) { RunSynchronisation(TSynRun::B2B2ERP); });
-    AddAction(app, QStringLiteral("acSYN_ERP_2_B2B"), QString(), QStringLiteral("acSYN_ERP_2_B2B"),
-              [](QObject*) { RunSynchronisation(TSynRun::ERP2B2B); });
-    AddAction(app, QStringLiteral("acERP_2_B2B"), QString(), QStringLiteral("acERP_2_B2B"), [](QObject*) {
-        THourglass done(false);
-        DisplaySynBazaForm(1);
-    });
-    AddAction(app, QStringLiteral("acB2B_2_ERP"), QString(), QStringLiteral("acB2B_2_ERP"), [](QObject*) {
-        THourglass done(false);
-        DisplaySynBazaForm(0);
-    });
-    AddAction(app, QStringLiteral("acSYN_B2B_2_B2B"), QString(), QStringLiteral("acSYN_B2B_2_B2B"),
-              [](QObject*) { RunSynchronisation(TSynRun::B2B2B2B); });
-    AddAction(app, QStringLiteral("acB2B_2_B2B"), QString(), QStringLiteral("acB2B_2_B2B"), [](QObject*) {
-        THourglass done(false);
-        DisplaySynBazaForm(2);
-    });
-    // at once: no layout saved, no close handler, no database disconnected
-    AddAction(app, QStringLiteral("acToolsAppClose"), QStringLiteral("Tools"), QStringLiteral("acToolsAppClose"),
-              [this](QObject*) { TerminateProcess(0); });
-    AddAction(app, QStringLiteral("acToolsServiceLog"), QStringLiteral("Tools"), QStringLiteral("acToolsServiceLog"),
-              [this](QObject*) {
-                  struct TRepaint {
-                      QWidget* Form;
-                      ~TRepaint() { Form->update(); }
-                  } repaint{this};
-                  DisplayLogFile(MainForm);
-              });
-
-    QObject* gui = GUIActionList;
-    AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
-              QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
-                  THourglass done(true);
-                  HideAllExpandMenuApp(MainForm);
-                  if (ATabPager && ATabPager->ActivePage())
-                      LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
-              });
-    AddAction(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
-              [](QObject*) {
-                  THourglass done(false);
-                  DeleteButtonFromSection(ATabPager);
-              });
-    AddAction(gui, QStringLiteral("acSaveGUISettings"), QString(), QStringLiteral("Zapisz bieżące ustawienia GUI"),
-              [](QObject*) {
-                  THourglass done(false);
-                  SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
-              });
-    AddAction(gui, QStringLiteral("acResetGUISettings"), QStringLiteral("Application"),
-              QStringLiteral("Przywróć domyślne ustawienia GUI"), [](QObject*) {
-                  if (!IsExecute()) {
-                      THourglass done(false);
-                      return;
-                  }
-                  THourglass done(true);
-                  DropUserGraphicInterfaceStructure(Kod_uzytkownika);
-                  if (MainForm)
-                      MainForm->LoadUserGUI();
-              });
-    AddAction(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"),
-              [](QObject*) {
-                  THourglass done(false);
-                  MoveButtonToLeft(ATabPager);
-              });
-    AddAction(gui, QStringLiteral("acBottonMoveToRight"), QString(), QStringLiteral("Przesuń przycisk w prawo"),
-              [](QObject*) {
-                  THourglass done(false);
-                  MoveButtonToRight(ATabPager);
-              });
-    AddAction(gui, QStringLiteral("acDropButtonsFromSection"), QString(),
-              QStringLiteral("Usuń wszystkie przyciski z sekcji"), [](QObject*) {
-                  THourglass done(false);
-                  DropButtonsFromSection(ATabPager);
-              });
-    AddAction(gui, QStringLiteral("acRestoreButtonsToSection"), QString(),
-              QStringLiteral("Przywróć standardowe przyciski sekcji"), [](QObject*) {
-                  THourglass done(false);
-                  if (DropButtonsFromSection(ATabPager) && mainActionTable())
-                      RestoreButtonsToSection(ATabPager, *mainActionTable());
-              });
-    AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(),
-              QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    AddAction(gui, QStringLiteral("acHotKey"), QStringLiteral("hot_key"),
-              QStringLiteral("Określ klawisz skrótu dla przycisku"), [](QObject*) {
-                  THourglass done(false);
-                  try {
-                      ImageListBox* box = GetButtonImageListBox(ATabPager);
-                      const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
-                      if (!item || !mainActionTable())
-                          return;
-                      // under the selected button, near the pager's bottom edge
-                      const int left = (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() +
-                                       box->ItemWidth() / 2;
-                      const int top = ATabPager->height() - 20;
-                      SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
-                                      Kod_uzytkownika, *mainActionTable(), item->Tag());
-                  } catch (...) {
-                      // like the picker itself, a failure here shows no message
-                  }
-              });
-    AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
-              QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
-                  THourglass done(false);
-                  if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
-                      GetActionList(*mainActionTable());
-              });
-    AddAction(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(),
-              QStringLiteral("Ukryj sekcje menu Aplikacji"), [](QObject*) {
-                  THourglass done(false);
-                  if (ATabPager) {
-                      delete ATabPager->ActivePage();
-                      ATabPager->update();
-                  }
-              });
-    AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(),
-              QStringLiteral("Dodaj sekcję do menu Aplikacji"), [](QObject*) {
-                  THourglass done(false);
-                  if (ATabPager)
-                      LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
-              });
-    AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"),
-              [](QObject*) {
-                  THourglass done(false);
-                  moveSection(-1);
-              });
-    AddAction(gui, QStringLiteral("acMoveSectionToRight"), QString(), QStringLiteral("Przesuń sekcję w prawo"),
-              [](QObject*) {
-                  THourglass done(false);
-                  moveSection(1);
-              });
-    AddAction(gui, QStringLiteral("acHotKeyReset"), QStringLiteral("hot_key"),
-              QStringLiteral("Usuń klawisz skrótu dla przycisku"), [](QObject*) {
-                  THourglass done(false);
-                  if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
-                      ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
-              });
-    AddAction(gui, QStringLiteral("acButtonImageRefresh"), QString(), QStringLiteral("Odśwież widok przycisku"),
-              [](QObject*) {
-                  THourglass done(false);
-                  try {
-                      if (ImageListBoxItem* item = selectedButton())
-                          LoadButtonImage(item);
-                  } catch (...) {
-                      // the button keeps its picture
-                  }
-              });
-    AddAction(gui, QStringLiteral("acAddButtonFromExpToPriv"), QString(),
-              QStringLiteral("Dodaj przycisk do panela użytkownika"));
-    AddAction(gui, QStringLiteral("acSaveGUISettingsAsModel"), QStringLiteral("Application"),
-              QStringLiteral("Zapisz bieżące GUI jako schemat "), [](QObject*) {
-                  THourglass done(false);
-                  ShowGUIModelForm(acSaveGUI);
-              });
-    AddAction(gui, QStringLiteral("acImportGUISettingsAsModel"), QStringLiteral("Application"),
-              QStringLiteral("Import ustawień GUI ze schematu"), [](QObject*) {
-                  THourglass done(false);
-                  ShowGUIModelForm(acImportGUI);
-              });
-    AddAction(gui, QStringLiteral("acDeleteGUISettingsAsModel"), QStringLiteral("Application"),
-              QStringLiteral("Usuń schemat ustawień GUI"), [](QObject*) {
-                  THourglass done(false);
-                  ShowGUIModelForm(acDeleteGUI);
-              });
-    AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"), [](QObject*) {
-        THourglass done(false);
-        if (MainForm)
-            SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
-    });
+    for (const TActionRow& row : kActions) {
+        const QString name = QString::fromLatin1(row.Name);
+        std::function<void(QObject*)> handler;
+        if (row.Handler)
+            handler = [this, run = row.Handler](QObject*) { run(*this); };
+        AddAction(row.List == TTargetList::App ? AppActionList : GUIActionList, name,
+                  row.Category ? QString::fromLatin1(row.Category) : QString(),
+                  row.Caption ? QString::fromUtf8(row.Caption) : name, std::move(handler));
+    }
 }
 
 QList<QAction*> TAcForm::Actions(const QObject* ActionList)

@@ -7,6 +7,7 @@
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/SaveGUISchema.h"
+#include "console/ui/menu/SchemaList.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/TabPager.h"
 
@@ -38,29 +39,6 @@ struct TWaitCursor {
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The schema list: nothing is selected when it opens, and the focus marks its first entry
-// without selecting it, so the first arrow or Home would move past that entry, or with a
-// single schema do nothing at all. With nothing selected such a key selects the first entry
-// (End and Page Down the last); afterwards the keys work as in any list.
-class TSchemaList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent* Event) override
-    {
-        const int key = Event->key();
-        const bool toFirst = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_PageUp;
-        const bool toLast = key == Qt::Key_End || key == Qt::Key_PageDown;
-        if (selectedItems().isEmpty() && count() > 0 && (toFirst || toLast) && Event->modifiers() == Qt::NoModifier) {
-            setCurrentRow(toFirst ? 0 : count() - 1, QItemSelectionModel::ClearAndSelect);
-            Event->accept();
-            return;
-        }
-        QListWidget::keyPressEvent(Event);
-    }
-};
-
 } // namespace
 
 TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog(Owner), FModelActionType(Mode)
@@ -69,6 +47,25 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
     setMinimumSize(350, 100);
     resize(400, 300);
 
+    createControls();
+    loadLocalModel();
+    LoadModelToBox(lboxGUIModels);
+    showMode(Mode);
+
+    connect(lboxGUIModels, &QListWidget::itemDoubleClicked, this, [this] {
+        if (FModelActionType == acImportGUI)
+            acImportExecute();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(lboxGUIModels), static_cast<QWidget*>(dbSaveModel),
+                       static_cast<QWidget*>(sbButtonExecute)})
+        w->installEventFilter(this);
+
+    if (MainForm)
+        move(MainForm->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TGUIModelForm::createControls()
+{
     lboxGUIModels = new TSchemaList(this);
     lboxGUIModels->setObjectName(QStringLiteral("lboxGUIModels"));
     lboxGUIModels->setSortingEnabled(true);
@@ -107,8 +104,11 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
     layout->addWidget(lboxGUIModels, 1);
     layout->addLayout(row);
     layout->addWidget(StatusBar1);
+}
 
-    // the user's look row under the schema's columns; its name is what the field edits
+// the user's look row under the schema's columns; its name is what the field edits
+void TGUIModelForm::loadLocalModel()
+{
     try {
         if (DM) {
             GetLocalTableFieldsDefinition(DM->T_GUI_SCHEMAT, localModel);
@@ -121,8 +121,10 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
     } catch (...) {
         // an empty model: the name is still edited
     }
-    LoadModelToBox(lboxGUIModels);
+}
 
+void TGUIModelForm::showMode(TGUIModelActionType Mode)
+{
     const bool saving = Mode == acSaveGUI;
     dbSaveModel->setVisible(saving);
     FrameFillToPanel->setVisible(!saving);
@@ -164,17 +166,6 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
         lboxGUIModels->setFocus();
         break;
     }
-
-    connect(lboxGUIModels, &QListWidget::itemDoubleClicked, this, [this] {
-        if (FModelActionType == acImportGUI)
-            acImportExecute();
-    });
-    for (QWidget* w : {static_cast<QWidget*>(lboxGUIModels), static_cast<QWidget*>(dbSaveModel),
-                       static_cast<QWidget*>(sbButtonExecute)})
-        w->installEventFilter(this);
-
-    if (MainForm)
-        move(MainForm->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TGUIModelForm::~TGUIModelForm() = default;

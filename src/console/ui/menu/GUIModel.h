@@ -50,6 +50,10 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    void createControls();
+    void loadLocalModel();
+    // title, keys and the field or hatch of the mode
+    void showMode(TGUIModelActionType Mode);
     bool formKey(int Key);
     QString selectedSchema() const;
 };

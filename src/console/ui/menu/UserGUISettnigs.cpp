@@ -19,7 +19,6 @@
 #include "console/ui/widgets/TabPager.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -29,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,42 +93,6 @@ QFontComboBox* fontPicker(QWidget* Parent)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-
-TColorButton::TColorButton(QWidget* Parent) : QPushButton(Parent)
-{
-    setMinimumWidth(80);
-    connect(this, &QPushButton::clicked, this, [this] { pick(); });
-}
-
-void TColorButton::SetColorValue(quint32 Value)
-{
-    m_value = Value;
-    update();
-}
-
-void TColorButton::pick()
-{
-    QColorDialog dialog(WinColor(m_value), this);
-    if (ExecModal(dialog) != QDialog::Accepted)
-        return;
-    QColor chosen = dialog.selectedColor();
-    if (!chosen.isValid())
-        chosen = dialog.currentColor();
-    const quint32 value = ColorNumber(chosen.red(), chosen.green(), chosen.blue());
-    if (value == m_value)
-        return;
-    SetColorValue(value);
-    emit ColorChanged();
-}
-
-void TColorButton::paintEvent(QPaintEvent* Event)
-{
-    QPushButton::paintEvent(Event);
-    QPainter p(this);
-    p.fillRect(rect().adjusted(6, 5, -6, -5), WinColor(m_value));
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawRect(rect().adjusted(6, 5, -7, -6));
-}
 
 QSpinBox* CreateStepOnlySpinBox(QWidget* Parent, const TSpinLimits& Limits)
 {

@@ -4,6 +4,7 @@
 
 #include "common/LocalTable.h"
 #include "console/core/menu/UserGUISettnigs.h"
+#include "console/ui/widgets/ColorButton.h"
 #include "console/ui/widgets/HatchPanel.h"
 
 #include <QDialog>
@@ -23,26 +24,6 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Tfrm_FORM_GUI;
-
-// A colour picker: shows its colour and opens the colour dialog; the value is 0x00BBGGRR.
-class TColorButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit TColorButton(QWidget* Parent = nullptr);
-    quint32 ColorValue() const { return m_value; }
-    // no signal
-    void SetColorValue(quint32 Value);
-
-signals:
-    void ColorChanged();
-
-protected:
-    void paintEvent(QPaintEvent* Event) override;
-
-private:
-    void pick();
-    quint32 m_value = 0;
-};
 
 // A spin field that takes no typing: only its arrows and the arrow keys step it.
 QSpinBox* CreateStepOnlySpinBox(QWidget* Parent, const TSpinLimits& Limits);
