@@ -21,6 +21,7 @@ namespace {
 const QString kSeparator = QStringLiteral("acSeparator");
 // a separator item's own text
 const QString kSeparatorMark = QStringLiteral("-");
+
 QColor colourOf(int Value)
 {
     return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
