@@ -341,6 +341,20 @@ TEST_F(PopupGUITest, FormWithoutItsCopy)
     EXPECT_EQ(message(&bare, &q), "E1000(RefreshPopupData): Nie udało się odnaleźć danych menu podręcznego");
 }
 
+TEST_F(PopupGUITest, ASecondRegistrationReplacesTheFormsCopy)
+{
+    QObject f;
+    f.setObjectName("MainForm");
+    std::unique_ptr<TPopupCDS> cds;
+    PopupCreate(&f, FMainFormPopup(), cds);
+    PopupCreate(&f, FMainFormPopup(), cds);
+    // the old copy is gone: the one left is the holder's, and the lookups read it
+    ASSERT_NE(cds, nullptr);
+    EXPECT_EQ(f.findChildren<TPopupCDS*>().size(), 1);
+    EXPECT_EQ(FindPopupCDS(&f), cds.get());
+    EXPECT_EQ(captions(&f, "SHEDULERLIST"), QStringList({"Dodaj nowe zadanie ", "Edytuj zadanie ", "Usuń zadanie "}));
+}
+
 TEST_F(PopupGUITest, RefreshCarriesOrderAndShownFlagIntoTheFormsCopy)
 {
     auto f = form("MainForm", FMainFormPopup());
