@@ -48,8 +48,9 @@ protected:
     {
         auto f = std::make_unique<QObject>();
         f->setObjectName(QString::fromLatin1(name));
-        TPopupCDS* cds = nullptr;
+        std::unique_ptr<TPopupCDS> cds;
         PopupCreate(f.get(), rows, cds);
+        cds.release(); // the form's child from here
         return f;
     }
     QStringList captions(QObject* f, const QString& key)
@@ -124,7 +125,7 @@ TEST_F(PopupGUITest, BuiltInTablesAsStored)
               QVariantList({"Przyciski", "Przyciski", "", 1, 1, 1, 0, 1, 241, "MAINFORM"}));
 
     TDataSyncLogForm log;
-    TPopupCDS* cds = nullptr;
+    std::unique_ptr<TPopupCDS> cds;
     PopupCreate(&log, BUTTON_POPUP_LOG_FORM(), cds);
     EXPECT_EQ(rows("select ACTION_NAME, HAS_CHILDREN, ITEM_HINT from SYN_POPUP_ACTION_SCHEMAT where PARENT_FORM = "
                    "'LOG_FORM' order by ITEM_ORDER"),
@@ -166,8 +167,7 @@ TEST_F(PopupGUITest, RemovedButtonStaysRemoved)
         {"log viewer",
          [&] {
              auto f = std::make_unique<TDataSyncLogForm>();
-             TPopupCDS* cds = nullptr;
-             PopupCreate(f.get(), log, cds);
+             PopupCreate(f.get(), log, f->PopupCDS);
              return std::unique_ptr<QObject>(std::move(f));
          },
          "LogTextFile",
@@ -341,6 +341,20 @@ TEST_F(PopupGUITest, FormWithoutItsCopy)
     EXPECT_EQ(message(&bare, &q), "E1000(RefreshPopupData): Nie udało się odnaleźć danych menu podręcznego");
 }
 
+TEST_F(PopupGUITest, ASecondRegistrationReplacesTheFormsCopy)
+{
+    QObject f;
+    f.setObjectName("MainForm");
+    std::unique_ptr<TPopupCDS> cds;
+    PopupCreate(&f, FMainFormPopup(), cds);
+    PopupCreate(&f, FMainFormPopup(), cds);
+    // the old copy is gone: the one left is the holder's, and the lookups read it
+    ASSERT_NE(cds, nullptr);
+    EXPECT_EQ(f.findChildren<TPopupCDS*>().size(), 1);
+    EXPECT_EQ(FindPopupCDS(&f), cds.get());
+    EXPECT_EQ(captions(&f, "SHEDULERLIST"), QStringList({"Dodaj nowe zadanie ", "Edytuj zadanie ", "Usuń zadanie "}));
+}
+
 TEST_F(PopupGUITest, RefreshCarriesOrderAndShownFlagIntoTheFormsCopy)
 {
     auto f = form("MainForm", FMainFormPopup());
@@ -391,7 +405,7 @@ TEST_F(PopupGUITest, DebugSwitchListsControlsMissingFromTheForm)
         inner.setObjectName("inner");
         ImageListBox buttons(&f);
         buttons.AddItem()->SetFileName("ItemText");
-        TPopupCDS* cds = nullptr;
+        std::unique_ptr<TPopupCDS> cds;
         PopupCreate(&f, rowsIn, cds);
         ASSERT_EQ(dialogs.calls.size(), c.messages);
         if (c.debug) {

@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<QWidget> form;
     QTableView* list = nullptr;
     QStringList ran; // actions run, with what they saw
-    TPopupCDS* cds = nullptr;
+    std::unique_ptr<TPopupCDS> cds;
 
     void SetUp() override
     {
@@ -96,6 +96,7 @@ protected:
     {
         HidePopupMenu();
         flushDeletes();
+        cds.reset();
         form.reset();
         Kod_uzytkownika = 0;
         AppGUIPicturesTest::TearDown();

@@ -463,17 +463,17 @@ struct TAssignment {
     throw std::invalid_argument(QStringLiteral("Nieobsługiwane polecenie \"%1\": %2").arg(sql, why).toStdString());
 }
 
-} // namespace
+// Reads the statement a word at a time; each fault names the statement.
+struct TUpdateParser {
+    explicit TUpdateParser(const QString& Statement) : Sql(Statement), s(Statement) {}
 
-void xQueryUpdate(TLocalTable& DataSet, const QString& Sql)
-{
-    const QString s = Sql;
-    qsizetype p = 0;
-    auto skipBlanks = [&] {
+    void skipBlanks()
+    {
         while (p < s.size() && s[p].isSpace())
             ++p;
-    };
-    auto word = [&]() -> QString {
+    }
+    QString word()
+    {
         skipBlanks();
         const qsizetype b = p;
         if (p < s.size() && s[p] == QLatin1Char('"')) {
@@ -497,29 +497,16 @@ void xQueryUpdate(TLocalTable& DataSet, const QString& Sql)
         while (p < s.size() && (s[p].isLetterOrNumber() || s[p] == QLatin1Char('_') || s[p] == QLatin1Char('$')))
             ++p;
         return s.mid(b, p - b);
-    };
-    auto keyword = [&](const char* expected) {
+    }
+    void keyword(const char* expected)
+    {
         const QString w = word();
         if (w.compare(QLatin1String(expected), Qt::CaseInsensitive) != 0)
             badStatement(Sql, QStringLiteral("oczekiwano %1").arg(QLatin1String(expected)));
-    };
-
-    keyword("update");
-    keyword("local");
-    keyword("set");
-    QList<TAssignment> assignments;
-    for (;;) {
-        TAssignment a;
-        const QString name = word();
-        if (name.isEmpty())
-            badStatement(Sql, QStringLiteral("brak nazwy pola"));
-        a.Column = DataSet.ColumnIndex(name);
-        if (a.Column < 0)
-            badStatement(Sql, QStringLiteral("nie znaleziono pola %1").arg(name));
-        skipBlanks();
-        if (p >= s.size() || s[p] != QLatin1Char('='))
-            badStatement(Sql, QStringLiteral("oczekiwano ="));
-        ++p;
+    }
+    // a quoted text, a number or NULL after "="
+    void value(TAssignment& a)
+    {
         skipBlanks();
         if (p < s.size() && s[p] == QLatin1Char('\'')) {
             a.IsText = true;
@@ -553,22 +540,52 @@ void xQueryUpdate(TLocalTable& DataSet, const QString& Sql)
                 a.IsNull = true;
             }
         }
-        assignments << a;
-        skipBlanks();
-        if (p < s.size() && s[p] == QLatin1Char(',')) {
-            ++p;
-            continue;
-        }
-        break;
     }
-    skipBlanks();
-    if (p < s.size() && s[p] == QLatin1Char(';'))
-        ++p;
-    skipBlanks();
-    if (p != s.size())
-        badStatement(Sql, QStringLiteral("nieobsługiwana część \"%1\"").arg(s.mid(p)));
+    // "update local set" and its assignments, up to the end of the statement
+    QList<TAssignment> readAssignments(const TLocalTable& DataSet)
+    {
+        keyword("update");
+        keyword("local");
+        keyword("set");
+        QList<TAssignment> assignments;
+        for (;;) {
+            TAssignment a;
+            const QString name = word();
+            if (name.isEmpty())
+                badStatement(Sql, QStringLiteral("brak nazwy pola"));
+            a.Column = DataSet.ColumnIndex(name);
+            if (a.Column < 0)
+                badStatement(Sql, QStringLiteral("nie znaleziono pola %1").arg(name));
+            skipBlanks();
+            if (p >= s.size() || s[p] != QLatin1Char('='))
+                badStatement(Sql, QStringLiteral("oczekiwano ="));
+            ++p;
+            value(a);
+            assignments << a;
+            skipBlanks();
+            if (p < s.size() && s[p] == QLatin1Char(',')) {
+                ++p;
+                continue;
+            }
+            break;
+        }
+        skipBlanks();
+        if (p < s.size() && s[p] == QLatin1Char(';'))
+            ++p;
+        skipBlanks();
+        if (p != s.size())
+            badStatement(Sql, QStringLiteral("nieobsługiwana część \"%1\"").arg(s.mid(p)));
+        return assignments;
+    }
 
-    // every value is checked before any row changes
+    const QString& Sql;
+    const QString s;
+    qsizetype p = 0;
+};
+
+// Every value is checked before any row changes.
+QList<QVariant> checkedValues(const TLocalTable& DataSet, const QString& Sql, const QList<TAssignment>& assignments)
+{
     QList<QVariant> values;
     for (const TAssignment& a : assignments) {
         if (a.IsNull) {
@@ -586,6 +603,15 @@ void xQueryUpdate(TLocalTable& DataSet, const QString& Sql)
             badStatement(Sql, QStringLiteral("wartość %1 nie pasuje do pola %2").arg(a.Literal, c.Name));
         values << v;
     }
+    return values;
+}
+
+} // namespace
+
+void xQueryUpdate(TLocalTable& DataSet, const QString& Sql)
+{
+    const QList<TAssignment> assignments = TUpdateParser(Sql).readAssignments(DataSet);
+    const QList<QVariant> values = checkedValues(DataSet, Sql, assignments);
     DataSet.DisableControls();
     for (int row = 0; row < DataSet.RecordCount(); ++row)
         for (int i = 0; i < assignments.size(); ++i)

@@ -225,10 +225,10 @@ void writeBuiltIn(std::span<const TPopupRecord> PopupActionArray, db::Transactio
 }
 
 // The form's copy: the user's rows, else the schema rows; false when both are empty.
-bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, TPopupCDS*& LocalMemorySet)
+bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, std::unique_ptr<TPopupCDS>& LocalMemorySet)
 {
-    delete LocalMemorySet;
-    LocalMemorySet = new TPopupCDS(ParentForm);
+    LocalMemorySet.reset();
+    LocalMemorySet = std::make_unique<TPopupCDS>(ParentForm);
     TLocalTable& data = LocalMemorySet->Data;
     GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
     if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
@@ -364,13 +364,14 @@ bool PopupUpdateRecords(std::span<const TPopupRecord> PopupActionArray)
     return RunInUsersTransaction([&](db::Transaction& tr) { writeBuiltIn(PopupActionArray, tr); });
 }
 
-void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray, TPopupCDS*& LocalMemorySet)
+void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray,
+                 std::unique_ptr<TPopupCDS>& LocalMemorySet)
 {
     const QString name = PopupPatternName(ParentForm);
     if (!DM) {
         // no user database: the form has an empty copy
-        delete LocalMemorySet;
-        LocalMemorySet = new TPopupCDS(ParentForm);
+        LocalMemorySet.reset();
+        LocalMemorySet = std::make_unique<TPopupCDS>(ParentForm);
         return;
     }
     try {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -37,7 +38,8 @@ std::span<const TPopupRecord> BUTTON_POPUP_LOG_FORM();
 std::span<const TPopupRecord> BUTTON_POPUP_BAZA();
 std::span<const TPopupRecord> BUTTON_POPUP_SYN_DANE();
 
-// The form's copy of its popup rows, a child of the form named "PopupCDS".
+// The form's copy of its popup rows, a child of the form named "PopupCDS". The form holds it and
+// lets it go before its children are deleted.
 class TPopupCDS : public QObject {
 public:
     explicit TPopupCDS(QObject* Owner);
@@ -65,7 +67,8 @@ TPopupCDS* FindPopupCDS(const QObject* ParentForm);
 // is built from the user's rows, else the schema rows, writing the built-in ones when neither
 // exist. With "-d" the controls the rows name are looked for on the form. Database failures
 // leave the copy as the tables give it.
-void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray, TPopupCDS*& LocalMemorySet);
+void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionArray,
+                 std::unique_ptr<TPopupCDS>& LocalMemorySet);
 // The built-in rows written into the schema (matched on PARENT_FORM, CONTROL, ITEM_TAG), in one
 // transaction; false when it was rolled back.
 bool PopupUpdateRecords(std::span<const TPopupRecord> PopupActionArray);

@@ -4,30 +4,16 @@
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/bars/frm_FORM_GUI.h"
-#include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
 namespace {
-
-const QString kLocalActionTable = QStringLiteral("localActionTable");
-const QString kFormAction = QStringLiteral("acFormAction");
-const char* const kAttached = "formActionEventsAttached";
-
-TFormActionEvents::TPopupHandler& popupHandler()
-{
-    static TFormActionEvents::TPopupHandler handler;
-    return handler;
-}
 
 template <typename T>
 T* namedChild(QWidget* Form, const QString& Name)
@@ -123,33 +109,6 @@ TLocalTable readLook(TFormLook Kind)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-TLocalActionTable::TLocalActionTable(QObject* Parent) : QObject(Parent)
-{
-    setObjectName(kLocalActionTable);
-}
-
-TActionList::TActionList(QObject* Parent) : QObject(Parent)
-{
-    setObjectName(kFormAction);
-}
-
-void TActionList::AddAction(QAction* Action)
-{
-    if (Action)
-        m_actions << Action;
-}
-
-QList<QAction*> TActionList::Actions() const
-{
-    QList<QAction*> alive;
-    for (const QPointer<QAction>& a : m_actions)
-        if (a)
-            alive << a.data();
-    return alive;
-}
 
 TGUIForm GUIFormOf(const QWidget* Form)
 {
@@ -323,92 +282,6 @@ QString GetFormControlName(QObject* Sender)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Handlers
-
-void TFormActionEvents::Attach(ImageListBox* Box)
-{
-    if (!Box || Box->property(kAttached).toBool())
-        return;
-    Box->setProperty(kAttached, true);
-    QObject::connect(Box, &ImageListBox::Click, Box, [Box] { OnImageListBoxClick(Box); });
-    QObject::connect(Box, &ImageListBox::ItemMouseDown, Box,
-                     [Box](int Index, Qt::MouseButton) { OnImageListBoxItemMouseDown(Box, Index); });
-    QObject::connect(Box, &ImageListBox::ItemMouseEnter, Box,
-                     [Box](int Index) { OnImageListBoxItemMouseEnter(Box, Index); });
-}
-
-void TFormActionEvents::OnImageListBoxClick(ImageListBox* Sender)
-{
-    try {
-        if (!Sender || !Sender->isVisible())
-            return;
-        QWidget* form = Sender->window();
-        if (form && form != Sender && QApplication::activeWindow() == form)
-            Sender->setFocus();
-    } catch (...) {
-        // nothing may leave a handler of the event loop; a click without focus loses nothing
-    }
-}
-
-void TFormActionEvents::OnImageListBoxItemMouseDown(ImageListBox* Sender, int ItemIndex)
-{
-    try {
-        if (!Sender || !MouseLeftButtonPressed())
-            return;
-        Sender->SetItemIndex(ItemIndex);
-        TActionList* actions = GetFormAction(Sender);
-        if (!actions)
-            return;
-        TLocalTable* table = GetLocalActionTable(Sender);
-        if (!table)
-            return;
-        FormActionExecute(*table, actions, Sender);
-    } catch (...) {
-        // nothing may leave a handler of the event loop; a failing action has shown its own error
-    }
-}
-
-void TFormActionEvents::OnImageListBoxItemMouseEnter(ImageListBox* Sender, int ItemIndex)
-{
-    try {
-        if (Sender)
-            Sender->SetItemIndex(ItemIndex);
-    } catch (...) {
-        // nothing may leave a handler of the event loop; the highlight only follows the mouse
-    }
-}
-
-void TFormActionEvents::OnMouseDown(QWidget* Sender, Qt::MouseButton Button)
-{
-    try {
-        if (Button == Qt::LeftButton) {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->inherits("TMainForm"))
-                    HideAllExpandMenuApp(top);
-            return;
-        }
-        if (Button != Qt::RightButton || !Sender)
-            return;
-        const QString key = GetFormControlName(Sender);
-        if (key.isEmpty() || !popupHandler())
-            return;
-        popupHandler()(Sender->window(), key);
-    } catch (...) {
-        // nothing may leave a handler of the event loop; no popup is all a failure costs
-    }
-}
-
-void TFormActionEvents::OnMouseActivate(QWidget* Sender, Qt::MouseButton Button)
-{
-    OnMouseDown(Sender, Button);
-}
-
-void TFormActionEvents::SetPopupHandler(TPopupHandler Handler)
-{
-    popupHandler() = std::move(Handler);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Forms
 
 TLocalActionTable* FormLocalActionTable(QWidget* Form)
@@ -426,36 +299,4 @@ TActionList* FormActionList(QWidget* Form)
     for (QAction* action : Form->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         list->AddAction(action);
     return list;
-}
-
-ImageListBox* CreateButtonBar(QWidget* Form)
-{
-    auto* panel = new QFrame(Form);
-    panel->setObjectName(QStringLiteral("pnFormBTN"));
-    panel->setFrameShape(QFrame::NoFrame);
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new ImageListBox(panel);
-    bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
-    bar->SetRows(1);
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(bar);
-    return bar;
-}
-
-TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> FormPushButton, QWidget* PageControlGUI)
-{
-    TFormBars bars;
-    bars.MenuBar = new ImageListBox(Form);
-    bars.MenuBar->setObjectName(QStringLiteral("ImageListBoxFormGUI"));
-    bars.MenuBar->SetRows(1);
-    bars.MenuBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bars.ButtonBar = CreateButtonBar(Form);
-    bars.ButtonPanel = bars.ButtonBar->parentWidget();
-    FormActionList(Form);
-    LoadGUIForm(Form, PageControlGUI, bars.MenuBar, bars.ButtonBar, nullptr, FormLocalActionTable(Form)->Table,
-                FormPushButton);
-    return bars;
 }

@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <memory>
 
 class ExpanderPanel;
 class ImageListBox;
@@ -99,7 +100,7 @@ public:
     QWidget* PageControl1 = nullptr; // the bar's hidden page control
     // the bar's action table ("localActionTable" of the window)
     TLocalTable* LocalActionTableButtons = nullptr;
-    TPopupCDS* PopupCDS = nullptr; // the window's popup registrations
+    std::unique_ptr<TPopupCDS> PopupCDS; // the window's popup registrations
     QWidget* pnAppData = nullptr;
     QStackedWidget* MainTabPager = nullptr;
     QWidget* pgSysDatabase = nullptr;

@@ -1,9 +1,12 @@
 // The log viewer: any log file opened for reading, and saved elsewhere.
 #pragma once
 
+#include "console/core/popup/PopupGUI.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 class QAction;
@@ -11,7 +14,6 @@ class QFileDialog;
 class QGroupBox;
 class QPlainTextEdit;
 class QTabWidget;
-class TPopupCDS;
 
 class EFOpenError : public std::runtime_error {
 public:
@@ -48,7 +50,7 @@ public:
     QAction* AC_POPUP_SAVE_LOG_FILE;
     // the popup's actions and rows
     QObject* PopupActionList;
-    TPopupCDS* PopupCDS = nullptr;
+    std::unique_ptr<TPopupCDS> PopupCDS;
 
     void acINITExecute();
     // The chosen file in the memo, its time in the caption.

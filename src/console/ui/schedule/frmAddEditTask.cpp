@@ -12,6 +12,7 @@
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/dialogs/uSimpleDialogGui.h"
 #include "console/ui/main/MiscToolsGui.h"
+#include "console/ui/schedule/UpDownEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,12 +49,6 @@ const QString kUpdateTask = QStringLiteral(
 const QString kSelectSchedPos = QStringLiteral(
     "select first 1 KLUCZ from SYN_HARMONOGRAM_POZYCJE\nwhere ZADANIE = :ZADANIE and PODATNIK = :PODATNIK");
 
-// A spin box whose number changes only through its arrows.
-class TUpDownEdit : public QSpinBox {
-public:
-    explicit TUpDownEdit(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
-};
-
 TDM& DataModule()
 {
     if (!DM)
@@ -74,14 +69,6 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 }
 
 } // namespace
-
-TTakNieSwitch::TTakNieSwitch(QWidget* parent) : QPushButton(QStringLiteral("NIE"), parent)
-{
-    setCheckable(true);
-    setAutoDefault(false);
-    connect(this, &QPushButton::toggled, this,
-            [this](bool on) { setText(on ? QStringLiteral("TAK") : QStringLiteral("NIE")); });
-}
 
 TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
 {

@@ -1,8 +1,9 @@
 // The task editor: one schedule row and its tax-payer row, added or changed in a modal dialog.
 #pragma once
 
+#include "console/ui/schedule/TakNieSwitch.h"
+
 #include <QDialog>
-#include <QPushButton>
 
 class QAction;
 class QCheckBox;
@@ -12,14 +13,6 @@ class QDateTime;
 class QLabel;
 class QSpinBox;
 class QTimeEdit;
-
-// A two-state slider: on shows "TAK", off "NIE".
-class TTakNieSwitch : public QPushButton {
-public:
-    explicit TTakNieSwitch(QWidget* parent = nullptr);
-    bool IsOn() const { return isChecked(); }
-    void SetOn(bool On) { setChecked(On); }
-};
 
 class TAddEditTaskForm : public QDialog {
     Q_OBJECT

@@ -58,14 +58,7 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ustawienia bazy danych"));
 
-    ac_FORM_POST = MakeAction(this, "ac_FORM_POST");
-    ac_FORM_CANCEL = MakeAction(this, "ac_FORM_CANCEL");
-    AC_REST = MakeAction(this, "AC_REST");
-    acINIT = MakeAction(this, "acINIT");
-    AC_B2B = MakeAction(this, "AC_B2B");
-    AC_B2B2B2B = MakeAction(this, "AC_B2B2B2B");
-    AC_TEST = MakeAction(this, "AC_TEST");
-    acB2B_2_B2B = MakeAction(this, "acB2B_2_B2B");
+    makeActions();
 
     lbCaption = new QLabel(this);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
@@ -101,71 +94,11 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
         pcPages->addWidget(Scroll[page]);
     }
 
-    for (const Baza::TField& f : Baza::Fields()) {
-        auto* edit = new QLineEdit;
-        edit->setObjectName(f.Control);
-        Fields.insert(f.Control, edit);
-        if (f.Kind == Baza::TFieldKind::Password)
-            edit->setEchoMode(QLineEdit::Password);
-        if (f.Kind == Baza::TFieldKind::Folder || f.Kind == Baza::TFieldKind::File) {
-            const bool folder = f.Kind == Baza::TFieldKind::Folder;
-            QAction* choose =
-                edit->addAction(style()->standardIcon(folder ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon),
-                                QLineEdit::TrailingPosition);
-            choose->setObjectName(QStringLiteral("choose_") + f.Control);
-            const QString filter = f.Filter;
-            QPointer<QLineEdit> target(edit);
-            connect(choose, &QAction::triggered, this, [this, target, folder, filter] {
-                if (!target)
-                    return;
-                const QString picked = folder ? SelectDir() : SelectFile(this, filter, target->text());
-                if (!picked.isEmpty())
-                    target->setText(picked);
-            });
-        }
-        QFormLayout* form = forms[f.Page];
-        if (f.Group) {
-            auto* group = new QGroupBox(f.Caption);
-            auto* inner = new QVBoxLayout(group);
-            inner->addWidget(edit);
-            form->addRow(group);
-        } else {
-            auto* label = new QLabel(f.Caption);
-            label->setBuddy(edit);
-            form->addRow(label, edit);
-        }
-    }
+    for (const Baza::TField& f : Baza::Fields())
+        addField(forms[f.Page], f);
 
-    const TFormBars bars = CreateFormBars(this, BUTTON_FORM_BAZA(), pcPages);
-    BeepOffOnKeyPress(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bars.MenuBar);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 4, 8, 4);
-    body->addWidget(lbCaption);
-    body->addWidget(pcPages, 1);
-    layout->addLayout(body, 1);
-    layout->addWidget(bars.ButtonPanel);
-
-    connect(ac_FORM_POST, &QAction::triggered, this, &TfrmBaza::ac_FORM_POSTExecute);
-    connect(ac_FORM_CANCEL, &QAction::triggered, this, &QWidget::close);
-    connect(AC_REST, &QAction::triggered, this, [this] {
-        ShowPage(0);
-        Field(QStringLiteral("edB2B2ERP_B2B_HOST"))->setFocus();
-    });
-    connect(acINIT, &QAction::triggered, this, [this] { ShowPage(0); });
-    connect(AC_B2B, &QAction::triggered, this, [this] {
-        ShowPage(1);
-        Field(QStringLiteral("edERP2B2B_B2B_HOST"))->setFocus();
-    });
-    connect(AC_B2B2B2B, &QAction::triggered, this, [this] { ShowPage(2); });
-    connect(AC_TEST, &QAction::triggered, this, &TfrmBaza::AC_TESTExecute);
-    connect(pcPages, &QStackedWidget::currentChanged, this, [this](int page) {
-        const QString caption = Baza::PageCaption(page);
-        if (!caption.isEmpty())
-            lbCaption->setText(caption);
-    });
+    placeBars();
+    connectActions();
 
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(630, 465);
@@ -188,6 +121,89 @@ TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
     for (QScrollArea* s : Scroll)
         s->verticalScrollBar()->setValue(0);
     PopupCreate(this, BUTTON_POPUP_BAZA(), PopupCDS);
+}
+
+void TfrmBaza::makeActions()
+{
+    ac_FORM_POST = MakeAction(this, "ac_FORM_POST");
+    ac_FORM_CANCEL = MakeAction(this, "ac_FORM_CANCEL");
+    AC_REST = MakeAction(this, "AC_REST");
+    acINIT = MakeAction(this, "acINIT");
+    AC_B2B = MakeAction(this, "AC_B2B");
+    AC_B2B2B2B = MakeAction(this, "AC_B2B2B2B");
+    AC_TEST = MakeAction(this, "AC_TEST");
+    acB2B_2_B2B = MakeAction(this, "acB2B_2_B2B");
+}
+
+void TfrmBaza::addField(QFormLayout* form, const Baza::TField& f)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(f.Control);
+    Fields.insert(f.Control, edit);
+    if (f.Kind == Baza::TFieldKind::Password)
+        edit->setEchoMode(QLineEdit::Password);
+    if (f.Kind == Baza::TFieldKind::Folder || f.Kind == Baza::TFieldKind::File) {
+        const bool folder = f.Kind == Baza::TFieldKind::Folder;
+        QAction* choose = edit->addAction(style()->standardIcon(folder ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon),
+                                          QLineEdit::TrailingPosition);
+        choose->setObjectName(QStringLiteral("choose_") + f.Control);
+        const QString filter = f.Filter;
+        QPointer<QLineEdit> target(edit);
+        connect(choose, &QAction::triggered, this, [this, target, folder, filter] {
+            if (!target)
+                return;
+            const QString picked = folder ? SelectDir() : SelectFile(this, filter, target->text());
+            if (!picked.isEmpty())
+                target->setText(picked);
+        });
+    }
+    if (f.Group) {
+        auto* group = new QGroupBox(f.Caption);
+        auto* inner = new QVBoxLayout(group);
+        inner->addWidget(edit);
+        form->addRow(group);
+    } else {
+        auto* label = new QLabel(f.Caption);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+    }
+}
+
+void TfrmBaza::placeBars()
+{
+    const TFormBars bars = CreateFormBars(this, BUTTON_FORM_BAZA(), pcPages);
+    BeepOffOnKeyPress(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bars.MenuBar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 4);
+    body->addWidget(lbCaption);
+    body->addWidget(pcPages, 1);
+    layout->addLayout(body, 1);
+    layout->addWidget(bars.ButtonPanel);
+}
+
+void TfrmBaza::connectActions()
+{
+    connect(ac_FORM_POST, &QAction::triggered, this, &TfrmBaza::ac_FORM_POSTExecute);
+    connect(ac_FORM_CANCEL, &QAction::triggered, this, &QWidget::close);
+    connect(AC_REST, &QAction::triggered, this, [this] {
+        ShowPage(0);
+        Field(QStringLiteral("edB2B2ERP_B2B_HOST"))->setFocus();
+    });
+    connect(acINIT, &QAction::triggered, this, [this] { ShowPage(0); });
+    connect(AC_B2B, &QAction::triggered, this, [this] {
+        ShowPage(1);
+        Field(QStringLiteral("edERP2B2B_B2B_HOST"))->setFocus();
+    });
+    connect(AC_B2B2B2B, &QAction::triggered, this, [this] { ShowPage(2); });
+    connect(AC_TEST, &QAction::triggered, this, &TfrmBaza::AC_TESTExecute);
+    connect(pcPages, &QStackedWidget::currentChanged, this, [this](int page) {
+        const QString caption = Baza::PageCaption(page);
+        if (!caption.isEmpty())
+            lbCaption->setText(caption);
+    });
 }
 
 int TfrmBaza::ActivePage() const

@@ -1,15 +1,20 @@
 // The connection settings screen: REST service and databases of the three directions.
 #pragma once
 
+#include "console/core/popup/PopupGUI.h"
+#include "console/core/settings/Baza.h"
+
 #include <QMap>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
-class TPopupCDS;
 
 class TfrmBaza : public QWidget {
     Q_OBJECT
@@ -33,7 +38,7 @@ public:
     QAction* AC_TEST = nullptr;
     QAction* acB2B_2_B2B = nullptr;
     // the form's popup rows
-    TPopupCDS* PopupCDS = nullptr;
+    std::unique_ptr<TPopupCDS> PopupCDS;
 
     QLineEdit* Field(const QString& Control) const { return Fields.value(Control); }
     int ActivePage() const;
@@ -50,6 +55,12 @@ protected:
 
 private:
     QMap<QString, QString> FieldValues() const;
+    // the parts of the window, made once by the constructor
+    void makeActions();
+    // a field's edit, with its chooser for a folder or a file, as a row of its page
+    void addField(QFormLayout* form, const Baza::TField& f);
+    void placeBars();
+    void connectActions();
 };
 
 // Opens the window on Page, or brings the open one to the front on the page it shows.

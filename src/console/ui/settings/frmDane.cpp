@@ -63,12 +63,7 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Dane synchronizacji"));
 
-    AC_FORM_POST = MakeAction(this, "AC_FORM_POST");
-    AC_FORM_CANCEL = MakeAction(this, "AC_FORM_CANCEL");
-    acINIT = MakeAction(this, "acINIT");
-    AC_REST_SYN = MakeAction(this, "AC_REST_SYN");
-    AC_REST_PDF = MakeAction(this, "AC_REST_PDF");
-    ac_b2b_b2b = MakeAction(this, "ac_b2b_b2b");
+    makeActions();
 
     lbCaption = new QLabel(this);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
@@ -86,22 +81,59 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
         layout->addLayout(grids[page]);
     }
 
-    auto addSwitchRow = [this](QGridLayout* Grid, const QString& Name, const QString& Caption) {
-        auto* control = new TOnOffSwitch(Name);
-        SwitchControls.insert(Name, control);
-        const int row = Grid->rowCount();
-        Grid->addWidget(control, row, 0, Qt::AlignTop);
-        auto* label = WrappedLabel(Caption);
-        label->setBuddy(control);
-        Grid->addWidget(label, row, 1);
-        Grid->setColumnStretch(1, 1);
-        return control;
-    };
-
     for (const Dane::TSwitch& s : Dane::Switches())
         addSwitchRow(grids[s.Page], s.Name, s.Caption);
 
-    // page 0: the languages the REST service offers
+    buildLanguagePage(pages[0]);
+    buildDocumentPage(pages[1], grids[1]);
+    buildModePage(pages[2]);
+
+    for (int page = 0; page < 3; ++page) {
+        if (page != 0)
+            static_cast<QVBoxLayout*>(pages[page]->layout())->addStretch();
+        Scroll[page] = PageScroll(pages[page], page);
+        pcPages->addWidget(Scroll[page]);
+    }
+
+    placeBars();
+    connectActions();
+
+    resize(790, 515);
+    setMinimumSize(790, 515);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    LoadXmlData();
+    acINIT->trigger();
+    for (QScrollArea* s : Scroll)
+        s->verticalScrollBar()->setValue(0);
+    lbCaption->setText(QStringLiteral("KONFIGURACJA SYNCHRONIZACJI DANYCH B2B-2-ERP/ERP-2-B2B/B2B-2-B2B"));
+    PopupCreate(this, BUTTON_POPUP_SYN_DANE(), PopupCDS);
+}
+
+void TfrmDane::makeActions()
+{
+    AC_FORM_POST = MakeAction(this, "AC_FORM_POST");
+    AC_FORM_CANCEL = MakeAction(this, "AC_FORM_CANCEL");
+    acINIT = MakeAction(this, "acINIT");
+    AC_REST_SYN = MakeAction(this, "AC_REST_SYN");
+    AC_REST_PDF = MakeAction(this, "AC_REST_PDF");
+    ac_b2b_b2b = MakeAction(this, "ac_b2b_b2b");
+}
+
+TOnOffSwitch* TfrmDane::addSwitchRow(QGridLayout* Grid, const QString& Name, const QString& Caption)
+{
+    auto* control = new TOnOffSwitch(Name);
+    SwitchControls.insert(Name, control);
+    const int row = Grid->rowCount();
+    Grid->addWidget(control, row, 0, Qt::AlignTop);
+    auto* label = WrappedLabel(Caption);
+    label->setBuddy(control);
+    Grid->addWidget(label, row, 1);
+    Grid->setColumnStretch(1, 1);
+    return control;
+}
+
+void TfrmDane::buildLanguagePage(QWidget* Page)
+{
     auto* languages = new QFrame;
     languages->setObjectName(QStringLiteral("pnLanguages"));
     languages->setFrameShape(QFrame::StyledPanel);
@@ -131,10 +163,12 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     m_languageLayout->addStretch();
     listScroll->setWidget(pnLanguageList);
     languagesLayout->addWidget(listScroll, 1);
-    static_cast<QVBoxLayout*>(pages[0]->layout())->addWidget(languages, 1);
+    static_cast<QVBoxLayout*>(Page->layout())->addWidget(languages, 1);
+}
 
-    // page 1: documents
-    QGridLayout* documents = grids[1];
+void TfrmDane::buildDocumentPage(QWidget* Page, QGridLayout* Grid)
+{
+    QGridLayout* documents = Grid;
     documents->addWidget(new QLabel(QStringLiteral("PDF")), 0, 1, Qt::AlignCenter);
     documents->addWidget(new QLabel(QStringLiteral("JPK")), 0, 2, Qt::AlignCenter);
     for (const Dane::TDocumentKind& d : Dane::DocumentKinds()) {
@@ -157,10 +191,12 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     dayLabel->setBuddy(spinDAYLIMIT);
     dayRow->addWidget(dayLabel, 1);
     dayRow->addWidget(spinDAYLIMIT);
-    static_cast<QVBoxLayout*>(pages[1]->layout())->addSpacing(12);
-    static_cast<QVBoxLayout*>(pages[1]->layout())->addLayout(dayRow);
+    static_cast<QVBoxLayout*>(Page->layout())->addSpacing(12);
+    static_cast<QVBoxLayout*>(Page->layout())->addLayout(dayRow);
+}
 
-    // page 2: the mode of B2B-2-B2B
+void TfrmDane::buildModePage(QWidget* Page)
+{
     auto* modes = new QGroupBox(QStringLiteral("OKREŚLENIE SPOSOBU SYNCHRONIZACJI DANYCH W MODELU B2B-B2B "));
     modes->setObjectName(QStringLiteral("gbB2BMode"));
     auto* modeGrid = new QGridLayout(modes);
@@ -168,15 +204,11 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
         TOnOffSwitch* control = addSwitchRow(modeGrid, m.Name, m.Caption);
         connect(control, &QAbstractButton::toggled, this, [this, control](bool on) { ModeToggled(control, on); });
     }
-    static_cast<QVBoxLayout*>(pages[2]->layout())->addWidget(modes);
+    static_cast<QVBoxLayout*>(Page->layout())->addWidget(modes);
+}
 
-    for (int page = 0; page < 3; ++page) {
-        if (page != 0)
-            static_cast<QVBoxLayout*>(pages[page]->layout())->addStretch();
-        Scroll[page] = PageScroll(pages[page], page);
-        pcPages->addWidget(Scroll[page]);
-    }
-
+void TfrmDane::placeBars()
+{
     const TFormBars bars = CreateFormBars(this, BUTTON_FORM_DANE(), pcPages);
     BeepOffOnKeyPress(this);
     auto* layout = new QVBoxLayout(this);
@@ -188,7 +220,10 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     body->addWidget(pcPages, 1);
     layout->addLayout(body, 1);
     layout->addWidget(bars.ButtonPanel);
+}
 
+void TfrmDane::connectActions()
+{
     connect(AC_FORM_POST, &QAction::triggered, this, &TfrmDane::AC_FORM_POSTExecute);
     connect(AC_FORM_CANCEL, &QAction::triggered, this, &QWidget::close);
     connect(acINIT, &QAction::triggered, this, [this] { pcPages->setCurrentIndex(0); });
@@ -196,16 +231,6 @@ TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(AC_REST_PDF, &QAction::triggered, this, [this] { ShowPage(1); });
     connect(ac_b2b_b2b, &QAction::triggered, this, [this] { ShowPage(2); });
     connect(btnPobierzREST, &QPushButton::clicked, this, &TfrmDane::FetchLanguages);
-
-    resize(790, 515);
-    setMinimumSize(790, 515);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    LoadXmlData();
-    acINIT->trigger();
-    for (QScrollArea* s : Scroll)
-        s->verticalScrollBar()->setValue(0);
-    lbCaption->setText(QStringLiteral("KONFIGURACJA SYNCHRONIZACJI DANYCH B2B-2-ERP/ERP-2-B2B/B2B-2-B2B"));
-    PopupCreate(this, BUTTON_POPUP_SYN_DANE(), PopupCDS);
 }
 
 int TfrmDane::ActivePage() const

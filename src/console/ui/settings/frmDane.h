@@ -1,17 +1,20 @@
 // The synchronisation rules screen: what each direction transfers.
 #pragma once
 
+#include "console/core/popup/PopupGUI.h"
 #include "console/core/settings/Dane.h"
 
 #include <QList>
 #include <QMap>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class TPopupCDS;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
@@ -42,7 +45,7 @@ public:
     QAction* AC_REST_PDF = nullptr;
     QAction* ac_b2b_b2b = nullptr;
     // the form's popup rows
-    TPopupCDS* PopupCDS = nullptr;
+    std::unique_ptr<TPopupCDS> PopupCDS;
 
     TOnOffSwitch* Switch(const QString& Name) const { return SwitchControls.value(Name); }
     int ActivePage() const;
@@ -63,6 +66,17 @@ private:
     Dane::TState State() const;
     void ShowPage(int Page);
     void ModeToggled(TOnOffSwitch* Control, bool On);
+    // the parts of the window, made once by the constructor
+    void makeActions();
+    TOnOffSwitch* addSwitchRow(QGridLayout* Grid, const QString& Name, const QString& Caption);
+    // page 0: the languages the REST service offers
+    void buildLanguagePage(QWidget* Page);
+    // page 1: documents
+    void buildDocumentPage(QWidget* Page, QGridLayout* Grid);
+    // page 2: the mode of B2B-2-B2B
+    void buildModePage(QWidget* Page);
+    void placeBars();
+    void connectActions();
     QVBoxLayout* m_languageLayout = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "common/LocalTableModel.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/ui/dialogs/uSimpleDialogGui.h"
+#include "console/ui/settings/JmGrid.h"
 #include "console/ui/settings/frmBaza.h"
 #include "console/ui/widgets/ImageListBox.h"
 
@@ -51,21 +52,6 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setMaxLength(Jm::ColumnWidth);
         return editor;
-    }
-};
-
-// A cell still being typed in belongs to the rows that are stored.
-class TJmGrid : public QTableView {
-public:
-    using QTableView::QTableView;
-    void CommitEdit()
-    {
-        if (state() != QAbstractItemView::EditingState)
-            return;
-        if (QWidget* editor = indexWidget(currentIndex())) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
     }
 };
 

@@ -2,31 +2,12 @@
 // reorder by dragging. The application menu is one: a page per menu section.
 #pragma once
 
+#include "console/ui/widgets/TabPage.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QTabWidget>
-
-class TabPager;
-
-class TabPage : public QWidget {
-    Q_OBJECT
-public:
-    // Placed on the pager as its last page (none: placed later with TabPager::AddPage).
-    explicit TabPage(TabPager* Pager = nullptr);
-
-    TabPager* Pager() const { return m_pager; }
-    QString Caption() const { return m_caption; }
-    void SetCaption(const QString& Caption);
-    // place among the pager's pages; -1 when on none
-    int PageIndex() const;
-    void SetPageIndex(int Index);
-
-private:
-    friend class TabPager;
-    TabPager* m_pager = nullptr;
-    QString m_caption;
-};
 
 class TabPager : public QTabWidget {
     Q_OBJECT

@@ -1,0 +1,94 @@
+#include "console/ui/popup/frmPopupAddButton.h"
+
+#include "console/ui/popup/PopupLookWidgets.h"
+#include "console/ui/popup/PopupWindowTools.h"
+#include "console/ui/popup/PopupWindows.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace PopupWindowTools;
+
+TfrmPopupAddButton::TfrmPopupAddButton(QWidget* Owner) : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("frmPopupAddButton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PopupButtons = new TPopupListBox(this);
+    PopupButtons->setObjectName(QStringLiteral("PopupButtons"));
+    layout->addWidget(PopupButtons);
+    resize(195, 228);
+    if (Owner)
+        move(Owner->geometry().center() - rect().center());
+    connect(PopupButtons, &ImageListBox::ItemDblClick, this, &TfrmPopupAddButton::AddButton);
+}
+
+TfrmPopupAddButton::~TfrmPopupAddButton()
+{
+    if (frmPopupAddButton == this)
+        frmPopupAddButton = nullptr;
+}
+
+void TfrmPopupAddButton::CreateAddButtonForm(TLocalTable* AData, int AItemIndex)
+{
+    Q_UNUSED(AItemIndex); // the buttons are listed whatever was selected
+    localPopupData = AData;
+    LoadPopupButtons();
+}
+
+void TfrmPopupAddButton::LoadPopupButtons()
+{
+    loadLook(localVisualSettings);
+    const TPopupButtonLayout layout = SetPopupUserSettings(PopupButtons, localVisualSettings);
+    PopupButtons->hide();
+    const int columns = SetPopupColumnsCount(localVisualSettings);
+    PopupButtons->SetColumns(std::max(columns, 1));
+    PopupButtons->ClearItems();
+    if (localPopupData)
+        for (int r = 0; r < localPopupData->RecordCount(); ++r) {
+            if (rowInt(*localPopupData, r, "ITEM_USER") != 0)
+                continue;
+            ImageListBoxItem* item = PopupButtons->AddItem();
+            item->SetTag(rowInt(*localPopupData, r, "ITEM_TAG"));
+            item->SetCaption(wrapped(rowText(*localPopupData, r, "ITEM_CAPTION"), PopupButtons->font(), layout));
+            item->SetHint(rowText(*localPopupData, r, "ITEM_HINT"));
+            setPicture(item, rowText(*localPopupData, r, "PARENT_FORM"), QString(),
+                       rowText(*localPopupData, r, "ACTION_NAME"));
+        }
+    if (PopupButtons->ItemCount() == 0) {
+        ImageListBoxItem* item = PopupButtons->AddItem();
+        item->SetCaption(wrapped(QStringLiteral("Brak przycisków do dodania"), PopupButtons->font(), layout));
+        item->SetHint(QStringLiteral("Brak przycisków możliwych do dodania"));
+        setPicture(item, kExtraMenu, kExtraMenu, QStringLiteral("EXTRA_MENU_BUTTON_NONE"));
+        item->SetEnabled(false);
+    }
+    SetFormSize(this, PopupButtons, layout, columns, 0, 40);
+    move(AddButtonPosition(size(), screenSize()));
+    PopupButtons->show();
+}
+
+void TfrmPopupAddButton::AddButton(int Index)
+{
+    const ImageListBoxItem* item = PopupButtons->Item(Index);
+    if (!item || !item->Enabled() || !localPopupData)
+        return;
+    if (!localPopupData->Locate({QStringLiteral("ITEM_TAG")}, {item->Tag()}))
+        return;
+    if (localPopupData->FieldByName(QStringLiteral("ITEM_USER")).toInt() != 0)
+        return;
+    localPopupData->Edit();
+    localPopupData->SetFieldValue(QStringLiteral("ITEM_USER"), 1);
+    localPopupData->Post();
+    const TPopupType type = frmSettingsPopup ? frmSettingsPopup->PopupType : (frmExtendedPopup ? ptExended : ptMain);
+    TPopupWindow* popup = type == ptMain ? static_cast<TPopupWindow*>(frmPopupMain) : frmExtendedPopup;
+    if (popup)
+        popup->ReloadPopupMenu(*localPopupData, upInsert, popup->List->ItemIndex());
+}
+
+void TfrmPopupAddButton::closeEvent(QCloseEvent* Event)
+{
+    localPopupData = nullptr;
+    QDialog::closeEvent(Event);
+}
