@@ -1,10 +1,12 @@
 #include "console/ui/menu/AppActionForm.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AddGUISection.h"
 #include "console/ui/menu/AppGUIWidgets.h"
@@ -28,16 +30,14 @@
 
 #include <unistd.h>
 
-QPointer<TAcForm> AcForm;
-
 namespace {
 
 bool g_running = false;
 
 void repaintMainForm()
 {
-    if (MainForm)
-        MainForm->update();
+    if (App().MainForm)
+        App().MainForm->update();
 }
 
 // The hourglass for the handler's work; the default cursor and a repaint of the main window
@@ -60,19 +60,19 @@ struct THourglass {
 
 TLocalTable* mainActionTable()
 {
-    return MainForm ? &MainForm->LocalActionTable : nullptr;
+    return App().MainForm ? &App().MainForm->LocalActionTable : nullptr;
 }
 
 // The selected button of the active menu section; nullptr when none.
 ImageListBoxItem* selectedButton()
 {
-    ImageListBox* box = GetButtonImageListBox(ATabPager);
+    ImageListBox* box = GetButtonImageListBox(App().ATabPager);
     return box ? box->SelectedItem() : nullptr;
 }
 
 void moveSection(int Step)
 {
-    TabPager* pager = ATabPager;
+    TabPager* pager = App().ATabPager;
     if (!pager)
         return;
     const int from = pager->ActivePageIndex();
@@ -94,13 +94,13 @@ TAcForm::TAcForm(QWidget* parent) : QWidget(parent)
     GUIActionList = new QObject(this);
     GUIActionList->setObjectName(QStringLiteral("GUIActionList"));
     createActions();
-    AcForm = this;
+    App().AcForm = this;
 }
 
 TAcForm::~TAcForm()
 {
-    if (AcForm == this)
-        AcForm = nullptr;
+    if (App().AcForm == this)
+        App().AcForm = nullptr;
 }
 
 QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
@@ -133,34 +133,34 @@ void TAcForm::createActions()
     AddAction(app, QStringLiteral("acSheduleAdd"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleAdd"),
               [](QObject*) {
                   THourglass done(false);
-                  if (MainForm)
-                      MainForm->acAddTaskExecute();
+                  if (App().MainForm)
+                      App().MainForm->acAddTaskExecute();
               });
     AddAction(app, QStringLiteral("acSheduleEdit"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleEdit"),
               [](QObject*) {
                   THourglass done(false);
-                  if (MainForm)
-                      MainForm->acEditTaskExecute();
+                  if (App().MainForm)
+                      App().MainForm->acEditTaskExecute();
               });
     AddAction(app, QStringLiteral("acSheduleDelete"), QStringLiteral("Sheduler"), QStringLiteral("acSheduleDelete"),
               [](QObject*) {
                   THourglass done(false);
-                  if (MainForm)
-                      MainForm->acDeleteTaskExecute();
+                  if (App().MainForm)
+                      App().MainForm->acDeleteTaskExecute();
               });
     for (const char* name : {"acToolsSynchronize", "acToolsCopyLocalization", "acToolsBackupSettings",
                              "acToolsRestoreSettings", "acToolsValidateDB", "acToolsShowFBLogs"})
         AddAction(app, QString::fromLatin1(name), QStringLiteral("Tools"), QString::fromLatin1(name));
     AddAction(app, QStringLiteral("acHelpAbout"), QStringLiteral("Help"), QStringLiteral("acHelpAbout"), [](QObject*) {
         THourglass done(false);
-        if (MainForm)
-            MainForm->acAboutExecute();
+        if (App().MainForm)
+            App().MainForm->acAboutExecute();
     });
     AddAction(app, QStringLiteral("acToolsServiceSettings"), QStringLiteral("Tools"),
               QStringLiteral("acToolsServiceSettings"), [](QObject*) {
                   THourglass done(false);
-                  if (MainForm)
-                      MainForm->acToolsServiceSettingsExecute();
+                  if (App().MainForm)
+                      App().MainForm->acToolsServiceSettingsExecute();
               });
     AddAction(app, QStringLiteral("acData"), QString(), QStringLiteral("acData"), [](QObject*) {
         THourglass done(true);
@@ -201,26 +201,26 @@ void TAcForm::createActions()
                       QWidget* Form;
                       ~TRepaint() { Form->update(); }
                   } repaint{this};
-                  DisplayLogFile(MainForm);
+                  DisplayLogFile(App().MainForm);
               });
 
     QObject* gui = GUIActionList;
     AddAction(gui, QStringLiteral("acAddButtonToAppMenu"), QStringLiteral("AppButton"),
               QStringLiteral("Dodaj przycisk do sekcji"), [](QObject*) {
                   THourglass done(true);
-                  HideAllExpandMenuApp(MainForm);
-                  if (ATabPager && ATabPager->ActivePage())
-                      LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
+                  HideAllExpandMenuApp(App().MainForm);
+                  if (App().ATabPager && App().ATabPager->ActivePage())
+                      LoadStandardGUISection(TabNamePageToAppGUISection(App().ATabPager->ActivePage()->objectName()));
               });
     AddAction(gui, QStringLiteral("acDropButtonFromSection"), QString(), QStringLiteral("Usuń przycisk z sekcji"),
               [](QObject*) {
                   THourglass done(false);
-                  DeleteButtonFromSection(ATabPager);
+                  DeleteButtonFromSection(App().ATabPager);
               });
     AddAction(gui, QStringLiteral("acSaveGUISettings"), QString(), QStringLiteral("Zapisz bieżące ustawienia GUI"),
               [](QObject*) {
                   THourglass done(false);
-                  SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
+                  SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, Core().Kod_uzytkownika);
               });
     AddAction(gui, QStringLiteral("acResetGUISettings"), QStringLiteral("Application"),
               QStringLiteral("Przywróć domyślne ustawienia GUI"), [](QObject*) {
@@ -229,30 +229,30 @@ void TAcForm::createActions()
                       return;
                   }
                   THourglass done(true);
-                  DropUserGraphicInterfaceStructure(Kod_uzytkownika);
-                  if (MainForm)
-                      MainForm->LoadUserGUI();
+                  DropUserGraphicInterfaceStructure(Core().Kod_uzytkownika);
+                  if (App().MainForm)
+                      App().MainForm->LoadUserGUI();
               });
     AddAction(gui, QStringLiteral("acBottonMoveToLeft"), QString(), QStringLiteral("Przesuń przycisk w lewo"),
               [](QObject*) {
                   THourglass done(false);
-                  MoveButtonToLeft(ATabPager);
+                  MoveButtonToLeft(App().ATabPager);
               });
     AddAction(gui, QStringLiteral("acBottonMoveToRight"), QString(), QStringLiteral("Przesuń przycisk w prawo"),
               [](QObject*) {
                   THourglass done(false);
-                  MoveButtonToRight(ATabPager);
+                  MoveButtonToRight(App().ATabPager);
               });
     AddAction(gui, QStringLiteral("acDropButtonsFromSection"), QString(),
               QStringLiteral("Usuń wszystkie przyciski z sekcji"), [](QObject*) {
                   THourglass done(false);
-                  DropButtonsFromSection(ATabPager);
+                  DropButtonsFromSection(App().ATabPager);
               });
     AddAction(gui, QStringLiteral("acRestoreButtonsToSection"), QString(),
               QStringLiteral("Przywróć standardowe przyciski sekcji"), [](QObject*) {
                   THourglass done(false);
-                  if (DropButtonsFromSection(ATabPager) && mainActionTable())
-                      RestoreButtonsToSection(ATabPager, *mainActionTable());
+                  if (DropButtonsFromSection(App().ATabPager) && mainActionTable())
+                      RestoreButtonsToSection(App().ATabPager, *mainActionTable());
               });
     AddAction(gui, QStringLiteral("acAddButtonToUserPanel"), QString(),
               QStringLiteral("Dodaj przycisk do panela użytkownika"));
@@ -260,16 +260,17 @@ void TAcForm::createActions()
               QStringLiteral("Określ klawisz skrótu dla przycisku"), [](QObject*) {
                   THourglass done(false);
                   try {
-                      ImageListBox* box = GetButtonImageListBox(ATabPager);
+                      ImageListBox* box = GetButtonImageListBox(App().ATabPager);
                       const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
                       if (!item || !mainActionTable())
                           return;
                       // under the selected button, near the pager's bottom edge
                       const int left = (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() +
                                        box->ItemWidth() / 2;
-                      const int top = ATabPager->height() - 20;
-                      SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
-                                      Kod_uzytkownika, *mainActionTable(), item->Tag());
+                      const int top = App().ATabPager->height() - 20;
+                      SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(),
+                                      App().ATabPager->mapToGlobal(QPoint(0, top)).y(), Core().Kod_uzytkownika,
+                                      *mainActionTable(), item->Tag());
                   } catch (...) {
                       // like the picker itself, a failure here shows no message
                   }
@@ -277,22 +278,23 @@ void TAcForm::createActions()
     AddAction(gui, QStringLiteral("acDeleteUserHotKey"), QStringLiteral("hot_key"),
               QStringLiteral("Usuń wszystkie \"prywatne\" skróty klawiszowe"), [](QObject*) {
                   THourglass done(false);
-                  if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
+                  if (DeletePrivUserHotKey(Core().Kod_uzytkownika) && mainActionTable())
                       GetActionList(*mainActionTable());
               });
     AddAction(gui, QStringLiteral("acDeleteSectionFromTabPager"), QString(),
               QStringLiteral("Ukryj sekcje menu Aplikacji"), [](QObject*) {
                   THourglass done(false);
-                  if (ATabPager) {
-                      delete ATabPager->ActivePage();
-                      ATabPager->update();
+                  if (App().ATabPager) {
+                      delete App().ATabPager->ActivePage();
+                      App().ATabPager->update();
                   }
               });
     AddAction(gui, QStringLiteral("acAddSectionToTabPager"), QString(),
               QStringLiteral("Dodaj sekcję do menu Aplikacji"), [](QObject*) {
                   THourglass done(false);
-                  if (ATabPager)
-                      LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
+                  if (App().ATabPager)
+                      LoadGUISection(App().ATabPager, QCursor::pos().x(),
+                                     App().ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
               });
     AddAction(gui, QStringLiteral("acMoveSectionToLeft"), QString(), QStringLiteral("Przesuń sekcję w lewo"),
               [](QObject*) {
@@ -308,7 +310,7 @@ void TAcForm::createActions()
               QStringLiteral("Usuń klawisz skrótu dla przycisku"), [](QObject*) {
                   THourglass done(false);
                   if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
-                      ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
+                      ResetHotKey(item->Tag(), Core().Kod_uzytkownika, *mainActionTable());
               });
     AddAction(gui, QStringLiteral("acButtonImageRefresh"), QString(), QStringLiteral("Odśwież widok przycisku"),
               [](QObject*) {
@@ -339,8 +341,8 @@ void TAcForm::createActions()
               });
     AddAction(gui, QStringLiteral("acUserGUIConfig"), QString(), QStringLiteral("acUserGUIConfig"), [](QObject*) {
         THourglass done(false);
-        if (MainForm)
-            SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
+        if (App().MainForm)
+            SetUserGUI(App().ATabPager, Core().Kod_uzytkownika, App().MainForm->LocalActionTable);
     });
 }
 
@@ -408,19 +410,19 @@ void ActionExecute(TLocalTable& LocalActionTable, QObject* ActionList, ImageList
     } enable{LocalActionTable};
     const int tag = GetGUIButtonTag(Sender);
     const QString name = SetGUIAction(LocalActionTable, tag, Sender).toUpper();
-    if (name.isEmpty() || !AcForm)
+    if (name.isEmpty() || !App().AcForm)
         return;
     for (QAction* action : TAcForm::Actions(ActionList)) {
-        if (action->objectName().toUpper() != name || !AcForm->HasHandler(action))
+        if (action->objectName().toUpper() != name || !App().AcForm->HasHandler(action))
             continue;
         try {
-            AcForm->Execute(action, Sender);
+            App().AcForm->Execute(action, Sender);
         } catch (...) {
             // the next action of that name gets its turn
             continue;
         }
-        if (MainForm)
-            SetFocusExtMenu(MainForm);
+        if (App().MainForm)
+            SetFocusExtMenu(App().MainForm);
         return;
     }
 }
@@ -482,8 +484,8 @@ void RunSynchronisation(TSynRun Run)
         {
             delete Progress;
             g_running = false;
-            if (AcForm)
-                AcForm->update();
+            if (App().AcForm)
+                App().AcForm->update();
         }
     } done{progress};
     progress->show();

@@ -1,8 +1,10 @@
 #include "console/ui/popup/PopupWindows.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -29,11 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-TfrmPopupMain* frmPopupMain = nullptr;
-TfrmExtendedPopup* frmExtendedPopup = nullptr;
-TfrmSettingsPopup* frmSettingsPopup = nullptr;
-TfrmPopupAddButton* frmPopupAddButton = nullptr;
 
 namespace {
 
@@ -93,7 +90,7 @@ void loadLook(TLocalTable& Look)
         Error();
         if (Look.Columns().isEmpty())
             Look = TLocalTable(QList<TLocalColumn>());
-        SetDefaultPopupSettings(Look, Kod_uzytkownika);
+        SetDefaultPopupSettings(Look, Core().Kod_uzytkownika);
         ValidatePopupSettings(Look);
     }
 }
@@ -633,8 +630,8 @@ bool TPopupWindow::eventFilter(QObject* Watched, QEvent* Event)
 void TPopupWindow::openEditMenu()
 {
     DeleteExtraPopupForm();
-    frmSettingsPopup = new TfrmSettingsPopup(popupParent());
-    frmSettingsPopup->CreateSettingsPopupMenu(popupType());
+    App().frmSettingsPopup = new TfrmSettingsPopup(popupParent());
+    App().frmSettingsPopup->CreateSettingsPopupMenu(popupType());
 }
 
 TfrmPopupMain::TfrmPopupMain(QWidget* Owner)
@@ -645,8 +642,8 @@ TfrmPopupMain::TfrmPopupMain(QWidget* Owner)
 
 TfrmPopupMain::~TfrmPopupMain()
 {
-    if (frmPopupMain == this)
-        frmPopupMain = nullptr;
+    if (App().frmPopupMain == this)
+        App().frmPopupMain = nullptr;
 }
 
 void TfrmPopupMain::showEvent(QShowEvent* Event)
@@ -667,7 +664,7 @@ void TfrmPopupMain::CreateMainPopupMenu(TLocalTable& AQueryButtonData, QObject* 
 
 void TfrmPopupMain::deactivated()
 {
-    if (DeactivateHandler && frmPopupMain == this)
+    if (DeactivateHandler && App().frmPopupMain == this)
         DeleteMainPopupForm();
 }
 
@@ -698,30 +695,31 @@ TfrmExtendedPopup::TfrmExtendedPopup(QWidget* Owner)
 {
     connect(sbClose, &QToolButton::clicked, this, [] { DeleteExtPopupForm(); });
     ShowOnlyOne = IsShowOnePopup(localVisualSettings);
-    if (frmPopupMain) {
+    if (App().frmPopupMain) {
         if (ShowOnlyOne) {
-            move(frmPopupMain->pos());
-            frmPopupMain->hide();
+            move(App().frmPopupMain->pos());
+            App().frmPopupMain->hide();
         } else {
-            frmPopupMain->DeactivateHandler = false;
+            App().frmPopupMain->DeactivateHandler = false;
         }
     }
 }
 
 TfrmExtendedPopup::~TfrmExtendedPopup()
 {
-    if (frmExtendedPopup == this)
-        frmExtendedPopup = nullptr;
+    if (App().frmExtendedPopup == this)
+        App().frmExtendedPopup = nullptr;
 }
 
 void TfrmExtendedPopup::CreateExtPopupMenu(TLocalTable& AQueryButtonData, QObject* AParentForm)
 {
     build(AQueryButtonData, AParentForm);
-    if (ShowOnlyOne || !frmPopupMain)
+    if (ShowOnlyOne || !App().frmPopupMain)
         move(ChildPopupInPlacePosition(QCursor::pos(), size(), screenSize()));
     else
-        move(ChildPopupBesidePosition(frmPopupMain->pos(), frmPopupMain->size(), frmPopupMain->List->ItemIndex(),
-                                      frmPopupMain->List->ItemHeight(), frmPopupMain->List->ItemVerticalSpacing(),
+        move(ChildPopupBesidePosition(App().frmPopupMain->pos(), App().frmPopupMain->size(),
+                                      App().frmPopupMain->List->ItemIndex(), App().frmPopupMain->List->ItemHeight(),
+                                      App().frmPopupMain->List->ItemVerticalSpacing(),
                                       std::max(SetPopupColumnsCount(localVisualSettings), 1), size(), screenSize()));
     if (IsTransparentBackground())
         SetTransparentPicture(this, List);
@@ -730,7 +728,7 @@ void TfrmExtendedPopup::CreateExtPopupMenu(TLocalTable& AQueryButtonData, QObjec
 
 void TfrmExtendedPopup::deactivated()
 {
-    if (!DeactivateHandler || frmExtendedPopup != this)
+    if (!DeactivateHandler || App().frmExtendedPopup != this)
         return;
     QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (!under)
@@ -808,10 +806,10 @@ TfrmSettingsPopup::TfrmSettingsPopup(QWidget* Owner)
     layout->addWidget(panel, 1);
     loadLook(localVisualSettings);
     SetPopupFormDesign(this, nullptr, localVisualSettings);
-    if (frmPopupMain)
-        frmPopupMain->DeactivateHandler = false;
-    if (frmExtendedPopup)
-        frmExtendedPopup->DeactivateHandler = false;
+    if (App().frmPopupMain)
+        App().frmPopupMain->DeactivateHandler = false;
+    if (App().frmExtendedPopup)
+        App().frmExtendedPopup->DeactivateHandler = false;
     connect(ExtraPopup, &ImageListBox::ItemMouseEnter, this, [this](int Index) { ExtraPopup->SetItemIndex(Index); });
     connect(ExtraPopup, &ImageListBox::ItemClick, this, [this](int) { ExecuteEntry(); });
     connect(ExtraPopup, &ImageListBox::KeyDown, this, [this](int Key, Qt::KeyboardModifiers) {
@@ -822,15 +820,15 @@ TfrmSettingsPopup::TfrmSettingsPopup(QWidget* Owner)
 
 TfrmSettingsPopup::~TfrmSettingsPopup()
 {
-    if (frmSettingsPopup == this)
-        frmSettingsPopup = nullptr;
+    if (App().frmSettingsPopup == this)
+        App().frmSettingsPopup = nullptr;
 }
 
 TPopupWindow* TfrmSettingsPopup::edited() const
 {
     if (PopupType == ptMain)
-        return frmPopupMain;
-    return frmExtendedPopup;
+        return App().frmPopupMain;
+    return App().frmExtendedPopup;
 }
 
 void TfrmSettingsPopup::FreeFormVariables()
@@ -975,8 +973,8 @@ void TfrmSettingsPopup::ExecuteEntry()
         switch (entry) {
         case 0: {
             hide();
-            frmPopupAddButton = new TfrmPopupAddButton(popupParent());
-            QPointer<TfrmPopupAddButton> dialog(frmPopupAddButton);
+            App().frmPopupAddButton = new TfrmPopupAddButton(popupParent());
+            QPointer<TfrmPopupAddButton> dialog(App().frmPopupAddButton);
             dialog->CreateAddButtonForm(localData, ClickedItemIndex);
             dialog->exec();
             delete dialog.data();
@@ -1001,7 +999,7 @@ void TfrmSettingsPopup::ExecuteEntry()
     } catch (const std::exception& E) {
         ErrorBox(QString::fromUtf8(E.what()));
     }
-    if (self && frmSettingsPopup == self)
+    if (self && App().frmSettingsPopup == self)
         DeleteExtraPopupForm();
     else if (self)
         self->deleteLater();
@@ -1009,7 +1007,7 @@ void TfrmSettingsPopup::ExecuteEntry()
 
 bool TfrmSettingsPopup::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::WindowDeactivate && DeactivateHandler && frmSettingsPopup == this) {
+    if (Event->type() == QEvent::WindowDeactivate && DeactivateHandler && App().frmSettingsPopup == this) {
         QWidget* under = QApplication::widgetAt(QCursor::pos());
         if (under) {
             const QString form = under->window()->objectName();
@@ -1052,8 +1050,8 @@ TfrmPopupAddButton::TfrmPopupAddButton(QWidget* Owner) : QDialog(Owner)
 
 TfrmPopupAddButton::~TfrmPopupAddButton()
 {
-    if (frmPopupAddButton == this)
-        frmPopupAddButton = nullptr;
+    if (App().frmPopupAddButton == this)
+        App().frmPopupAddButton = nullptr;
 }
 
 void TfrmPopupAddButton::CreateAddButtonForm(TLocalTable* AData, int AItemIndex)
@@ -1106,8 +1104,9 @@ void TfrmPopupAddButton::AddButton(int Index)
     localPopupData->Edit();
     localPopupData->SetFieldValue(QStringLiteral("ITEM_USER"), 1);
     localPopupData->Post();
-    const TPopupType type = frmSettingsPopup ? frmSettingsPopup->PopupType : (frmExtendedPopup ? ptExended : ptMain);
-    TPopupWindow* popup = type == ptMain ? static_cast<TPopupWindow*>(frmPopupMain) : frmExtendedPopup;
+    const TPopupType type =
+        App().frmSettingsPopup ? App().frmSettingsPopup->PopupType : (App().frmExtendedPopup ? ptExended : ptMain);
+    TPopupWindow* popup = type == ptMain ? static_cast<TPopupWindow*>(App().frmPopupMain) : App().frmExtendedPopup;
     if (popup)
         popup->ReloadPopupMenu(*localPopupData, upInsert, popup->List->ItemIndex());
 }
@@ -1123,8 +1122,8 @@ void TfrmPopupAddButton::closeEvent(QCloseEvent* Event)
 
 void DeleteMainPopupForm()
 {
-    if (TfrmPopupMain* w = frmPopupMain) {
-        frmPopupMain = nullptr;
+    if (TfrmPopupMain* w = App().frmPopupMain) {
+        App().frmPopupMain = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -1132,8 +1131,8 @@ void DeleteMainPopupForm()
 
 void DeleteExtPopupForm()
 {
-    if (TfrmExtendedPopup* w = frmExtendedPopup) {
-        frmExtendedPopup = nullptr;
+    if (TfrmExtendedPopup* w = App().frmExtendedPopup) {
+        App().frmExtendedPopup = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -1141,8 +1140,8 @@ void DeleteExtPopupForm()
 
 void DeleteExtraPopupForm()
 {
-    if (TfrmSettingsPopup* w = frmSettingsPopup) {
-        frmSettingsPopup = nullptr;
+    if (TfrmSettingsPopup* w = App().frmSettingsPopup) {
+        App().frmSettingsPopup = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -1191,8 +1190,8 @@ bool openMain(QObject* ParentForm, const QString& ControlName, const std::functi
     if (BeforeShow)
         BeforeShow();
     DeleteMainPopupForm();
-    frmPopupMain = new TfrmPopupMain(popupParent());
-    frmPopupMain->CreateMainPopupMenu(query, ParentForm);
+    App().frmPopupMain = new TfrmPopupMain(popupParent());
+    App().frmPopupMain->CreateMainPopupMenu(query, ParentForm);
     return true;
 }
 
@@ -1210,14 +1209,14 @@ void ShowPopupMenu(QObject* ParentForm, const QString& ControlName)
 void ShowExtendedMenu(QObject* ParentForm, const QString& ControlName)
 {
     try {
-        if (frmPopupMain && !frmPopupMain->ShowOnlyOne)
-            frmPopupMain->DeactivateHandler = false;
+        if (App().frmPopupMain && !App().frmPopupMain->ShowOnlyOne)
+            App().frmPopupMain->DeactivateHandler = false;
         TLocalTable query;
         if (!GetPopupDataItems(ParentForm, ControlName, query))
             return;
         DeleteExtPopupForm();
-        frmExtendedPopup = new TfrmExtendedPopup(popupParent());
-        frmExtendedPopup->CreateExtPopupMenu(query, ParentForm);
+        App().frmExtendedPopup = new TfrmExtendedPopup(popupParent());
+        App().frmExtendedPopup->CreateExtPopupMenu(query, ParentForm);
     } catch (...) {
         Error();
     }

@@ -183,12 +183,6 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 };
 
-// At most one window of each kind.
-extern TfrmPopupMain* frmPopupMain;
-extern TfrmExtendedPopup* frmExtendedPopup;
-extern TfrmSettingsPopup* frmSettingsPopup;
-extern TfrmPopupAddButton* frmPopupAddButton;
-
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 
