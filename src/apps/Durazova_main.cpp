@@ -1,9 +1,8 @@
 // The configuration console: one instance per user, the start-up, then the event loop.
 #include "common/SettingsXml.h"
-#include "console/core/base/LogicEngine.h"
 #include "console/ui/dialogs/Komunikaty.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
-#include "console/ui/menu/AppActionForm.h"
 #include "console/ui/start/QtTranslation.h"
 #include "platform/CommandLineValues.h"
 #include "platform/SingleInstance.h"
@@ -29,11 +28,13 @@ int main(int argc, char* argv[])
     // the console lives in the tray: closing a message while no window shows must not end it
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TDM dm;
-    TMainForm mainForm(arguments);
+    // owns the data module and the windows below, destroyed in the reverse order of their making
+    TConsoleApp console;
+    console.Core().MakeDataModule();
+    TMainForm& mainForm = console.MakeMainForm(arguments);
     if (mainForm.Terminated())
         return 0;
-    TAcForm acForm;
+    console.MakeAcForm();
     instance.OnShowRequest = [&mainForm] { mainForm.ShowRequest(); };
     if (!AppSettings().SilentStart())
         mainForm.ShowRequest();

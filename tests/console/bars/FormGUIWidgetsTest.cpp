@@ -5,8 +5,10 @@
 #include "console/ui/settings/frmBaza.h"
 #include "console/ui/widgets/BeepOnKeyPress.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/FormBarFixture.h"
 #include "console/support/PicturesFixture.h"
+#include "console/ui/main/ConsoleApp.h"
 
 #include <QAction>
 #include <QDialog>
@@ -25,11 +27,10 @@ protected:
     void SetUp() override
     {
         AppGUIPicturesTest::SetUp();
-        Kod_uzytkownika = 1;
+        Core().Kod_uzytkownika = 1;
     }
     void TearDown() override
     {
-        Kod_uzytkownika = 0;
         SetMouseButtonsFunction({});
         TFormActionEvents::SetPopupHandler({});
         AppGUIPicturesTest::TearDown();
@@ -263,12 +264,12 @@ TEST_F(FormGUIWidgetsTest, ThePrototypeFormGetsItsRowsOnlyWhileItExists)
 {
     {
         Tfrm_FORM_GUI prototype;
-        EXPECT_EQ(frm_FORM_GUI, &prototype);
+        EXPECT_EQ(App().frm_FORM_GUI, &prototype);
         EXPECT_EQ(barCaptions(prototype.FormGUI), (QStringList{"Akcja 1", "Akcja 2"}));
         EXPECT_TRUE(prototype.PageControl1->isHidden());
         EXPECT_TRUE(prototype.PageControl1->tabBar()->isHidden());
     }
-    EXPECT_EQ(frm_FORM_GUI, nullptr);
+    EXPECT_EQ(App().frm_FORM_GUI, nullptr);
     exec("delete from SYN_FORM_MAIN_ACTION");
     exec("delete from SYN_FORM_MAIN_ACTION_UZYTKOWNIK");
     QWidget other;

@@ -1,5 +1,6 @@
 #include "console/core/base/ExceptionHandler.h"
 #include "common/Clock.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
 #include "support/Files.h"
 
@@ -152,7 +153,7 @@ TEST_F(ExceptionHandlerTest, NoExclusiveAccessGivesTheNoticeThenTheError)
 TEST_F(ExceptionHandlerTest, WithoutADataModuleOnlyTheDialogAndTheLog)
 {
     dm.reset();
-    ASSERT_EQ(DM, nullptr);
+    ASSERT_EQ(Core().DM, nullptr);
     writeFile(log, "");
     PublishException(std::runtime_error("bez modułu"));
     EXPECT_EQ(dialogs.calls.size(), 1);

@@ -1,4 +1,5 @@
 #include "common/GUI_TABLES.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
 #include "db/Metadata.h"
 #include "support/Programs.h"
@@ -82,7 +83,7 @@ TEST_F(DataModuleTest, TableComponentsCarryTheCatalogueDefinitions)
     }
     EXPECT_EQ(dm->T_APP_IMAGE.TableName, "APP_IMAGE");
     EXPECT_EQ(dm->T_APP_IMAGE.Def, nullptr);
-    EXPECT_EQ(DM, dm.get());
+    EXPECT_EQ(Core().DM, dm.get());
 }
 
 TEST(LogicEngineTest, DelayKeepsTheEventLoopRunning)

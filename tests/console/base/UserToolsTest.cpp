@@ -1,5 +1,6 @@
 #include "console/core/base/UserTools.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/LoginFixture.h"
 
 namespace {
@@ -34,9 +35,9 @@ TEST_F(LoginTest, PasswordsAgainstTheStoredPlainTextOrDigest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.login + '/' + c.password).toStdString());
-        Kod_uzytkownika = 0;
+        Core().Kod_uzytkownika = 0;
         EXPECT_EQ(dm->Login(c.login, c.password), c.ok);
-        EXPECT_EQ(Kod_uzytkownika, c.klucz);
+        EXPECT_EQ(Core().Kod_uzytkownika, c.klucz);
         EXPECT_FALSE(dm->IBTransactionUsers.isActive());
         EXPECT_TRUE(dm->IBDBDurazovaA.isConnected());
     }
@@ -57,7 +58,7 @@ TEST_F(LoginTest, UnreachableDatabaseLeavesLoginAsAnError)
     testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     SetAppSettingsFile(dir.file("settings.xml"));
     EXPECT_ANY_THROW(dm->Login(QStringLiteral("jan"), QStringLiteral("tajne")));
-    EXPECT_EQ(Kod_uzytkownika, 0);
+    EXPECT_EQ(Core().Kod_uzytkownika, 0);
 }
 
 TEST_F(LoginTest, MissingUserTableIsAFailedCheckLoggedSilently)

@@ -5,6 +5,7 @@
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/popup/PopupWindows.h"
 #include "console/ui/service/frmServiceSettings.h"
@@ -48,7 +49,6 @@ protected:
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
         SetStartUpSleep([](int) {});
         SetModalScript([](QDialog&) {}); // no dialog waits for a user
         SetAppElevatedCheck([] { return false; });
@@ -62,7 +62,6 @@ protected:
         SetServiceSettingsElevation(nullptr);
         SetNowFunction({});
         dm.reset();
-        Kod_uzytkownika = 0;
         ConsoleTest::TearDown();
     }
     // a task row; its key
@@ -229,10 +228,10 @@ TEST_F(MainFormTest, TrayPopupOnlyForALoggedInUserAndWithoutAnotherLogin)
         emit form->AppTrayPopup->activated(QSystemTrayIcon::Context);
         QCoreApplication::processEvents();
         QStringList shown;
-        if (frmPopupMain) {
-            EXPECT_EQ(frmPopupMain->GetParentControlName(), "APP_SYS_TRY");
-            for (int i = 0; i < frmPopupMain->List->ItemCount(); ++i)
-                shown << frmPopupMain->List->Item(i)->Caption().replace(QLatin1Char('\n'), QString()).trimmed();
+        if (App().frmPopupMain) {
+            EXPECT_EQ(App().frmPopupMain->GetParentControlName(), "APP_SYS_TRY");
+            for (int i = 0; i < App().frmPopupMain->List->ItemCount(); ++i)
+                shown << App().frmPopupMain->List->Item(i)->Caption().replace(QLatin1Char('\n'), QString()).trimmed();
             DeleteMainPopupForm();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -533,7 +532,7 @@ TEST_F(MainFormTest, HeadlessStartOnTheHostComputerIsTheServer)
         dm = std::make_unique<TDM>();
         CheckServiceStatus(); // no connection yet: undetermined, read again by the start
         auto form = Start(c.args);
-        EXPECT_EQ(ApplicationTitle, c.title);
+        EXPECT_EQ(App().ApplicationTitle, c.title);
         EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty() ||
                     QApplication::applicationDisplayName() == QApplication::applicationName());
         EXPECT_EQ(dm->TimerRefreshSheduler.isActive(), c.refreshing);

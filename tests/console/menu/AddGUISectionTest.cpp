@@ -2,6 +2,7 @@
 // the application pager, driven by keys, clicks and the filter menu.
 #include "console/support/MenuPagerFixture.h"
 
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AddGUISection.h"
 #include "console/ui/menu/AppActionForm.h"
 
@@ -54,8 +55,8 @@ TEST_F(AddGUISectionTest, FiltersListTheMissingOrAllSectionsWithTheLastSelected)
         SCOPED_TRACE(c.hidden.join(',').toStdString());
         load(1);
         for (const QString& caption : c.hidden)
-            delete ATabPager->Page(activate(caption));
-        LoadTextSection(ATabPager, c.filter, &box);
+            delete App().ATabPager->Page(activate(caption));
+        LoadTextSection(App().ATabPager, c.filter, &box);
         EXPECT_EQ(names(&box), c.listed);
         EXPECT_EQ(selected(&box), c.listed.isEmpty() ? QString() : c.listed.last());
     }
@@ -64,13 +65,13 @@ TEST_F(AddGUISectionTest, FiltersListTheMissingOrAllSectionsWithTheLastSelected)
 TEST_F(AddGUISectionTest, HiddenSectionComesBackAfterTheActivePagePaintedAndEmpty)
 {
     load(1);
-    delete ATabPager->Page(activate(" DANE "));
+    delete App().ATabPager->Page(activate(" DANE "));
     activate(" BAZA DANYCH ");
     QStringList listed;
     QString chosen;
     SetModalScript([&](QDialog& dialog) {
         auto& d = dynamic_cast<TAddGUISectionForm&>(dialog);
-        EXPECT_EQ(FSectionForm.data(), &d);
+        EXPECT_EQ(App().FSectionForm.data(), &d);
         EXPECT_EQ(d.windowTitle(), "SEKCJE GUI");
         EXPECT_TRUE(d.windowFlags().testFlag(Qt::Tool));
         EXPECT_EQ(d.minimumWidth(), 265);
@@ -93,18 +94,18 @@ TEST_F(AddGUISectionTest, HiddenSectionComesBackAfterTheActivePagePaintedAndEmpt
         EXPECT_EQ(d.focusWidget(), d.lboxGUISection);
         QTest::keyClick(d.lboxGUISection, Qt::Key_Insert);
     });
-    LoadGUISection(ATabPager, 120, 80, &table);
-    EXPECT_FALSE(FSectionForm);
+    LoadGUISection(App().ATabPager, 120, 80, &table);
+    EXPECT_FALSE(App().FSectionForm);
     EXPECT_EQ(listed, QStringList{" DANE "});
     EXPECT_EQ(chosen, " DANE ");
     EXPECT_EQ(describe(), (QStringList{"|", " BAZA DANYCH |1,2", " DANE |", " HARMONOGRAM |6,7", " NARZĘDZIA |10,11"}));
-    EXPECT_EQ(ATabPager->ActivePageIndex(), 2);
-    ImageListBox* box = GetButtonImageListBox(ATabPager);
+    EXPECT_EQ(App().ATabPager->ActivePageIndex(), 2);
+    ImageListBox* box = GetButtonImageListBox(App().ATabPager);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->objectName(), "APPTAB__DANE_");
     EXPECT_EQ(box->ItemCount(), 0);
     // an empty section is not part of the saved layout
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 1);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 1);
     EXPECT_EQ(load(1), (QStringList{"|", " BAZA DANYCH |1,2", " HARMONOGRAM |6,7", " NARZĘDZIA |10,11"}));
 }
 
@@ -151,13 +152,13 @@ TEST_F(AddGUISectionTest, PresentSectionIsNotAddedTwiceAndCancelAddsNothing)
             c.script(dynamic_cast<TAddGUISectionForm&>(dialog));
         });
         activate(" DANE ");
-        LoadGUISection(ATabPager, 0, 0, &table);
+        LoadGUISection(App().ATabPager, 0, 0, &table);
         EXPECT_TRUE(ran);
         EXPECT_EQ(describe(), standard);
     }
 
     // a missing one chosen but the dialog left with Esc
-    delete ATabPager->Page(activate(" HARMONOGRAM "));
+    delete App().ATabPager->Page(activate(" HARMONOGRAM "));
     const QStringList without = describe();
     bool listedIt = false;
     SetModalScript([&](QDialog& dialog) {
@@ -166,14 +167,14 @@ TEST_F(AddGUISectionTest, PresentSectionIsNotAddedTwiceAndCancelAddsNothing)
         QTest::keyClick(d.lboxGUISection, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
     });
-    LoadGUISection(ATabPager, 0, 0, &table);
+    LoadGUISection(App().ATabPager, 0, 0, &table);
     EXPECT_TRUE(listedIt);
     EXPECT_EQ(describe(), without);
 
     // and then by a double click
     SetModalScript([&](QDialog& dialog) { doubleClick(dynamic_cast<TAddGUISectionForm&>(dialog).lboxGUISection, 0); });
     activate(" DANE ");
-    LoadGUISection(ATabPager, 0, 0, &table);
+    LoadGUISection(App().ATabPager, 0, 0, &table);
     EXPECT_EQ(describe(), (QStringList{"|", " BAZA DANYCH |1,2", " DANE |3,4", " HARMONOGRAM |", " NARZĘDZIA |10,11"}));
 }
 
@@ -189,6 +190,6 @@ TEST_F(AddGUISectionTest, MenuCommandOpensTheDialogBelowThePagerTop)
     });
     acForm.Action("acAddSectionToTabPager")->trigger();
     EXPECT_EQ(title, "SEKCJE GUI");
-    EXPECT_EQ(top, ATabPager->y() + 50);
-    EXPECT_FALSE(FSectionForm);
+    EXPECT_EQ(top, App().ATabPager->y() + 50);
+    EXPECT_FALSE(App().FSectionForm);
 }

@@ -3,6 +3,7 @@
 #include "console/support/ActionTableFixture.h"
 #include "console/support/ConsoleFixture.h"
 
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/TextMetricsWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ExpanderPanel.h"
@@ -66,7 +67,7 @@ struct TMenu {
         panel->setObjectName("AppGUIPanel");
         panel->setGeometry(0, 0, 600, 200);
         SetBaseValuesSplitter(panel);
-        ATabPager = pager;
+        App().ATabPager = pager;
         new TabPage(pager);
         CreateAppSectionUserGUI(pager, " DANE ", nullptr);
         box = GetButtonImageListBox(pager);
@@ -154,7 +155,7 @@ TEST(AppGUIPaintTest, HeightFooterAndExpanderPanelFollowTheLook)
     const int height = m.box->ItemHeight() + 2 * m.box->ItemVerticalSpacing() + 25;
     EXPECT_EQ(m.box->height(), height);
     EXPECT_EQ(m.pager->height(), height + m.pager->TabHeight() + 7);
-    EXPECT_EQ(FExpanderPanelHeight, m.pager->height());
+    EXPECT_EQ(App().FExpanderPanelHeight, m.pager->height());
     EXPECT_EQ(m.panel->ExpanderSize(), 17);
     EXPECT_EQ(m.panel->ExpanderShape(), esRect);
     EXPECT_EQ(m.pager->geometry().topLeft(), QPoint(5, 5));
@@ -262,7 +263,7 @@ TEST(AppGUIPaintTest, FoldedMenuIsUnfoldedByItsTabAndThePopupsHidden)
     auto* panel = new ExpanderPanel(&window);
     panel->SetExpandedHeight(150);
     auto* pager = new TabPager(panel);
-    ATabPager = pager;
+    App().ATabPager = pager;
     int hidden = 0;
     MainMenuEvents().HidePopupMenu = [&] { ++hidden; };
     panel->Collapse();

@@ -4,6 +4,7 @@
 #include "console/support/PicturesFixture.h"
 
 #include "console/core/base/DBFunctions.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ExpanderPanel.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -115,9 +116,9 @@ struct TBareMainWindow {
     // the items of the section page whose caption is given
     ImageListBox* section(const QString& caption) const
     {
-        for (int i = 0; ATabPager && i < ATabPager->PageCount(); ++i)
-            if (ATabPager->Page(i)->Caption() == caption)
-                return ATabPager->Page(i)->findChild<ImageListBox*>();
+        for (int i = 0; App().ATabPager && i < App().ATabPager->PageCount(); ++i)
+            if (App().ATabPager->Page(i)->Caption() == caption)
+                return App().ATabPager->Page(i)->findChild<ImageListBox*>();
         return nullptr;
     }
 };
@@ -155,9 +156,9 @@ TEST_F(AppGUIWidgetsTest, LoadingBuildsAndPaintsTheUsersMenuWritesNoLookAndShows
         LoadUserGUI(&w.window, 3, actions);
 
         EXPECT_EQ(rows("SELECT COUNT(*) FROM SYN_GUI_UZYTKOWNIK")[0][0], before);
-        ASSERT_TRUE(ATabPager);
-        EXPECT_TRUE(w.window.isAncestorOf(ATabPager));
-        EXPECT_TRUE(ATabPager->isVisible());
+        ASSERT_TRUE(App().ATabPager);
+        EXPECT_TRUE(w.window.isAncestorOf(App().ATabPager));
+        EXPECT_TRUE(App().ATabPager->isVisible());
         ImageListBox* data = w.section(" DANE ");
         ImageListBox* schedule = w.section(" HARMONOGRAM ");
         ASSERT_TRUE(data && schedule);

@@ -10,6 +10,7 @@
 #include "console/core/menu/ButtonHotKey.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
@@ -90,13 +91,13 @@ protected:
         ASSERT_EQ(table.RecordCount(), 13);
 
         LoadUserGraphicInterfaceStructure(&form, 1, table);
-        ASSERT_TRUE(ATabPager);
+        ASSERT_TRUE(App().ATabPager);
     }
 
     ImageListBox* activeSection(const QString& PageName)
     {
-        ATabPager->SetActivePage(ATabPager->findChild<TabPage*>(PageName));
-        return GetButtonImageListBox(ATabPager);
+        App().ATabPager->SetActivePage(App().ATabPager->findChild<TabPage*>(PageName));
+        return GetButtonImageListBox(App().ATabPager);
     }
 
     // The button picker of the section; Script runs while it is shown. The times it showed.
@@ -107,12 +108,12 @@ protected:
             ++shown;
             auto* picker = qobject_cast<TUserGUIAddButtonForm*>(&d);
             ASSERT_NE(picker, nullptr);
-            EXPECT_EQ(picker, FButtonForm.data());
+            EXPECT_EQ(picker, App().FButtonForm.data());
             Script(*picker);
         });
         LoadStandardGUISection(Section, table);
         SetModalScript({});
-        EXPECT_TRUE(FButtonForm.isNull());
+        EXPECT_TRUE(App().FButtonForm.isNull());
         return shown;
     }
     static void doubleClickTag(ImageListBox* Box, int Tag)
@@ -132,13 +133,13 @@ protected:
             ++shown;
             auto* picker = qobject_cast<TButtonHotKeyForm*>(&d);
             ASSERT_NE(picker, nullptr);
-            EXPECT_EQ(picker, ButtonHotKeyForm.data());
+            EXPECT_EQ(picker, App().ButtonHotKeyForm.data());
             Script(*picker);
         });
         SetButtonHotKey(At.x(), At.y(), 1, table, Tag);
         SetModalScript({});
         EXPECT_EQ(shown, 1);
-        EXPECT_TRUE(ButtonHotKeyForm.isNull());
+        EXPECT_TRUE(App().ButtonHotKeyForm.isNull());
     }
     QString tableKey(int Tag) { return table.Value(table.Find({"ITEM_TAG"}, {Tag}), "ITEM_HOT_KEY").toString(); }
     // the user's stored keys as "tag key"
@@ -263,7 +264,7 @@ TEST_F(ButtonPickersTest, PickIsAppendedWithoutSelectionInsertedBeforeTheSelecte
     ASSERT_EQ(tagsOf(menu), (QList<int>{3, 5, 105, 4}));
     for (int tag : {5, 4}) {
         menu->SetItemIndex(indexOfTag(menu, tag));
-        ASSERT_TRUE(DeleteButtonFromSection(ATabPager));
+        ASSERT_TRUE(DeleteButtonFromSection(App().ATabPager));
     }
     menu->SetItemIndex(-1);
     ASSERT_EQ(tagsOf(menu), (QList<int>{3, 105}));
@@ -506,9 +507,9 @@ protected:
     }
     ImageListBox* activeSection(const QString& PageName)
     {
-        ATabPager->SetActivePage(ATabPager->findChild<TabPage*>(PageName));
+        App().ATabPager->SetActivePage(App().ATabPager->findChild<TabPage*>(PageName));
         QCoreApplication::processEvents();
-        return GetButtonImageListBox(ATabPager);
+        return GetButtonImageListBox(App().ATabPager);
     }
     // runs the command; the dialogs it shows get the script. The number shown.
     int run(const char* Action, const std::function<void(QDialog&)>& Script = {})
@@ -528,9 +529,9 @@ protected:
 TEST_F(ButtonPickersMainFormTest, AddedButtonReachesTheMenuOfTheActivePageAndSurvivesARestartOnceSaved)
 {
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
+    ASSERT_TRUE(App().ATabPager);
     // the blank first page has no section: nothing opens
-    ATabPager->SetActivePageIndex(0);
+    App().ATabPager->SetActivePageIndex(0);
     EXPECT_EQ(run("acAddButtonToAppMenu"), 0);
 
     ImageListBox* data = activeSection("TAB__DANE_");
@@ -579,7 +580,7 @@ TEST_F(ButtonPickersMainFormTest, HotKeyCommandOpensThePickerUnderTheSelectedBut
     ASSERT_EQ(data->ItemIndex(), index);
     const int left = (data->ItemWidth() + 2 * data->ItemHorizontalSpacing()) * index + data->ItemWidth() / 2;
     const QPoint expected(data->mapToGlobal(QPoint(left, 0)).x(),
-                          ATabPager->mapToGlobal(QPoint(0, ATabPager->height() - 20)).y());
+                          App().ATabPager->mapToGlobal(QPoint(0, App().ATabPager->height() - 20)).y());
     const int shown = run("acHotKey", [&](QDialog& d) {
         auto* picker = qobject_cast<TButtonHotKeyForm*>(&d);
         ASSERT_NE(picker, nullptr);

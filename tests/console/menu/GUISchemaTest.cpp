@@ -2,6 +2,8 @@
 // its three modes driven by keys, with the questions answered through the dialogs' seam.
 #include "console/support/MenuPagerFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/GUIModel.h"
 #include "console/ui/menu/SaveGUISchema.h"
@@ -54,7 +56,7 @@ protected:
         return testsupport::runSql(
             users, "select UZYTKOWNIK, ITEM_APP_MENU_FONT_SIZE from SYN_GUI_SCHEMAT where SCHEMAT = :S", {{"S", name}});
     }
-    void hide(const QString& caption) { delete ATabPager->Page(activate(caption)); }
+    void hide(const QString& caption) { delete App().ATabPager->Page(activate(caption)); }
     static QStringList names(const QListWidget* box)
     {
         QStringList out;
@@ -79,12 +81,12 @@ TEST_F(GUISchemaTest, SavingTwiceUnderOneNameLeavesOneSchemaWithTheSecondState)
 {
     setLook(1, 11);
     ASSERT_EQ(load(1), kStandard);
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "WSPÓLNY"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "WSPÓLNY"));
     EXPECT_EQ(schemaRows("WSPÓLNY").size(), 8);
 
     hide(" DANE ");
     testsupport::runSql(users, "update SYN_GUI_UZYTKOWNIK set ITEM_APP_MENU_FONT_SIZE = 12 where UZYTKOWNIK = 1");
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "WSPÓLNY"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "WSPÓLNY"));
 
     const QList<QVariantList> header = headers("WSPÓLNY");
     ASSERT_EQ(header.size(), 1);
@@ -98,9 +100,9 @@ TEST_F(GUISchemaTest, SavingTwiceUnderOneNameLeavesOneSchemaWithTheSecondState)
 
 TEST_F(GUISchemaTest, UserWithoutStoredLookSavesTheLookHeSees)
 {
-    Kod_uzytkownika = 3;
+    Core().Kod_uzytkownika = 3;
     load(3);
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "NOWY"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "NOWY"));
     const QList<QVariantList> header = headers("NOWY");
     ASSERT_EQ(header.size(), 1);
     EXPECT_EQ(header[0][0].toInt(), 3);
@@ -113,14 +115,14 @@ TEST_F(GUISchemaTest, UserBImportingAsSchemaGetsAsLookAndMenuAndKeepsHisHotKeys)
     load(1);
     hide(" DANE ");
     const QStringList aMenu = describe();
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
     // A changes after saving: the schema keeps the state it was saved in
     testsupport::runSql(users, "update SYN_GUI_UZYTKOWNIK set ITEM_APP_MENU_FONT_SIZE = 6 where UZYTKOWNIK = 1");
 
     setLook(2, 7);
     load(2);
     hide(" BAZA DANYCH ");
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 2);
     testsupport::runSql(users, "insert into SYN_GUI_HOT_KEY (KLUCZ, UZYTKOWNIK, ITEM_TAG, ITEM_HOT_KEY) "
                                "values (0, 2, 3, 'CTRL+S ')");
 
@@ -142,11 +144,11 @@ TEST_F(GUISchemaTest, UserBImportingAsSchemaGetsAsLookAndMenuAndKeepsHisHotKeys)
 TEST_F(GUISchemaTest, FailedImportLeavesTheSavedLayoutAsItWas)
 {
     load(1);
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
     setLook(2, 7);
     load(2);
     hide(" DANE ");
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 2);
     const QStringList before = menuRows(2);
     ASSERT_EQ(before.size(), 6);
     // buttons under a name without a header row
@@ -207,7 +209,7 @@ TEST_F(GUISchemaTest, ImportedSizesKeepToTheSettingsRangesAndAMissingHeaderChang
     };
     load(1);
     hide(" DANE ");
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
     const QStringList schemaMenu = describe();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +218,7 @@ TEST_F(GUISchemaTest, ImportedSizesKeepToTheSettingsRangesAndAMissingHeaderChang
         exec("delete from SYN_GUI_MENU where UZYTKOWNIK = 2");
         setLook(2, 7);
         const QStringList ownMenu = load(2);
-        SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+        SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 2);
         const QStringList menuBefore = menuRows(2);
         const QString lookBefore = storedLook(2);
         ASSERT_EQ(menuBefore.size(), 8);
@@ -246,8 +248,8 @@ TEST_F(GUISchemaTest, ImportedSizesKeepToTheSettingsRangesAndAMissingHeaderChang
 TEST_F(GUISchemaTest, ListHoldsSchemasWithButtonsOnceSortedAndDeleteTakesOnlyItsOwn)
 {
     load(1);
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "B"));
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "B"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
     testsupport::runSql(users, "insert into SYN_GUI_SCHEMAT (KLUCZ, SCHEMAT) values (0, 'PUSTY')");
     QListWidget box;
     box.setSortingEnabled(true);
@@ -298,7 +300,7 @@ TEST_F(GUISchemaTest, DialogModesShowTheirCaptionPanelsFieldAndCommand)
             EXPECT_EQ(d.dbSaveModel->selectedText(), "GUI.JAN");
         }
     }
-    Kod_uzytkownika = 2;
+    Core().Kod_uzytkownika = 2;
     TGUIModelForm d(nullptr, acSaveGUI);
     EXPECT_EQ(d.dbSaveModel->text(), "GUI.EWA");
 }
@@ -323,7 +325,7 @@ TEST_F(GUISchemaTest, SaveWithAnEmptyNameStaysOpenAndF12SavesTheTypedName)
     EXPECT_TRUE(openAfterEmpty);
     EXPECT_TRUE(openAfterOtherKey);
     EXPECT_TRUE(closedAfterName);
-    EXPECT_FALSE(GUIModelForm);
+    EXPECT_FALSE(App().GUIModelForm);
     EXPECT_EQ(rows("select SCHEMAT from SYN_GUI_SCHEMAT"), (QList<QVariantList>{{"MÓJ"}}));
     EXPECT_EQ(schemaRows("MÓJ").size(), 6);
     // the user's own layout was written too
@@ -335,10 +337,10 @@ TEST_F(GUISchemaTest, ImportDialogAsksAndDecliningClosesWithoutChange)
     load(1);
     hide(" DANE ");
     const QStringList aMenu = describe();
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
-    Kod_uzytkownika = 2;
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
+    Core().Kod_uzytkownika = 2;
     load(2);
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 2);
     const QStringList before = menuRows(2);
 
     // no selection: closes without a question
@@ -388,10 +390,10 @@ TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
     load(1);
     hide(" DANE ");
     const QStringList aMenu = describe();
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
-    Kod_uzytkownika = 2;
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
+    Core().Kod_uzytkownika = 2;
     load(2);
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, 2);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, 2);
     const QStringList before = menuRows(2);
 
     struct Case {
@@ -411,7 +413,7 @@ TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.schemas.join(',').toStdString() + " " + std::to_string(c.keys.size()));
         if (c.schemas.size() == 2 && headers("B").isEmpty()) {
-            ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "B"));
+            ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "B"));
         }
         dialogs.calls.clear();
         dialogs.answers = {2};
@@ -452,8 +454,8 @@ TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
 TEST_F(GUISchemaTest, DeleteDialogStaysOpenAndReloadsTheList)
 {
     load(1);
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "A"));
-    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({ATabPager.data()}, "B"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "A"));
+    ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "B"));
     dialogs.answers = {2, 6};
     QList<QStringList> seen;
     bool open = false, closedByEsc = false;
@@ -489,12 +491,12 @@ TEST_F(GUISchemaTest, MenuCommandsOpenTheDialogInTheirMode)
     QStringList titles;
     SetModalScript([&](QDialog& d) {
         titles << d.windowTitle();
-        EXPECT_EQ(GUIModelForm.data(), &d);
+        EXPECT_EQ(App().GUIModelForm.data(), &d);
         EXPECT_EQ(d.parentWidget(), nullptr);
     });
     for (const char* name : {"acSaveGUISettingsAsModel", "acImportGUISettingsAsModel", "acDeleteGUISettingsAsModel"})
         acForm.Action(QString::fromLatin1(name))->trigger();
     EXPECT_EQ(titles, (QStringList{"GUI - ZAPIS SCHEMATU", "GUI - IMPORT SCHEMATU", "GUI - USUNIĘCIE SCHEMATU"}));
-    EXPECT_FALSE(GUIModelForm);
+    EXPECT_FALSE(App().GUIModelForm);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

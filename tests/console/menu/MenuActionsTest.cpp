@@ -8,6 +8,7 @@
 #include "console/support/LoginFixture.h"
 #include "console/support/MainWindowFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -44,13 +45,13 @@ protected:
     // the list box holding the button of the tag, its page made active; the item's index
     static ImageListBox* boxOf(int Tag, int& Index)
     {
-        if (!ATabPager)
+        if (!App().ATabPager)
             return nullptr;
-        for (ImageListBox* box : ATabPager->findChildren<ImageListBox*>()) {
+        for (ImageListBox* box : App().ATabPager->findChildren<ImageListBox*>()) {
             for (int i = 0; i < box->ItemCount(); ++i) {
                 if (box->Item(i)->Tag() != Tag)
                     continue;
-                ATabPager->SetActivePage(qobject_cast<TabPage*>(box->parentWidget()));
+                App().ATabPager->SetActivePage(qobject_cast<TabPage*>(box->parentWidget()));
                 QCoreApplication::processEvents();
                 Index = i;
                 return box;
@@ -81,12 +82,12 @@ TEST_F(MenuMainFormTest, FirstShowingBuildsTheUsersMenuWithTheAccessRule)
             const bool task = tag >= 6 && tag <= 8;
             EXPECT_EQ(form->LocalActionTable.Value(r, "ITEM_VISIBLE").toInt(), elevated || !task ? 1 : 0) << tag;
         }
-        ASSERT_TRUE(ATabPager);
-        EXPECT_TRUE(form->isAncestorOf(ATabPager));
+        ASSERT_TRUE(App().ATabPager);
+        EXPECT_TRUE(form->isAncestorOf(App().ATabPager));
         EXPECT_TRUE(form->AppGUIPanel->isVisible());
         QStringList captions;
-        for (int p = 0; p < ATabPager->PageCount(); ++p)
-            captions << ATabPager->Page(p)->Caption();
+        for (int p = 0; p < App().ATabPager->PageCount(); ++p)
+            captions << App().ATabPager->Page(p)->Caption();
         QStringList expected = {"", " BAZA DANYCH ", " DANE ", " NARZĘDZIA "};
         if (elevated)
             expected.insert(3, " HARMONOGRAM ");
@@ -103,10 +104,10 @@ TEST_F(MenuMainFormTest, FirstShowingBuildsTheUsersMenuWithTheAccessRule)
         ASSERT_NE(form->PopupCDS, nullptr);
         EXPECT_GT(form->PopupCDS->Data.RecordCount(), 0);
         // a second showing builds nothing again
-        const TabPager* first = ATabPager;
+        const TabPager* first = App().ATabPager;
         form->hide();
         form->ShowRequest();
-        EXPECT_EQ(ATabPager.data(), first);
+        EXPECT_EQ(App().ATabPager.data(), first);
         form.reset();
         acForm.reset();
         AppSettings().SetIsLogged(false);
@@ -158,19 +159,19 @@ TEST_F(MenuMainFormTest, ButtonsRunTheirActionsByMouseAndKeys)
 TEST_F(MenuMainFormTest, ResetRebuildsTheStandardMenuAndItsButtonsWorkAgain)
 {
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
-    const int pages = ATabPager->PageCount();
-    ATabPager->SetActivePageIndex(pages - 1);
+    ASSERT_TRUE(App().ATabPager);
+    const int pages = App().ATabPager->PageCount();
+    App().ATabPager->SetActivePageIndex(pages - 1);
     acForm->Execute(acForm->Action("acDeleteSectionFromTabPager"), nullptr);
-    ASSERT_EQ(ATabPager->PageCount(), pages - 1);
+    ASSERT_EQ(App().ATabPager->PageCount(), pages - 1);
     acForm->Execute(acForm->Action("acSaveGUISettings"), nullptr);
 
     dialogs.answers = {7}; // no: nothing changes
     acForm->Execute(acForm->Action("acResetGUISettings"), nullptr);
-    EXPECT_EQ(ATabPager->PageCount(), pages - 1);
+    EXPECT_EQ(App().ATabPager->PageCount(), pages - 1);
     dialogs.answers = {6};
     acForm->Execute(acForm->Action("acResetGUISettings"), nullptr);
-    EXPECT_EQ(ATabPager->PageCount(), pages);
+    EXPECT_EQ(App().ATabPager->PageCount(), pages);
 
     int index = -1;
     ImageListBox* tools = boxOf(11, index);
@@ -182,15 +183,15 @@ TEST_F(MenuMainFormTest, ResetRebuildsTheStandardMenuAndItsButtonsWorkAgain)
 TEST_F(MenuMainFormTest, SectionsMoveWithinThePager)
 {
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
+    ASSERT_TRUE(App().ATabPager);
     const auto names = [] {
         QStringList n;
-        for (int p = 0; p < ATabPager->PageCount(); ++p)
-            n << ATabPager->Page(p)->objectName();
+        for (int p = 0; p < App().ATabPager->PageCount(); ++p)
+            n << App().ATabPager->Page(p)->objectName();
         return n;
     };
     const QStringList start = names();
-    const int last = ATabPager->PageCount() - 1;
+    const int last = App().ATabPager->PageCount() - 1;
     struct Case {
         int active;
         const char* action;
@@ -200,14 +201,14 @@ TEST_F(MenuMainFormTest, SectionsMoveWithinThePager)
                          Case{2, "acMoveSectionToLeft", 1}, Case{1, "acMoveSectionToRight", 2}}) {
         SCOPED_TRACE(c.action);
         const QStringList before = names();
-        ATabPager->SetActivePageIndex(c.active);
+        App().ATabPager->SetActivePageIndex(c.active);
         acForm->Execute(acForm->Action(c.action), nullptr);
         QStringList expected = before;
         if (c.to >= 0)
             expected.move(c.active, c.to);
         EXPECT_EQ(names(), expected);
         if (c.to >= 0) {
-            EXPECT_EQ(ATabPager->ActivePageIndex(), c.to);
+            EXPECT_EQ(App().ATabPager->ActivePageIndex(), c.to);
         }
     }
     EXPECT_EQ(names(), start);
@@ -217,11 +218,13 @@ TEST_F(MenuMainFormTest, SectionsAndDataPagesFollowEachOther)
 {
     SetAppElevatedCheck([] { return true; }); // the schedule section is there
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
-    const auto activeName = [] { return ATabPager->ActivePage() ? ATabPager->ActivePage()->objectName() : QString(); };
+    ASSERT_TRUE(App().ATabPager);
+    const auto activeName = [] {
+        return App().ATabPager->ActivePage() ? App().ATabPager->ActivePage()->objectName() : QString();
+    };
     const auto pageNamed = [](const QString& Name) {
-        for (int p = 0; p < ATabPager->PageCount(); ++p)
-            if (ATabPager->Page(p)->objectName() == Name)
+        for (int p = 0; p < App().ATabPager->PageCount(); ++p)
+            if (App().ATabPager->Page(p)->objectName() == Name)
                 return p;
         return -1;
     };
@@ -234,31 +237,31 @@ TEST_F(MenuMainFormTest, SectionsAndDataPagesFollowEachOther)
     form->RunNamedAction("PAGE_SYSTEM");
     EXPECT_EQ(activeName(), "TAB__DANE_");
     // and a section selects its page
-    ATabPager->SetActivePageIndex(pageNamed("TAB__HARMONOGRAM_"));
+    App().ATabPager->SetActivePageIndex(pageNamed("TAB__HARMONOGRAM_"));
     EXPECT_EQ(form->FActiveOption, aoScheduler);
     EXPECT_EQ(form->MainTabPager->currentWidget(), form->pgSheduler);
     form->cbShedulerShowToday->click();
     EXPECT_EQ(form->FActiveOption, aoTodayTask); // stays on the schedule section without resetting the filter
-    ATabPager->SetActivePageIndex(pageNamed("TAB__DANE_"));
+    App().ATabPager->SetActivePageIndex(pageNamed("TAB__DANE_"));
     EXPECT_EQ(form->FActiveOption, aoSystem);
     EXPECT_EQ(form->MainTabPager->currentWidget(), form->pgSysDatabase);
     // other sections leave the data area as it is
-    ATabPager->SetActivePageIndex(pageNamed("TAB__NARZĘDZIA_"));
+    App().ATabPager->SetActivePageIndex(pageNamed("TAB__NARZĘDZIA_"));
     EXPECT_EQ(form->FActiveOption, aoSystem);
 }
 
 TEST_F(MenuMainFormTest, PopupNamesRunTheMenuCommands)
 {
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
+    ASSERT_TRUE(App().ATabPager);
     const auto names = [] {
         QStringList n;
-        for (int p = 0; p < ATabPager->PageCount(); ++p)
-            n << ATabPager->Page(p)->objectName();
+        for (int p = 0; p < App().ATabPager->PageCount(); ++p)
+            n << App().ATabPager->Page(p)->objectName();
         return n;
     };
     const QStringList before = names();
-    ATabPager->SetActivePageIndex(1);
+    App().ATabPager->SetActivePageIndex(1);
     EXPECT_TRUE(form->RunNamedAction("MOVE_SECTION_TO_RIGHT"));
     QStringList moved = before;
     moved.move(1, 2);
@@ -266,7 +269,7 @@ TEST_F(MenuMainFormTest, PopupNamesRunTheMenuCommands)
     EXPECT_TRUE(form->RunNamedAction("move_section_to_left"));
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(form->RunNamedAction("DEL_SECTION"));
-    EXPECT_EQ(ATabPager->PageCount(), before.size() - 1);
+    EXPECT_EQ(App().ATabPager->PageCount(), before.size() - 1);
     // every name of the window's popups is known
     for (const char* name : {"ADD_SECTION",
                              "RESTORE_DEFULT_GUI",
@@ -307,9 +310,9 @@ TEST_F(MenuMainFormTest, TheSchedulesPopupOpensBehindItsGate)
         form->RunNamedAction("PAGE_SHEDULER");
         QTest::mousePress(form->ShedulerList->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         QCoreApplication::processEvents();
-        EXPECT_EQ(frmPopupMain != nullptr, elevated);
-        if (frmPopupMain) {
-            EXPECT_EQ(frmPopupMain->GetParentControlName(), "SHEDULERLIST");
+        EXPECT_EQ(App().frmPopupMain != nullptr, elevated);
+        if (App().frmPopupMain) {
+            EXPECT_EQ(App().frmPopupMain->GetParentControlName(), "SHEDULERLIST");
             DeleteMainPopupForm();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -327,8 +330,8 @@ TEST_F(MenuMainFormTest, ARightPressOnTheMenuOpensItsPopup)
     ASSERT_NE(tools, nullptr);
     QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
     QCoreApplication::processEvents();
-    ASSERT_NE(frmPopupMain, nullptr);
-    EXPECT_GT(frmPopupMain->List->ItemCount(), 0);
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    EXPECT_GT(App().frmPopupMain->List->ItemCount(), 0);
     EXPECT_TRUE(exitCodes.isEmpty()); // the button's own action did not run
     DeleteMainPopupForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -376,7 +379,7 @@ TEST_F(MenuMainFormTest, TheSectionsPopupLeadsToTheWindowsNoButtonOpens)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QTest::mousePress(tools, Qt::RightButton, {}, tools->ItemRect(index).center());
             QCoreApplication::processEvents();
-            return frmPopupMain;
+            return App().frmPopupMain;
         };
         TfrmPopupMain* main = popup();
         ASSERT_NE(main, nullptr);
@@ -407,15 +410,15 @@ TEST_F(MenuMainFormTest, TheSectionsPopupLeadsToTheWindowsNoButtonOpens)
             ASSERT_NE(main, nullptr);
             // the entry with children keeps the popup open beside its child
             ASSERT_TRUE(choose(main, "Schematy GUI"));
-            EXPECT_EQ(frmPopupMain, main);
-            ASSERT_NE(frmExtendedPopup, nullptr);
-            EXPECT_EQ(captions(frmExtendedPopup),
+            EXPECT_EQ(App().frmPopupMain, main);
+            ASSERT_NE(App().frmExtendedPopup, nullptr);
+            EXPECT_EQ(captions(App().frmExtendedPopup),
                       QStringList({"Zapisz bieżące GUI jako schemat", "Import ustawień GUI ze schematu",
                                    "Usuń schemat ustawień GUI"}));
-            ASSERT_TRUE(choose(frmExtendedPopup, QString::fromUtf8(c.entry)));
+            ASSERT_TRUE(choose(App().frmExtendedPopup, QString::fromUtf8(c.entry)));
             EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.dialog)});
-            EXPECT_EQ(frmPopupMain, nullptr);
-            EXPECT_EQ(frmExtendedPopup, nullptr);
+            EXPECT_EQ(App().frmPopupMain, nullptr);
+            EXPECT_EQ(App().frmExtendedPopup, nullptr);
         }
         HidePopupMenu();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -428,7 +431,7 @@ TEST_F(MenuMainFormTest, TheSectionsPopupLeadsToTheWindowsNoButtonOpens)
 TEST_F(MenuMainFormTest, TheSectionsDialogOpensAtTheMouseAndFiftyBelowThePagersTopOnTheScreen)
 {
     auto form = Start();
-    ASSERT_TRUE(ATabPager);
+    ASSERT_TRUE(App().ATabPager);
     form->move(150, 180);
     QCoreApplication::processEvents();
     QCursor::setPos(260, 10);
@@ -440,7 +443,7 @@ TEST_F(MenuMainFormTest, TheSectionsDialogOpensAtTheMouseAndFiftyBelowThePagersT
     });
     EXPECT_TRUE(form->RunNamedAction("ADD_SECTION"));
     EXPECT_EQ(opened, QStringList{"TAddGUISectionForm"});
-    EXPECT_EQ(at, QPoint(260, ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50));
+    EXPECT_EQ(at, QPoint(260, App().ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50));
 }
 
 TEST_F(MenuMainFormTest, TheBackgroundPictureFollowsTheMenuPanel)

@@ -7,10 +7,12 @@
 #include "console/support/DrawnText.h"
 #include "console/support/MainWindowFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/UserGUISettnigs.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/UserGUISettnigs.h"
@@ -64,21 +66,20 @@ protected:
             rows << row;
         }
         actions = MakeActionTable(rows);
-        Kod_uzytkownika = kJan;
+        Core().Kod_uzytkownika = kJan;
     }
     void TearDown() override
     {
         form.reset();
         SetModalScript({});
         SetConcurrencyWaitFunction({});
-        delete ATabPager.data();
-        Kod_uzytkownika = 0;
+        delete App().ATabPager.data();
         DataModuleTest::TearDown();
     }
 
     TUserGUISettnigsForm& open(int user = kJan)
     {
-        Kod_uzytkownika = user;
+        Core().Kod_uzytkownika = user;
         form = std::make_unique<TUserGUISettnigsForm>();
         form->PrepareData(user, &actions);
         form->show();
@@ -250,7 +251,7 @@ TEST(UserGUISettnigsValuesTest, PagesAreFoundByTheirNames)
 
 TEST_F(UserGUISettnigsTest, AUserWithoutLookRowsSeesTheDefaultsAndCancelWritesNothing)
 {
-    Kod_uzytkownika = kEwa;
+    Core().Kod_uzytkownika = kEwa;
     bool checked = false;
     SetModalScript([&](QDialog& d) {
         auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
@@ -597,12 +598,12 @@ TEST_F(UserGUISettnigsTest, SaveWritesTheFourRecordsAndThenTheMenuLayout)
     auto* panel = new QWidget(&mainWindow);
     panel->setObjectName("AppGUIPanel");
     LoadUserGraphicInterfaceStructure(&mainWindow, kJan, actions);
-    ASSERT_NE(ATabPager.data(), nullptr);
+    ASSERT_NE(App().ATabPager.data(), nullptr);
     const int before = rows("select count(*) from SYN_GUI_MENU where UZYTKOWNIK = 1").value(0).value(0).toInt();
     open();
     // the user hides a section of his menu before he saves his look
-    ASSERT_GT(ATabPager->PageCount(), 1);
-    delete ATabPager->Page(ATabPager->PageCount() - 1);
+    ASSERT_GT(App().ATabPager->PageCount(), 1);
+    delete App().ATabPager->Page(App().ATabPager->PageCount() - 1);
     QTest::keyClick(control<QSpinBox>("VIEW_BUTTON_HEIGHT"), Qt::Key_Up);
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Accepted);
@@ -661,9 +662,9 @@ protected:
     // the item width of the main window's first menu list box
     static int menuItemWidth()
     {
-        if (!ATabPager)
+        if (!App().ATabPager)
             return -1;
-        const QList<ImageListBox*> boxes = ATabPager->findChildren<ImageListBox*>();
+        const QList<ImageListBox*> boxes = App().ATabPager->findChildren<ImageListBox*>();
         return boxes.isEmpty() ? -1 : boxes.first()->ItemWidth();
     }
 };
@@ -673,7 +674,7 @@ protected:
 TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurvivesARestart)
 {
     auto form = Start();
-    ASSERT_EQ(Kod_uzytkownika, 1);
+    ASSERT_EQ(Core().Kod_uzytkownika, 1);
     const int before = menuItemWidth();
     ASSERT_GT(before, 0);
     // a bar button of the main window's, which its first showing did not have yet
@@ -718,7 +719,7 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     form.reset();
     dm.reset();
     dm = std::make_unique<TDM>();
-    Kod_uzytkownika = 0;
+    Core().Kod_uzytkownika = 0;
     auto again = Start();
     EXPECT_EQ(menuItemWidth(), after);
 }
@@ -728,7 +729,7 @@ class UserGUISettnigsNoDatabaseTest : public ConsoleTest {};
 
 TEST_F(UserGUISettnigsNoDatabaseTest, APreparationErrorIsShownAndTheDialogStillOpens)
 {
-    ASSERT_EQ(DM, nullptr);
+    ASSERT_EQ(Core().DM, nullptr);
     TLocalTable none;
     bool opened = false;
     SetModalScript([&](QDialog& d) {

@@ -3,7 +3,9 @@
 // user's hot keys, against a user database of the embedded engine.
 #include "console/support/ConsoleFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/menu/UserGUI.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -115,7 +117,7 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             db::runScript(att, QString::fromUtf8(f.readAll()));
         }
-        Kod_uzytkownika = 1;
+        Core().Kod_uzytkownika = 1;
         form.resize(800, 400);
         panel = new QWidget(&form);
         panel->setObjectName("AppGUIPanel");
@@ -123,15 +125,15 @@ protected:
     }
     void TearDown() override
     {
-        delete ATabPager.data();
-        Kod_uzytkownika = 0;
+        delete App().ATabPager.data();
+        Core().Kod_uzytkownika = 0;
         DataModuleTest::TearDown();
     }
 
     QStringList load(TLocalTable& table, int user = 1)
     {
         LoadUserGraphicInterfaceStructure(&form, user, table);
-        return describe(ATabPager);
+        return describe(App().ATabPager);
     }
     // the user's SYN_GUI_MENU rows as "code tag place page" in a fixed order
     QStringList menuRows(int user = 1)
@@ -181,8 +183,8 @@ protected:
     }
     ImageListBox* activeSection(const QString& pageName)
     {
-        ATabPager->SetActivePage(ATabPager->findChild<TabPage*>(pageName));
-        return GetButtonImageListBox(ATabPager);
+        App().ATabPager->SetActivePage(App().ATabPager->findChild<TabPage*>(pageName));
+        return GetButtonImageListBox(App().ATabPager);
     }
 };
 
@@ -297,12 +299,12 @@ TEST_F(UserGUITest, NewUserGetsTheStandardSectionsWrittenWithoutPageAndTheSameOr
 {
     TLocalTable table = actionTable(kBuiltIn);
     EXPECT_EQ(load(table), kStandard);
-    EXPECT_EQ(ATabPager->objectName(), "APP_GUI_TAB_PAGER");
-    EXPECT_EQ(ATabPager->parentWidget(), panel);
-    EXPECT_TRUE(ATabPager->isHidden());
-    EXPECT_TRUE(ATabPager->TabReorder());
-    EXPECT_EQ(ATabPager->ActivePageIndex(), 0);
-    ImageListBox* box = ATabPager->Page(2)->findChild<ImageListBox*>();
+    EXPECT_EQ(App().ATabPager->objectName(), "APP_GUI_TAB_PAGER");
+    EXPECT_EQ(App().ATabPager->parentWidget(), panel);
+    EXPECT_TRUE(App().ATabPager->isHidden());
+    EXPECT_TRUE(App().ATabPager->TabReorder());
+    EXPECT_EQ(App().ATabPager->ActivePageIndex(), 0);
+    ImageListBox* box = App().ATabPager->Page(2)->findChild<ImageListBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->objectName(), "APPTAB__DANE_");
     EXPECT_EQ(box->Rows(), 1);
@@ -316,7 +318,7 @@ TEST_F(UserGUITest, NewUserGetsTheStandardSectionsWrittenWithoutPageAndTheSameOr
     EXPECT_TRUE(menuRows(2).isEmpty());
 
     // the second start reads the rows: sections without a page number keep the standard order
-    QPointer<TabPager> first = ATabPager;
+    QPointer<TabPager> first = App().ATabPager;
     TLocalTable again = actionTable(kBuiltIn);
     EXPECT_EQ(load(again), kStandard);
     EXPECT_TRUE(first.isNull());
@@ -405,25 +407,25 @@ TEST_F(UserGUITest, DraggedTabsAndMovedButtonsSurviveSaveAndLoadAndEmptySections
     TLocalTable table = actionTable(kBuiltIn);
     load(table);
     form.show();
-    ATabPager->resize(700, 200);
-    ATabPager->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ATabPager));
+    App().ATabPager->resize(700, 200);
+    App().ATabPager->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(App().ATabPager));
     // the user drags the schedule's tab in front of the data tab
-    QTabBar* bar = ATabPager->tabBar();
+    QTabBar* bar = App().ATabPager->tabBar();
     const QPoint from = bar->tabRect(3).center();
     const QPoint to = from - QPoint(bar->tabRect(3).left() - bar->tabRect(2).left(), 0);
     QTest::mousePress(bar, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(bar, from + (to - from) * step / 10);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
-    ASSERT_EQ(ATabPager->Page(2)->objectName(), "TAB__HARMONOGRAM_");
+    ASSERT_EQ(App().ATabPager->Page(2)->objectName(), "TAB__HARMONOGRAM_");
     // moves the data section's first button right, and adds an empty section
     ImageListBox* data = activeSection("TAB__DANE_");
     data->SetItemIndex(0);
-    ASSERT_TRUE(MoveButtonToRight(ATabPager));
-    ASSERT_TRUE(CreateAppSectionUserGUI(ATabPager, " NOWA ", nullptr));
+    ASSERT_TRUE(MoveButtonToRight(App().ATabPager));
+    ASSERT_TRUE(CreateAppSectionUserGUI(App().ATabPager, " NOWA ", nullptr));
 
-    SaveUserGraphicInterfaceStructure({ATabPager, nullptr}, 1);
+    SaveUserGraphicInterfaceStructure({App().ATabPager, nullptr}, 1);
     EXPECT_EQ(menuRows(), (QStringList{"APPDB 1 0 1", "APPDB 2 1 1", "APPDATA 3 1 3", "APPDATA 4 3 3", "APPDATA 5 0 3",
                                        "APPSHEDULE 6 0 2", "APPSHEDULE 7 1 2", "APPSHEDULE 8 2 2", "APPTOOLS 10 0 5",
                                        "APPTOOLS 11 1 5", "APPTOOLS 12 2 5", "APPDB 103 2 1", "APPDATA 105 2 3"}));
@@ -467,7 +469,7 @@ TEST_F(UserGUITest, FailingSaveKeepsTheOldRowsAndDropEmptiesTheLayout)
     ImageListBox* db = activeSection("TAB__BAZA_DANYCH_");
     db->ClearItems();
     db->AddItem()->SetTag(666);
-    SaveUserGraphicInterfaceStructure({ATabPager}, 1);
+    SaveUserGraphicInterfaceStructure({App().ATabPager}, 1);
     EXPECT_EQ(menuRows(), before);
 
     // the same transaction serves the next write
@@ -510,15 +512,17 @@ TEST_F(UserGUITest, ButtonEditingRefusesDuplicatesEdgesAndMissingSelection)
         int selected; // afterwards
     };
     const QList<Case> cases = {
-        {"add a new tag", [&] { return AddButtonToSection(ATabPager, 0, close); }, true, "3,5,105,4,11", 1},
-        {"add a tag the section holds", [&] { return AddButtonToSection(ATabPager, 0, data); }, false, "3,5,105,4", 1},
-        {"insert at a place", [&] { return InsertButtonToSection(ATabPager, 1, close); }, true, "3,11,5,105,4", 2},
-        {"insert a tag the section holds", [&] { return InsertButtonToSection(ATabPager, 1, data); }, false,
+        {"add a new tag", [&] { return AddButtonToSection(App().ATabPager, 0, close); }, true, "3,5,105,4,11", 1},
+        {"add a tag the section holds", [&] { return AddButtonToSection(App().ATabPager, 0, data); }, false,
          "3,5,105,4", 1},
-        {"move left", [&] { return MoveButtonToLeft(ATabPager); }, true, "5,3,105,4", 0},
-        {"move right", [&] { return MoveButtonToRight(ATabPager); }, true, "3,105,5,4", 2},
-        {"delete the selected", [&] { return DeleteButtonFromSection(ATabPager); }, true, "3,105,4", -1},
-        {"drop all", [&] { return DropButtonsFromSection(ATabPager); }, true, "", -1},
+        {"insert at a place", [&] { return InsertButtonToSection(App().ATabPager, 1, close); }, true, "3,11,5,105,4",
+         2},
+        {"insert a tag the section holds", [&] { return InsertButtonToSection(App().ATabPager, 1, data); }, false,
+         "3,5,105,4", 1},
+        {"move left", [&] { return MoveButtonToLeft(App().ATabPager); }, true, "5,3,105,4", 0},
+        {"move right", [&] { return MoveButtonToRight(App().ATabPager); }, true, "3,105,5,4", 2},
+        {"delete the selected", [&] { return DeleteButtonFromSection(App().ATabPager); }, true, "3,105,4", -1},
+        {"drop all", [&] { return DropButtonsFromSection(App().ATabPager); }, true, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,8 +542,8 @@ TEST_F(UserGUITest, ButtonEditingRefusesDuplicatesEdgesAndMissingSelection)
     TLocalTable fresh = actionTable(kBuiltIn);
     load(fresh);
     activeSection("TAB__DANE_");
-    ASSERT_TRUE(AddButtonToSection(ATabPager, 0, close));
-    ImageListBoxItem* copy = GetButtonImageListBox(ATabPager)->Item(4);
+    ASSERT_TRUE(AddButtonToSection(App().ATabPager, 0, close));
+    ImageListBoxItem* copy = GetButtonImageListBox(App().ATabPager)->Item(4);
     EXPECT_EQ(copy->Caption(), "Koniec pracy");
     EXPECT_EQ(copy->Hint(), "Koniec pracy programu");
 }
@@ -553,28 +557,28 @@ TEST_F(UserGUITest, EdgeMovesAndNoSectionChangeNothing)
         std::function<bool()> edit;
     };
     const QList<Case> cases = {
-        {"first button left", "TAB__DANE_", 0, [] { return MoveButtonToLeft(ATabPager); }},
-        {"last button right", "TAB__DANE_", 3, [] { return MoveButtonToRight(ATabPager); }},
-        {"left without a selection", "TAB__DANE_", -1, [] { return MoveButtonToLeft(ATabPager); }},
-        {"right without a selection", "TAB__DANE_", -1, [] { return MoveButtonToRight(ATabPager); }},
-        {"delete without a selection", "TAB__DANE_", -1, [] { return DeleteButtonFromSection(ATabPager); }},
-        {"delete on the blank page", nullptr, 0, [] { return DeleteButtonFromSection(ATabPager); }},
-        {"drop on the blank page", nullptr, 0, [] { return DropButtonsFromSection(ATabPager); }},
-        {"move on the blank page", nullptr, 0, [] { return MoveButtonToRight(ATabPager); }},
+        {"first button left", "TAB__DANE_", 0, [] { return MoveButtonToLeft(App().ATabPager); }},
+        {"last button right", "TAB__DANE_", 3, [] { return MoveButtonToRight(App().ATabPager); }},
+        {"left without a selection", "TAB__DANE_", -1, [] { return MoveButtonToLeft(App().ATabPager); }},
+        {"right without a selection", "TAB__DANE_", -1, [] { return MoveButtonToRight(App().ATabPager); }},
+        {"delete without a selection", "TAB__DANE_", -1, [] { return DeleteButtonFromSection(App().ATabPager); }},
+        {"delete on the blank page", nullptr, 0, [] { return DeleteButtonFromSection(App().ATabPager); }},
+        {"drop on the blank page", nullptr, 0, [] { return DropButtonsFromSection(App().ATabPager); }},
+        {"move on the blank page", nullptr, 0, [] { return MoveButtonToRight(App().ATabPager); }},
         {"no pager", nullptr, 0, [] { return MoveButtonToRight(nullptr) || DropButtonsFromSection(nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TLocalTable table = actionTable(kBuiltIn);
         load(table);
-        ImageListBox* data = ATabPager->findChild<ImageListBox*>("APPTAB__DANE_");
+        ImageListBox* data = App().ATabPager->findChild<ImageListBox*>("APPTAB__DANE_");
         data->SetItemIndex(c.selected);
         if (c.page)
             activeSection(c.page);
         else
-            EXPECT_EQ(GetButtonImageListBox(ATabPager), nullptr);
+            EXPECT_EQ(GetButtonImageListBox(App().ATabPager), nullptr);
         EXPECT_FALSE(c.edit());
-        EXPECT_EQ(describe(ATabPager), kStandard);
+        EXPECT_EQ(describe(App().ATabPager), kStandard);
         EXPECT_EQ(data->ItemIndex(), c.selected);
     }
 }
@@ -583,13 +587,13 @@ TEST_F(UserGUITest, NewSectionLandsAfterTheActivePageAndAnEmptyCaptionMakesNone)
 {
     TLocalTable table = actionTable(kBuiltIn);
     load(table);
-    ATabPager->SetActivePageIndex(2);
-    EXPECT_FALSE(CreateAppSectionUserGUI(ATabPager, "", nullptr));
-    EXPECT_EQ(ATabPager->PageCount(), 5);
-    ASSERT_TRUE(CreateAppSectionUserGUI(ATabPager, " MOJE ", nullptr));
-    EXPECT_EQ(ATabPager->Page(3)->objectName(), "TAB__MOJE_");
-    EXPECT_EQ(ATabPager->ActivePageIndex(), 3);
-    ImageListBox* box = GetButtonImageListBox(ATabPager);
+    App().ATabPager->SetActivePageIndex(2);
+    EXPECT_FALSE(CreateAppSectionUserGUI(App().ATabPager, "", nullptr));
+    EXPECT_EQ(App().ATabPager->PageCount(), 5);
+    ASSERT_TRUE(CreateAppSectionUserGUI(App().ATabPager, " MOJE ", nullptr));
+    EXPECT_EQ(App().ATabPager->Page(3)->objectName(), "TAB__MOJE_");
+    EXPECT_EQ(App().ATabPager->ActivePageIndex(), 3);
+    ImageListBox* box = GetButtonImageListBox(App().ATabPager);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->objectName(), "APPTAB__MOJE_");
     EXPECT_EQ(box->ItemCount(), 0);
@@ -600,7 +604,7 @@ TEST_F(UserGUITest, NewSectionLandsAfterTheActivePageAndAnEmptyCaptionMakesNone)
     };
     for (const Case& c :
          QList<Case>{{" dane ", true}, {" narzędzia ", true}, {" MOJE ", true}, {"DANE", false}, {" POMOC ", false}}) {
-        EXPECT_EQ(IsTabPageSectionExists(ATabPager, c.caption), c.exists) << c.caption.toStdString();
+        EXPECT_EQ(IsTabPageSectionExists(App().ATabPager, c.caption), c.exists) << c.caption.toStdString();
     }
     EXPECT_FALSE(IsTabPageSectionExists(nullptr, " DANE "));
 }
@@ -621,8 +625,8 @@ TEST_F(UserGUITest, RestoreAppendsTheStandardButtonsWithoutTheFilterAndPaintsThe
     load(table);
 
     ImageListBox* data = activeSection("TAB__DANE_");
-    ASSERT_TRUE(DropButtonsFromSection(ATabPager));
-    ASSERT_TRUE(RestoreButtonsToSection(ATabPager, table));
+    ASSERT_TRUE(DropButtonsFromSection(App().ATabPager));
+    ASSERT_TRUE(RestoreButtonsToSection(App().ATabPager, table));
     QStringList got;
     for (int i = 0; i < data->ItemCount(); ++i) {
         const ImageListBoxItem* item = data->Item(i);
@@ -636,11 +640,11 @@ TEST_F(UserGUITest, RestoreAppendsTheStandardButtonsWithoutTheFilterAndPaintsThe
     EXPECT_EQ(data->Item(1)->Picture().pixelColor(1, 1), QColor(Qt::green));
 
     // a section without standard buttons gets none, and no stand-in item stays behind
-    ASSERT_TRUE(CreateAppSectionUserGUI(ATabPager, " MOJE ", nullptr));
-    EXPECT_FALSE(RestoreButtonsToSection(ATabPager, table));
-    EXPECT_EQ(GetButtonImageListBox(ATabPager)->ItemCount(), 0);
-    ATabPager->SetActivePageIndex(0);
-    EXPECT_FALSE(RestoreButtonsToSection(ATabPager, table));
+    ASSERT_TRUE(CreateAppSectionUserGUI(App().ATabPager, " MOJE ", nullptr));
+    EXPECT_FALSE(RestoreButtonsToSection(App().ATabPager, table));
+    EXPECT_EQ(GetButtonImageListBox(App().ATabPager)->ItemCount(), 0);
+    App().ATabPager->SetActivePageIndex(0);
+    EXPECT_FALSE(RestoreButtonsToSection(App().ATabPager, table));
 }
 
 // ---- pictures
@@ -675,8 +679,8 @@ TEST_F(UserGUITest, ButtonPictureComesFromItsPictureNumberAndBadBlobsChangeNothi
     activeSection("TAB__HARMONOGRAM_");
     ImageListBox source;
     source.AddItem()->SetTag(3);
-    ASSERT_TRUE(InsertButtonToSection(ATabPager, 0, source.Item(0)));
-    EXPECT_EQ(GetButtonImageListBox(ATabPager)->Item(0)->Picture().pixelColor(1, 1), QColor(Qt::red));
+    ASSERT_TRUE(InsertButtonToSection(App().ATabPager, 0, source.Item(0)));
+    EXPECT_EQ(GetButtonImageListBox(App().ATabPager)->Item(0)->Picture().pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST_F(UserGUITest, PictureQueryErrorsReachTheEditingRoutinesAsFalse)
@@ -688,9 +692,9 @@ TEST_F(UserGUITest, PictureQueryErrorsReachTheEditingRoutinesAsFalse)
     source.AddItem()->SetTag(11);
     EXPECT_THROW(LoadButtonImage(source.Item(0)), std::exception);
     activeSection("TAB__DANE_");
-    EXPECT_FALSE(AddButtonToSection(ATabPager, 0, source.Item(0)));
+    EXPECT_FALSE(AddButtonToSection(App().ATabPager, 0, source.Item(0)));
     // the item was added before its picture failed, and stays
-    EXPECT_EQ(GetButtonImageListBox(ATabPager)->ItemCount(), 5);
+    EXPECT_EQ(GetButtonImageListBox(App().ATabPager)->ItemCount(), 5);
 }
 
 // ---- hot keys

@@ -4,6 +4,7 @@
 #include "console/support/PicturesFixture.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/popup/PopupGUI.h"
 #include "console/ui/run/DataSyncLog.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -33,13 +34,12 @@ protected:
     void SetUp() override
     {
         AppGUIPicturesTest::SetUp();
-        Kod_uzytkownika = 1;
+        Core().Kod_uzytkownika = 1;
     }
     void TearDown() override
     {
         AppSettings().SetUpdateTable(false);
         AppSettings().SetPopupDebug(false);
-        Kod_uzytkownika = 0;
         AppGUIPicturesTest::TearDown();
     }
 
@@ -198,10 +198,10 @@ TEST_F(PopupGUITest, NewBuiltInButtonShowsForEveryUser)
 {
     auto f = form("MainForm", FMainFormPopup());
     for (int user : {1, 2}) {
-        Kod_uzytkownika = user;
+        Core().Kod_uzytkownika = user;
         captions(f.get(), "SHEDULERLIST");
     }
-    Kod_uzytkownika = 1;
+    Core().Kod_uzytkownika = 1;
     removeButton(f.get(), "SHEDULERLIST", 3);
 
     // a later version of the program brings a fourth button
@@ -209,7 +209,7 @@ TEST_F(PopupGUITest, NewBuiltInButtonShowsForEveryUser)
     more.push_back(row("MAINFORM", "SHEDULERLIST", "RUN_TASK", 9, "Uruchom zadanie"));
     AppSettings().SetUpdateTable(true);
     for (int user : {1, 2}) {
-        Kod_uzytkownika = user;
+        Core().Kod_uzytkownika = user;
         auto g = form("MainForm", more);
         EXPECT_EQ(captions(g.get(), "SHEDULERLIST").last(), "Uruchom zadanie");
     }
@@ -221,10 +221,10 @@ TEST_F(PopupGUITest, FailingRewriteKeepsEveryUsersRows)
 {
     auto f = form("MainForm", FMainFormPopup());
     for (int user : {1, 2}) {
-        Kod_uzytkownika = user;
+        Core().Kod_uzytkownika = user;
         captions(f.get(), "SHEDULERLIST");
     }
-    Kod_uzytkownika = 1;
+    Core().Kod_uzytkownika = 1;
     removeButton(f.get(), "SHEDULERLIST", 2);
     const int schema = count("select count(*) from SYN_POPUP_ACTION_SCHEMAT");
 
@@ -237,7 +237,7 @@ TEST_F(PopupGUITest, FailingRewriteKeepsEveryUsersRows)
     EXPECT_EQ(count("select count(*) from SYN_POPUP_ACTION_SCHEMAT"), schema);
 
     for (int user : {1, 2}) {
-        Kod_uzytkownika = user;
+        Core().Kod_uzytkownika = user;
         auto h = form("MainForm", FMainFormPopup());
         EXPECT_EQ(captions(h.get(), "SHEDULERLIST").size(), 3);
         EXPECT_EQ(count(QStringLiteral("select count(*) from SYN_POPUP_ACTION_USER where UZYTKOWNIK = %1").arg(user)),

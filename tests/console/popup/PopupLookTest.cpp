@@ -2,6 +2,7 @@
 // size, caption wrapping and window positions.
 #include "console/support/ConsoleFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/popup/PopupLook.h"
 
 namespace {
@@ -11,12 +12,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        Kod_uzytkownika = 3;
-    }
-    void TearDown() override
-    {
-        Kod_uzytkownika = 0;
-        DataModuleTest::TearDown();
+        Core().Kod_uzytkownika = 3;
     }
 };
 

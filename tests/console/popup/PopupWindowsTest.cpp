@@ -2,9 +2,11 @@
 // positions, child popups, the edit menu with its add-button dialog, keys and deactivation.
 #include "console/support/PicturesFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/popup/PopupGUI.h"
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupWindows.h"
 #include "console/ui/run/DataSyncLog.h"
 #include "console/ui/settings/frmBaza.h"
@@ -61,7 +63,7 @@ protected:
     void SetUp() override
     {
         AppGUIPicturesTest::SetUp();
-        Kod_uzytkownika = 1;
+        Core().Kod_uzytkownika = 1;
         form = std::make_unique<QWidget>();
         form->setObjectName("MainForm");
         form->setGeometry(0, 0, 300, 300);
@@ -79,7 +81,7 @@ protected:
         add("ADD_TASK", [this] {
             auto* sender = qobject_cast<QWidget*>(PopupActionSender());
             ran << QStringLiteral("ADD_TASK variable:%1 sender:%2 visible:%3")
-                       .arg(frmPopupMain ? "set" : "clear", sender ? sender->objectName() : "none",
+                       .arg(App().frmPopupMain ? "set" : "clear", sender ? sender->objectName() : "none",
                             sender && sender->isVisible() ? "yes" : "no");
         });
         add("EDIT_TASK", [this] { ran << "EDIT_TASK"; });
@@ -98,7 +100,6 @@ protected:
         flushDeletes();
         cds.reset();
         form.reset();
-        Kod_uzytkownika = 0;
         AppGUIPicturesTest::TearDown();
     }
 
@@ -118,7 +119,7 @@ protected:
     {
         popup->List->SetItemIndex(selected);
         QTest::mousePress(popup->List, Qt::RightButton, {}, popup->List->ItemRect(selected).center());
-        return frmSettingsPopup;
+        return App().frmSettingsPopup;
     }
     void choose(TfrmSettingsPopup* menu, int entry)
     {
@@ -132,18 +133,19 @@ TEST_F(PopupWindowsTest, RightClickOnTheScheduleOpensItsPopupAtTheCursor)
 {
     addPicture(303, picture(Qt::red));
     rightClickList({0, 0});
-    ASSERT_NE(frmPopupMain, nullptr);
-    EXPECT_TRUE(frmPopupMain->isVisible());
-    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
-    EXPECT_EQ(frmPopupMain->List->Item(0)->Hint(), "Dodaje nowe zadanie do harmonogramu ");
-    EXPECT_EQ(colourOf(frmPopupMain->List->Item(0)->Picture()), QColor(Qt::red));
-    EXPECT_TRUE(frmPopupMain->List->Item(1)->Picture().isNull());
-    EXPECT_EQ(frmPopupMain->List->ItemIndex(), 0);
-    EXPECT_EQ(frmPopupMain->GetParentControlName(), "SHEDULERLIST");
-    EXPECT_EQ(frmPopupMain->pos(), QPoint(10, 20));
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    EXPECT_TRUE(App().frmPopupMain->isVisible());
+    EXPECT_EQ(captions(App().frmPopupMain->List),
+              QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
+    EXPECT_EQ(App().frmPopupMain->List->Item(0)->Hint(), "Dodaje nowe zadanie do harmonogramu ");
+    EXPECT_EQ(colourOf(App().frmPopupMain->List->Item(0)->Picture()), QColor(Qt::red));
+    EXPECT_TRUE(App().frmPopupMain->List->Item(1)->Picture().isNull());
+    EXPECT_EQ(App().frmPopupMain->List->ItemIndex(), 0);
+    EXPECT_EQ(App().frmPopupMain->GetParentControlName(), "SHEDULERLIST");
+    EXPECT_EQ(App().frmPopupMain->pos(), QPoint(10, 20));
     // default look: 255 x 32 buttons with the caption at their right, one column, border 2
-    EXPECT_EQ(frmPopupMain->List->Columns(), 1);
-    EXPECT_EQ(frmPopupMain->width(), frmPopupMain->List->ItemWidth() + 4 + 2);
+    EXPECT_EQ(App().frmPopupMain->List->Columns(), 1);
+    EXPECT_EQ(App().frmPopupMain->width(), App().frmPopupMain->List->ItemWidth() + 4 + 2);
 }
 
 TEST_F(PopupWindowsTest, PopupsStayOnTheScreenNearItsEdges)
@@ -154,8 +156,8 @@ TEST_F(PopupWindowsTest, PopupsStayOnTheScreenNearItsEdges)
     };
     for (const Case& c : {Case{{790, 100}, true, false}, Case{{100, 795}, false, true}, Case{{799, 799}, true, true}}) {
         rightClickList(c.cursor);
-        ASSERT_NE(frmPopupMain, nullptr);
-        const QRect g = frmPopupMain->geometry();
+        ASSERT_NE(App().frmPopupMain, nullptr);
+        const QRect g = App().frmPopupMain->geometry();
         EXPECT_EQ(g.x(), c.right ? 800 - g.width() - 10 : c.cursor.x());
         EXPECT_EQ(g.y(), c.bottom ? 800 - g.height() - 20 : c.cursor.y());
     }
@@ -172,34 +174,34 @@ TEST_F(PopupWindowsTest, ChildOpensBesideTheMainPopupAtTheChosenRowOrInItsPlace)
         look(QStringLiteral("POPUP_SHOW_ONLY_ONE = %1").arg(c.onlyOne ? 1 : 0));
         QCursor::setPos(100, 100);
         ShowPopupMenu(form.get(), "APPTAB__BAZA_");
-        ASSERT_NE(frmPopupMain, nullptr);
-        TfrmPopupMain* main = frmPopupMain;
+        ASSERT_NE(App().frmPopupMain, nullptr);
+        TfrmPopupMain* main = App().frmPopupMain;
         const int row = int(captions(main->List).indexOf("Sekcje GUI"));
         ASSERT_GT(row, 0);
         main->List->SetItemIndex(row);
         key(main->List, Qt::Key_Return);
         flushDeletes();
         // a button with children leaves the main popup
-        ASSERT_EQ(frmPopupMain, main);
-        ASSERT_NE(frmExtendedPopup, nullptr);
-        EXPECT_EQ(captions(frmExtendedPopup->List).size(), 6);
+        ASSERT_EQ(App().frmPopupMain, main);
+        ASSERT_NE(App().frmExtendedPopup, nullptr);
+        EXPECT_EQ(captions(App().frmExtendedPopup->List).size(), 6);
         if (c.onlyOne) {
             EXPECT_FALSE(main->isVisible());
-            EXPECT_EQ(frmExtendedPopup->pos(), QPoint(100, 100));
+            EXPECT_EQ(App().frmExtendedPopup->pos(), QPoint(100, 100));
         } else {
             EXPECT_TRUE(main->isVisible());
             EXPECT_FALSE(main->DeactivateHandler);
-            EXPECT_EQ(frmExtendedPopup->pos(),
+            EXPECT_EQ(App().frmExtendedPopup->pos(),
                       QPoint(main->x() + main->width() + 10,
                              main->y() + row * (main->List->ItemVerticalSpacing() + main->List->ItemHeight())));
         }
         // a childless child button closes both before its action
-        frmExtendedPopup->List->SetItemIndex(1);
+        App().frmExtendedPopup->List->SetItemIndex(1);
         ran.clear();
-        key(frmExtendedPopup->List, Qt::Key_Return);
+        key(App().frmExtendedPopup->List, Qt::Key_Return);
         EXPECT_EQ(ran, QStringList({"MOVE_SECTION_TO_RIGHT"}));
-        EXPECT_EQ(frmExtendedPopup, nullptr);
-        EXPECT_EQ(frmPopupMain, nullptr);
+        EXPECT_EQ(App().frmExtendedPopup, nullptr);
+        EXPECT_EQ(App().frmPopupMain, nullptr);
         flushDeletes();
     }
 }
@@ -207,7 +209,7 @@ TEST_F(PopupWindowsTest, ChildOpensBesideTheMainPopupAtTheChosenRowOrInItsPlace)
 TEST_F(PopupWindowsTest, ChildlessActionFindsThePopupHiddenAndItsSenderAlive)
 {
     rightClickList({100, 100});
-    QPointer<TfrmPopupMain> main(frmPopupMain);
+    QPointer<TfrmPopupMain> main(App().frmPopupMain);
     key(main->List, Qt::Key_Return); // the first button is selected
     EXPECT_EQ(ran, QStringList({"ADD_TASK variable:clear sender:frmPopupMain visible:no"}));
     EXPECT_FALSE(main.isNull());
@@ -219,8 +221,8 @@ TEST_F(PopupWindowsTest, ChildButtonWithoutActionSaysSo)
 {
     QCursor::setPos(100, 100);
     ShowExtendedMenu(form.get(), "POPUP_USER_HOT_KEY");
-    ASSERT_NE(frmExtendedPopup, nullptr);
-    key(frmExtendedPopup->List, Qt::Key_Return);
+    ASSERT_NE(App().frmExtendedPopup, nullptr);
+    key(App().frmExtendedPopup->List, Qt::Key_Return);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Text, "Nie odnaleziono \"akcji\" :SET_USER_HOT_KEY podanej jako parametr wejściowy !");
 }
@@ -228,33 +230,34 @@ TEST_F(PopupWindowsTest, ChildButtonWithoutActionSaysSo)
 TEST_F(PopupWindowsTest, RemovingTheSecondOfThreeAndAddingItBackKeepsTheOrder)
 {
     rightClickList({100, 100});
-    TfrmSettingsPopup* menu = editMenu(frmPopupMain, 1);
+    TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 1);
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(frmPopupMain->DeactivateHandler);
+    EXPECT_FALSE(App().frmPopupMain->DeactivateHandler);
     EXPECT_EQ(captions(menu->ExtraPopup),
               QStringList({"Dodaj nowy przycisk", "Usuń wybrany przycisk", "Przesuń w lewo / do góry",
                            "Przesuń w prawo / w dół", "Odśwież widok przycisku", "Przywróć domyślne przyciski menu"}));
     choose(menu, 1);
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_TRUE(frmPopupMain->DeactivateHandler);
-    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
-    EXPECT_EQ(frmPopupMain->List->ItemIndex(), 0);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_TRUE(App().frmPopupMain->DeactivateHandler);
+    EXPECT_EQ(captions(App().frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
+    EXPECT_EQ(App().frmPopupMain->List->ItemIndex(), 0);
 
     // opened again, the removed button stays away and the dialog offers it
     rightClickList({100, 100});
-    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
-    menu = editMenu(frmPopupMain, 0);
+    EXPECT_EQ(captions(App().frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
+    menu = editMenu(App().frmPopupMain, 0);
     QStringList offered;
     QTimer::singleShot(0, [&] {
-        ASSERT_NE(frmPopupAddButton, nullptr);
-        offered = captions(frmPopupAddButton->PopupButtons);
-        frmPopupAddButton->AddButton(0);
-        frmPopupAddButton->accept();
+        ASSERT_NE(App().frmPopupAddButton, nullptr);
+        offered = captions(App().frmPopupAddButton->PopupButtons);
+        App().frmPopupAddButton->AddButton(0);
+        App().frmPopupAddButton->accept();
     });
     choose(menu, 0);
     EXPECT_EQ(offered, QStringList({"Edytuj zadanie"}));
-    EXPECT_EQ(frmPopupAddButton, nullptr);
-    EXPECT_EQ(captions(frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
+    EXPECT_EQ(App().frmPopupAddButton, nullptr);
+    EXPECT_EQ(captions(App().frmPopupMain->List),
+              QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
     EXPECT_EQ(rows("select ITEM_USER from SYN_POPUP_ACTION_USER where UZYTKOWNIK = 1 and CONTROL = 'SHEDULERLIST' "
                    "order by ITEM_TAG"),
               QList<QVariantList>({{1}, {1}, {1}}));
@@ -277,72 +280,72 @@ TEST_F(PopupWindowsTest, MovesSwapNeighboursAndChangeNothingAtTheEdges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rightClickList({100, 100});
-        choose(editMenu(frmPopupMain, c.selected), c.entry);
-        EXPECT_EQ(captions(frmPopupMain->List), c.order);
+        choose(editMenu(App().frmPopupMain, c.selected), c.entry);
+        EXPECT_EQ(captions(App().frmPopupMain->List), c.order);
         rightClickList({100, 100});
-        EXPECT_EQ(captions(frmPopupMain->List), c.order);
+        EXPECT_EQ(captions(App().frmPopupMain->List), c.order);
     }
 }
 
 TEST_F(PopupWindowsTest, AddDialogWithNothingToAdd)
 {
     rightClickList({100, 100});
-    TfrmSettingsPopup* menu = editMenu(frmPopupMain, 0);
+    TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 0);
     QString caption, hint;
     bool enabled = true;
     int count = 0;
     QTimer::singleShot(0, [&] {
-        ImageListBox* box = frmPopupAddButton->PopupButtons;
+        ImageListBox* box = App().frmPopupAddButton->PopupButtons;
         count = box->ItemCount();
         caption = box->Item(0)->Caption();
         hint = box->Item(0)->Hint();
         enabled = box->Item(0)->Enabled();
-        frmPopupAddButton->AddButton(0); // a disabled entry adds nothing
-        frmPopupAddButton->reject();
+        App().frmPopupAddButton->AddButton(0); // a disabled entry adds nothing
+        App().frmPopupAddButton->reject();
     });
     choose(menu, 0);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(caption.replace('\n', QString()), "Brak przycisków do dodania");
     EXPECT_EQ(hint, "Brak przycisków możliwych do dodania");
     EXPECT_FALSE(enabled);
-    EXPECT_EQ(captions(frmPopupMain->List).size(), 3);
+    EXPECT_EQ(captions(App().frmPopupMain->List).size(), 3);
 }
 
 TEST_F(PopupWindowsTest, EscapeClosesEnterRuns)
 {
     rightClickList({100, 100});
-    TfrmSettingsPopup* menu = editMenu(frmPopupMain, 0);
+    TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 0);
     key(menu->ExtraPopup, Qt::Key_Escape);
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_NE(frmPopupMain, nullptr);
-    key(frmPopupMain->List, Qt::Key_Escape);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_NE(App().frmPopupMain, nullptr);
+    key(App().frmPopupMain->List, Qt::Key_Escape);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
 
     QCursor::setPos(100, 100);
     ShowExtendedMenu(form.get(), "POPUP_GUI_SECTIONS");
-    ASSERT_NE(frmExtendedPopup, nullptr);
-    key(frmExtendedPopup->List, Qt::Key_Escape);
-    EXPECT_EQ(frmExtendedPopup, nullptr);
+    ASSERT_NE(App().frmExtendedPopup, nullptr);
+    key(App().frmExtendedPopup->List, Qt::Key_Escape);
+    EXPECT_EQ(App().frmExtendedPopup, nullptr);
 
     // Enter in the edit menu with no entry selected does nothing
     rightClickList({100, 100});
-    menu = editMenu(frmPopupMain, 1);
+    menu = editMenu(App().frmPopupMain, 1);
     menu->ExtraPopup->SetItemIndex(-1);
     key(menu->ExtraPopup, Qt::Key_Return);
-    EXPECT_EQ(frmSettingsPopup, menu);
+    EXPECT_EQ(App().frmSettingsPopup, menu);
     menu->ExtraPopup->SetItemIndex(1);
     key(menu->ExtraPopup, Qt::Key_Return);
     flushDeletes();
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_EQ(captions(frmPopupMain->List).size(), 2);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_EQ(captions(App().frmPopupMain->List).size(), 2);
 
     // no action of that name: nothing runs, the popup stays
-    frmPopupMain->List->SetItemIndex(1);
-    key(frmPopupMain->List, Qt::Key_Enter);
+    App().frmPopupMain->List->SetItemIndex(1);
+    key(App().frmPopupMain->List, Qt::Key_Enter);
     EXPECT_TRUE(ran.isEmpty());
-    EXPECT_NE(frmPopupMain, nullptr);
-    frmPopupMain->List->SetItemIndex(0);
-    key(frmPopupMain->List, Qt::Key_Enter);
+    EXPECT_NE(App().frmPopupMain, nullptr);
+    App().frmPopupMain->List->SetItemIndex(0);
+    key(App().frmPopupMain->List, Qt::Key_Enter);
     ASSERT_EQ(ran.size(), 1);
     EXPECT_EQ(ran.last(), "ADD_TASK variable:clear sender:frmPopupMain visible:no");
 }
@@ -368,8 +371,8 @@ TEST_F(PopupWindowsTest, ArrowKeysMoveTheSelectionInOneOrTwoColumnsAndEnterRunsI
         look(QStringLiteral("POPUP_COLUMNS = ") + QString::fromLatin1(c.columns));
         ran.clear();
         rightClickList({100, 100});
-        ASSERT_NE(frmPopupMain, nullptr);
-        TPopupListBox* box = frmPopupMain->List;
+        ASSERT_NE(App().frmPopupMain, nullptr);
+        TPopupListBox* box = App().frmPopupMain->List;
         ASSERT_EQ(box->ItemCount(), 3);
         EXPECT_EQ(box->ItemIndex(), 0); // the first button is selected on showing
         for (const auto& [k, selected] : c.keys) {
@@ -380,20 +383,20 @@ TEST_F(PopupWindowsTest, ArrowKeysMoveTheSelectionInOneOrTwoColumnsAndEnterRunsI
         flushDeletes();
         ASSERT_EQ(ran.size(), 1);
         EXPECT_TRUE(ran[0].startsWith(QString::fromLatin1(c.runs))) << ran[0].toStdString();
-        EXPECT_EQ(frmPopupMain, nullptr);
+        EXPECT_EQ(App().frmPopupMain, nullptr);
     }
 
     // the edit menu too: down to its second entry, which removes the clicked button
     rightClickList({100, 100});
-    TfrmSettingsPopup* menu = editMenu(frmPopupMain, 0);
+    TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->ExtraPopup->ItemIndex(), 0);
     QTest::keyClick(menu->ExtraPopup, Qt::Key_Down);
     EXPECT_EQ(menu->ExtraPopup->ItemIndex(), 1);
     QTest::keyClick(menu->ExtraPopup, Qt::Key_Return);
     flushDeletes();
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_EQ(captions(frmPopupMain->List).size(), 2);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_EQ(captions(App().frmPopupMain->List).size(), 2);
 }
 
 TEST_F(PopupWindowsTest, DeactivationRules)
@@ -408,43 +411,43 @@ TEST_F(PopupWindowsTest, DeactivationRules)
 
     // the main popup alone closes
     rightClickList({400, 100});
-    deactivate(frmPopupMain);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    deactivate(App().frmPopupMain);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
 
     // the child: over nothing nothing closes, over the main popup only the child, else both
     openBoth();
-    ASSERT_NE(frmExtendedPopup, nullptr);
-    deactivate(frmPopupMain); // beside a child the main popup stays
-    EXPECT_NE(frmPopupMain, nullptr);
+    ASSERT_NE(App().frmExtendedPopup, nullptr);
+    deactivate(App().frmPopupMain); // beside a child the main popup stays
+    EXPECT_NE(App().frmPopupMain, nullptr);
     QCursor::setPos(nowhere);
-    deactivate(frmExtendedPopup);
-    EXPECT_NE(frmExtendedPopup, nullptr);
-    QCursor::setPos(frmPopupMain->geometry().center());
-    deactivate(frmExtendedPopup);
-    EXPECT_EQ(frmExtendedPopup, nullptr);
-    EXPECT_NE(frmPopupMain, nullptr);
+    deactivate(App().frmExtendedPopup);
+    EXPECT_NE(App().frmExtendedPopup, nullptr);
+    QCursor::setPos(App().frmPopupMain->geometry().center());
+    deactivate(App().frmExtendedPopup);
+    EXPECT_EQ(App().frmExtendedPopup, nullptr);
+    EXPECT_NE(App().frmPopupMain, nullptr);
     flushDeletes();
 
     openBoth();
     QCursor::setPos(onForm);
-    deactivate(frmExtendedPopup);
-    EXPECT_EQ(frmExtendedPopup, nullptr);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    deactivate(App().frmExtendedPopup);
+    EXPECT_EQ(App().frmExtendedPopup, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
     flushDeletes();
 
     // the edit menu: over a popup only itself, elsewhere every popup
     rightClickList({400, 100});
-    editMenu(frmPopupMain, 0)->move(500, 500); // off the popup it edits
-    QCursor::setPos(frmPopupMain->geometry().center());
-    deactivate(frmSettingsPopup);
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_NE(frmPopupMain, nullptr);
+    editMenu(App().frmPopupMain, 0)->move(500, 500); // off the popup it edits
+    QCursor::setPos(App().frmPopupMain->geometry().center());
+    deactivate(App().frmSettingsPopup);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_NE(App().frmPopupMain, nullptr);
     flushDeletes();
-    editMenu(frmPopupMain, 0);
+    editMenu(App().frmPopupMain, 0);
     QCursor::setPos(onForm);
-    deactivate(frmSettingsPopup);
-    EXPECT_EQ(frmSettingsPopup, nullptr);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    deactivate(App().frmSettingsPopup);
+    EXPECT_EQ(App().frmSettingsPopup, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
 }
 
 TEST_F(PopupWindowsTest, OnlyTheExactSeparatorNameMakesASeparator)
@@ -474,7 +477,7 @@ TEST_F(PopupWindowsTest, UnlistedControlClassSaysSoAndOpensNothing)
     TPopupActionEvents::OnMouseDown(plain, Qt::RightButton);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Text, "Nie obsłużona w funkcji GetControlName(Sender:TObject) klasa : QWidget");
-    EXPECT_EQ(frmPopupMain, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
 }
 
 TEST_F(PopupWindowsTest, ConsoleFormsRegisterTheirPopups)
@@ -494,7 +497,7 @@ TEST_F(PopupWindowsTest, ConsoleFormsRegisterTheirPopups)
               QList<QVariantList>({{1}}));
     // the settings forms show nothing
     TPopupActionEvents::OnMouseDown(&baza, Qt::RightButton);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
@@ -516,18 +519,19 @@ TEST_F(PopupWindowsTest, ARightClickOnTheLogViewersTextOpensItsPopup)
         QCursor::setPos(120, 130);
         QTest::mousePress(text, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(20, 20));
-        seen << (frmPopupMain ? "popup after the left button" : "nothing after the left button");
+        seen << (App().frmPopupMain ? "popup after the left button" : "nothing after the left button");
         QTest::mousePress(text, Qt::RightButton, {}, QPoint(20, 20));
         QTest::mouseRelease(text, Qt::RightButton, {}, QPoint(20, 20));
-        if (frmPopupMain) {
-            seen << captions(frmPopupMain->List).join('|');
-            seen << QStringLiteral("at %1,%2").arg(frmPopupMain->x()).arg(frmPopupMain->y());
-            seen << frmPopupMain->GetParentControlName();
+        if (App().frmPopupMain) {
+            seen << captions(App().frmPopupMain->List).join('|');
+            seen << QStringLiteral("at %1,%2").arg(App().frmPopupMain->x()).arg(App().frmPopupMain->y());
+            seen << App().frmPopupMain->GetParentControlName();
             // the popup takes the mouse although the viewer is modal: its second button saves
-            QTest::mouseClick(frmPopupMain->List, Qt::LeftButton, {}, frmPopupMain->List->ItemRect(1).center());
+            QTest::mouseClick(App().frmPopupMain->List, Qt::LeftButton, {},
+                              App().frmPopupMain->List->ItemRect(1).center());
             flushDeletes();
         }
-        seen << (frmPopupMain ? "popup open" : "popup closed");
+        seen << (App().frmPopupMain ? "popup open" : "popup closed");
         // a popup left open goes with the viewer
         QCursor::setPos(120, 130);
         QTest::mousePress(text, Qt::RightButton, {}, QPoint(20, 20));
@@ -538,7 +542,7 @@ TEST_F(PopupWindowsTest, ARightClickOnTheLogViewersTextOpensItsPopup)
     TFormActionEvents::SetPopupHandler({});
     EXPECT_EQ(seen, (QStringList{"nothing after the left button", "Otwórz plik logu|Zapisz plik logu", "at 120,130",
                                  "LOGTEXTFILE", "LogTxtFile", "popup closed"}));
-    EXPECT_EQ(frmPopupMain, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
     flushDeletes();
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -554,20 +558,20 @@ TEST_F(PopupWindowsTest, FormsMissingTheirPopupParts)
     auto* grid = new QTableView(&bare);
     grid->setObjectName("ShedulerList");
     TPopupActionEvents::OnMouseDown(grid, Qt::RightButton);
-    EXPECT_EQ(frmPopupMain, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains("Nie udało się odnaleźć komponentu z danymi menu podręcznego"));
 
     // without its actions the main popup does nothing and the child says so
     delete form->findChild<QObject*>("PopupActionList");
     rightClickList({100, 100});
-    ASSERT_NE(frmPopupMain, nullptr);
-    key(frmPopupMain->List, Qt::Key_Return);
-    EXPECT_NE(frmPopupMain, nullptr);
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    key(App().frmPopupMain->List, Qt::Key_Return);
+    EXPECT_NE(App().frmPopupMain, nullptr);
     EXPECT_TRUE(ran.isEmpty());
     ShowExtendedMenu(form.get(), "POPUP_GUI_SECTIONS");
-    ASSERT_NE(frmExtendedPopup, nullptr);
-    key(frmExtendedPopup->List, Qt::Key_Return);
+    ASSERT_NE(App().frmExtendedPopup, nullptr);
+    key(App().frmExtendedPopup->List, Qt::Key_Return);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Text,
               "Nie odnaleziono \"akcji\" :MOVE_SECTION_TO_LEFT podanej jako parametr wejściowy !");
@@ -577,37 +581,37 @@ TEST_F(PopupWindowsTest, SeeThroughPopupTakesThePixelsUnderIt)
 {
     look("POPUP_SHOW_TRANSPARENT = 1");
     rightClickList({100, 100});
-    ASSERT_NE(frmPopupMain, nullptr);
-    EXPECT_TRUE(frmPopupMain->IsTransparentBackground());
-    EXPECT_TRUE(frmPopupMain->List->Transparent());
-    EXPECT_EQ(frmPopupMain->List->parentWidget()->palette().brush(QPalette::Window).style(), Qt::TexturePattern);
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    EXPECT_TRUE(App().frmPopupMain->IsTransparentBackground());
+    EXPECT_TRUE(App().frmPopupMain->List->Transparent());
+    EXPECT_EQ(App().frmPopupMain->List->parentWidget()->palette().brush(QPalette::Window).style(), Qt::TexturePattern);
 }
 
 TEST_F(PopupWindowsTest, DraggingTheMoveBarMovesThePopup)
 {
     rightClickList({100, 100});
-    ASSERT_NE(frmPopupMain, nullptr);
-    const QPoint start = frmPopupMain->pos();
-    QWidget* bar = frmPopupMain->pnlMove;
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    const QPoint start = App().frmPopupMain->pos();
+    QWidget* bar = App().frmPopupMain->pnlMove;
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(45, 35), bar->mapToGlobal(QPointF(45, 35)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(45, 35));
     // this platform has no system move: the window follows the mouse
-    EXPECT_EQ(frmPopupMain->pos(), start + QPoint(40, 30));
+    EXPECT_EQ(App().frmPopupMain->pos(), start + QPoint(40, 30));
 }
 
 TEST_F(PopupWindowsTest, CaptionAboveThePictureInTwoColumns)
 {
     look("POPUP_BUTTON_TEXT_ALIGN = 1, POPUP_BUTTON_WIDTH = 90, POPUP_BUTTON_HEIGHT = 40, POPUP_COLUMNS = 2");
     rightClickList({100, 100});
-    ASSERT_NE(frmPopupMain, nullptr);
-    TPopupListBox* box = frmPopupMain->List;
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    TPopupListBox* box = App().frmPopupMain->List;
     EXPECT_EQ(box->Columns(), 2);
     EXPECT_EQ(box->ItemWidth(), 91);
     // two rows side by side: the window holds two buttons across and two down
-    EXPECT_EQ(frmPopupMain->width(), 2 * 91 + 2 * 2 + 3 * 1);
+    EXPECT_EQ(App().frmPopupMain->width(), 2 * 91 + 2 * 2 + 3 * 1);
     EXPECT_EQ(box->ItemRect(1).top(), box->ItemRect(0).top());
     EXPECT_GT(box->ItemRect(2).top(), box->ItemRect(0).bottom());
     // the caption band is above the picture, and the long caption wraps with a dash

@@ -2,6 +2,7 @@
 
 #include "console/support/ConsoleFixture.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/ui/run/ViewerSettingsWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        Kod_uzytkownika = 3;
+        Core().Kod_uzytkownika = 3;
     }
     int storedRows() { return rows("select count(*) from SYN_VIEWER_GUI_UZYTKOWNIK").at(0).at(0).toInt(); }
 };

@@ -1,6 +1,7 @@
 // The console's REST login, the languages request and the reading of its answer.
 #include "console/core/settings/Baza.h"
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
 #include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
@@ -15,7 +16,7 @@ const QString LoginFailed =
 QList<QPair<QString, QString>> table()
 {
     QList<QPair<QString, QString>> out;
-    for (const TJezyk& j : jezyki)
+    for (const TJezyk& j : Core().jezyki)
         out.append({j.Code, j.Number});
     return out;
 }
@@ -27,13 +28,7 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        jezyki.clear();
         login("b2b", "secret");
-    }
-    void TearDown() override
-    {
-        jezyki.clear();
-        ConsoleTest::TearDown();
     }
     void login(const QString& user, const QString& password, const QString& host = QString())
     {
@@ -65,7 +60,7 @@ TEST_F(BazaTest, ParseResultKeepsOneEntryPerLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        jezyki = {{"XX", "1"}, {"YY", "2"}, {"ZZ", "3"}, {"QQ", "4"}};
+        Core().jezyki = {{"XX", "1"}, {"YY", "2"}, {"ZZ", "3"}, {"QQ", "4"}};
         Baza::parseResult(QString::fromUtf8(c.body));
         EXPECT_EQ(table(), c.expected);
     }
@@ -146,7 +141,7 @@ TEST_F(BazaTest, LanguagesAreAskedWithTheSessionAfterTheLogin)
 
 TEST_F(BazaTest, AFailedFetchShowsTheLoginMessageAndKeepsTheTable)
 {
-    jezyki = {{"PL", "8"}};
+    Core().jezyki = {{"PL", "8"}};
     server.setLogin("b2b", "secret", QString(31, 'x'));
     EXPECT_FALSE(Baza::B2B2ErpAvailableLanguageVersions());
     ASSERT_EQ(dialogs.calls.size(), 1);
@@ -159,7 +154,7 @@ TEST_F(BazaTest, AFailedFetchShowsTheLoginMessageAndKeepsTheTable)
 
 TEST_F(BazaTest, ARefusedLanguagesRequestIsShownAndKeepsTheTable)
 {
-    jezyki = {{"PL", "8"}};
+    Core().jezyki = {{"PL", "8"}};
     server.setRule("/api/getLanguages/", {.status = 500});
     EXPECT_FALSE(Baza::B2B2ErpAvailableLanguageVersions());
     ASSERT_EQ(dialogs.calls.size(), 1);

@@ -56,7 +56,6 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        jezyki.clear();
         const QString users = testsupport::makeUsersDatabase(programs.path() + QStringLiteral("/USERS.GDB"));
         erp = testsupport::makeDatabase(programs.path() + QStringLiteral("/erp.gdb"),
                                         QStringLiteral("erp.sql,erp_products.sql"));
@@ -81,7 +80,6 @@ protected:
         SetModalScript({});
         delete SynBazaForm();
         delete SynDaneForm();
-        jezyki.clear();
         ConsoleTest::TearDown();
     }
 };

@@ -43,13 +43,11 @@ protected:
     {
         ConsoleTest::SetUp();
         formBars = std::make_unique<FormBarsDatabase>(dir.path());
-        jezyki.clear();
     }
     void TearDown() override
     {
         SetModalScript({});
         delete SynBazaForm();
-        jezyki.clear();
         ConsoleTest::TearDown();
     }
 

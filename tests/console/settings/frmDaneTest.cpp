@@ -6,6 +6,7 @@
 #include "console/ui/widgets/OnOffSwitch.h"
 #include "support/FakeB2BServer.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/FormBarFixture.h"
 #include <QApplication>
 #include <QDir>
@@ -51,7 +52,6 @@ protected:
     {
         ConsoleTest::SetUp();
         formBars = std::make_unique<FormBarsDatabase>(dir.path());
-        jezyki.clear();
         SaveSynServiceSettings("B2B2ERP_B2B_HOST", server.host());
         SaveSynServiceSettings("B2B2ERP_B2B_USER", "b2b");
         SaveSynServiceSettings("B2B2ERP_B2B_PASS", "secret");
@@ -59,7 +59,6 @@ protected:
     void TearDown() override
     {
         delete SynDaneForm();
-        jezyki.clear();
         ConsoleTest::TearDown();
     }
 
@@ -318,7 +317,7 @@ TEST_F(FrmDaneTest, AFailedFetchAddsNothingAndSays)
 
 TEST_F(FrmDaneTest, AFailedFirstFetchMakesNoSwitchesEvenWithAnOldTable)
 {
-    jezyki = {{"PL", "8"}, {"GB", "38"}};
+    Core().jezyki = {{"PL", "8"}, {"GB", "38"}};
     SaveSynServiceSettings("LANGUAGES", "8 38 ");
     server.setLogin("b2b", "secret", QString(31, 'x'));
     TfrmDane* f = open();

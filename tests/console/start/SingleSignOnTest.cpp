@@ -1,3 +1,4 @@
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/LoginFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/start/frmLogin.h"
@@ -169,7 +170,7 @@ TEST_F(SingleSignOnTest, LoginFollowsTheErpProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetAppSettingsFile(dir.file("settings.xml"));
-        Kod_uzytkownika = 0;
+        Core().Kod_uzytkownika = 0;
         dm->ErpLink.PeerUid = {};
         if (c.otherUid)
             dm->ErpLink.PeerUid = [](qintptr) { return static_cast<long long>(getuid()) + 1; };
@@ -184,13 +185,13 @@ TEST_F(SingleSignOnTest, LoginFollowsTheErpProgram)
         EXPECT_EQ(AppSettings().IsLogged(), c.logged);
         const bool firstUser = c.answers.count("LoggedUserId") && c.answers.at("LoggedUserId") == "1";
         if (c.logged) {
-            EXPECT_EQ(Kod_uzytkownika, firstUser ? 1 : 2);
+            EXPECT_EQ(Core().Kod_uzytkownika, firstUser ? 1 : 2);
             EXPECT_EQ(AppSettings().UserName(), firstUser ? QStringLiteral("jan") : QStringLiteral("ewa"));
             // the stored digest, never a plain text
             EXPECT_EQ(AppSettings().Password(),
                       firstUser ? QStringLiteral("tajne") : QStringLiteral("29ECCEE8D35B952E370B57DB9085E927"));
         } else {
-            EXPECT_EQ(Kod_uzytkownika, 0);
+            EXPECT_EQ(Core().Kod_uzytkownika, 0);
             EXPECT_TRUE(AppSettings().UserName().isEmpty());
             EXPECT_TRUE(AppSettings().Password().isEmpty());
         }

@@ -1,6 +1,8 @@
 #include "common/GUI_TABLES.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/LoginFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/start/frmCheckInitSettings.h"
 #include "console/ui/start/frmLogin.h"
@@ -148,14 +150,14 @@ TEST_F(LoginFormTest, PlacedBesideTheSplashOnlyWhenItExists)
 {
     TLoginForm alone;
     const QPoint designed = alone.pos();
-    TSplashScreenForm splash;
+    App().SplashScreenForm = std::make_unique<TSplashScreenForm>();
+    TSplashScreenForm& splash = *App().SplashScreenForm;
     splash.move(100, 50);
-    SplashScreenForm = &splash;
     TLoginForm beside;
-    SplashScreenForm = nullptr;
     EXPECT_EQ(beside.frameGeometry().left(), splash.frameGeometry().left() + 20);
     EXPECT_EQ(beside.frameGeometry().bottom(), splash.frameGeometry().bottom() - 20);
     EXPECT_NE(beside.pos(), designed);
+    App().SplashScreenForm.reset();
 }
 
 TEST_F(LoginFormTest, CommandLineLoginNeedsNoDialog)
@@ -167,7 +169,7 @@ TEST_F(LoginFormTest, CommandLineLoginNeedsNoDialog)
     EXPECT_TRUE(Login());
     EXPECT_FALSE(shown);
     EXPECT_TRUE(AppSettings().IsLogged());
-    EXPECT_EQ(Kod_uzytkownika, 2);
+    EXPECT_EQ(Core().Kod_uzytkownika, 2);
 }
 
 TEST_F(LoginFormTest, StartUpPaths)
@@ -206,7 +208,7 @@ TEST_F(LoginFormTest, StartUpPaths)
         EXPECT_EQ(AppSettings().IsLogged(), c.logged);
         EXPECT_EQ(shown, c.dialogShown);
         EXPECT_EQ(dm->IBDBDurazovaA.isConnected(), c.args == QStringList{"-h"} || c.logged || c.dialogShown);
-        EXPECT_EQ(SplashScreenForm, nullptr);
+        EXPECT_EQ(App().SplashScreenForm, nullptr);
     }
     EXPECT_EQ(testsupport::readFile(dir.file("settings.xml")), before);
 }
@@ -295,7 +297,7 @@ TEST_F(LoginFormTest, AStartWithoutTheInterfaceTablesSaysWhatIsMissingAndEnds)
         SetModalScript([](QDialog&) {});
         TMainForm form(c.args);
         EXPECT_EQ(form.Terminated(), c.ends);
-        EXPECT_EQ(SplashScreenForm, nullptr);
+        EXPECT_EQ(App().SplashScreenForm, nullptr);
         if (!c.ends) {
             EXPECT_TRUE(dialogs.calls.isEmpty());
             continue;

@@ -6,6 +6,7 @@
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ public:
 
 class ConsoleTest : public ::testing::Test {
 protected:
+    // every test starts on state of its own: nobody logged in, no data module, no windows
+    TConsoleApp consoleApp;
     testsupport::TempDir dir;
     FakeDialogs dialogs;
 

@@ -2,6 +2,7 @@
 // clicked with the left button.
 #pragma once
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -54,7 +55,7 @@ class FormBarsDatabase {
 public:
     explicit FormBarsDatabase(const QString& Folder)
     {
-        if (DM)
+        if (Core().DM)
             return;
         const QString users = testsupport::makeUsersDatabase(Folder + QStringLiteral("/FORMBARS.GDB"));
         m_dm = std::make_unique<TDM>();

@@ -21,12 +21,10 @@ protected:
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
     }
     void TearDown() override
     {
         dm.reset();
-        Kod_uzytkownika = 0;
         ConsoleTest::TearDown();
     }
 };

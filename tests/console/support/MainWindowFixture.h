@@ -44,7 +44,6 @@ protected:
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         dm = std::make_unique<TDM>();
-        Kod_uzytkownika = 0;
         SetStartUpSleep([](int) {});
         SetModalScript([](QDialog&) {}); // no dialog waits for a user
         SetAppElevatedCheck([] { return false; });
@@ -56,7 +55,6 @@ protected:
         SetStartUpSleep({});
         SetAppElevatedCheck({});
         dm.reset();
-        Kod_uzytkownika = 0;
         ConsoleTest::TearDown();
     }
     // the window, then the actions, then shown; logged in as jan with the update switch

@@ -3,9 +3,11 @@
 // local action table, and helpers that read the menu back as text.
 #pragma once
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/support/ActionTableFixture.h"
 #include "console/support/ConsoleFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -34,7 +36,7 @@ protected:
             db::runScript(att, QString::fromUtf8(f.readAll()));
         }
         att.detach();
-        Kod_uzytkownika = 1;
+        Core().Kod_uzytkownika = 1;
         form.resize(800, 400);
         auto* panel = new QWidget(&form);
         panel->setObjectName("AppGUIPanel");
@@ -43,8 +45,7 @@ protected:
     void TearDown() override
     {
         SetModalScript({});
-        delete ATabPager.data();
-        Kod_uzytkownika = 0;
+        delete App().ATabPager.data();
         DataModuleTest::TearDown();
     }
 };
@@ -79,7 +80,7 @@ protected:
     // the user's menu built afresh; the pager as text
     QStringList load(int user)
     {
-        delete ATabPager.data();
+        delete App().ATabPager.data();
         LoadUserGraphicInterfaceStructure(&form, user, table);
         return describe();
     }
@@ -87,10 +88,10 @@ protected:
     static QStringList describe()
     {
         QStringList out;
-        if (!ATabPager)
+        if (!App().ATabPager)
             return out;
-        for (int i = 0; i < ATabPager->PageCount(); ++i) {
-            TabPage* page = ATabPager->Page(i);
+        for (int i = 0; i < App().ATabPager->PageCount(); ++i) {
+            TabPage* page = App().ATabPager->Page(i);
             QStringList tags;
             if (ImageListBox* box = page->findChild<ImageListBox*>())
                 for (int j = 0; j < box->ItemCount(); ++j)
@@ -102,9 +103,9 @@ protected:
     // the page of the caption made active; its index
     static int activate(const QString& caption)
     {
-        for (int i = 0; i < ATabPager->PageCount(); ++i)
-            if (ATabPager->Page(i)->Caption() == caption) {
-                ATabPager->SetActivePageIndex(i);
+        for (int i = 0; i < App().ATabPager->PageCount(); ++i)
+            if (App().ATabPager->Page(i)->Caption() == caption) {
+                App().ATabPager->SetActivePageIndex(i);
                 return i;
             }
         return -1;

@@ -1,6 +1,7 @@
 #include "console/core/bars/FormGUI.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/uSimpleDialogGui.h"
@@ -550,9 +551,9 @@ void DefaultSettingsFormBTN(TLocalTable& Look, int UserLogin)
 
 void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    const TTableComponent& table = Kind == TFormLook::Frm ? DM->T_FORM_UZYTKOWNIK : DM->T_BTN_UZYTKOWNIK;
+    const TTableComponent& table = Kind == TFormLook::Frm ? Core().DM->T_FORM_UZYTKOWNIK : Core().DM->T_BTN_UZYTKOWNIK;
     GetLocalTableFieldsDefinition(table, Look);
     CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true, UsersTransaction());
     Look.First();

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 
@@ -111,8 +112,8 @@ void TExceptionLogging::SaveData()
 void PublishExceptionForDebug(const std::exception& E)
 {
     try {
-        if (DM)
-            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
+        if (Core().DM)
+            TransactionRollback(Core().DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
         // a lost connection has nothing left to roll back
     }
@@ -165,8 +166,8 @@ void PublishException(const std::exception& E, bool Silent)
         // the end point of error handling: nothing leaves it, the rollback below still runs
     }
     try {
-        if (DM)
-            TransactionRollback(DM->IBTransaction, TEnd::teRetaining);
+        if (Core().DM)
+            TransactionRollback(Core().DM->IBTransaction, TEnd::teRetaining);
     } catch (...) {
         // a lost connection has nothing left to roll back
     }

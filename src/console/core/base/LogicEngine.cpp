@@ -3,6 +3,7 @@
 #include "common/DBFunctions.h"
 #include "common/SettingsXml.h"
 #include "common/SqlNames.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/UserTools.h"
 #include "db/Metadata.h"
@@ -12,9 +13,6 @@
 
 #include <limits>
 #include <stdexcept>
-
-TDM* DM = nullptr;
-int Kod_uzytkownika = 0;
 
 namespace {
 
@@ -44,14 +42,14 @@ TDM::TDM()
       T_FORM_MAIN_ACTION(Component("SYN_FORM_MAIN_ACTION", IBTransactionUsers)),
       T_VIEWER_GUI_UZYTKOWNIK(Component("SYN_VIEWER_GUI_UZYTKOWNIK", IBTransactionUsers))
 {
-    if (!DM)
-        DM = this;
+    if (!Core().DM)
+        Core().DM = this;
 }
 
 TDM::~TDM()
 {
-    if (DM == this)
-        DM = nullptr;
+    if (Core().DM == this)
+        Core().DM = nullptr;
     try {
         IBTransaction.rollback();
         IBTransactionUsers.rollback();
@@ -109,7 +107,7 @@ bool TDM::Login(const QString& UserName, const QString& Password)
             const QString stored = IBQLogin.text(QStringLiteral("PASS"));
             ok = PassIsEncrypted(UserName) ? stored == MD5EncryptString(Password) : stored == Password;
             if (ok)
-                Kod_uzytkownika = IBQLogin.value(QStringLiteral("KLUCZ")).toInt();
+                Core().Kod_uzytkownika = IBQLogin.value(QStringLiteral("KLUCZ")).toInt();
         }
         IBQLogin.close();
     } catch (const std::exception& e) {
@@ -139,7 +137,7 @@ bool TDM::LoginFromDurazova()
                 TSettings& s = AppSettings();
                 s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
                 s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
-                Kod_uzytkownika = static_cast<int>(id);
+                Core().Kod_uzytkownika = static_cast<int>(id);
                 ok = true;
             }
             IBQGetUserByID.close();
@@ -181,14 +179,14 @@ int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Trans
 
 db::Transaction& UsersTransaction()
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
+    return Core().DM->IBTransactionUsers;
 }
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
 {
-    return DM && InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, Work);
+    return Core().DM && InUsersTransaction(Core().DM->IBTransactionUsers, TEnd::teRetaining, Work);
 }
 
 void delay(int Milliseconds)

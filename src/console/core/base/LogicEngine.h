@@ -28,7 +28,7 @@ struct TTableComponent {
 
 class TDM {
 public:
-    // Becomes DM when there is none.
+    // Becomes Core().DM when there is none.
     TDM();
     ~TDM();
     TDM(const TDM&) = delete;
@@ -122,12 +122,6 @@ private:
     void EndLoginReads();
     static void Reconnect(db::Attachment& Database, db::Transaction& Transaction);
 };
-
-// The data module of the process; nullptr when none.
-extern TDM* DM;
-
-// KLUCZ in UZYTKOWNICY of the logged-in user (0: nobody); the per-user interface is keyed by it.
-extern int Kod_uzytkownika;
 
 // The data module's user-database transaction; raises when there is no data module.
 db::Transaction& UsersTransaction();

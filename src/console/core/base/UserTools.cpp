@@ -1,5 +1,6 @@
 #include "console/core/base/UserTools.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "db/Text.h"
@@ -7,7 +8,7 @@
 bool PassIsEncrypted(const QString& UserName)
 {
     TOnlySelectQuery q = CreateOnlySelectQuery(QStringLiteral("select pass\nfrom UZYTKOWNICY\nwhere identyfikator=:u"),
-                                               DM->IBTransactionUsers);
+                                               Core().DM->IBTransactionUsers);
     q.Query->setParam(QStringLiteral("u"), UserName);
     q.Query->execute();
     const bool encrypted = q.Query->next() && db::toWire(q.Query->text(QStringLiteral("pass"))).size() == 32;

@@ -2,6 +2,7 @@
 
 #include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
@@ -47,9 +48,9 @@ QString g_program;
 
 db::Transaction& users()
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    return DM->IBTransactionUsers;
+    return Core().DM->IBTransactionUsers;
 }
 
 // One statement in a transaction of its own; a failure is rolled back and swallowed.

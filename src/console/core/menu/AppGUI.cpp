@@ -1,5 +1,6 @@
 #include "console/core/menu/AppGUI.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 
@@ -255,10 +256,10 @@ void ValidSettingsUserGraphicInterface(TLocalTable& local)
 
 void LoadUserGUISettings(int UserIDLogin, TLocalTable& local)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    GetLocalTableFieldsDefinition(DM->T_USER_GUI, local);
-    CopyMasterTable(local, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
+    GetLocalTableFieldsDefinition(Core().DM->T_USER_GUI, local);
+    CopyMasterTable(local, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
                     UsersTransaction());
     if (local.RecordCount() == 0)
         SetDefaultGUISettings(UserIDLogin, local);

@@ -1,5 +1,6 @@
 #include "console/core/menu/UserGUI.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 
@@ -268,16 +269,16 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
 
 void CreateUserGUIMenuTable(TLocalTable& Rows)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    GetLocalTableFieldsDefinition(DM->T_GUI_MENU, Rows);
+    GetLocalTableFieldsDefinition(Core().DM->T_GUI_MENU, Rows);
 }
 
 bool SaveUserGUIMenuRows(int UserLogin, TLocalTable& Rows)
 {
-    if (!DM)
+    if (!Core().DM)
         return false;
-    TTableComponent menu = DM->T_GUI_MENU;
+    TTableComponent menu = Core().DM->T_GUI_MENU;
     menu.IndexFieldNames = QStringLiteral("UZYTKOWNIK");
     return RunInUsersTransaction(
         [&](db::Transaction& tr) { SaveDetailTable(Rows, menu, UserLogin, {QStringLiteral("KLUCZ")}, tr); });

@@ -2,6 +2,7 @@
 
 #include "common/MiscTools.h"
 #include "console/core/bars/FormGUI.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/AppGUI.h"
@@ -413,24 +414,24 @@ void WritePopupControls(const TPopupControls& C, TLocalTable& Popup)
 
 void LoadUserGUISettingsData(int UserIDLogin, TUserGUISettingsData& Data)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
     LoadUserGUISettings(UserIDLogin, Data.local);
 
     numberOnPost(Data.localFormGUI);
     LoadFormLook(TFormLook::Frm, UserIDLogin, Data.localFormGUI);
 
-    GetLocalTableFieldsDefinition(DM->T_FORM_MAIN_ACTION, Data.localGUIAction);
+    GetLocalTableFieldsDefinition(Core().DM->T_FORM_MAIN_ACTION, Data.localGUIAction);
     Data.localGUIAction.Events().BeforePost = [](TLocalTable& T) {
         T.SetFieldValue(QStringLiteral("ITEM_VISIBLE"), 1);
     };
-    CopyMasterTable(Data.localGUIAction, DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
+    CopyMasterTable(Data.localGUIAction, Core().DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
                     QStringLiteral("FRM_FORM_GUI"), true, UsersTransaction());
     Data.localGUIAction.First();
 
-    GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, Data.localPopup);
+    GetLocalTableFieldsDefinition(Core().DM->T_POPUP_GUI, Data.localPopup);
     numberOnPost(Data.localPopup);
-    CopyMasterTable(Data.localPopup, DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, UsersTransaction());
+    CopyMasterTable(Data.localPopup, Core().DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, UsersTransaction());
     Data.localPopup.First();
     ValidatePopupSettings(Data.localPopup);
     // a user without a row: the validated one must still be his, or the save would store a
@@ -488,10 +489,10 @@ bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<voi
     try {
         const QStringList matching{kUser};
         const QStringList excluded{kKey};
-        UpdateOrInsertRecord(Data.local, DM->T_USER_GUI.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localFormGUI, DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localPopup, DM->T_POPUP_GUI.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localViewer, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.local, Core().DM->T_USER_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localFormGUI, Core().DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localPopup, Core().DM->T_POPUP_GUI.TableName, matching, excluded, tr);
+        UpdateOrInsertRecord(Data.localViewer, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
         tr.commitRetaining();
     } catch (...) {
         TransactionRollback(tr, TEnd::teRetaining);

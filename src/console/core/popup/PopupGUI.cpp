@@ -2,6 +2,7 @@
 
 #include "common/SettingsXml.h"
 #include "common/SqlNames.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
@@ -194,7 +195,7 @@ void setField(TLocalTable& Table, int Row, const QString& Column, const QVariant
 
 void schematColumns(TLocalTable& Table)
 {
-    GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_SCHEMAT, Table);
+    GetLocalTableFieldsDefinition(Core().DM->T_POPUP_ACTION_SCHEMAT, Table);
 }
 
 void writeBuiltIn(std::span<const TPopupRecord> PopupActionArray, db::Transaction& Tr)
@@ -230,9 +231,9 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, std::unique_
     LocalMemorySet.reset();
     LocalMemorySet = std::make_unique<TPopupCDS>(ParentForm);
     TLocalTable& data = LocalMemorySet->Data;
-    GetLocalTableFieldsDefinition(DM->T_POPUP_ACTION_USER, data);
-    if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"), Kod_uzytkownika, Name,
-                        true, UsersTransaction()) > 0)
+    GetLocalTableFieldsDefinition(Core().DM->T_POPUP_ACTION_USER, data);
+    if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"),
+                        Core().Kod_uzytkownika, Name, true, UsersTransaction()) > 0)
         return true;
     schematColumns(data);
     return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true, UsersTransaction()) > 0;
@@ -266,7 +267,7 @@ void appendAsUser(TLocalTable& Working, const TRowSource& Source, bool Shown)
     if (Working.ColumnIndex(QStringLiteral("UZYTKOWNIK")) < 0)
         return;
     Working.Edit();
-    Working.SetFieldValue(QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika);
+    Working.SetFieldValue(QStringLiteral("UZYTKOWNIK"), Core().Kod_uzytkownika);
     if (Shown)
         Working.SetFieldValue(QStringLiteral("ITEM_USER"), 1);
     Working.Post();
@@ -368,7 +369,7 @@ void PopupCreate(QObject* ParentForm, std::span<const TPopupRecord> PopupActionA
                  std::unique_ptr<TPopupCDS>& LocalMemorySet)
 {
     const QString name = PopupPatternName(ParentForm);
-    if (!DM) {
+    if (!Core().DM) {
         // no user database: the form has an empty copy
         LocalMemorySet.reset();
         LocalMemorySet = std::make_unique<TPopupCDS>(ParentForm);
@@ -444,7 +445,7 @@ void GetItemsFromSchemat(const QString& ParentName, const QString& ControlName, 
 
 bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTable& XQuery)
 {
-    VaidateUserPrivPopupContent(Kod_uzytkownika);
+    VaidateUserPrivPopupContent(Core().Kod_uzytkownika);
     const TPopupCDS* cds = FindPopupCDS(ParentForm);
     if (!cds)
         throw EPopupError(QStringLiteral("Nie udało się odnaleźć komponentu z danymi menu podręcznego"));
@@ -494,7 +495,7 @@ bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTa
 
 bool SavePopupRecords(TLocalTable& PopupCDS)
 {
-    return saveRows(PopupCDS, Kod_uzytkownika);
+    return saveRows(PopupCDS, Core().Kod_uzytkownika);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "console/core/popup/PopupLook.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 
@@ -81,10 +82,10 @@ void ValidatePopupSettings(TLocalTable& local)
 
 bool SavePopupSettings(TLocalTable& PopupSettings)
 {
-    if (!DM)
+    if (!Core().DM)
         return false;
-    return InUsersTransaction(DM->IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
-        UpdateOrInsertRecord(PopupSettings, DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
+    return InUsersTransaction(Core().DM->IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
+        UpdateOrInsertRecord(PopupSettings, Core().DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
                              {QStringLiteral("KLUCZ")}, tr);
     });
 }
@@ -93,17 +94,17 @@ void CheckPopuSettings(TLocalTable& PopupSettings)
 {
     if (PopupSettings.RecordCount() > 0)
         return;
-    SetDefaultPopupSettings(PopupSettings, Kod_uzytkownika);
+    SetDefaultPopupSettings(PopupSettings, Core().Kod_uzytkownika);
     PopupSettings.Post();
     SavePopupSettings(PopupSettings);
 }
 
 void LoadPopupSettings(TLocalTable& local)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    GetLocalTableFieldsDefinition(DM->T_POPUP_GUI, local);
-    CopyMasterTable(local, DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true,
+    GetLocalTableFieldsDefinition(Core().DM->T_POPUP_GUI, local);
+    CopyMasterTable(local, Core().DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Core().Kod_uzytkownika, true,
                     UsersTransaction());
     local.First();
     CheckPopuSettings(local);

@@ -1,5 +1,6 @@
 #include "console/core/run/ViewerSettings.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 
@@ -43,7 +44,7 @@ void ValidDefaultSettingsForViewer(TLocalTable* RecordTable)
     for (const TViewerDefault& d : ViewerDefaults()) {
         if (t.ColumnIndex(d.Column) < 0 || !t.FieldByName(d.Column).isNull())
             continue;
-        t.SetFieldValue(d.Column, d.Value.isNull() ? QVariant(Kod_uzytkownika) : d.Value);
+        t.SetFieldValue(d.Column, d.Value.isNull() ? QVariant(Core().Kod_uzytkownika) : d.Value);
     }
     t.Post();
 }
@@ -70,10 +71,10 @@ void RandomDataForViewerActionTable(TLocalTable& ActionTable)
 
 void LoadViewerSettings(int UserIDLogin, TLocalTable& local)
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    GetLocalTableFieldsDefinition(DM->T_VIEWER_GUI_UZYTKOWNIK, local);
-    CopyMasterTable(local, DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
-                    UsersTransaction());
+    GetLocalTableFieldsDefinition(Core().DM->T_VIEWER_GUI_UZYTKOWNIK, local);
+    CopyMasterTable(local, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin,
+                    true, UsersTransaction());
     ValidDefaultSettingsForViewer(&local);
 }

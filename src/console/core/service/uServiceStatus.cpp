@@ -2,6 +2,7 @@
 
 #include "common/MiscTools.h"
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 
 #include <QDir>
@@ -53,9 +54,9 @@ void CheckServiceStatus()
 {
     FServiceStatus = 0;
     const QString Computer = GetComputerNetName();
-    if (!DM)
+    if (!Core().DM)
         return;
-    db::Transaction& Transaction = DM->IBTransactionUsers;
+    db::Transaction& Transaction = Core().DM->IBTransactionUsers;
     const bool Started = !Transaction.isActive();
     try {
         db::Query q(Transaction, QStringLiteral("SELECT SERVER_NAME FROM SYN_SETTINGS"));
@@ -120,7 +121,7 @@ void SaveServiceStatus(int Status)
         break;
     }
 
-    db::Transaction& Transaction = DM->IBTransactionUsers;
+    db::Transaction& Transaction = Core().DM->IBTransactionUsers;
     try {
         db::Query Delete(Transaction, QStringLiteral("DELETE FROM SYN_SETTINGS\nWHERE SERVER_NAME=:APP\n"
                                                      "OR SERVER_NAME=:SERVICE"));

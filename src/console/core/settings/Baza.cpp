@@ -1,6 +1,7 @@
 #include "console/core/settings/Baza.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/settings/B2BERP.h"
@@ -9,8 +10,6 @@
 #include <QRegularExpression>
 
 #include <exception>
-
-QList<TJezyk> jezyki;
 
 namespace Baza {
 
@@ -159,12 +158,12 @@ void parseResult(const QString& Body)
     QStringList lines = Body.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    jezyki.clear();
+    Core().jezyki.clear();
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         // without "=" the code is empty and the number loses the line's first character
-        jezyki.append({line.left(eq < 0 ? 0 : eq), line.mid(eq < 0 ? 1 : eq + 1)});
+        Core().jezyki.append({line.left(eq < 0 ? 0 : eq), line.mid(eq < 0 ? 1 : eq + 1)});
     }
 }
 

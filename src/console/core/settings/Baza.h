@@ -16,9 +16,6 @@ struct TJezyk {
     QString Number;
 };
 
-// Filled by Baza::parseResult, read by the rules screen up to the first entry without a code.
-extern QList<TJezyk> jezyki;
-
 namespace Baza {
 
 enum class TFieldKind { Text, Password, Folder, File };

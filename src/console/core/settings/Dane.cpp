@@ -1,6 +1,7 @@
 #include "console/core/settings/Dane.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/settings/Baza.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ int LanguageNumber(const QString& Text)
 QList<TLanguageSwitch> LanguagesFromTable()
 {
     QList<TLanguageSwitch> languages;
-    for (const TJezyk& j : jezyki) {
+    for (const TJezyk& j : Core().jezyki) {
         if (j.Code.isEmpty())
             break;
         languages.append({j.Code, LanguageNumber(j.Number), true});

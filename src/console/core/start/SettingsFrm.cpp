@@ -1,34 +1,33 @@
 #include "console/core/start/SettingsFrm.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 
 #include <stdexcept>
 
-IProgress* GProgress = nullptr;
-
 void ProgressNewTask(const QString& Title, int MaxValue)
 {
-    if (GProgress)
-        GProgress->NewTask(Title, MaxValue);
+    if (Core().GProgress)
+        Core().GProgress->NewTask(Title, MaxValue);
 }
 
 void ProgressNextStep()
 {
-    if (GProgress)
-        GProgress->NextStep();
+    if (Core().GProgress)
+        Core().GProgress->NextStep();
 }
 
 void ConnectToUsersDB()
 {
     try {
-        if (!DM)
+        if (!Core().DM)
             throw std::runtime_error("Brak modułu danych");
         const QString path = AppSettings().FullPathToUsers();
         ProgressNewTask(QStringLiteral("Łączenie z bazą : %1").arg(path), 1);
         ProgressNextStep();
-        DM->ConnectIBDatabase();
+        Core().DM->ConnectIBDatabase();
     } catch (const std::exception& e) {
         throw std::runtime_error((QStringLiteral("Błąd bazy USERS: \r\n") + ExceptionMessage(e)).toStdString());
     }

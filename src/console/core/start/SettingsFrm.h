@@ -12,8 +12,6 @@ public:
     virtual void NextStep() = 0;
 };
 
-// The current implementer while the start-up runs; nullptr otherwise. Not owned.
-extern IProgress* GProgress;
 void ProgressNewTask(const QString& Title, int MaxValue);
 void ProgressNextStep();
 

@@ -1,9 +1,11 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/bars/frm_FORM_GUI.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 
@@ -101,7 +103,7 @@ TLocalTable readLook(TFormLook Kind)
 {
     TLocalTable look;
     try {
-        LoadFormLook(Kind, Kod_uzytkownika, look);
+        LoadFormLook(Kind, Core().Kod_uzytkownika, look);
     } catch (...) {
         // a look that cannot be read paints the bar plainly
     }
@@ -122,7 +124,7 @@ TGUIForm GUIFormOf(const QWidget* Form)
         f.Kind = TGUIFormKind::Baza;
     else if (Form->inherits("TDataSyncLogForm"))
         f.Kind = TGUIFormKind::Log;
-    f.PrototypeExists = frm_FORM_GUI != nullptr;
+    f.PrototypeExists = App().frm_FORM_GUI != nullptr;
     return f;
 }
 
@@ -134,7 +136,7 @@ void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* Imag
 {
     hidePageTabs(PageControlGUI, false);
     TLocalTable look = readLook(TFormLook::Frm);
-    GetFormActionList(GUIFormOf(GUIToForm), LocalActionTable, Kod_uzytkownika);
+    GetFormActionList(GUIFormOf(GUIToForm), LocalActionTable, Core().Kod_uzytkownika);
     LoadButtonToFormImageListBox(GUIToForm, ImageListBoxFormGUI, uiFormGUI, LocalActionTable, look);
 }
 
@@ -143,16 +145,16 @@ void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* Imag
                  TLocalTable& LocalActionTable, std::span<const TGUIFormEnableAction> FormPushButton)
 {
     const TGUIForm form = GUIFormOf(GUIToForm);
-    RebuildFormPushButtons(form, Kod_uzytkownika, int(FormPushButton.size()));
+    RebuildFormPushButtons(form, Core().Kod_uzytkownika, int(FormPushButton.size()));
     hidePageTabs(PageControlGUI, true);
     {
         TLocalTable look = readLook(TFormLook::Frm);
-        GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+        GetFormActionList(form, LocalActionTable, Core().Kod_uzytkownika);
         fillBar(GUIToForm, ImageListBoxFormGUI, uiFormGUI, look, LocalActionTable);
         fillBar(GUIToForm, ImageListBoxBrowserButton, uiFormBMF, look, LocalActionTable);
     }
     TLocalTable look = readLook(TFormLook::Btn);
-    GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+    GetFormActionList(form, LocalActionTable, Core().Kod_uzytkownika);
     fillBar(GUIToForm, ImageListBoxButtonGUI, uiFormBtn, look, LocalActionTable);
 }
 
@@ -163,12 +165,12 @@ void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* Imag
     hidePageTabs(PageControlGUI, false);
     {
         TLocalTable look = readLook(TFormLook::Frm);
-        GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+        GetFormActionList(form, LocalActionTable, Core().Kod_uzytkownika);
         if (LocalActionTable.RecordCount() > 0)
             LoadButtonToFormImageListBox(GUIToForm, ImageListBoxFormGUI, uiFormGUI, LocalActionTable, look);
     }
     TLocalTable look = readLook(TFormLook::Btn);
-    GetFormActionList(form, LocalActionTable, Kod_uzytkownika);
+    GetFormActionList(form, LocalActionTable, Core().Kod_uzytkownika);
     LoadButtonToFormImageListBox(GUIToForm, ImageListBoxButtonGUI, uiFormBtn, LocalActionTable, look);
 }
 
@@ -183,7 +185,7 @@ void LoadButtonToFormImageListBox(QWidget* GUIForm, ImageListBox* ImageListBox, 
 
 void GetGUIFormAllImage(ImageListBox* ImageListBox, const QString& PatternName, TLocalTable& LocalActionTable)
 {
-    if (!ImageListBox || !DM || !DM->IBDBDurazovaA.isConnected())
+    if (!ImageListBox || !Core().DM || !Core().DM->IBDBDurazovaA.isConnected())
         return;
     try {
         QList<int> tags;

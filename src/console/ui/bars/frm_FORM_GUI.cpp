@@ -1,19 +1,18 @@
 #include "console/ui/bars/frm_FORM_GUI.h"
 
 #include "console/ui/bars/FormGUIWidgets.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/widgets/ImageListBox.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-Tfrm_FORM_GUI* frm_FORM_GUI = nullptr;
-
 Tfrm_FORM_GUI::Tfrm_FORM_GUI(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm_FORM_GUI"));
     // set before the load: the prototype's rows are written only while it exists
-    frm_FORM_GUI = this;
+    App().frm_FORM_GUI = this;
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel1"));
     FormGUI = new ImageListBox(Panel);
@@ -35,6 +34,6 @@ Tfrm_FORM_GUI::Tfrm_FORM_GUI(QWidget* parent) : QWidget(parent)
 
 Tfrm_FORM_GUI::~Tfrm_FORM_GUI()
 {
-    if (frm_FORM_GUI == this)
-        frm_FORM_GUI = nullptr;
+    if (App().frm_FORM_GUI == this)
+        App().frm_FORM_GUI = nullptr;
 }

@@ -20,6 +20,3 @@ public:
     QTabWidget* PageControl1 = nullptr; // hidden
     TLocalTable LocalActionTableButtons;
 };
-
-// The prototype form while one exists; its built-in rows are written only then.
-extern Tfrm_FORM_GUI* frm_FORM_GUI;

@@ -2,6 +2,7 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
@@ -10,6 +11,7 @@
 #include "console/core/service/uServiceStatus.h"
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MainFrm.h"
 #include "console/ui/main/ScheduleGridModel.h"
 #include "console/ui/menu/AppActionForm.h"
@@ -48,11 +50,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-QString ApplicationTitle;
-
 const QString AppTitleBar = QStringLiteral(" DURAZOVA.SYN - ver.11.65 - konsola synchronizacji");
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -89,12 +87,12 @@ QIcon TrayIcon()
 // The first menu section whose upper-cased object name occurs in Text becomes the active one.
 void FindAppMenuPage(const QString& Text)
 {
-    if (!ATabPager)
+    if (!App().ATabPager)
         return;
-    for (int i = 0; i < ATabPager->PageCount(); ++i) {
-        TabPage* page = ATabPager->Page(i);
+    for (int i = 0; i < App().ATabPager->PageCount(); ++i) {
+        TabPage* page = App().ATabPager->Page(i);
         if (page && !page->objectName().isEmpty() && Text.contains(page->objectName().toUpper())) {
-            ATabPager->SetActivePage(page);
+            App().ATabPager->SetActivePage(page);
             return;
         }
     }
@@ -103,10 +101,10 @@ void FindAppMenuPage(const QString& Text)
 // The menu's command of that name, run for Sender; nothing when there is none.
 void RunMenuCommand(const char* Name, QObject* Sender)
 {
-    if (!AcForm)
+    if (!App().AcForm)
         return;
-    if (QAction* action = AcForm->Action(QString::fromLatin1(Name)))
-        AcForm->Execute(action, Sender);
+    if (QAction* action = App().AcForm->Action(QString::fromLatin1(Name)))
+        App().AcForm->Execute(action, Sender);
 }
 
 bool LoginNow()
@@ -136,8 +134,8 @@ void InstallEndSessionRequests()
     installed = true;
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
-        if (MainForm)
-            MainForm->EndSessionRequest(false);
+        if (App().MainForm)
+            App().MainForm->EndSessionRequest(false);
     });
 #endif
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TermSockets) != 0)
@@ -147,8 +145,8 @@ void InstallEndSessionRequests()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(TermSockets[0], &byte, 1);
-        if (MainForm) {
-            MainForm->EndSessionRequest(true);
+        if (App().MainForm) {
+            App().MainForm->EndSessionRequest(true);
         } else {
             // no window to close: end as the signal ends any program
             ::signal(SIGTERM, SIG_DFL);
@@ -169,7 +167,7 @@ void SetAppElevatedCheck(std::function<bool()> Check)
 
 TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindow(parent)
 {
-    MainForm = this;
+    App().MainForm = this;
     InstallEndSessionRequests();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(AppTitleBar);
@@ -189,18 +187,18 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
 
 TMainForm::~TMainForm()
 {
-    if (DM)
-        DM->OnBeforeDelete = nullptr;
+    if (Core().DM)
+        Core().DM->OnBeforeDelete = nullptr;
     if (m_gridModel)
         m_gridModel->SetTable(nullptr);
-    if (MainForm == this) {
+    if (App().MainForm == this) {
         MainMenuEvents() = {};
         TFormActionEvents::SetPopupHandler({});
     }
     delete AppTrayPopup;
     AppTrayPopup = nullptr;
-    if (MainForm == this)
-        MainForm = nullptr;
+    if (App().MainForm == this)
+        App().MainForm = nullptr;
 }
 
 void TMainForm::CreateControls()
@@ -506,7 +504,7 @@ void TMainForm::CreateSubmenuPopupActions()
     AddAction(PopupActionList, QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"),
               QStringLiteral("REFRESH_BUTTON_FROM_EXP_PRIV_PANEL"), QString(), [] {
                   try {
-                      if (ImageListBox* box = GetButtonImageListBox(ATabPager))
+                      if (ImageListBox* box = GetButtonImageListBox(App().ATabPager))
                           if (ImageListBoxItem* item = box->SelectedItem())
                               LoadButtonImage(item);
                   } catch (...) {
@@ -553,7 +551,7 @@ void TMainForm::LoadUserGUI()
     const bool loading = m_loadingMenu;
     m_loadingMenu = true;
     try {
-        ::LoadUserGUI(this, Kod_uzytkownika, LocalActionTable);
+        ::LoadUserGUI(this, Core().Kod_uzytkownika, LocalActionTable);
     } catch (...) {
         m_loadingMenu = loading;
         throw;
@@ -602,7 +600,7 @@ void TMainForm::CreatePopupForMainForm()
 
 void TMainForm::TestMainMenu()
 {
-    const TabPage* page = ATabPager ? ATabPager->ActivePage() : nullptr;
+    const TabPage* page = App().ATabPager ? App().ATabPager->ActivePage() : nullptr;
     if (!page || m_loadingMenu)
         return;
     const QString name = page->objectName().toUpper();
@@ -639,8 +637,8 @@ void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::Mous
     try {
         Sender->SetItemIndex(Index);
         HideAllExpandMenuApp(this);
-        if (AcForm)
-            ActionExecute(LocalActionTable, AcForm->AppActionList, Sender);
+        if (App().AcForm)
+            ActionExecute(LocalActionTable, App().AcForm->AppActionList, Sender);
     } catch (...) {
         // a failing action leaves the window as it is
     }
@@ -666,12 +664,12 @@ void TMainForm::TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModi
     }
     if ((Modifiers & ~Qt::KeypadModifier) != Qt::ShiftModifier || (Key != Qt::Key_Left && Key != Qt::Key_Right))
         return;
-    if (!ATabPager || !ATabPager->isAncestorOf(Sender) || !Sender->SelectedItem() || !AcForm)
+    if (!App().ATabPager || !App().ATabPager->isAncestorOf(Sender) || !Sender->SelectedItem() || !App().AcForm)
         return;
     try {
-        if (QAction* move = AcForm->Action(Key == Qt::Key_Left ? QStringLiteral("acBottonMoveToLeft")
-                                                               : QStringLiteral("acBottonMoveToRight")))
-            AcForm->Execute(move, Sender);
+        if (QAction* move = App().AcForm->Action(Key == Qt::Key_Left ? QStringLiteral("acBottonMoveToLeft")
+                                                                     : QStringLiteral("acBottonMoveToRight")))
+            App().AcForm->Execute(move, Sender);
     } catch (...) {
         // the button stays where it is
     }
@@ -679,8 +677,8 @@ void TMainForm::TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModi
 
 void TMainForm::SchedulerHostDecision()
 {
-    if (DM)
-        ApplicationTitle = DM->StartServerMode();
+    if (Core().DM)
+        App().ApplicationTitle = Core().DM->StartServerMode();
 }
 
 bool TMainForm::ShowRequest()
@@ -761,8 +759,8 @@ void TMainForm::EndSessionRequest(bool Close)
 void TMainForm::SelectMenuOption()
 {
     try {
-        if (DM)
-            SetupGrid(FActiveOption == aoTodayTask ? &DM->GetTodayTasks() : &DM->GetAllTask());
+        if (Core().DM)
+            SetupGrid(FActiveOption == aoTodayTask ? &Core().DM->GetTodayTasks() : &Core().DM->GetAllTask());
         switch (FActiveOption) {
         case aoScheduler:
         case aoTodayTask:
@@ -849,13 +847,13 @@ void TMainForm::acDeleteTaskExecute()
 {
     if (FActiveOption != aoScheduler)
         return;
-    if (DM && DM->DeleteTask(CurrentTaskKey()))
+    if (Core().DM && Core().DM->DeleteTask(CurrentTaskKey()))
         SelectMenuOption();
 }
 
 bool TMainForm::DM_BeforeDelete()
 {
-    if (!DM || DM->IBDSScheduler.RecordCount() == 0)
+    if (!Core().DM || Core().DM->IBDSScheduler.RecordCount() == 0)
         return false;
     return Komunikat(QStringLiteral("Uwaga"), QStringLiteral("Czy na pewno chcesz usunąć wskazany element ?"),
                      QStringLiteral("P"), 6) == 6;
@@ -903,8 +901,8 @@ void TMainForm::showEvent(QShowEvent* Event)
     TSettings& s = AppSettings();
     if (FStart && s.IsLogged()) {
         CanExit = false;
-        if (DM)
-            DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
+        if (Core().DM)
+            Core().DM->OnBeforeDelete = [this] { return DM_BeforeDelete(); };
         LoadUserGUI();
         LoadButtonBar();
         connect(FormGUI, &ImageListBox::MouseDown, this,

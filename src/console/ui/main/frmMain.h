@@ -28,10 +28,6 @@ class TScheduleGridModel;
 // The caption of the main window, by which a second start finds it.
 extern const QString AppTitleBar;
 
-// The application's title: "DURAZOVA.SYN-Serwer" on the scheduler host, else "DURAZOVA.SYN". Not
-// Qt's display name, which the desktop would append to every caption.
-extern QString ApplicationTitle;
-
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -155,9 +151,6 @@ private:
     bool m_loadingMenu = false;
     TScheduleGridModel* m_gridModel = nullptr;
 };
-
-// The main window of the process; nullptr when none.
-extern TMainForm* MainForm;
 
 // Lets the session manager's end request and SIGTERM reach the main window; once per process,
 // as early as possible (the main window's creation does it too).

@@ -1,9 +1,11 @@
 #include "console/ui/menu/AddGUISection.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/AppGUI.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
@@ -22,8 +24,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-QPointer<TAddGUISectionForm> FSectionForm;
 
 TAddGUISectionForm::TAddGUISectionForm(TabPager* Pager, QWidget* parent) : QDialog(parent, Qt::Tool), FPager(Pager)
 {
@@ -142,7 +142,7 @@ void LoadGUISection(TabPager* Pager, int Left, int Top, TLocalTable* LocalAction
     bool chosen = false;
     {
         auto form = std::make_unique<TAddGUISectionForm>(Pager);
-        FSectionForm = form.get();
+        App().FSectionForm = form.get();
         // the mouse may stand near the screen's edge: the dialog stays whole on the screen
         form->move(PlaceOnScreen(form.get(), QPoint(Left, Top)));
         form->SetSectionFilter(sfEnableSection);
@@ -151,22 +151,23 @@ void LoadGUISection(TabPager* Pager, int Left, int Top, TLocalTable* LocalAction
         if (!selected.isEmpty())
             caption = selected.first()->text();
         form.reset();
-        FSectionForm = nullptr;
+        App().FSectionForm = nullptr;
     }
     if (!chosen || !Pager || caption.isEmpty() || IsTabPageSectionExists(Pager, caption))
         return;
     if (!CreateAppSectionUserGUI(Pager, caption, nullptr))
         return;
-    TLocalTable* table = LocalActionTable ? LocalActionTable : (MainForm ? &MainForm->LocalActionTable : nullptr);
+    TLocalTable* table =
+        LocalActionTable ? LocalActionTable : (App().MainForm ? &App().MainForm->LocalActionTable : nullptr);
     if (!table)
         return;
     try {
         TLocalTable look;
-        LoadUserGUISettings(Kod_uzytkownika, look);
+        LoadUserGUISettings(Core().Kod_uzytkownika, look);
         if (ImageListBox* box = GetButtonImageListBox(Pager)) {
-            QWidget* window = MainForm ? static_cast<QWidget*>(MainForm) : Pager->window();
+            QWidget* window = App().MainForm ? static_cast<QWidget*>(App().MainForm) : Pager->window();
             PaintUserGraphicInterface(window, box, uiApp, look, *table);
-            AssignFeaturesImageListBox(box, uiApp, Kod_uzytkownika, *table);
+            AssignFeaturesImageListBox(box, uiApp, Core().Kod_uzytkownika, *table);
         }
     } catch (...) {
         // the page stays with the base look

@@ -43,9 +43,6 @@ private:
     QPointer<TabPager> FPager;
 };
 
-// The open dialog; none between showings.
-extern QPointer<TAddGUISectionForm> FSectionForm;
-
 // Fills the list with the captions of the declared sections the filter lets through (with
 // sfEnableSection those without a page), selects the last one and gives the list the focus.
 void LoadTextSection(TabPager* Pager, TSectionFilter Filter, QListWidget* ListBox);

@@ -1,10 +1,12 @@
 #include "console/ui/menu/AppActionForm.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AddGUISection.h"
 #include "console/ui/menu/AppGUIWidgets.h"
@@ -28,16 +30,14 @@
 
 #include <unistd.h>
 
-QPointer<TAcForm> AcForm;
-
 namespace {
 
 bool g_running = false;
 
 void repaintMainForm()
 {
-    if (MainForm)
-        MainForm->update();
+    if (App().MainForm)
+        App().MainForm->update();
 }
 
 // The hourglass for the handler's work; the default cursor and a repaint of the main window
@@ -60,19 +60,19 @@ struct THourglass {
 
 TLocalTable* mainActionTable()
 {
-    return MainForm ? &MainForm->LocalActionTable : nullptr;
+    return App().MainForm ? &App().MainForm->LocalActionTable : nullptr;
 }
 
 // The selected button of the active menu section; nullptr when none.
 ImageListBoxItem* selectedButton()
 {
-    ImageListBox* box = GetButtonImageListBox(ATabPager);
+    ImageListBox* box = GetButtonImageListBox(App().ATabPager);
     return box ? box->SelectedItem() : nullptr;
 }
 
 void moveSection(int Step)
 {
-    TabPager* pager = ATabPager;
+    TabPager* pager = App().ATabPager;
     if (!pager)
         return;
     const int from = pager->ActivePageIndex();
@@ -88,36 +88,36 @@ void moveSection(int Step)
 void addTask(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        MainForm->acAddTaskExecute();
+    if (App().MainForm)
+        App().MainForm->acAddTaskExecute();
 }
 
 void editTask(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        MainForm->acEditTaskExecute();
+    if (App().MainForm)
+        App().MainForm->acEditTaskExecute();
 }
 
 void deleteTask(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        MainForm->acDeleteTaskExecute();
+    if (App().MainForm)
+        App().MainForm->acDeleteTaskExecute();
 }
 
 void showAbout(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        MainForm->acAboutExecute();
+    if (App().MainForm)
+        App().MainForm->acAboutExecute();
 }
 
 void showServiceSettings(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        MainForm->acToolsServiceSettingsExecute();
+    if (App().MainForm)
+        App().MainForm->acToolsServiceSettingsExecute();
 }
 
 void showDataRules(TAcForm&)
@@ -181,27 +181,27 @@ void showServiceLog(TAcForm& Form)
         QWidget* Form;
         ~TRepaint() { Form->update(); }
     } repaint{&Form};
-    DisplayLogFile(MainForm);
+    DisplayLogFile(App().MainForm);
 }
 
 void addButtonToSection(TAcForm&)
 {
     THourglass done(true);
-    HideAllExpandMenuApp(MainForm);
-    if (ATabPager && ATabPager->ActivePage())
-        LoadStandardGUISection(TabNamePageToAppGUISection(ATabPager->ActivePage()->objectName()));
+    HideAllExpandMenuApp(App().MainForm);
+    if (App().ATabPager && App().ATabPager->ActivePage())
+        LoadStandardGUISection(TabNamePageToAppGUISection(App().ATabPager->ActivePage()->objectName()));
 }
 
 void dropButtonFromSection(TAcForm&)
 {
     THourglass done(false);
-    DeleteButtonFromSection(ATabPager);
+    DeleteButtonFromSection(App().ATabPager);
 }
 
 void saveGUISettings(TAcForm&)
 {
     THourglass done(false);
-    SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
+    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, Core().Kod_uzytkownika);
 }
 
 void resetGUISettings(TAcForm&)
@@ -211,50 +211,50 @@ void resetGUISettings(TAcForm&)
         return;
     }
     THourglass done(true);
-    DropUserGraphicInterfaceStructure(Kod_uzytkownika);
-    if (MainForm)
-        MainForm->LoadUserGUI();
+    DropUserGraphicInterfaceStructure(Core().Kod_uzytkownika);
+    if (App().MainForm)
+        App().MainForm->LoadUserGUI();
 }
 
 void moveButtonLeft(TAcForm&)
 {
     THourglass done(false);
-    MoveButtonToLeft(ATabPager);
+    MoveButtonToLeft(App().ATabPager);
 }
 
 void moveButtonRight(TAcForm&)
 {
     THourglass done(false);
-    MoveButtonToRight(ATabPager);
+    MoveButtonToRight(App().ATabPager);
 }
 
 void dropButtonsFromSection(TAcForm&)
 {
     THourglass done(false);
-    DropButtonsFromSection(ATabPager);
+    DropButtonsFromSection(App().ATabPager);
 }
 
 void restoreButtonsToSection(TAcForm&)
 {
     THourglass done(false);
-    if (DropButtonsFromSection(ATabPager) && mainActionTable())
-        RestoreButtonsToSection(ATabPager, *mainActionTable());
+    if (DropButtonsFromSection(App().ATabPager) && mainActionTable())
+        RestoreButtonsToSection(App().ATabPager, *mainActionTable());
 }
 
 void setHotKey(TAcForm&)
 {
     THourglass done(false);
     try {
-        ImageListBox* box = GetButtonImageListBox(ATabPager);
+        ImageListBox* box = GetButtonImageListBox(App().ATabPager);
         const ImageListBoxItem* item = box ? box->SelectedItem() : nullptr;
         if (!item || !mainActionTable())
             return;
         // under the selected button, near the pager's bottom edge
         const int left =
             (box->ItemWidth() + 2 * box->ItemHorizontalSpacing()) * box->ItemIndex() + box->ItemWidth() / 2;
-        const int top = ATabPager->height() - 20;
-        SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), ATabPager->mapToGlobal(QPoint(0, top)).y(),
-                        Kod_uzytkownika, *mainActionTable(), item->Tag());
+        const int top = App().ATabPager->height() - 20;
+        SetButtonHotKey(box->mapToGlobal(QPoint(left, 0)).x(), App().ATabPager->mapToGlobal(QPoint(0, top)).y(),
+                        Core().Kod_uzytkownika, *mainActionTable(), item->Tag());
     } catch (...) {
         // like the picker itself, a failure here shows no message
     }
@@ -263,24 +263,24 @@ void setHotKey(TAcForm&)
 void deleteUserHotKeys(TAcForm&)
 {
     THourglass done(false);
-    if (DeletePrivUserHotKey(Kod_uzytkownika) && mainActionTable())
+    if (DeletePrivUserHotKey(Core().Kod_uzytkownika) && mainActionTable())
         GetActionList(*mainActionTable());
 }
 
 void hideSection(TAcForm&)
 {
     THourglass done(false);
-    if (ATabPager) {
-        delete ATabPager->ActivePage();
-        ATabPager->update();
+    if (App().ATabPager) {
+        delete App().ATabPager->ActivePage();
+        App().ATabPager->update();
     }
 }
 
 void addSection(TAcForm&)
 {
     THourglass done(false);
-    if (ATabPager)
-        LoadGUISection(ATabPager, QCursor::pos().x(), ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
+    if (App().ATabPager)
+        LoadGUISection(App().ATabPager, QCursor::pos().x(), App().ATabPager->mapToGlobal(QPoint(0, 0)).y() + 50);
 }
 
 void moveSectionLeft(TAcForm&)
@@ -299,7 +299,7 @@ void resetHotKey(TAcForm&)
 {
     THourglass done(false);
     if (ImageListBoxItem* item = selectedButton(); item && mainActionTable())
-        ResetHotKey(item->Tag(), Kod_uzytkownika, *mainActionTable());
+        ResetHotKey(item->Tag(), Core().Kod_uzytkownika, *mainActionTable());
 }
 
 void refreshButtonImage(TAcForm&)
@@ -334,8 +334,8 @@ void deleteSchema(TAcForm&)
 void configureUserGUI(TAcForm&)
 {
     THourglass done(false);
-    if (MainForm)
-        SetUserGUI(ATabPager, Kod_uzytkownika, MainForm->LocalActionTable);
+    if (App().MainForm)
+        SetUserGUI(App().ATabPager, Core().Kod_uzytkownika, App().MainForm->LocalActionTable);
 }
 
 // ---- the table
@@ -416,13 +416,13 @@ TAcForm::TAcForm(QWidget* parent) : QWidget(parent)
     GUIActionList = new QObject(this);
     GUIActionList->setObjectName(QStringLiteral("GUIActionList"));
     createActions();
-    AcForm = this;
+    App().AcForm = this;
 }
 
 TAcForm::~TAcForm()
 {
-    if (AcForm == this)
-        AcForm = nullptr;
+    if (App().AcForm == this)
+        App().AcForm = nullptr;
 }
 
 QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& Category, const QString& Caption,
@@ -524,19 +524,19 @@ void ActionExecute(TLocalTable& LocalActionTable, QObject* ActionList, ImageList
     } enable{LocalActionTable};
     const int tag = GetGUIButtonTag(Sender);
     const QString name = SetGUIAction(LocalActionTable, tag, Sender).toUpper();
-    if (name.isEmpty() || !AcForm)
+    if (name.isEmpty() || !App().AcForm)
         return;
     for (QAction* action : TAcForm::Actions(ActionList)) {
-        if (action->objectName().toUpper() != name || !AcForm->HasHandler(action))
+        if (action->objectName().toUpper() != name || !App().AcForm->HasHandler(action))
             continue;
         try {
-            AcForm->Execute(action, Sender);
+            App().AcForm->Execute(action, Sender);
         } catch (...) {
             // the next action of that name gets its turn
             continue;
         }
-        if (MainForm)
-            SetFocusExtMenu(MainForm);
+        if (App().MainForm)
+            SetFocusExtMenu(App().MainForm);
         return;
     }
 }
@@ -598,8 +598,8 @@ void RunSynchronisation(TSynRun Run)
         {
             delete Progress;
             g_running = false;
-            if (AcForm)
-                AcForm->update();
+            if (App().AcForm)
+                App().AcForm->update();
         }
     } done{progress};
     progress->show();

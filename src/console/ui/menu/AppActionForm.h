@@ -47,8 +47,6 @@ private:
     QHash<const QAction*, std::function<void(QObject*)>> m_handlers;
 };
 
-extern QPointer<TAcForm> AcForm;
-
 // The tag of the list box's selected item; -1 when none is selected or on an error.
 int GetGUIButtonTag(ImageListBox* Sender);
 // The action named by the row of currentTag (its footer caption placed centre-left, 20 pixels

@@ -3,6 +3,7 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/AppGUILayout.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/TextMetricsWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -433,8 +434,6 @@ TMainMenuEvents& MainMenuEvents()
     return events;
 }
 
-int FExpanderPanelHeight = 0;
-
 void SetGraphicElementEvents(ImageListBox* Box, TItemGraphicElementType Kind, const TMainMenuEvents& Events)
 {
     if (!Box)
@@ -540,7 +539,7 @@ TExpanderShape NavShapeToExpanderShape(TNavigatorShape Shape)
 
 void SetExpanderPanelSettings(ImageListBox* ListBox, bool FormBar)
 {
-    TabPager* pager = ATabPager;
+    TabPager* pager = App().ATabPager;
     if (!ListBox || !pager)
         return;
     auto* panel = qobject_cast<ExpanderPanel*>(pager->parentWidget());
@@ -579,7 +578,7 @@ void SetExpanderPanelSettings(ImageListBox* ListBox, bool FormBar)
         panel->Expand();
     if (!inLayout(panel))
         dock(panel, TDock::Top);
-    FExpanderPanelHeight = pagerHeight;
+    App().FExpanderPanelHeight = pagerHeight;
 
     if (events.PopupMouseDown) {
         QObject::disconnect(pager, &TabPager::MouseDown, nullptr, nullptr);
@@ -598,7 +597,7 @@ void SetExpanderPanelSettings(ImageListBox* ListBox, bool FormBar)
 
 void CheckSizeMenuTabClick()
 {
-    TabPager* pager = ATabPager;
+    TabPager* pager = App().ATabPager;
     if (!pager)
         return;
     auto* panel = qobject_cast<ExpanderPanel*>(pager->parentWidget());

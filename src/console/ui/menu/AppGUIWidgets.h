@@ -39,9 +39,6 @@ struct TMainMenuEvents {
 // What the main window gives before its menus are painted.
 TMainMenuEvents& MainMenuEvents();
 
-// The application menu's height in its expander panel, kept for the main window.
-extern int FExpanderPanelHeight;
-
 // The base looks given to a section page, a list box and the splitter (expander panel) when they
 // are made.
 void SetBaseValuesTabPage(TabPage* Page);

@@ -2,6 +2,7 @@
 
 #include "console/core/menu/ButtonHotKey.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,8 +11,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-QPointer<TButtonHotKeyForm> ButtonHotKeyForm;
 
 TButtonHotKeyForm::TButtonHotKeyForm(QWidget* parent) : QDialog(parent)
 {
@@ -88,9 +87,9 @@ bool TButtonHotKeyForm::eventFilter(QObject* Watched, QEvent* Event)
 void SetButtonHotKey(int LeftPosition, int TopPosition, int UserLogin, TLocalTable& LocalActionTable, int Tag)
 {
     auto form = std::make_unique<TButtonHotKeyForm>();
-    ButtonHotKeyForm = form.get();
+    App().ButtonHotKeyForm = form.get();
     struct TForget {
-        ~TForget() { ButtonHotKeyForm = nullptr; }
+        ~TForget() { App().ButtonHotKeyForm = nullptr; }
     } forget;
     form->move(LeftPosition, TopPosition);
 

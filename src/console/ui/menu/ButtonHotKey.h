@@ -32,9 +32,6 @@ private:
     int FIndex = 0;
 };
 
-// The open picker; none while no picker is shown.
-extern QPointer<TButtonHotKeyForm> ButtonHotKeyForm;
-
 // Shows the picker at the screen position for the button of the tag; on "&Zapisz" the selected
 // key is stored for the user (no check whether another button holds it).
 void SetButtonHotKey(int LeftPosition, int TopPosition, int UserLogin, TLocalTable& LocalActionTable, int Tag);

@@ -1,10 +1,12 @@
 #include "console/ui/menu/GUIModel.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/SaveGUISchema.h"
 #include "console/ui/menu/SchemaList.h"
@@ -24,8 +26,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-QPointer<TGUIModelForm> GUIModelForm;
 
 namespace {
 
@@ -60,8 +60,8 @@ TGUIModelForm::TGUIModelForm(QWidget* Owner, TGUIModelActionType Mode) : QDialog
                        static_cast<QWidget*>(sbButtonExecute)})
         w->installEventFilter(this);
 
-    if (MainForm)
-        move(MainForm->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    if (App().MainForm)
+        move(App().MainForm->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TGUIModelForm::createControls()
@@ -110,13 +110,13 @@ void TGUIModelForm::createControls()
 void TGUIModelForm::loadLocalModel()
 {
     try {
-        if (DM) {
-            GetLocalTableFieldsDefinition(DM->T_GUI_SCHEMAT, localModel);
+        if (Core().DM) {
+            GetLocalTableFieldsDefinition(Core().DM->T_GUI_SCHEMAT, localModel);
             localModel.Events().BeforePost = [](TLocalTable& t) {
                 t.SetFieldValue(QStringLiteral("KLUCZ"), t.RecordCount() + 1);
             };
-            CopyMasterTable(localModel, DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Kod_uzytkownika, true,
-                            UsersTransaction());
+            CopyMasterTable(localModel, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"),
+                            Core().Kod_uzytkownika, true, UsersTransaction());
         }
     } catch (...) {
         // an empty model: the name is still edited
@@ -136,7 +136,7 @@ void TGUIModelForm::showMode(TGUIModelActionType Mode)
         sbButtonExecute->setDefaultAction(acSave);
         QString login;
         try {
-            login = GetLoginName(Kod_uzytkownika);
+            login = GetLoginName(Core().Kod_uzytkownika);
         } catch (...) {
             // no name to offer: the prefix alone
         }
@@ -199,8 +199,8 @@ void TGUIModelForm::acSaveExecute()
 {
     TWaitCursor wait;
     // the user's own layout first, so that it survives as well
-    if (ATabPager)
-        SaveUserGraphicInterfaceStructure({ATabPager.data()}, Kod_uzytkownika);
+    if (App().ATabPager)
+        SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, Core().Kod_uzytkownika);
     QString name;
     try {
         localModel.Edit();
@@ -213,7 +213,7 @@ void TGUIModelForm::acSaveExecute()
     }
     if (name.trimmed().isEmpty())
         return;
-    SaveModelGraphicInterfaceStructure({ATabPager.data()}, name);
+    SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, name);
     accept();
 }
 
@@ -228,7 +228,7 @@ void TGUIModelForm::acImportExecute()
                                              QStringLiteral(" i zastąpić nim obecną konfigurację GUI ? "),
                                          QStringLiteral("P"), 6) == 6) {
             hide();
-            imported = ImportModelGraphicInterfaceStructure(name, Kod_uzytkownika);
+            imported = ImportModelGraphicInterfaceStructure(name, Core().Kod_uzytkownika);
         }
     }
     done(imported ? QDialog::Accepted : QDialog::Rejected);
@@ -286,8 +286,8 @@ void TGUIModelForm::keyPressEvent(QKeyEvent* Event)
 void ShowGUIModelForm(TGUIModelActionType Mode)
 {
     auto form = std::make_unique<TGUIModelForm>(nullptr, Mode);
-    GUIModelForm = form.get();
+    App().GUIModelForm = form.get();
     ExecModal(*form);
     form.reset();
-    GUIModelForm = nullptr;
+    App().GUIModelForm = nullptr;
 }

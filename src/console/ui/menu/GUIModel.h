@@ -58,8 +58,5 @@ private:
     QString selectedSchema() const;
 };
 
-// The open dialog; none between showings.
-extern QPointer<TGUIModelForm> GUIModelForm;
-
 // Creates the dialog in the mode (no owner), shows it modally and frees it.
 void ShowGUIModelForm(TGUIModelActionType Mode);

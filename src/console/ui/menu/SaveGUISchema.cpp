@@ -1,10 +1,12 @@
 #include "console/ui/menu/SaveGUISchema.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/AppGUI.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/core/menu/UserGUISettnigs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -24,9 +26,9 @@ const QString kUser = QStringLiteral("UZYTKOWNIK");
 
 TDM& dataModule()
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::logic_error("no data module");
-    return *DM;
+    return *Core().DM;
 }
 
 // The schema's header: the user's look, matched by column name, under the schema's name.
@@ -117,7 +119,7 @@ bool SaveModelGraphicInterfaceStructure(const QList<TabPager*>& TabPagers, const
     try {
         TLocalTable header;
         TLocalTable buttons;
-        buildHeader(Kod_uzytkownika, Name, header);
+        buildHeader(Core().Kod_uzytkownika, Name, header);
         buildButtons(TabPagers, Name, buttons);
         return RunInUsersTransaction([&](db::Transaction& tr) {
             UpdateOrInsertRecord(header, dataModule().T_GUI_SCHEMAT.TableName, {kSchema}, {kKey}, tr);
@@ -150,7 +152,7 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     } catch (...) {
         return false;
     }
-    DisplayApplicationSplash(MainForm);
+    DisplayApplicationSplash(App().MainForm);
     const bool written = RunInUsersTransaction([&](db::Transaction& tr) {
         TLocalTable buttons;
         GetLocalTableFieldsDefinition(dataModule().T_GUI_MENU_SCHEMAT, buttons);
@@ -161,8 +163,8 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     if (!written)
         return false;
     try {
-        if (MainForm)
-            MainForm->LoadUserGUI();
+        if (App().MainForm)
+            App().MainForm->LoadUserGUI();
     } catch (...) {
         // the rows are the user's now; the next load shows them
     }

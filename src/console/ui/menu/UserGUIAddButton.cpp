@@ -1,9 +1,11 @@
 #include "console/ui/menu/UserGUIAddButton.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
@@ -22,14 +24,12 @@
 #include <algorithm>
 #include <memory>
 
-QPointer<TUserGUIAddButtonForm> FButtonForm;
-
 namespace {
 
 void repaintMainForm()
 {
-    if (MainForm)
-        MainForm->update();
+    if (App().MainForm)
+        App().MainForm->update();
 }
 
 void restoreCursor()
@@ -148,12 +148,13 @@ void TUserGUIAddButtonForm::acAddButtonToSectionExecute()
     try {
         const ImageListBoxItem* picked = m_listBox ? m_listBox->SelectedItem() : nullptr;
         if (picked) {
-            const ImageListBox* menu = GetButtonImageListBox(ATabPager);
+            const ImageListBox* menu = GetButtonImageListBox(App().ATabPager);
             const int selected = menu ? menu->ItemIndex() : -1;
-            const bool added = selected < 0 ? AddButtonToSection(ATabPager, 0, picked)
-                                            : InsertButtonToSection(ATabPager, selected, picked);
+            const bool added = selected < 0 ? AddButtonToSection(App().ATabPager, 0, picked)
+                                            : InsertButtonToSection(App().ATabPager, selected, picked);
             if (added)
-                AssignFeaturesImageListBox(GetButtonImageListBox(ATabPager), uiApp, Kod_uzytkownika, m_actions);
+                AssignFeaturesImageListBox(GetButtonImageListBox(App().ATabPager), uiApp, Core().Kod_uzytkownika,
+                                           m_actions);
         }
     } catch (...) {
         // the menu keeps what was added; no message
@@ -187,8 +188,8 @@ void TUserGUIAddButtonForm::resizeEvent(QResizeEvent* Event)
 
 void LoadStandardGUISection(TAppGUISection Section)
 {
-    if (MainForm)
-        LoadStandardGUISection(Section, MainForm->LocalActionTable);
+    if (App().MainForm)
+        LoadStandardGUISection(Section, App().MainForm->LocalActionTable);
 }
 
 void LoadStandardGUISection(TAppGUISection Section, TLocalTable& LocalActionTable)
@@ -200,16 +201,16 @@ void LoadStandardGUISection(TAppGUISection Section, TLocalTable& LocalActionTabl
     repaintMainForm();
 
     TLocalTable look;
-    LoadUserGUISettings(Kod_uzytkownika, look);
+    LoadUserGUISettings(Core().Kod_uzytkownika, look);
     TLocalTable setTagItem;
     readStandardButtons(Section, setTagItem);
     if (setTagItem.RecordCount() == 0)
         return;
 
     auto form = std::make_unique<TUserGUIAddButtonForm>(LocalActionTable);
-    FButtonForm = form.get();
+    App().FButtonForm = form.get();
     struct TForget {
-        ~TForget() { FButtonForm = nullptr; }
+        ~TForget() { App().FButtonForm = nullptr; }
     } forget;
     CreateAppSectionUserGUI(form->FTabPager, AppGUISectionAsUserString(Section), &setTagItem);
     LoadButtonToTabPager(form->FTabPager, look, LocalActionTable);

@@ -51,9 +51,6 @@ private:
     bool m_sizing = false;
 };
 
-// The open picker; none while no picker is shown.
-extern QPointer<TUserGUIAddButtonForm> FButtonForm;
-
 // Shows the picker of the section's standard buttons (every one, also those the user has no
 // access to) for the logged-in user, modally; a section without standard buttons shows nothing.
 // The first form uses the main window's action table (nothing without a main window).

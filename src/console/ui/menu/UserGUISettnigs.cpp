@@ -1,6 +1,7 @@
 #include "console/ui/menu/UserGUISettnigs.h"
 
 #include "console/core/bars/FormGUI.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/AppGUI.h"
@@ -9,6 +10,7 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/bars/frm_FORM_GUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
@@ -512,7 +514,8 @@ void TUserGUISettnigsForm::LoadSettings(QObject* Sender)
     }
     SetEventsImageListBox();
     try {
-        setWindowTitle(QStringLiteral("KONFIGURACJA GUI DLA UŻYTKOWNIKA : ") + GetLoginName(Kod_uzytkownika).toUpper());
+        setWindowTitle(QStringLiteral("KONFIGURACJA GUI DLA UŻYTKOWNIKA : ") +
+                       GetLoginName(Core().Kod_uzytkownika).toUpper());
     } catch (const std::exception&) {
     }
 }
@@ -706,11 +709,11 @@ void TUserGUISettnigsForm::SaveToDatabase()
     focusNextChild();
     pgPopupSettingsHide();
     TableCommit();
-    if (!DM)
+    if (!Core().DM)
         return;
     SaveUserGUISettingsData(Data, [this] {
-        if (ATabPager)
-            SaveUserGraphicInterfaceStructure({ATabPager.data()}, m_user);
+        if (App().ATabPager)
+            SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, m_user);
     });
 }
 
@@ -721,8 +724,8 @@ bool SetUserGUI(QWidget* UserGUI, int UserIDLogin, TLocalTable& LocalActionTable
     std::unique_ptr<TUserGUISettnigsForm> form;
     bool saved = false;
     const auto repaintMain = [] {
-        if (MainForm)
-            MainForm->update();
+        if (App().MainForm)
+            App().MainForm->update();
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -741,10 +744,10 @@ bool SetUserGUI(QWidget* UserGUI, int UserIDLogin, TLocalTable& LocalActionTable
             form.reset();
             repaintMain();
             QWidget* window = UserGUI ? UserGUI->window() : nullptr;
-            if (MainForm && (!window || window == MainForm)) {
-                MainForm->LoadUserGUI();
-                MainForm->LoadButtonBar();
-                MainForm->SelectMenuOption();
+            if (App().MainForm && (!window || window == App().MainForm)) {
+                App().MainForm->LoadUserGUI();
+                App().MainForm->LoadButtonBar();
+                App().MainForm->SelectMenuOption();
             } else if (window) {
                 LoadUserGUI(window, UserIDLogin, LocalActionTable);
             }

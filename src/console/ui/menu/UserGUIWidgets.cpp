@@ -1,6 +1,8 @@
 #include "console/ui/menu/UserGUIWidgets.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -12,8 +14,6 @@
 #include <QVBoxLayout>
 
 #include <climits>
-
-QPointer<TabPager> ATabPager;
 
 namespace {
 
@@ -84,12 +84,12 @@ void LoadUserGraphicInterfaceStructure(QWidget* Form, int UserLogin, TLocalTable
 {
     if (!Form)
         return;
-    delete ATabPager.data();
+    delete App().ATabPager.data();
     QWidget* panel = Form->findChild<QWidget*>(QStringLiteral("AppGUIPanel"));
     if (!panel)
         panel = Form;
     auto* pager = new TabPager(panel);
-    ATabPager = pager;
+    App().ATabPager = pager;
     pager->setObjectName(QStringLiteral("APP_GUI_TAB_PAGER"));
     pager->hide();
     if (panel->layout())
@@ -272,7 +272,7 @@ bool RestoreButtonsToSection(TabPager* Pager, TLocalTable& LocalActionTable)
             StandardSectionButtons(TabNamePageToAppGUISection(box->objectName().mid(3, 30)));
         for (const TStandardButton& b : buttons)
             putButton(box, box->ItemCount(), {b.Tag, b.Hint, b.Caption});
-        AssignFeaturesImageListBox(box, uiApp, Kod_uzytkownika, LocalActionTable);
+        AssignFeaturesImageListBox(box, uiApp, Core().Kod_uzytkownika, LocalActionTable);
         return !buttons.isEmpty();
     } catch (...) {
         return false;

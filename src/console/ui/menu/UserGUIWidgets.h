@@ -18,9 +18,6 @@ class ImageListBoxItem;
 class QWidget;
 class TabPager;
 
-// The application menu of the main window; replaced by every load.
-extern QPointer<TabPager> ATabPager;
-
 // Replaces ATabPager by a new hidden pager on the form's menu panel ("AppGUIPanel", or the form
 // when it has none) holding the user's sections and buttons; its page changes call the form's
 // TestMainMenu() slot when it has one. Then the user's hot keys go into the table and the first

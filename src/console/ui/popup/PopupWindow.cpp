@@ -1,5 +1,6 @@
 #include "console/ui/popup/PopupWindow.h"
 
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/popup/PopupWindows.h"
@@ -178,6 +179,6 @@ bool TPopupWindow::eventFilter(QObject* Watched, QEvent* Event)
 void TPopupWindow::openEditMenu()
 {
     DeleteExtraPopupForm();
-    frmSettingsPopup = new TfrmSettingsPopup(popupParent());
-    frmSettingsPopup->CreateSettingsPopupMenu(popupType());
+    App().frmSettingsPopup = new TfrmSettingsPopup(popupParent());
+    App().frmSettingsPopup->CreateSettingsPopupMenu(popupType());
 }

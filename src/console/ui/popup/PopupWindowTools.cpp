@@ -1,8 +1,10 @@
 #include "console/ui/popup/PopupWindowTools.h"
 
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/popup/PopupGUI.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindows.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -68,7 +70,7 @@ void loadLook(TLocalTable& Look)
         Error();
         if (Look.Columns().isEmpty())
             Look = TLocalTable(QList<TLocalColumn>());
-        SetDefaultPopupSettings(Look, Kod_uzytkownika);
+        SetDefaultPopupSettings(Look, Core().Kod_uzytkownika);
         ValidatePopupSettings(Look);
     }
 }
@@ -147,8 +149,8 @@ bool openMain(QObject* ParentForm, const QString& ControlName, const std::functi
     if (BeforeShow)
         BeforeShow();
     DeleteMainPopupForm();
-    frmPopupMain = new TfrmPopupMain(popupParent());
-    frmPopupMain->CreateMainPopupMenu(query, ParentForm);
+    App().frmPopupMain = new TfrmPopupMain(popupParent());
+    App().frmPopupMain->CreateMainPopupMenu(query, ParentForm);
     return true;
 }
 

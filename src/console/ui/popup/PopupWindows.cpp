@@ -2,6 +2,7 @@
 
 #include "console/core/base/DBFunctions.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -11,18 +12,13 @@
 
 using namespace PopupWindowTools;
 
-TfrmPopupMain* frmPopupMain = nullptr;
-TfrmExtendedPopup* frmExtendedPopup = nullptr;
-TfrmSettingsPopup* frmSettingsPopup = nullptr;
-TfrmPopupAddButton* frmPopupAddButton = nullptr;
-
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 
 void DeleteMainPopupForm()
 {
-    if (TfrmPopupMain* w = frmPopupMain) {
-        frmPopupMain = nullptr;
+    if (TfrmPopupMain* w = App().frmPopupMain) {
+        App().frmPopupMain = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -30,8 +26,8 @@ void DeleteMainPopupForm()
 
 void DeleteExtPopupForm()
 {
-    if (TfrmExtendedPopup* w = frmExtendedPopup) {
-        frmExtendedPopup = nullptr;
+    if (TfrmExtendedPopup* w = App().frmExtendedPopup) {
+        App().frmExtendedPopup = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -39,8 +35,8 @@ void DeleteExtPopupForm()
 
 void DeleteExtraPopupForm()
 {
-    if (TfrmSettingsPopup* w = frmSettingsPopup) {
-        frmSettingsPopup = nullptr;
+    if (TfrmSettingsPopup* w = App().frmSettingsPopup) {
+        App().frmSettingsPopup = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
     }
@@ -85,14 +81,14 @@ void ShowPopupMenu(QObject* ParentForm, const QString& ControlName)
 void ShowExtendedMenu(QObject* ParentForm, const QString& ControlName)
 {
     try {
-        if (frmPopupMain && !frmPopupMain->ShowOnlyOne)
-            frmPopupMain->DeactivateHandler = false;
+        if (App().frmPopupMain && !App().frmPopupMain->ShowOnlyOne)
+            App().frmPopupMain->DeactivateHandler = false;
         TLocalTable query;
         if (!GetPopupDataItems(ParentForm, ControlName, query))
             return;
         DeleteExtPopupForm();
-        frmExtendedPopup = new TfrmExtendedPopup(popupParent());
-        frmExtendedPopup->CreateExtPopupMenu(query, ParentForm);
+        App().frmExtendedPopup = new TfrmExtendedPopup(popupParent());
+        App().frmExtendedPopup->CreateExtPopupMenu(query, ParentForm);
     } catch (...) {
         Error();
     }

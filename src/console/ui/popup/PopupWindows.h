@@ -16,12 +16,6 @@
 
 class QObject;
 
-// At most one window of each kind.
-extern TfrmPopupMain* frmPopupMain;
-extern TfrmExtendedPopup* frmExtendedPopup;
-extern TfrmSettingsPopup* frmSettingsPopup;
-extern TfrmPopupAddButton* frmPopupAddButton;
-
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 

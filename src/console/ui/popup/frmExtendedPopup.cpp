@@ -1,6 +1,7 @@
 #include "console/ui/popup/frmExtendedPopup.h"
 
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/popup/PopupWindows.h"
@@ -19,30 +20,31 @@ TfrmExtendedPopup::TfrmExtendedPopup(QWidget* Owner)
 {
     connect(sbClose, &QToolButton::clicked, this, [] { DeleteExtPopupForm(); });
     ShowOnlyOne = IsShowOnePopup(localVisualSettings);
-    if (frmPopupMain) {
+    if (App().frmPopupMain) {
         if (ShowOnlyOne) {
-            move(frmPopupMain->pos());
-            frmPopupMain->hide();
+            move(App().frmPopupMain->pos());
+            App().frmPopupMain->hide();
         } else {
-            frmPopupMain->DeactivateHandler = false;
+            App().frmPopupMain->DeactivateHandler = false;
         }
     }
 }
 
 TfrmExtendedPopup::~TfrmExtendedPopup()
 {
-    if (frmExtendedPopup == this)
-        frmExtendedPopup = nullptr;
+    if (App().frmExtendedPopup == this)
+        App().frmExtendedPopup = nullptr;
 }
 
 void TfrmExtendedPopup::CreateExtPopupMenu(TLocalTable& AQueryButtonData, QObject* AParentForm)
 {
     build(AQueryButtonData, AParentForm);
-    if (ShowOnlyOne || !frmPopupMain)
+    if (ShowOnlyOne || !App().frmPopupMain)
         move(ChildPopupInPlacePosition(QCursor::pos(), size(), screenSize()));
     else
-        move(ChildPopupBesidePosition(frmPopupMain->pos(), frmPopupMain->size(), frmPopupMain->List->ItemIndex(),
-                                      frmPopupMain->List->ItemHeight(), frmPopupMain->List->ItemVerticalSpacing(),
+        move(ChildPopupBesidePosition(App().frmPopupMain->pos(), App().frmPopupMain->size(),
+                                      App().frmPopupMain->List->ItemIndex(), App().frmPopupMain->List->ItemHeight(),
+                                      App().frmPopupMain->List->ItemVerticalSpacing(),
                                       std::max(SetPopupColumnsCount(localVisualSettings), 1), size(), screenSize()));
     if (IsTransparentBackground())
         SetTransparentPicture(this, List);
@@ -51,7 +53,7 @@ void TfrmExtendedPopup::CreateExtPopupMenu(TLocalTable& AQueryButtonData, QObjec
 
 void TfrmExtendedPopup::deactivated()
 {
-    if (!DeactivateHandler || frmExtendedPopup != this)
+    if (!DeactivateHandler || App().frmExtendedPopup != this)
         return;
     QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (!under)

@@ -1,5 +1,6 @@
 #include "console/ui/popup/frmPopupAddButton.h"
 
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/popup/PopupWindows.h"
@@ -27,8 +28,8 @@ TfrmPopupAddButton::TfrmPopupAddButton(QWidget* Owner) : QDialog(Owner)
 
 TfrmPopupAddButton::~TfrmPopupAddButton()
 {
-    if (frmPopupAddButton == this)
-        frmPopupAddButton = nullptr;
+    if (App().frmPopupAddButton == this)
+        App().frmPopupAddButton = nullptr;
 }
 
 void TfrmPopupAddButton::CreateAddButtonForm(TLocalTable* AData, int AItemIndex)
@@ -81,8 +82,9 @@ void TfrmPopupAddButton::AddButton(int Index)
     localPopupData->Edit();
     localPopupData->SetFieldValue(QStringLiteral("ITEM_USER"), 1);
     localPopupData->Post();
-    const TPopupType type = frmSettingsPopup ? frmSettingsPopup->PopupType : (frmExtendedPopup ? ptExended : ptMain);
-    TPopupWindow* popup = type == ptMain ? static_cast<TPopupWindow*>(frmPopupMain) : frmExtendedPopup;
+    const TPopupType type =
+        App().frmSettingsPopup ? App().frmSettingsPopup->PopupType : (App().frmExtendedPopup ? ptExended : ptMain);
+    TPopupWindow* popup = type == ptMain ? static_cast<TPopupWindow*>(App().frmPopupMain) : App().frmExtendedPopup;
     if (popup)
         popup->ReloadPopupMenu(*localPopupData, upInsert, popup->List->ItemIndex());
 }

@@ -1,5 +1,6 @@
 #include "console/ui/popup/frmPopupMain.h"
 
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
@@ -19,8 +20,8 @@ TfrmPopupMain::TfrmPopupMain(QWidget* Owner)
 
 TfrmPopupMain::~TfrmPopupMain()
 {
-    if (frmPopupMain == this)
-        frmPopupMain = nullptr;
+    if (App().frmPopupMain == this)
+        App().frmPopupMain = nullptr;
 }
 
 void TfrmPopupMain::showEvent(QShowEvent* Event)
@@ -41,7 +42,7 @@ void TfrmPopupMain::CreateMainPopupMenu(TLocalTable& AQueryButtonData, QObject* 
 
 void TfrmPopupMain::deactivated()
 {
-    if (DeactivateHandler && frmPopupMain == this)
+    if (DeactivateHandler && App().frmPopupMain == this)
         DeleteMainPopupForm();
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/core/base/DBFunctions.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/popup/PopupWindows.h"
@@ -49,10 +50,10 @@ TfrmSettingsPopup::TfrmSettingsPopup(QWidget* Owner)
     layout->addWidget(panel, 1);
     loadLook(localVisualSettings);
     SetPopupFormDesign(this, nullptr, localVisualSettings);
-    if (frmPopupMain)
-        frmPopupMain->DeactivateHandler = false;
-    if (frmExtendedPopup)
-        frmExtendedPopup->DeactivateHandler = false;
+    if (App().frmPopupMain)
+        App().frmPopupMain->DeactivateHandler = false;
+    if (App().frmExtendedPopup)
+        App().frmExtendedPopup->DeactivateHandler = false;
     connect(ExtraPopup, &ImageListBox::ItemMouseEnter, this, [this](int Index) { ExtraPopup->SetItemIndex(Index); });
     connect(ExtraPopup, &ImageListBox::ItemClick, this, [this](int) { ExecuteEntry(); });
     connect(ExtraPopup, &ImageListBox::KeyDown, this, [this](int Key, Qt::KeyboardModifiers) {
@@ -63,15 +64,15 @@ TfrmSettingsPopup::TfrmSettingsPopup(QWidget* Owner)
 
 TfrmSettingsPopup::~TfrmSettingsPopup()
 {
-    if (frmSettingsPopup == this)
-        frmSettingsPopup = nullptr;
+    if (App().frmSettingsPopup == this)
+        App().frmSettingsPopup = nullptr;
 }
 
 TPopupWindow* TfrmSettingsPopup::edited() const
 {
     if (PopupType == ptMain)
-        return frmPopupMain;
-    return frmExtendedPopup;
+        return App().frmPopupMain;
+    return App().frmExtendedPopup;
 }
 
 void TfrmSettingsPopup::FreeFormVariables()
@@ -216,8 +217,8 @@ void TfrmSettingsPopup::ExecuteEntry()
         switch (entry) {
         case 0: {
             hide();
-            frmPopupAddButton = new TfrmPopupAddButton(popupParent());
-            QPointer<TfrmPopupAddButton> dialog(frmPopupAddButton);
+            App().frmPopupAddButton = new TfrmPopupAddButton(popupParent());
+            QPointer<TfrmPopupAddButton> dialog(App().frmPopupAddButton);
             dialog->CreateAddButtonForm(localData, ClickedItemIndex);
             dialog->exec();
             delete dialog.data();
@@ -242,7 +243,7 @@ void TfrmSettingsPopup::ExecuteEntry()
     } catch (const std::exception& E) {
         ErrorBox(QString::fromUtf8(E.what()));
     }
-    if (self && frmSettingsPopup == self)
+    if (self && App().frmSettingsPopup == self)
         DeleteExtraPopupForm();
     else if (self)
         self->deleteLater();
@@ -250,7 +251,7 @@ void TfrmSettingsPopup::ExecuteEntry()
 
 bool TfrmSettingsPopup::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::WindowDeactivate && DeactivateHandler && frmSettingsPopup == this) {
+    if (Event->type() == QEvent::WindowDeactivate && DeactivateHandler && App().frmSettingsPopup == this) {
         QWidget* under = QApplication::widgetAt(QCursor::pos());
         if (under) {
             const QString form = under->window()->objectName();

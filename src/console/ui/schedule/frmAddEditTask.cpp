@@ -4,6 +4,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "console/core/bars/FormGUI.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
@@ -51,9 +52,9 @@ const QString kSelectSchedPos = QStringLiteral(
 
 TDM& DataModule()
 {
-    if (!DM)
+    if (!Core().DM)
         throw std::runtime_error("Brak modułu danych");
-    return *DM;
+    return *Core().DM;
 }
 
 int intOf(const QVariant& v)

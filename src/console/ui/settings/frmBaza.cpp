@@ -1,6 +1,7 @@
 #include "console/ui/settings/frmBaza.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/popup/PopupGUI.h"
@@ -251,7 +252,7 @@ void TfrmBaza::ac_FORM_POSTExecute()
 
 void TfrmBaza::AC_TESTExecute()
 {
-    if (Baza::B2B2ErpAvailableLanguageVersions() && !jezyki.isEmpty() && !jezyki.first().Code.isEmpty())
+    if (Baza::B2B2ErpAvailableLanguageVersions() && !Core().jezyki.isEmpty() && !Core().jezyki.first().Code.isEmpty())
         Komunikat(QStringLiteral("REST"), QStringLiteral("Udało się połączyć z usługą REST"), QStringLiteral("I"), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "console/core/start/SettingsDurazova.h"
 #include "console/core/start/SettingsFrm.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 
 #include <QComboBox>
@@ -18,8 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-TFCheckInitSettings* FCheckInitSettings = nullptr;
 
 void SplitUsersPath(const QString& UsersPath, QString& HostName, QString& Folder)
 {
@@ -166,8 +165,8 @@ void TFCheckInitSettings::acFORM_POSTExecute()
 bool GetNewInitSettings()
 {
     TFCheckInitSettings dialog;
-    FCheckInitSettings = &dialog;
+    App().FCheckInitSettings = &dialog;
     const bool ok = ExecModal(dialog) == QDialog::Accepted;
-    FCheckInitSettings = nullptr;
+    App().FCheckInitSettings = nullptr;
     return ok;
 }

@@ -30,7 +30,5 @@ public:
     QPushButton* btnCancel;
 };
 
-extern TFCheckInitSettings* FCheckInitSettings;
-
 // True when the dialog closed with OK: connected and saved.
 bool GetNewInitSettings();

@@ -1,10 +1,12 @@
 #include "console/ui/start/frmLogin.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/start/frmSplashScreen.h"
 #include "console/ui/widgets/ImageListBox.h"
@@ -86,8 +88,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     connect(btnZatwierdz, &QPushButton::clicked, this, &TLoginForm::Zatwierdz);
     connect(btnPorzuc, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (SplashScreenForm) {
-        const QRect splash = SplashScreenForm->frameGeometry();
+    if (App().SplashScreenForm) {
+        const QRect splash = App().SplashScreenForm->frameGeometry();
         move(splash.left() + 20, splash.top() + splash.height() - 20 - frameGeometry().height());
     }
 }
@@ -141,7 +143,7 @@ void TLoginForm::Zatwierdz()
     s.SetIsLogged(false);
     bool ok = false;
     try {
-        ok = DM->Login(edtLogin->text(), edtPassword->text());
+        ok = Core().DM->Login(edtLogin->text(), edtPassword->text());
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         PublishException(e);
@@ -168,9 +170,9 @@ void TLoginForm::Zatwierdz()
 bool Login()
 {
     TSettings& s = AppSettings();
-    bool ok = DM->Login(s.UserName(), s.Password());
+    bool ok = Core().DM->Login(s.UserName(), s.Password());
     if (!ok)
-        ok = DM->LoginFromDurazova();
+        ok = Core().DM->LoginFromDurazova();
     s.SetIsLogged(ok);
     if (ok)
         return true;
@@ -185,7 +187,7 @@ bool Login()
 
 bool CheckInterfaceTables()
 {
-    const QStringList missing = DM->MissingInterfaceTables();
+    const QStringList missing = Core().DM->MissingInterfaceTables();
     if (missing.isEmpty())
         return true;
     // what to do first: the names may need the scroll bar

@@ -1,8 +1,10 @@
 #include "console/ui/start/frmSplashScreen.h"
 
 #include "common/SettingsXml.h"
+#include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/start/frmCheckInitSettings.h"
 #include "console/ui/start/frmLogin.h"
 
@@ -12,9 +14,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <memory>
 #include <stdexcept>
-
-TSplashScreenForm* SplashScreenForm = nullptr;
 
 namespace {
 
@@ -90,13 +91,12 @@ void TSplashScreenForm::SmothHide()
 
 bool InitializeApp(const QStringList& Arguments)
 {
-    SplashScreenForm = new TSplashScreenForm();
-    GProgress = SplashScreenForm;
+    App().SplashScreenForm = std::make_unique<TSplashScreenForm>();
+    Core().GProgress = App().SplashScreenForm.get();
     auto tearDown = [] {
-        SplashScreenForm->SmothHide();
-        GProgress = nullptr;
-        delete SplashScreenForm;
-        SplashScreenForm = nullptr;
+        App().SplashScreenForm->SmothHide();
+        Core().GProgress = nullptr;
+        App().SplashScreenForm.reset();
     };
     try {
         CheckCmdLineParams(Arguments);
@@ -108,8 +108,8 @@ bool InitializeApp(const QStringList& Arguments)
     TSettings& s = AppSettings();
     try {
         if (!s.SilentStart()) {
-            SplashScreenForm->SmothShow();
-            SplashScreenForm->repaint();
+            App().SplashScreenForm->SmothShow();
+            App().SplashScreenForm->repaint();
         }
         if (!TryConnectToUsersDB() && !GetNewInitSettings()) {
             tearDown();
@@ -124,7 +124,7 @@ bool InitializeApp(const QStringList& Arguments)
             }
         } else if (s.StartScheduler()) {
             // the scheduler host reads its status and schedule before anyone logs in
-            DM->ConnectIBDBDurazovaA();
+            Core().DM->ConnectIBDBDurazovaA();
         }
         ProgressNewTask(QStringLiteral("Inicjalizacja programu..."), 100);
         for (int i = 0; i <= 100; ++i) {

@@ -22,9 +22,6 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
 };
 
-// The splash while InitializeApp runs; nullptr otherwise.
-extern TSplashScreenForm* SplashScreenForm;
-
 // False: the program must end. Arguments: the command line after the program's name.
 bool InitializeApp(const QStringList& Arguments);
 
