@@ -1,6 +1,7 @@
 #include "console/core/base/UserTools.h"
 
 #include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ TEST_F(LoginTest, PassIsEncryptedByStoredLength)
 
 TEST_F(LoginTest, UnreachableDatabaseLeavesLoginAsAnError)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
-    SetAppSettingsFile(dir.file("settings.xml"));
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     EXPECT_ANY_THROW(dm->Login(QStringLiteral("jan"), QStringLiteral("tajne")));
     EXPECT_EQ(Kod_uzytkownika, 0);
 }

@@ -1,5 +1,6 @@
 #include "common/GUI_TABLES.h"
 #include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/start/frmCheckInitSettings.h"
@@ -195,11 +196,8 @@ TEST_F(LoginFormTest, StartUpPaths)
         bool shown = false;
         SetModalScript([&](QDialog& d) {
             shown = true;
-            if (auto* f = qobject_cast<TLoginForm*>(&d); f && c.dialogAccepts) {
-                f->edtLogin->setText("jan");
-                f->edtPassword->setText("tajne");
-                f->btnZatwierdz->click();
-            }
+            if (c.dialogAccepts)
+                logInAsJan(d);
         });
         TMainForm form(c.args);
         EXPECT_EQ(!form.Terminated(), c.result);
@@ -213,9 +211,8 @@ TEST_F(LoginFormTest, StartUpPaths)
 
 TEST_F(LoginFormTest, UnreachableDatabaseAndCancelledDialogEndTheProgramWithSettingsUnchanged)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     const QByteArray before = testsupport::readFile(dir.file("settings.xml"));
-    SetAppSettingsFile(dir.file("settings.xml"));
     AppSettings().SetStarApplication(true);
     QStringList shown;
     SetModalScript([&](QDialog& d) { shown << d.objectName(); });
@@ -235,12 +232,7 @@ TEST_F(LoginFormTest, ShowRequestAfterASilentStartGoesThroughTheLogin)
     ASSERT_FALSE(form.Terminated());
     form.ShowRequest();
     EXPECT_FALSE(form.isVisible());
-    SetModalScript([](QDialog& d) {
-        auto& f = static_cast<TLoginForm&>(d);
-        f.edtLogin->setText("jan");
-        f.edtPassword->setText("tajne");
-        f.btnZatwierdz->click();
-    });
+    SetModalScript([](QDialog& d) { logInAsJan(d); });
     form.ShowRequest();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(AppSettings().IsLogged());
@@ -318,12 +310,7 @@ TEST_F(LoginFormTest, ShowRequestWithoutTheInterfaceTablesKeepsTheWindowHidden)
     AppSettings().SetStarApplication(true);
     TMainForm form({"-s"});
     ASSERT_FALSE(form.Terminated());
-    SetModalScript([](QDialog& d) {
-        auto& f = static_cast<TLoginForm&>(d);
-        f.edtLogin->setText("jan");
-        f.edtPassword->setText("tajne");
-        f.btnZatwierdz->click();
-    });
+    SetModalScript([](QDialog& d) { logInAsJan(d); });
     EXPECT_FALSE(form.ShowRequest());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(AppSettings().IsLogged()); // the next request asks again
