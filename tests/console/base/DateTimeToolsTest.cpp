@@ -6,18 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 
 TEST(DateTimeToolsTest, AFilesTimeOrTheNoTimeMomentWhenThereIsNoFile)
 {
     testsupport::TempDir dir;
     const QDateTime stamp(QDate(2024, 5, 6), QTime(7, 8, 9));
     testsupport::writeFile(dir.file("synexe_0_20240506.txt"), "x\r\n");
-    {
-        QFile f(dir.file("synexe_0_20240506.txt"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::setModificationTime(dir.file("synexe_0_20240506.txt"), stamp));
     // a name without a folder is one in the current folder
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));

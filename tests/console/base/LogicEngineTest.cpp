@@ -1,6 +1,7 @@
 #include "common/GUI_TABLES.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "db/Metadata.h"
 #include "support/Programs.h"
 
@@ -107,14 +108,11 @@ TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgrades
 {
     testsupport::ServerDir server;
     testsupport::TempDir dir;
-    testsupport::makeUsersDatabase(server.path() + "/USERS.GDB");
-    QFile::setPermissions(server.path() + "/USERS.GDB", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    makeServerUsersDatabase(server);
     testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_GUI_HOT_KEY");
     // the run lock of the synchronisations comes with the system tables as well
     testsupport::runSql(server.connectionString("USERS.GDB"), "DROP TABLE SYN_BLOKADA");
-    testsupport::writeSettings(dir.path(), server.path());
-    SetAppSettingsFile(dir.file("settings.xml"));
+    useSettings(dir.path(), server.path());
     ASSERT_EQ(AppSettings().FullPathToUsers(), server.connectionString("USERS.GDB"));
 
     TDM dm;
@@ -136,8 +134,7 @@ TEST(LogicEngineServerTest, ConnectsBothConnectionsThroughTheSettingsAndUpgrades
     EXPECT_EQ(made(), "1 1");
 
     // a failed connection is raised
-    testsupport::writeSettings(dir.path(), server.path() + "/brak");
-    SetAppSettingsFile(dir.file("settings.xml"));
+    useSettings(dir.path(), server.path() + "/brak");
     EXPECT_THROW(dm.ConnectIBDatabase(), db::Error);
     EXPECT_FALSE(dm.IBDatabase.isConnected());
 }

@@ -2,6 +2,7 @@
 
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ TEST_F(LoginTest, PassIsEncryptedByStoredLength)
 
 TEST_F(LoginTest, UnreachableDatabaseLeavesLoginAsAnError)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
-    SetAppSettingsFile(dir.file("settings.xml"));
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     EXPECT_ANY_THROW(dm->Login(QStringLiteral("jan"), QStringLiteral("tajne")));
     EXPECT_EQ(Core().Kod_uzytkownika, 0);
 }

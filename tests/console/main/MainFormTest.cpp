@@ -4,6 +4,8 @@
 #include "common/MiscTools.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
@@ -38,11 +40,7 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        users = makeServerUsersDatabase(server);
         testsupport::runSql(users, "CREATE TABLE UZYTKOWNICY (KLUCZ INTEGER NOT NULL PRIMARY KEY, "
                                    "IDENTYFIKATOR VARCHAR(10), PASS BLOB SUB_TYPE TEXT)");
         testsupport::runSql(users, "INSERT INTO UZYTKOWNICY (KLUCZ, IDENTYFIKATOR, PASS) VALUES (1, 'jan', 'tajne')");
@@ -117,15 +115,11 @@ protected:
     {
         loginDialogs = 0;
         SetModalScript([this, Accept](QDialog& d) {
-            auto* f = qobject_cast<TLoginForm*>(&d);
-            if (!f)
+            if (!qobject_cast<TLoginForm*>(&d))
                 return;
             ++loginDialogs;
-            if (Accept) {
-                f->edtLogin->setText("jan");
-                f->edtPassword->setText("tajne");
-                f->btnZatwierdz->click();
-            }
+            if (Accept)
+                logInAsJan(d);
         });
     }
     int loginDialogs = 0;

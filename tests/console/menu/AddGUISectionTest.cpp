@@ -17,13 +17,6 @@ namespace {
 
 class AddGUISectionTest : public MenuPagerTest {
 protected:
-    static QStringList names(const QListWidget* box)
-    {
-        QStringList out;
-        for (int i = 0; i < box->count(); ++i)
-            out << box->item(i)->text();
-        return out;
-    }
     static QString selected(const QListWidget* box)
     {
         const QList<QListWidgetItem*> items = box->selectedItems();

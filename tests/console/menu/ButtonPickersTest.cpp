@@ -2,6 +2,7 @@
 // the built-in buttons, with the user's menu built from them; the pickers are driven by mouse and
 // keys while they are shown modally.
 #include "console/support/ConsoleFixture.h"
+#include "console/support/ListBoxItems.h"
 #include "console/support/MainWindowFixture.h"
 #include "console/support/MenuPagerFixture.h"
 
@@ -39,14 +40,6 @@
 #include <memory>
 
 namespace {
-
-QList<int> tagsOf(const ImageListBox* Box)
-{
-    QList<int> tags;
-    for (int i = 0; Box && i < Box->ItemCount(); ++i)
-        tags << Box->Item(i)->Tag();
-    return tags;
-}
 
 int indexOfTag(const ImageListBox* Box, int Tag)
 {

@@ -57,13 +57,6 @@ protected:
             users, "select UZYTKOWNIK, ITEM_APP_MENU_FONT_SIZE from SYN_GUI_SCHEMAT where SCHEMAT = :S", {{"S", name}});
     }
     void hide(const QString& caption) { delete App().ATabPager->Page(activate(caption)); }
-    static QStringList names(const QListWidget* box)
-    {
-        QStringList out;
-        for (int i = 0; i < box->count(); ++i)
-            out << box->item(i)->text();
-        return out;
-    }
     static void select(QListWidget* box, const QString& name)
     {
         const QList<QListWidgetItem*> found = box->findItems(name, Qt::MatchExactly);

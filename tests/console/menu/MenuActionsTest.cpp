@@ -5,7 +5,8 @@
 #include "console/core/popup/PopupGUI.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
-#include "console/support/LoginFixture.h"
+#include "console/support/ConsoleProgramFixture.h"
+#include "console/support/ListBoxItems.h"
 #include "console/support/MainWindowFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
@@ -58,13 +59,6 @@ protected:
             }
         }
         return nullptr;
-    }
-    static QList<int> tagsOf(const ImageListBox* Box)
-    {
-        QList<int> tags;
-        for (int i = 0; i < Box->ItemCount(); ++i)
-            tags << Box->Item(i)->Tag();
-        return tags;
     }
 };
 
@@ -467,20 +461,13 @@ TEST_F(MenuMainFormTest, TheBackgroundPictureFollowsTheMenuPanel)
 }
 
 // The real console, started as a user would with the update switch, on the local server.
-class MenuEndToEndTest : public LoginTest {};
+class MenuEndToEndTest : public ConsoleProgramTest {};
 
 TEST_F(MenuEndToEndTest, ConsoleWritesTheMasterListAndTheUsersStandardLayout)
 {
-    const QString exe = testsupport::installProgram(dir.path(), QStringLiteral("Durazova.syn"));
     const QString users = server.connectionString(QStringLiteral("USERS.GDB"));
-    testsupport::TempDir runtime;
     QProcess console;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    console.setProcessEnvironment(env);
-    console.start(exe, {"-u", "-l", "jan", "-p", "tajne"});
-    ASSERT_TRUE(console.waitForStarted());
+    ASSERT_TRUE(startConsole(console, {"-u", "-l", "jan", "-p", "tajne"}));
     const auto menuRows = [&] {
         try {
             return testsupport::runSql(users, "select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID, SECTION_ID "

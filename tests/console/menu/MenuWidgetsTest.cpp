@@ -1,5 +1,6 @@
 // The menu's own widgets: the picture-button list, the tab pager and the expander panel, used
 // as a user would (clicks, keys, drags) on the offscreen platform.
+#include "console/support/ListBoxItems.h"
 #include "console/ui/widgets/ExpanderPanel.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -40,14 +41,6 @@ void fill(ImageListBox& box, int n)
         item->SetCaption(QStringLiteral("B%1").arg(i + 1));
         item->SetHint(QStringLiteral("hint %1").arg(i + 1));
     }
-}
-
-QList<int> tags(const ImageListBox& box)
-{
-    QList<int> out;
-    for (int i = 0; i < box.ItemCount(); ++i)
-        out << box.Item(i)->Tag();
-    return out;
 }
 
 // Every signal of the list, in order, as text.
@@ -110,7 +103,7 @@ TEST(ImageListBoxTest, SelectionFollowsItsItemThroughInsertsAndDeletes)
         fill(box, 4);
         box.SetItemIndex(2);
         c.change(box);
-        EXPECT_EQ(tags(box), c.tags);
+        EXPECT_EQ(tagsOf(&box), c.tags);
         EXPECT_EQ(box.ItemIndex(), c.selected);
         EXPECT_EQ(box.SelectedItem() ? box.SelectedItem()->Tag() : -1, c.selected < 0 ? -1 : c.tags.at(c.selected));
         for (int i = 0; i < box.ItemCount(); ++i)
@@ -398,7 +391,7 @@ TEST(ImageListBoxTest, ChangesBetweenBeginAndEndUpdateAreDrawnAtTheLastEnd)
     box.EndUpdate(); // one too many changes nothing
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
-    EXPECT_EQ(tags(box), (QList<int>{10, 20, 30}));
+    EXPECT_EQ(tagsOf(&box), (QList<int>{10, 20, 30}));
 }
 
 // ---- TabPager

@@ -5,6 +5,7 @@
 #include "console/support/ActionTableFixture.h"
 #include "console/support/ConsoleFixture.h"
 #include "console/support/DrawnText.h"
+#include "console/support/FixtureScripts.h"
 #include "console/support/MainWindowFixture.h"
 
 #include "console/core/base/ConsoleCore.h"
@@ -52,11 +53,7 @@ protected:
         DataModuleTest::SetUp();
         db::Attachment att;
         att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
+        ASSERT_NO_FATAL_FAILURE(runFixtureScripts(att, {"app_image.sql", "uzytkownicy.sql"}));
         QList<TActionRow> rows;
         const char* sections[] = {"APPDB", "APPDATA", "APPSHEDULE", "APPTOOLS"};
         for (int tag = 1; tag <= 8; ++tag) {

@@ -1,6 +1,7 @@
 #include "console/ui/run/DataSyncLog.h"
 
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "support/Files.h"
@@ -40,22 +41,12 @@ protected:
     {
         ConsoleTest::SetUp();
         formBars = std::make_unique<FormBarsDatabase>(dir.path());
-        useLogFolder(dir.path());
+        useLogFolderSettings(dir.path(), dir.path());
     }
     void TearDown() override
     {
         SetModalScript({});
         ConsoleTest::TearDown();
-    }
-
-    void useLogFolder(const QString& folder)
-    {
-        testsupport::writeFile(dir.file("settings.xml"),
-                               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                                              "<SYN_SERVICE LOG_FOLDER=\"%1\"/></Tarnivex></CONFIG>\n")
-                                   .arg(folder)
-                                   .toUtf8());
-        SetAppSettingsFile(dir.file("settings.xml"));
     }
 
     // a log file with its modification time
@@ -64,9 +55,7 @@ protected:
     {
         const QString path = dir.file(name);
         testsupport::writeFile(path, data);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+        testsupport::setModificationTime(path, time);
         return path;
     }
 };
@@ -112,7 +101,7 @@ TEST_F(DataSyncLogTest, TheViewerLoadsTheChosenFileWithItsTimeInTheCaption)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        useLogFolder(c.folder);
+        useLogFolderSettings(dir.path(), c.folder);
         QStringList steps;
         SetModalScript([&](QDialog& d) {
             if (auto* fd = dynamic_cast<QFileDialog*>(&d)) {

@@ -1,5 +1,6 @@
 #include "console/ui/run/synProgres.h"
 
+#include "console/support/SettingsFiles.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/SettingsFixture.h"
@@ -32,17 +33,6 @@ protected:
     {
         SetKillTaskFunction({});
         SettingsFixture::TearDown();
-    }
-
-    // the settings with another log folder
-    void useLogFolder(const QString& folder)
-    {
-        testsupport::writeFile(dir.file("settings.xml"),
-                               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex>"
-                                              "<SYN_SERVICE LOG_FOLDER=\"%1\"/></Tarnivex></CONFIG>\n")
-                                   .arg(folder)
-                                   .toUtf8());
-        SetAppSettingsFile(dir.file("settings.xml"));
     }
 
     // appends lines to the day file of the program's runs at moment, as the program writes them
@@ -91,7 +81,7 @@ TEST_F(synProgresTest, WithoutTheDayFileTheMemoStaysWhileTheBarAdvances)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        useLogFolder(c.folder);
+        useLogFolderSettings(dir.path(), c.folder);
         TsynProgressForm f;
         for (int i = 1; i <= 3; ++i) {
             f.Timer1Timer();
@@ -113,7 +103,7 @@ TEST_F(synProgresTest, AGrowingFileIsShownWholeWithItsLastLineInView)
 {
     for (const QString& folder : {dir.path(), dir.path() + QStringLiteral("/")}) {
         SCOPED_TRACE(folder.toStdString());
-        useLogFolder(folder);
+        useLogFolderSettings(dir.path(), folder);
         QFile::remove(dir.file(FileNameFromDate(now)));
         TsynProgressForm f;
         f.show();
@@ -249,11 +239,9 @@ TEST_F(synProgresTest, CentredOnItsOwnersWindow)
 TEST(synProgresEndToEndTest, ARealRunShowsItsBannerInTheMemo)
 {
     testsupport::ServerDir dir;
-    const QString users = testsupport::makeUsersDatabase(dir.path() + QStringLiteral("/USERS.GDB"));
-    QFile::setPermissions(users, QFileDevice::Permissions(0x6666)); // the server's user opens it
+    makeServerUsersDatabase(dir);
     const QString exe = testsupport::installProgram(dir.path(), QStringLiteral("Velmisync"));
-    testsupport::writeSettings(dir.path(), dir.path(), {}, dir.path());
-    SetAppSettingsFile(dir.path() + QStringLiteral("/settings.xml"));
+    useSettings(dir.path(), dir.path(), {}, dir.path());
 
     TsynProgressForm f;
     f.show();

@@ -2,6 +2,7 @@
 #include "common/MiscTools.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "support/Programs.h"
 
 #include <QFile>
@@ -426,13 +427,8 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
-        testsupport::writeSettings(dir.path(), server.path());
-        SetAppSettingsFile(dir.file("settings.xml"));
+        users = makeServerUsersDatabase(server);
+        useSettings(dir.path(), server.path());
         SetNowFunction([] { return at(2024, 5, 10, 10); });
         const int task = testsupport::runSql(
                              users, "insert into SYN_HARMONOGRAM (CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, STATUS, TYP) "

@@ -1,6 +1,7 @@
 // The unit and VAT mapping window against databases on the local server, named in settings.xml
 // as an administrator writes them.
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/settings/frmBaza.h"
 #include "console/ui/settings/frmJM.h"
 #include "support/Programs.h"
@@ -72,16 +73,13 @@ protected:
     {
         const QString path = server.path() + QLatin1Char('/') + Name;
         testsupport::makeDatabase(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
+        openToServer(path);
         return server.connectionString(Name);
     }
 
     void setOptions(const QString& File, const QString& User, const QString& Password)
     {
-        testsupport::writeSettings(dir.path(), server.path(),
-                                   {{"DB_FILE", File}, {"DB_USER", User}, {"DB_PASSWORD", Password}});
-        SetAppSettingsFile(dir.file("settings.xml"));
+        useSettings(dir.path(), server.path(), {{"DB_FILE", File}, {"DB_USER", User}, {"DB_PASSWORD", Password}});
     }
 
     // the window as the console opens it, once it has shown and connected

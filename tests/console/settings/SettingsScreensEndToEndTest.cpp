@@ -1,6 +1,7 @@
 // Settings made through the two screens as a new user makes them, then the real Velmisync 0.
 #include "console/core/settings/Baza.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/settings/frmBaza.h"
 #include "console/ui/settings/frmDane.h"
@@ -56,15 +57,12 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        const QString users = testsupport::makeUsersDatabase(programs.path() + QStringLiteral("/USERS.GDB"));
+        makeServerUsersDatabase(programs);
         erp = testsupport::makeDatabase(programs.path() + QStringLiteral("/erp.gdb"),
                                         QStringLiteral("erp.sql,erp_products.sql"));
-        // the server's own user opens them
-        for (const QString& f : {users, erp})
-            QFile::setPermissions(f, QFileDevice::Permissions(0x6666));
+        openToServer(erp);
         // an installation that knows only its user database
-        testsupport::writeSettings(programs.path(), programs.path());
-        SetAppSettingsFile(programs.path() + QStringLiteral("/settings.xml"));
+        useSettings(programs.path(), programs.path());
         formBars = std::make_unique<FormBarsDatabase>(dir.path());
         server.setLogin(QStringLiteral("sklep"), QStringLiteral("hasło-ą1"), QString(40, QLatin1Char('k')));
         server.setLanguages(QStringLiteral("PL=8\r\nDE=9\r\nGB=38\r\n"));

@@ -2,6 +2,7 @@
 #include "console/ui/settings/frmBaza.h"
 #include "console/core/settings/Baza.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "support/FakeB2BServer.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDomDocument>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,12 +27,6 @@ const QString HostMessage = QStringLiteral("Niepoprawna nazwa hosta ERP lub B2B 
 const QString LoginFailed =
     QStringLiteral("Nie udało się zalogować do usługi REST, sprawdź poprawność danych lub spróbuj jeszcze raz");
 const QString Connected = QStringLiteral("Udało się połączyć z usługą REST");
-
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class FrmBazaTest : public ConsoleTest {
 protected:
@@ -67,17 +61,7 @@ protected:
         EXPECT_TRUE(clickBarItem(form, caption)) << "no button " << caption.toStdString();
     }
     // the option as the file on disk holds it; null when the attribute is missing
-    QString stored(const QString& key)
-    {
-        QDomDocument doc;
-        if (!doc.setContent(readAll(dir.file("settings.xml"))))
-            return QString();
-        const QDomElement rest = doc.documentElement()
-                                     .firstChildElement("Tarnivex")
-                                     .firstChildElement("SYN_SERVICE")
-                                     .firstChildElement("REST");
-        return rest.hasAttribute(key) ? rest.attribute(key) : QString();
-    }
+    QString stored(const QString& key) { return storedRestOption(dir.file("settings.xml"), key); }
     void storeLogin(const QString& password)
     {
         SaveSynServiceSettings("B2B2ERP_B2B_HOST", server.host());
@@ -185,7 +169,7 @@ TEST_F(FrmBazaTest, CancelAndEscapeLeaveTheFileUntouched)
 {
     SaveSynServiceSettings("B2B2ERP_B2B_USER", "stary");
     AppSettings().Save();
-    const QByteArray before = readAll(dir.file("settings.xml"));
+    const QByteArray before = testsupport::readFile(dir.file("settings.xml"));
     for (const char* way : {"cancel", "escape"}) {
         SCOPED_TRACE(way);
         TfrmBaza* f = open(0);
@@ -195,7 +179,7 @@ TEST_F(FrmBazaTest, CancelAndEscapeLeaveTheFileUntouched)
         else
             QTest::keyClick(f->Field("edB2B2ERP_B2B_USER"), Qt::Key_Escape);
         EXPECT_TRUE(closed());
-        EXPECT_EQ(readAll(dir.file("settings.xml")), before);
+        EXPECT_EQ(testsupport::readFile(dir.file("settings.xml")), before);
         EXPECT_FALSE(QFileInfo::exists(dir.file("settings.xml.bak")));
         EXPECT_EQ(GetSynServiceSettings("B2B2ERP_B2B_USER"), "stary");
     }

@@ -2,6 +2,7 @@
 #include "console/ui/settings/frmDane.h"
 #include "console/core/settings/Baza.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/widgets/OnOffSwitch.h"
 #include "support/FakeB2BServer.h"
@@ -10,7 +11,6 @@
 #include "console/support/FormBarFixture.h"
 #include <QApplication>
 #include <QDir>
-#include <QDomDocument>
 #include <QLabel>
 
 #include <QPushButton>
@@ -36,12 +36,6 @@ const QList<QPair<QString, QString>> SwitchKeys = {
     {"zeJPK", "ZEJPK"},
 };
 const QStringList ModeNames = {"BB_FULL", "BB_SYNC", "BB_INC"};
-
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class FrmDaneTest : public ConsoleTest {
 protected:
@@ -78,17 +72,7 @@ protected:
         ASSERT_TRUE(closed());
     }
     // the option as the file holds it; null when the attribute is missing
-    QString stored(const QString& key)
-    {
-        QDomDocument doc;
-        if (!doc.setContent(readAll(dir.file("settings.xml"))))
-            return QString();
-        const QDomElement rest = doc.documentElement()
-                                     .firstChildElement("Tarnivex")
-                                     .firstChildElement("SYN_SERVICE")
-                                     .firstChildElement("REST");
-        return rest.hasAttribute(key) ? rest.attribute(key) : QString();
-    }
+    QString stored(const QString& key) { return storedRestOption(dir.file("settings.xml"), key); }
     QStringList modesOn(TfrmDane* f)
     {
         QStringList on;

@@ -1,6 +1,6 @@
 // The console as a user starts it: the real program with a password on its command line, and
 // run.sh's console start on a machine without a display.
-#include "console/support/LoginFixture.h"
+#include "console/support/ConsoleProgramFixture.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -11,23 +11,14 @@
 
 namespace {
 
-class ConsoleStartEndToEndTest : public LoginTest {
-protected:
-    testsupport::TempDir runtime; // the single-instance lock of these starts alone
-};
+class ConsoleStartEndToEndTest : public ConsoleProgramTest {};
 
 TEST_F(ConsoleStartEndToEndTest, ThePasswordLeavesTheCommandLineOnceRead)
 {
-    const QString exe = testsupport::installProgram(dir.path(), QStringLiteral("Durazova.syn"));
     QProcess console;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    console.setProcessEnvironment(env);
     // "-u": the built-in menu buttons are written once the login has passed, which shows that
     // the password was read before it was hidden
-    console.start(exe, {"-u", "-l", "jan", "-p", "tajne"});
-    ASSERT_TRUE(console.waitForStarted());
+    ASSERT_TRUE(startConsole(console, {"-u", "-l", "jan", "-p", "tajne"}));
     const QString users = server.connectionString(QStringLiteral("USERS.GDB"));
     const auto loggedIn = [&] {
         try {

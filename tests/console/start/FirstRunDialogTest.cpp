@@ -1,5 +1,6 @@
 #include "console/core/base/SettingsReg.h"
 #include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/start/frmCheckInitSettings.h"
 #include "platform/RegistryKey.h"
@@ -25,8 +26,7 @@ protected:
 
 TEST_F(FirstRunDialogTest, AFailedPostKeepsTheDialogOpenAndNothingSavedAGoodOneConnectsAndSaves)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
-    SetAppSettingsFile(settingsFile());
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     const QByteArray before = testsupport::readFile(settingsFile());
     bool openAfterFailure = false;
     QByteArray fileAfterFailure;
@@ -61,8 +61,7 @@ TEST_F(FirstRunDialogTest, AFailedPostKeepsTheDialogOpenAndNothingSavedAGoodOneC
 
 TEST_F(FirstRunDialogTest, CancelledAfterAFailureSavesNothing)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
-    SetAppSettingsFile(settingsFile());
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     const QByteArray before = testsupport::readFile(settingsFile());
     SetModalScript([&](QDialog& d) {
         auto& f = static_cast<TFCheckInitSettings&>(d);

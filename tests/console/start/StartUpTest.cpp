@@ -1,6 +1,7 @@
 #include "common/GUI_TABLES.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/LoginFixture.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
@@ -197,11 +198,8 @@ TEST_F(LoginFormTest, StartUpPaths)
         bool shown = false;
         SetModalScript([&](QDialog& d) {
             shown = true;
-            if (auto* f = qobject_cast<TLoginForm*>(&d); f && c.dialogAccepts) {
-                f->edtLogin->setText("jan");
-                f->edtPassword->setText("tajne");
-                f->btnZatwierdz->click();
-            }
+            if (c.dialogAccepts)
+                logInAsJan(d);
         });
         TMainForm form(c.args);
         EXPECT_EQ(!form.Terminated(), c.result);
@@ -215,9 +213,8 @@ TEST_F(LoginFormTest, StartUpPaths)
 
 TEST_F(LoginFormTest, UnreachableDatabaseAndCancelledDialogEndTheProgramWithSettingsUnchanged)
 {
-    testsupport::writeSettings(dir.path(), server.path() + QStringLiteral("/brak"));
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
     const QByteArray before = testsupport::readFile(dir.file("settings.xml"));
-    SetAppSettingsFile(dir.file("settings.xml"));
     AppSettings().SetStarApplication(true);
     QStringList shown;
     SetModalScript([&](QDialog& d) { shown << d.objectName(); });
@@ -237,12 +234,7 @@ TEST_F(LoginFormTest, ShowRequestAfterASilentStartGoesThroughTheLogin)
     ASSERT_FALSE(form.Terminated());
     form.ShowRequest();
     EXPECT_FALSE(form.isVisible());
-    SetModalScript([](QDialog& d) {
-        auto& f = static_cast<TLoginForm&>(d);
-        f.edtLogin->setText("jan");
-        f.edtPassword->setText("tajne");
-        f.btnZatwierdz->click();
-    });
+    SetModalScript([](QDialog& d) { logInAsJan(d); });
     form.ShowRequest();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(AppSettings().IsLogged());
@@ -320,12 +312,7 @@ TEST_F(LoginFormTest, ShowRequestWithoutTheInterfaceTablesKeepsTheWindowHidden)
     AppSettings().SetStarApplication(true);
     TMainForm form({"-s"});
     ASSERT_FALSE(form.Terminated());
-    SetModalScript([](QDialog& d) {
-        auto& f = static_cast<TLoginForm&>(d);
-        f.edtLogin->setText("jan");
-        f.edtPassword->setText("tajne");
-        f.btnZatwierdz->click();
-    });
+    SetModalScript([](QDialog& d) { logInAsJan(d); });
     EXPECT_FALSE(form.ShowRequest());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(AppSettings().IsLogged()); // the next request asks again

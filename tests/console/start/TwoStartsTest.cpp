@@ -1,5 +1,5 @@
 // The real console started twice: one instance per user, decided by its lock and local server.
-#include "console/support/LoginFixture.h"
+#include "console/support/ConsoleProgramFixture.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -8,23 +8,12 @@
 
 namespace {
 
-class TwoStartsTest : public LoginTest {
+class TwoStartsTest : public ConsoleProgramTest {
 protected:
-    testsupport::TempDir runtime; // the user's runtime folder of these starts alone
-    QString exe;
-
-    void SetUp() override
-    {
-        LoginTest::SetUp();
-        exe = testsupport::installProgram(dir.path(), QStringLiteral("Durazova.syn"));
-    }
-
     // a console that logs in from the command line and keeps running; true once it listens
     bool StartFirst(QProcess& p)
     {
-        p.setProcessEnvironment(Environment());
-        p.start(exe, {"-l", "jan", "-p", "tajne"});
-        if (!p.waitForStarted())
+        if (!startConsole(p, {"-l", "jan", "-p", "tajne"}))
             return false;
         // a socket file alone may be left by a killed instance: only a listener counts
         const auto listens = [this] {
@@ -38,18 +27,9 @@ protected:
     int SecondStart()
     {
         QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(exe, {"-l", "jan", "-p", "tajne"});
-        if (!p.waitForStarted() || !p.waitForFinished(60000))
+        if (!startConsole(p, {"-l", "jan", "-p", "tajne"}) || !p.waitForFinished(60000))
             return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
     }
 };
 

@@ -1,10 +1,15 @@
-// A user database with the suite's UZYTKOWNICY on the local server, named by settings.xml.
+// A user database with the suite's UZYTKOWNICY on the local server, named by settings.xml, and
+// jan's login through the login dialog.
 #pragma once
 
 #include "console/support/ConsoleFixture.h"
+#include "console/support/SettingsFiles.h"
+#include "console/ui/start/frmLogin.h"
 #include "support/Programs.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
 class LoginTest : public ConsoleTest {
 protected:
@@ -16,8 +21,7 @@ protected:
         ConsoleTest::SetUp();
         const QString users = server.path() + QStringLiteral("/USERS.GDB");
         testsupport::makeDatabase(users, QStringLiteral("uzytkownicy.sql"));
-        QFile::setPermissions(users, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                         QFile::ReadOther | QFile::WriteOther);
+        openToServer(users);
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         dm = std::make_unique<TDM>();
@@ -28,3 +32,15 @@ protected:
         ConsoleTest::TearDown();
     }
 };
+
+// Logs in through the login dialog as jan with his password; false when the dialog is another one.
+inline bool logInAsJan(QDialog& Dialog)
+{
+    auto* f = qobject_cast<TLoginForm*>(&Dialog);
+    if (!f)
+        return false;
+    f->edtLogin->setText("jan");
+    f->edtPassword->setText("tajne");
+    f->btnZatwierdz->click();
+    return true;
+}

@@ -5,6 +5,8 @@
 
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/FixtureScripts.h"
+#include "console/support/SettingsFiles.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
@@ -29,18 +31,10 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        const QString file = server.path() + QStringLiteral("/USERS.GDB");
-        testsupport::makeUsersDatabase(file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                        QFile::ReadOther | QFile::WriteOther);
-        users = server.connectionString(QStringLiteral("USERS.GDB"));
+        users = makeServerUsersDatabase(server);
         db::Attachment att;
         att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
+        ASSERT_NO_FATAL_FAILURE(runFixtureScripts(att, {"app_image.sql", "uzytkownicy.sql"}));
         testsupport::writeSettings(dir.path(), server.path());
         SetAppSettingsFile(dir.file("settings.xml"));
         dm = std::make_unique<TDM>();

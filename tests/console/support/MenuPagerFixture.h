@@ -6,6 +6,7 @@
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/ActionTableFixture.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/FixtureScripts.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -30,11 +31,7 @@ protected:
         DataModuleTest::SetUp();
         db::Attachment att;
         att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        for (const char* fixture : {"app_image.sql", "uzytkownicy.sql"}) {
-            QFile f(testsupport::fixturePath(QString::fromLatin1(fixture)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            db::runScript(att, QString::fromUtf8(f.readAll()));
-        }
+        ASSERT_NO_FATAL_FAILURE(runFixtureScripts(att, {"app_image.sql", "uzytkownicy.sql"}));
         att.detach();
         Core().Kod_uzytkownika = 1;
         form.resize(800, 400);
@@ -109,6 +106,14 @@ protected:
                 return i;
             }
         return -1;
+    }
+    // the rows of a list as text
+    static QStringList names(const QListWidget* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->item(i)->text();
+        return out;
     }
     // as a mouse does it: a click, then the second press that makes it a double click
     static void doubleClick(QListWidget* box, int row)

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "console/support/ConsoleFixture.h"
-
-#include "db/Firebird.h"
-#include "db/Script.h"
+#include "console/support/FixtureScripts.h"
 
 #include <QBuffer>
 #include <QColor>
-#include <QFile>
 #include <QImage>
 
 // A small square of one colour, stored in the format given.
@@ -40,11 +37,9 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        QFile f(testsupport::fixturePath("app_image.sql"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         db::Attachment att;
         att.connect(users, testsupport::adminUser(), testsupport::adminPassword());
-        db::runScript(att, QString::fromUtf8(f.readAll()));
+        ASSERT_NO_FATAL_FAILURE(runFixtureScripts(att, {"app_image.sql"}));
     }
 
     void addPicture(int imageId, const QVariant& bytes)
