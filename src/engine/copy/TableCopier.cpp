@@ -215,7 +215,7 @@ private:
 
 // Rows read ahead of the writes, so that the target rows they would overwrite are read in one
 // statement per chunk rather than one per row.
-constexpr int kChunk = 100;
+constexpr int kChunk = 400;
 
 // Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
 // thread of its own while the caller writes it: source and target are two attachments, and the
@@ -295,6 +295,12 @@ public:
         m_usable = !m_keys.isEmpty() && !m_keys.contains(-1);
     }
 
+    // one read of a part of a chunk's keys
+    struct TRead {
+        bool Ok = false;
+        QList<int> Columns; // source column -> column read
+        QList<QList<QVariant>> Rows;
+    };
     // The target rows of a chunk, as read (none when a read failed: every row is written). Keys
     // written at or after the read's start count as written: the read may not see them.
     struct TLoaded {
@@ -304,8 +310,8 @@ public:
     };
     // A read of a chunk's target rows, done or under way.
     struct TPending {
-        quint64 Since = 0; // the batches before it were committed when the read began
-        std::future<TLoaded> Ahead;
+        quint64 Since = 0;                     // the batches before it were committed when the read began
+        std::vector<std::future<TRead>> Ahead; // a part per twin, each on a thread of its own
         TLoaded Done;
     };
 
@@ -343,8 +349,11 @@ public:
                 twins << t;
             }
             if (!twins.isEmpty()) {
-                p.Ahead = std::async(std::launch::async,
-                                     [this, twins, table, keys] { return readParts(twins, true, table, keys); });
+                for (qsizetype i = 0; i < twins.size(); ++i)
+                    p.Ahead.push_back(std::async(std::launch::async,
+                                                 [this, tr = twins[i], table, part = partOf(keys, i, twins.size())] {
+                                                     return read(*tr, table, part);
+                                                 }));
                 return p;
             }
         }
@@ -352,14 +361,23 @@ public:
         if (keys.size() >= kSplitKeys)
             if (db::Transaction* t = twin(0))
                 readers << t;
-        p.Done = readParts(readers, false, table, keys);
+        p.Done = readParts(readers, table, keys);
         return p;
     }
 
     // The rows of p for the comparisons that follow. False when a read on a twin failed.
     bool Finish(TPending& p)
     {
-        TLoaded l = p.Ahead.valid() ? p.Ahead.get() : std::move(p.Done);
+        TLoaded l;
+        if (p.Ahead.empty()) {
+            l = std::move(p.Done);
+        } else {
+            std::vector<TRead> reads;
+            for (std::future<TRead>& f : p.Ahead)
+                reads.push_back(f.get());
+            p.Ahead.clear();
+            l = merge(reads, true);
+        }
         m_since = p.Since;
         m_writtenKeys.removeIf([this](const auto& w) { return w.value() < m_since; });
         m_rows = std::move(l.Rows);
@@ -432,11 +450,6 @@ private:
     // target rows a range may hold per key of the chunk (and a chunk more) before it is given up
     static constexpr qsizetype kRangeRowsPerKey = 4;
 
-    struct TRead {
-        bool Ok = false;
-        QList<int> Columns; // source column -> column read
-        QList<QList<QVariant>> Rows;
-    };
     // Reads texts as short ones until a read fails (a text too long for the row, or anything
     // else), then as they come. Runs on the twin's thread too.
     TRead read(db::Transaction& tr, const QString& table, const QVariantList& keys) const
@@ -530,24 +543,33 @@ private:
     }
 
     // The keys read in as many parts as there are readers, at the same time, the first part on
-    // this thread. The readers after the first are twins, and the first too when firstIsTwin.
-    TLoaded readParts(const QList<db::Transaction*>& readers, bool firstIsTwin, const QString& table,
-                      const QVariantList& keys) const
+    // this thread. The readers after the first are twins.
+    TLoaded readParts(const QList<db::Transaction*>& readers, const QString& table, const QVariantList& keys) const
     {
         const qsizetype n = readers.size();
-        auto part = [&keys, n](qsizetype i) {
-            const qsizetype from = keys.size() * i / n;
-            return keys.mid(from, keys.size() * (i + 1) / n - from);
-        };
         std::vector<std::future<TRead>> others;
         for (qsizetype i = 1; i < n; ++i)
-            others.push_back(std::async(std::launch::async, [this, tr = readers[i], &table, keys = part(i)] {
+            others.push_back(std::async(std::launch::async, [this, tr = readers[i], &table, keys = partOf(keys, i, n)] {
                 return read(*tr, table, keys);
             }));
         std::vector<TRead> reads;
-        reads.push_back(read(*readers.first(), table, part(0)));
+        reads.push_back(read(*readers.first(), table, partOf(keys, 0, n)));
         for (std::future<TRead>& f : others)
             reads.push_back(f.get());
+        return merge(reads, false);
+    }
+
+    // part i of n of the keys
+    static QVariantList partOf(const QVariantList& keys, qsizetype i, qsizetype n)
+    {
+        const qsizetype from = keys.size() * i / n;
+        return keys.mid(from, keys.size() * (i + 1) / n - from);
+    }
+
+    // The parts' rows by key; none when a part failed. The reads after the first are on twins,
+    // and the first too when firstIsTwin.
+    TLoaded merge(const std::vector<TRead>& reads, bool firstIsTwin) const
+    {
         TLoaded l;
         bool ok = true;
         for (size_t i = 0; i < reads.size(); ++i)
@@ -849,7 +871,14 @@ void TTableCopier::HandOffCommit(TCopyRun& run)
     if (!run.Closing && !run.ProgressText.isEmpty())
         c.Line = run.ProgressText + QString::number(run.Result.Walked) + QStringLiteral(" pozycji");
     run.HandedOff = true;
-    c.Done = std::async(std::launch::async, [tr] { tr->commit(); });
+    if (tr->isActive()) {
+        c.Done = std::async(std::launch::async, [tr] { tr->commit(); });
+    } else {
+        // nothing was written on it: no thread for a commit that has nothing to do
+        std::promise<void> none;
+        none.set_value();
+        c.Done = none.get_future();
+    }
     run.Commits.push_back(std::move(c));
     int next = run.Current + 1 < WriteTwins ? run.Current + 1 : -1;
     if (next >= 0 && !WriteTwin(next))
@@ -1172,8 +1201,8 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
         EndWriteTurns(run, false);
         throw;
     } catch (const std::exception& e) {
-        if (present.Ahead.valid())
-            present.Ahead.wait();
+        for (const auto& f : present.Ahead)
+            f.wait();
         reader.reset();
         run.Source.reset();
         EndWriteTurns(run, false);

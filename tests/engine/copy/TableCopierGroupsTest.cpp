@@ -349,6 +349,37 @@ TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
     }
 }
 
+// A long table's chunks are read ahead of the writes, each in parts on other connections: the
+// changed rows of every chunk are written, first and last ones too, and no unchanged one.
+TEST_F(TableCopierGroupsTest, TheChangedRowsOfEveryChunkReadAheadAreWritten)
+{
+    const QStringList changed{"K0001", "K0400", "K0401", "K0799", "K0801", "K1300", "K2000"};
+    for (const QString order : {"ORDER BY INDEKS, JEZYK", "ORDER BY INDEKS DESC, JEZYK"}) {
+        SCOPED_TRACE(order.toStdString());
+        newDatabases();
+        QList<Statement> source, target;
+        for (int i = 1; i <= 2000; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+            const QString text = changed.contains(key) ? QStringLiteral("zmieniony ") + key : key;
+            source << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)", {key, text}};
+            target << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)", {key, key}};
+        }
+        exec(sourcePath, source);
+        exec(targetPath, target);
+        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
+        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
+                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        TableCopier::TTableCopy d = B2B2B2BTables::B2BTexts();
+        d.Source = QStringLiteral("SELECT * FROM B2B_TEXT ") + order;
+        TTableCopier copier(SrcDatabase(), DestDatabase());
+        copier.Copy(d);
+        EXPECT_EQ(rows(targetPath, "SELECT INDEKS FROM UPDATES ORDER BY INDEKS"), changed);
+        EXPECT_EQ(rows(targetPath, "SELECT COUNT(*) FROM B2B_TEXT WHERE OPIS STARTING WITH 'zmieniony'"),
+                  QStringList{"7"});
+        EXPECT_EQ(rows(targetPath, "SELECT COUNT(*) FROM B2B_TEXT"), QStringList{"2000"});
+    }
+}
+
 // Batches that commit while the next is written on another connection end as batches written one
 // after the other: a commit the engine refuses loses its batch alone, with the same lines; rows
 // that wait for a lock held by a batch still committing are written, not refused.
