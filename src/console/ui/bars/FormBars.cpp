@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 ImageListBox* CreateButtonBar(QWidget* Form)
 {
@@ -36,4 +37,17 @@ TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> Fo
     LoadGUIForm(Form, PageControlGUI, bars.MenuBar, bars.ButtonBar, nullptr, FormLocalActionTable(Form)->Table,
                 FormPushButton);
     return bars;
+}
+
+void PlaceBarsAroundPages(QWidget* Form, const TFormBars& Bars, QWidget* Caption, QWidget* Pages)
+{
+    auto* layout = new QVBoxLayout(Form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Bars.MenuBar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 4);
+    body->addWidget(Caption);
+    body->addWidget(Pages, 1);
+    layout->addLayout(body, 1);
+    layout->addWidget(Bars.ButtonPanel);
 }

@@ -22,3 +22,6 @@ struct TFormBars {
 ImageListBox* CreateButtonBar(QWidget* Form);
 TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> FormPushButton,
                          QWidget* PageControlGUI = nullptr);
+// The layout of a settings screen: the menu bar on top, its caption and pages between with a
+// margin, the button panel at the bottom.
+void PlaceBarsAroundPages(QWidget* Form, const TFormBars& Bars, QWidget* Caption, QWidget* Pages);

@@ -174,15 +174,7 @@ void TfrmBaza::placeBars()
 {
     const TFormBars bars = CreateFormBars(this, BUTTON_FORM_BAZA(), pcPages);
     BeepOffOnKeyPress(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bars.MenuBar);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 4, 8, 4);
-    body->addWidget(lbCaption);
-    body->addWidget(pcPages, 1);
-    layout->addLayout(body, 1);
-    layout->addWidget(bars.ButtonPanel);
+    PlaceBarsAroundPages(this, bars, lbCaption, pcPages);
 }
 
 void TfrmBaza::connectActions()
