@@ -3,7 +3,8 @@
 // a baseline inserted into an empty target with one prepared statement per table in one
 // transaction, the server's own per-row copy of them (an EXECUTE BLOCK over an external select,
 // text blobs by handle), the same with the text blobs read inline, and the in-database floor
-// (INSERT ... SELECT inside one database).
+// (INSERT ... SELECT inside one database), once in one transaction and once with a commit every 100
+// rows, the copy's own commit points.
 // With --once only one full copy into an empty target runs, for its time and peak memory at a
 // larger card count.
 //
@@ -32,6 +33,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral("b2b.sql,b2b_tables.sql");
 const QStringList kTables = {"KARTOTEKI_MAGAZYNOWE", "CENY_SPRZEDAZY", "STAN_MAGAZYNOW", "B2B_TEXT"};
+const int kCommitEvery = 100; // the copy's commit points
 
 QString user()
 {
@@ -256,8 +258,8 @@ int main(int argc, char* argv[])
 
     // every measurement runs three times, interleaved with the baseline, and the best counts, so
     // that load from elsewhere on the machine falls on all of them alike
-    double baseline = 1e9, serverCopy = 1e9, inlineCopy = 1e9, floor = 1e9, fullEmpty = 1e9, fullAgain = 1e9,
-           updateAgain = 1e9, missingAgain = 1e9;
+    double baseline = 1e9, serverCopy = 1e9, inlineCopy = 1e9, floor = 1e9, floor100 = 1e9, fullEmpty = 1e9,
+           fullAgain = 1e9, updateAgain = 1e9, missingAgain = 1e9;
     double updateEmpty = 1e9, missingEmpty = 1e9;
     double baselineCpu = 0, fullEmptyCpu = 0;
     QString fullCounts, copyCounts;
@@ -286,6 +288,9 @@ int main(int argc, char* argv[])
         floor =
             std::min(floor, bench::inDatabaseFloor(source, dbs.make(floorFile, kFixtures), "b2b_tables.sql", kTables));
         dbs.remove(floorFile);
+        floor100 = std::min(floor100, bench::inDatabaseFloor(source, dbs.make(floorFile, kFixtures), "b2b_tables.sql",
+                                                             kTables, kCommitEvery));
+        dbs.remove(floorFile);
 
         const QString fullFile = QStringLiteral("full%1.fdb").arg(rep);
         const QString full = dbs.make(fullFile, kFixtures);
@@ -308,7 +313,9 @@ int main(int argc, char* argv[])
     std::printf("target after the runs: %s\n", qPrintable(fullCounts));
     std::printf("server's copy:         %s\n", qPrintable(copyCounts));
     const char* line = "%-60s %8.2f s  %5.2f x %s\n";
-    const char* intoEmpty = "%-60s %8.2f s  %5.2f x server's per-row copy, %5.2f x floor, %5.2f x baseline%s\n";
+    const char* intoEmpty =
+        "%-60s %8.2f s  %5.2f x server's per-row copy, %5.2f x floor, %5.2f x floor with its commits, %5.2f x "
+        "baseline%s\n";
     std::printf("%-60s %8.2f s  (every time: best of 3)\n", "baseline (prepared inserts, one transaction)", baseline);
     std::printf(line, "server's per-row copy (external select, blobs by handle)", serverCopy, serverCopy / baseline,
                 "baseline");
@@ -316,15 +323,16 @@ int main(int argc, char* argv[])
                 "server's per-row copy");
     std::printf(line, "in-database floor (INSERT ... SELECT inside one database)", floor, floor / serverCopy,
                 "server's per-row copy");
+    std::printf(line, "the same floor, a commit every 100 rows", floor100, floor100 / floor, "floor");
     std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / serverCopy, fullEmpty / floor,
-                fullEmpty / baseline, " (targets <= 0.8, <= 4)");
+                fullEmpty / floor100, fullEmpty / baseline, " (targets <= 0.8, <= 4)");
     std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty,
                 "first full (target <= 0.3)");
     std::printf(intoEmpty, "add and update (5) into an empty target", updateEmpty, updateEmpty / serverCopy,
-                updateEmpty / floor, updateEmpty / baseline, " (targets <= 0.8, <= 4)");
+                updateEmpty / floor, updateEmpty / floor100, updateEmpty / baseline, " (targets <= 0.8, <= 4)");
     std::printf(line, "add and update (5) again, nothing changed", updateAgain, updateAgain / fullEmpty, "first full");
     std::printf(intoEmpty, "add only what is missing (6) into an empty target", missingEmpty, missingEmpty / serverCopy,
-                missingEmpty / floor, missingEmpty / baseline, " (targets <= 0.8, <= 4)");
+                missingEmpty / floor, missingEmpty / floor100, missingEmpty / baseline, " (targets <= 0.8, <= 4)");
     std::printf(line, "add only what is missing (6), nothing missing", missingAgain, missingAgain / fullEmpty,
                 "first full");
     std::printf("processor time of this process, mean of 3: baseline %.2f s, full into an empty target %.2f s\n",

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 
@@ -153,29 +154,33 @@ inline double serverCopy(const QString& source, const QString& target, const QSt
 }
 
 // The floor: the same rows copied inside one database. `database` gets a twin of each table
-// (made from the fixture's CREATE TABLE, named with the prefix "S_"), filled from `source` by the
-// server's copy; then one INSERT ... SELECT per table from the twin into the empty table, in one
-// transaction, is timed. Returns its seconds.
+// (made from the fixture's CREATE TABLE, named with the prefix "S_", with a row number N_ beside
+// the columns), filled from `source` by the server's copy; then the twins are copied into the empty
+// tables with INSERT ... SELECT and timed. With commitEvery 0 that is one statement per table in one
+// transaction; otherwise one statement and one commit per commitEvery rows of a table, as a copy
+// that commits every so many rows must write its pages. Returns its seconds.
 inline double inDatabaseFloor(const QString& source, const QString& database, const QString& fixture,
-                              const QStringList& tables)
+                              const QStringList& tables, int commitEvery = 0)
 {
     QFile f(testsupport::fixturePath(fixture));
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the fixture " + fixture.toStdString());
     QString twins;
     for (const QString& statement : db::splitScript(QString::fromUtf8(f.readAll())))
-        for (const QString& table : tables)
-            if (statement.startsWith(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (")))
-                twins += QStringLiteral("CREATE TABLE S_") + statement.mid(13) + QStringLiteral(";\n");
+        for (const QString& table : tables) {
+            const QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+            if (statement.startsWith(head))
+                twins += QStringLiteral("CREATE TABLE S_") + table + QStringLiteral(" (N_ INTEGER NOT NULL, ") +
+                         statement.mid(head.size()) +
+                         QStringLiteral(";\nCREATE INDEX S_%1_N ON S_%1 (N_);\n").arg(table);
+        }
     {
         db::Attachment att;
         att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
         db::runScript(att, twins);
     }
-    QStringList twinNames;
-    for (const QString& table : tables)
-        twinNames << QStringLiteral("S_") + table;
     // the twins filled as the plain copy fills a table: read the source's tables under their names
+    QHash<QString, QString> lists; // the columns of each table
     {
         db::Attachment att;
         att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
@@ -188,30 +193,54 @@ inline double inDatabaseFloor(const QString& source, const QString& database, co
                 for (int i = 0; i < meta.fieldCount(); ++i)
                     columns << meta.field(i).name;
             }
-            QString declare;
+            QString declare = QStringLiteral("DECLARE N INTEGER = 0;\n");
             QStringList vars;
             for (qsizetype i = 0; i < columns.size(); ++i) {
                 vars << QStringLiteral(":V%1").arg(i);
                 declare += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(table, columns[i]);
             }
             const QString list = columns.join(QStringLiteral(", "));
+            lists.insert(table, list);
             att.executeImmediate(
-                tr, QStringLiteral("EXECUTE BLOCK AS\n%1BEGIN\n"
-                                   "  FOR EXECUTE STATEMENT %2 ON EXTERNAL %3 AS USER %4 PASSWORD %5 INTO %6 DO\n"
-                                   "    INSERT INTO S_%7 (%8) VALUES (%6);\nEND")
-                        .arg(declare, sqlText(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table),
-                             sqlText(source), sqlText(testsupport::adminUser()), sqlText(testsupport::adminPassword()),
-                             vars.join(QStringLiteral(", ")), table, list));
+                tr,
+                QStringLiteral("EXECUTE BLOCK AS\n%1BEGIN\n"
+                               "  FOR EXECUTE STATEMENT %2 ON EXTERNAL %3 AS USER %4 PASSWORD %5 INTO %6 DO\n"
+                               "  BEGIN\n    N = N + 1;\n    INSERT INTO S_%7 (N_, %8) VALUES (:N, %6);\n  END\nEND")
+                    .arg(declare, sqlText(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table),
+                         sqlText(source), sqlText(testsupport::adminUser()), sqlText(testsupport::adminPassword()),
+                         vars.join(QStringLiteral(", ")), table, list));
         }
         tr.commit();
     }
     db::Attachment att;
     att.connect(database, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction tr(att);
+    QHash<QString, int> counts;
+    for (const QString& table : tables) {
+        db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM S_") + table);
+        q.execute();
+        q.next();
+        counts.insert(table, q.value(0).toInt());
+    }
+    tr.commit();
     QElapsedTimer t;
     t.start();
-    for (const QString& table : tables)
-        att.executeImmediate(tr, QStringLiteral("INSERT INTO %1 SELECT * FROM S_%1").arg(table));
+    for (const QString& table : tables) {
+        const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM S_%1").arg(table, lists.value(table));
+        if (commitEvery <= 0) {
+            att.executeImmediate(tr, copy);
+            continue;
+        }
+        for (int first = 1; first <= counts.value(table); first += commitEvery) {
+            {
+                db::Query q(tr, copy + QStringLiteral(" WHERE N_ BETWEEN :FIRST AND :LAST"));
+                q.setParam(QStringLiteral("FIRST"), first);
+                q.setParam(QStringLiteral("LAST"), first + commitEvery - 1);
+                q.execute();
+            }
+            tr.commit();
+        }
+    }
     tr.commit();
     const double s = seconds(t);
     att.detach();
