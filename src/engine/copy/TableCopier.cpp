@@ -106,75 +106,84 @@ public:
     {
         if (!m_flush)
             return;
-        for (;;) {
-            try {
-                for (qint64 id : m_flush()) {
-                    const qsizetype i = m_ids.indexOf(id);
-                    m_rows.removeAt(i); // refused rows are logged once, not replayed
-                    m_ids.removeAt(i);
-                }
-                return;
-            } catch (const std::exception& e) {
-                if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
-                    throw;
-                recover(e, rowNumber);
-                writeFrom(0, rowNumber);
-            }
-        }
+        untilThrough(
+            rowNumber,
+            [&] {
+                for (qint64 id : m_flush())
+                    forget(m_ids.indexOf(id)); // refused rows are logged once, not replayed
+            },
+            [&] { writeFrom(0, rowNumber); });
     }
 
     TCommitEnd Commit(int rowNumber)
     {
         Flush(rowNumber);
-        for (;;) {
-            try {
-                m_commit();
-                m_rows.clear();
-                m_ids.clear();
-                m_replays = 0;
-                return TCommitEnd::Committed;
-            } catch (const std::exception& e) {
-                if (DbSynTools::IsConnectionLost(e, m_target.Database())) {
-                    recover(e, rowNumber);
-                    writeFrom(0, rowNumber);
-                    Flush(rowNumber);
-                    continue;
+        TCommitEnd end = TCommitEnd::Committed;
+        untilThrough(
+            rowNumber,
+            [&] {
+                try {
+                    m_commit();
+                } catch (const std::exception& e) {
+                    if (DbSynTools::IsConnectionLost(e, m_target.Database()))
+                        throw;
+                    // the engine refused the commit itself; nothing of the batch is left to replay
+                    LogMessage(handlerLine(m_exceptionText, rowNumber, e));
+                    TransactionRollback(m_target.Transaction(), TEnd::teEnd);
+                    LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
+                                 .arg(m_table)
+                                 .arg(m_rows.size()));
+                    end = TCommitEnd::RolledBack;
                 }
-                // the engine refused the commit itself; nothing of the batch is left to replay
-                LogMessage(handlerLine(m_exceptionText, rowNumber, e));
-                TransactionRollback(m_target.Transaction(), TEnd::teEnd);
-                LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
-                             .arg(m_table)
-                             .arg(m_rows.size()));
-                m_rows.clear();
-                m_ids.clear();
-                m_replays = 0;
-                return TCommitEnd::RolledBack;
-            }
-        }
+            },
+            [&] {
+                writeFrom(0, rowNumber);
+                Flush(rowNumber);
+            });
+        m_rows.clear();
+        m_ids.clear();
+        m_replays = 0;
+        return end;
     }
 
 private:
     void writeFrom(qsizetype first, int rowNumber)
     {
+        untilThrough(
+            rowNumber,
+            [&] {
+                for (qsizetype i = first; i < m_rows.size();) {
+                    if (m_write(m_rows[i], m_ids[i]))
+                        ++i;
+                    else
+                        forget(i); // refused rows are logged once, not replayed
+                }
+            },
+            [&] { first = 0; });
+    }
+
+    // Runs step until no connection is lost in it: a lost connection is recovered (or ends the
+    // run), and again puts the batch back on the new connection before the next try.
+    template <typename Step, typename Again>
+    void untilThrough(int rowNumber, Step step, Again again)
+    {
         for (;;) {
             try {
-                for (qsizetype i = first; i < m_rows.size();) {
-                    if (m_write(m_rows[i], m_ids[i])) {
-                        ++i;
-                    } else {
-                        m_rows.removeAt(i); // refused rows are logged once, not replayed
-                        m_ids.removeAt(i);
-                    }
-                }
+                step();
                 return;
             } catch (const std::exception& e) {
                 if (!DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
                 recover(e, rowNumber);
-                first = 0;
             }
+            again();
         }
+    }
+
+    void forget(qsizetype i)
+    {
+        m_rows.removeAt(i);
+        m_ids.removeAt(i);
     }
 
     // The batch is rolled back and the target reopened for its replay; otherwise the run ends.
