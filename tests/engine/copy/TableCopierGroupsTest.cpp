@@ -47,6 +47,14 @@ protected:
         exec(sourcePath, s);
     }
 
+    // every update of a target text leaves its key in UPDATES: what a copy wrote again
+    void noteTargetUpdates()
+    {
+        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
+        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
+                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+    }
+
     QStringList target()
     {
         return rows(targetPath, "SELECT INDEKS, JEZYK, OPIS, NAZWA_1, NAZWA_2 FROM B2B_TEXT ORDER BY INDEKS");
@@ -295,9 +303,7 @@ TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
         }
         exec(sourcePath, source);
         exec(targetPath, target);
-        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
-        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
-                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        noteTargetUpdates();
         TTableCopier copier(SrcDatabase(), DestDatabase());
         SyncB2BText(copier, smB2B2B2BAddUpdate);
         EXPECT_EQ(rows(targetPath, "SELECT OPIS FROM B2B_TEXT WHERE INDEKS = 'K0045'"), QStringList{c.source});
@@ -337,9 +343,7 @@ TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
         }
         exec(sourcePath, source);
         exec(targetPath, target);
-        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
-        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
-                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        noteTargetUpdates();
         TableCopier::TTableCopy d = B2B2B2BTables::B2BTexts();
         d.Source = QStringLiteral("SELECT * FROM B2B_TEXT ") + c.order;
         TTableCopier copier(SrcDatabase(), DestDatabase());
@@ -366,9 +370,7 @@ TEST_F(TableCopierGroupsTest, TheChangedRowsOfEveryChunkReadAheadAreWritten)
         }
         exec(sourcePath, source);
         exec(targetPath, target);
-        exec(targetPath, {{"CREATE TABLE UPDATES (INDEKS VARCHAR(25))"}});
-        exec(targetPath, {{"CREATE TRIGGER B2B_TEXT_UPDATES FOR B2B_TEXT BEFORE UPDATE AS BEGIN "
-                           "INSERT INTO UPDATES (INDEKS) VALUES (NEW.INDEKS); END"}});
+        noteTargetUpdates();
         TableCopier::TTableCopy d = B2B2B2BTables::B2BTexts();
         d.Source = QStringLiteral("SELECT * FROM B2B_TEXT ") + order;
         TTableCopier copier(SrcDatabase(), DestDatabase());

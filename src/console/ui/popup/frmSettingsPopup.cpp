@@ -172,12 +172,11 @@ const QString kNoData = QStringLiteral("E1002(LeftButton): Nie udało się odnal
 
 } // namespace
 
-void TfrmSettingsPopup::MoveButtonToLeft()
+// the menu is shown again whether the swap went through or not
+void TfrmSettingsPopup::SwapButtons(int Index, int Neighbour)
 {
-    if (ClickedItemIndex <= 0 || !localListBox)
-        return;
-    const int tag = localListBox->Item(ClickedItemIndex)->Tag();
-    const int other = localListBox->Item(ClickedItemIndex - 1)->Tag();
+    const int tag = localListBox->Item(Index)->Tag();
+    const int other = localListBox->Item(Neighbour)->Tag();
     if (!localData)
         throw EPopupError(kNoData);
     try {
@@ -189,21 +188,18 @@ void TfrmSettingsPopup::MoveButtonToLeft()
     ReloadPopupMenu(*localData);
 }
 
+void TfrmSettingsPopup::MoveButtonToLeft()
+{
+    if (ClickedItemIndex <= 0 || !localListBox)
+        return;
+    SwapButtons(ClickedItemIndex, ClickedItemIndex - 1);
+}
+
 void TfrmSettingsPopup::MoveButtonToRight()
 {
     if (!localListBox || ClickedItemIndex < 0 || ClickedItemIndex >= localListBox->ItemCount() - 1)
         return;
-    const int tag = localListBox->Item(ClickedItemIndex)->Tag();
-    const int other = localListBox->Item(ClickedItemIndex + 1)->Tag();
-    if (!localData)
-        throw EPopupError(kNoData);
-    try {
-        swapOrders(localData, tag, other);
-    } catch (...) {
-        ReloadPopupMenu(*localData);
-        throw;
-    }
-    ReloadPopupMenu(*localData);
+    SwapButtons(ClickedItemIndex, ClickedItemIndex + 1);
 }
 
 void TfrmSettingsPopup::ExecuteEntry()

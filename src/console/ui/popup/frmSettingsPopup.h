@@ -38,4 +38,5 @@ protected:
 
 private:
     TPopupWindow* edited() const;
+    void SwapButtons(int Index, int Neighbour);
 };
