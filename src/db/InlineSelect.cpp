@@ -70,7 +70,7 @@ QHash<unsigned, QString> charsetNames(Transaction& tr)
 } // namespace
 
 InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<FieldInfo>& fields,
-                                         const QHash<unsigned, QString>& charsets, Texts texts)
+                                         const QHash<unsigned, QString>& charsets)
 {
     Wrapped w;
     int textCount = 0;
@@ -101,14 +101,6 @@ InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<F
         }
         // bytes of the blob bound the characters of the cast, whatever the character set
         w.inlineAt.push_back(int(columns.size()));
-        if (texts == Texts::ShortOnly) {
-            w.longAt.push_back(int(columns.size()));
-            columns << QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET %3)")
-                           .arg(c)
-                           .arg(bytes)
-                           .arg(charsets.value(f.charSet));
-            continue;
-        }
         columns << QStringLiteral("IIF(OCTET_LENGTH(%1) <= %2, CAST(%1 AS VARCHAR(%2) CHARACTER SET %3), NULL)")
                        .arg(c)
                        .arg(bytes)
@@ -123,7 +115,7 @@ InlineSelect::Wrapped InlineSelect::wrap(const QString& sql, const std::vector<F
     return w;
 }
 
-InlineSelect::InlineSelect(Transaction& tr, const QString& sql, Texts texts)
+InlineSelect::InlineSelect(Transaction& tr, const QString& sql)
 {
     m_query = std::make_unique<Query>(tr, sql);
     for (int i = 0; i < m_query->fieldCount(); ++i) {
@@ -144,7 +136,7 @@ InlineSelect::InlineSelect(Transaction& tr, const QString& sql, Texts texts)
         anyText = anyText || isInlineText(f);
     if (!anyText)
         return;
-    const Wrapped w = wrap(sql, m_fields, charsetNames(tr), texts);
+    const Wrapped w = wrap(sql, m_fields, charsetNames(tr));
     if (w.sql.isEmpty())
         return;
     try {

@@ -26,15 +26,9 @@ public:
     static constexpr int RowInlineBytes = 8000;
     static constexpr int PerColumnBytes = 4000;
 
-    // How the text blobs come. Inline: a value longer than n by handle beside its column.
-    // ShortOnly: every value as VARCHAR(n) and nothing beside it, which saves the server two
-    // length tests per value, but a longer value fails the fetch with an error; for reads that
-    // can be made again the other way.
-    enum class Texts { Inline, ShortOnly };
-
     // Prepares sql; a select without text blobs, or one the server does not take in the wrapped
     // form, is opened as it stands.
-    InlineSelect(Transaction& tr, const QString& sql, Texts texts = Texts::Inline);
+    InlineSelect(Transaction& tr, const QString& sql);
     ~InlineSelect();
 
     Query& query() { return *m_query; } // parameters, execute(), next(), close()
@@ -48,15 +42,14 @@ public:
     QList<QVariant> values() const;            // the whole current row
 
     // the text of sql with its text blobs inline, or an empty text when it reads none; the
-    // column positions of each original column: its inline value and its long value (the same
-    // column for ShortOnly)
+    // column positions of each original column: its inline value and its long value
     struct Wrapped {
         QString sql;
         std::vector<int> inlineAt;
         std::vector<int> longAt;
     };
     static Wrapped wrap(const QString& sql, const std::vector<FieldInfo>& fields,
-                        const QHash<unsigned, QString>& charsets, Texts texts = Texts::Inline);
+                        const QHash<unsigned, QString>& charsets);
 
 private:
     std::unique_ptr<Query> m_query;

@@ -44,4 +44,20 @@ bool IsFieldExists(Transaction& tr, const QString& table, const QString& field)
                   {{"TABLE", table}, {"FIELD", field}});
 }
 
+QSet<QString> ColumnsWithDefaults(Transaction& tr, const QString& table)
+{
+    Query q(tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME)\n"
+                               "FROM RDB$RELATION_FIELDS RF\n"
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
+                               "WHERE RF.RDB$RELATION_NAME = :TABLE AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL\n"
+                               "  OR F.RDB$DEFAULT_SOURCE IS NOT NULL OR RF.RDB$IDENTITY_TYPE IS NOT NULL\n"
+                               "  OR F.RDB$COMPUTED_BLR IS NOT NULL)"));
+    q.setParam(QStringLiteral("TABLE"), table);
+    q.execute();
+    QSet<QString> names;
+    while (q.next())
+        names.insert(q.value(0).toString());
+    return names;
+}
+
 } // namespace db

@@ -2,6 +2,7 @@
 // unquoted names).
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace db {
@@ -12,5 +13,8 @@ bool IsTableExists(Transaction& tr, const QString& name);
 bool IsGeneratorExists(Transaction& tr, const QString& name);
 bool IsTriggerExists(Transaction& tr, const QString& name);
 bool IsFieldExists(Transaction& tr, const QString& table, const QString& field);
+// The columns of a table that an insert leaving them out does not make NULL: a default (of the
+// column or its domain), an identity, a computed value.
+QSet<QString> ColumnsWithDefaults(Transaction& tr, const QString& table);
 
 } // namespace db

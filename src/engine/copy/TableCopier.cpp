@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -223,8 +222,26 @@ private:
 };
 
 // Rows read ahead of the writes, so that the target rows they would overwrite are read in one
-// statement per chunk rather than one per row.
+// statement per chunk rather than one per row. A chunk also ends at kChunkBytes, and the target
+// rows of a chunk are not kept past kTargetBytes, so that rows of photos do not fill memory: two
+// chunks and the target rows of two are held at a time, beside the uncommitted batch.
 constexpr int kChunk = 400;
+constexpr qint64 kChunkBytes = 8 << 20;
+constexpr qint64 kTargetBytes = 16 << 20;
+
+// About what a row holds in memory.
+qint64 RowBytes(const QList<QVariant>& row)
+{
+    qint64 bytes = 0;
+    for (const QVariant& v : row) {
+        bytes += qint64(sizeof(QVariant));
+        if (v.typeId() == QMetaType::QByteArray)
+            bytes += v.toByteArray().size();
+        else if (v.typeId() == QMetaType::QString)
+            bytes += v.toString().size() * qint64(sizeof(QChar));
+    }
+    return bytes;
+}
 
 // Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
 // thread of its own while the caller writes it: source and target are two attachments, and the
@@ -234,6 +251,7 @@ public:
     struct TChunk {
         QList<QList<QVariant>> Rows;
         bool End = false;         // the source has no more rows
+        bool Full = false;        // ended at a bound, more may follow
         std::exception_ptr Error; // the read that failed
     };
 
@@ -260,13 +278,16 @@ private:
     {
         TChunk chunk;
         try {
-            while (chunk.Rows.size() < kChunk) {
+            qint64 bytes = 0;
+            while (chunk.Rows.size() < kChunk && bytes < kChunkBytes) {
                 if (!m_source.query().next()) {
                     chunk.End = true;
                     break;
                 }
                 chunk.Rows << m_source.values();
+                bytes += RowBytes(chunk.Rows.constLast());
             }
+            chunk.Full = !chunk.End;
         } catch (const std::exception&) {
             chunk.Error = std::current_exception();
         }
@@ -307,7 +328,8 @@ public:
     // one read of a part of a chunk's keys
     struct TRead {
         bool Ok = false;
-        QList<int> Columns; // source column -> column read
+        bool TooBig = false; // given up at the byte bound, not failed
+        QList<int> Columns;  // source column -> column read
         QList<QList<QVariant>> Rows;
     };
     // The target rows of a chunk, as read (none when a read failed: every row is written). Keys
@@ -330,12 +352,12 @@ public:
     // same time as the other half through the target. Ahead: on the twins alone, on threads of
     // their own, while the target's connection writes the chunk before.
     TPending Start(db::Transaction& target, const std::function<db::Transaction*(int)>& twin, const QString& table,
-                   const QList<QList<QVariant>>& chunk, bool ahead)
+                   const QList<QList<QVariant>>& chunk, bool full, bool ahead)
     {
         TPending p;
-        p.Since = m_visible;
+        p.Since = m_batches;
         // a source of one chunk is read at once, asking first would only add a round trip
-        if (!m_usable || (chunk.size() >= kChunk && targetEmpty(target, table)))
+        if (!m_usable || ((full || m_emptyKnown) && targetEmpty(target, table)))
             return p;
         QVariantList keys;
         QSet<QString> seen;
@@ -396,11 +418,9 @@ public:
 
     bool Usable() const { return m_usable; }
 
-    // The rows written so far are a batch of their own: the next rows belong to the next batch.
+    // The rows written so far were committed (or rolled back): a read that begins now sees the
+    // target as they left it, and the next rows belong to the next batch.
     void Committed() { ++m_batches; }
-    quint64 Batch() const { return m_batches; }
-    // the rows of every batch before this one are committed: a read that begins now sees them
-    void Visible(quint64 batch) { m_visible = batch; }
 
     bool Unchanged(const QList<QVariant>& source) const
     {
@@ -459,17 +479,12 @@ private:
     // target rows a range may hold per key of the chunk (and a chunk more) before it is given up
     static constexpr qsizetype kRangeRowsPerKey = 4;
 
-    // Reads texts as short ones until a read fails (a text too long for the row, or anything
-    // else), then as they come. Runs on the twin's thread too.
+    // Texts arrive whole, as the source's do: a cast alone would drop trailing blanks past its
+    // length without an error, and a changed text would pass for unchanged. Runs on the twin's
+    // thread too.
     TRead read(db::Transaction& tr, const QString& table, const QVariantList& keys) const
     {
-        if (!m_longTexts) {
-            TRead r = readAs(tr, table, keys, db::InlineSelect::Texts::ShortOnly);
-            if (r.Ok)
-                return r;
-            m_longTexts = true;
-        }
-        return readAs(tr, table, keys, db::InlineSelect::Texts::Inline);
+        return readAs(tr, table, keys, true);
     }
 
     // Keys that rise as the source gave them are read as one range of the index (BETWEEN the
@@ -477,10 +492,11 @@ private:
     // the range that are not the chunk's are read for nothing. Where the server orders them
     // otherwise (another collation) the range may miss keys, whose rows are then written, or
     // hold many rows: past a bound the table's reads go back to one probe per key.
-    TRead readAs(db::Transaction& tr, const QString& table, const QVariantList& keys,
-                 db::InlineSelect::Texts texts) const
+    // A read whose rows pass kTargetBytes is given up (TooBig): its chunk is written whole, and
+    // memory stays bounded whatever the rows hold.
+    TRead readAs(db::Transaction& tr, const QString& table, const QVariantList& keys, bool mayRange) const
     {
-        const bool range = m_ranges && keys.size() > 1 && rising(keys);
+        const bool range = mayRange && m_ranges && keys.size() > 1 && rising(keys);
         TRead r;
         const QString column = SqlName(m_names.at(m_keys.first()));
         QString where = QStringLiteral("%1 BETWEEN :LO AND :HI").arg(column);
@@ -491,7 +507,7 @@ private:
             where = QStringLiteral("%1 IN (%2)").arg(column, params.join(", "));
         }
         try {
-            db::InlineSelect q(tr, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SqlName(table), where), texts);
+            db::InlineSelect q(tr, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SqlName(table), where));
             if (range) {
                 q.query().setParam(QStringLiteral("LO"), keys.first());
                 q.query().setParam(QStringLiteral("HI"), keys.last());
@@ -502,12 +518,23 @@ private:
             q.query().execute();
             for (int i = 0; i < m_names.size(); ++i)
                 r.Columns << q.fieldIndex(m_names[i]);
+            qint64 bytes = 0;
             while (q.query().next()) {
                 r.Rows << q.values();
+                bytes += RowBytes(r.Rows.constLast());
                 if (range && r.Rows.size() > kRangeRowsPerKey * keys.size() + kChunk) {
                     q.query().close();
                     m_ranges = false;
-                    return readAs(tr, table, keys, texts);
+                    return readAs(tr, table, keys, false);
+                }
+                if (bytes > kTargetBytes) {
+                    q.query().close();
+                    // a range may hold rows of other keys: the keys alone may still fit
+                    if (range)
+                        return readAs(tr, table, keys, false);
+                    r.Rows.clear();
+                    r.TooBig = true;
+                    return r;
                 }
             }
             r.Ok = true;
@@ -584,7 +611,7 @@ private:
         for (size_t i = 0; i < reads.size(); ++i)
             if (!reads[i].Ok) {
                 ok = false;
-                l.TwinFailed = l.TwinFailed || i > 0 || firstIsTwin;
+                l.TwinFailed = l.TwinFailed || ((i > 0 || firstIsTwin) && !reads[i].TooBig);
             }
         if (!ok)
             return l;
@@ -632,12 +659,10 @@ private:
     bool m_usable = false;
     bool m_emptyKnown = false;
     bool m_empty = false;
-    mutable std::atomic<bool> m_longTexts{false}; // a read of short texts failed
-    mutable std::atomic<bool> m_ranges{true};     // no range has held too many rows
+    mutable std::atomic<bool> m_ranges{true}; // no range has held too many rows
     QHash<QString, QList<QList<QVariant>>> m_rows;
-    quint64 m_batches = 0;                 // batches handed to a commit
-    quint64 m_visible = 0;                 // the batches before it are committed
-    quint64 m_since = 0;                   // m_visible when the rows in m_rows began to be read
+    quint64 m_batches = 0;                 // batches committed or rolled back
+    quint64 m_since = 0;                   // m_batches when the rows in m_rows began to be read
     QHash<QString, quint64> m_writtenKeys; // key -> the batch that last wrote it
 };
 
@@ -737,7 +762,7 @@ const TTableCopier::TStatement& TTableCopier::StatementOf(const DbSynTools::TRow
                     written << i;
             }
         const DbSynTools::TUpsertCommand cmd = DbSynTools::CreateUpdateOrInsertCommand(row, columns, d.Table, d.Keys);
-        it = m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written});
+        it = m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written, QString()});
     }
     return *it;
 }
@@ -748,18 +773,18 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
         return WriteFixedColumns(row, d);
     const TStatement& st = StatementOf(row, d);
     try {
-        db::Query q(Writes(), st.Sql);
+        db::Query q(m_target.Transaction(), st.Sql);
         for (int i = 0; i < st.Params.size(); ++i)
             q.setParam(st.Params[i], row.FieldValue(st.Columns[i]));
         q.execute();
         return true;
     } catch (const db::Error& e) {
-        if (DbSynTools::IsConnectionLost(e, Writes().attachment()))
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()))
             throw;
     }
     // Refused: the engine undid this statement alone. The tools write the row once more and
     // report a refusal in their own form (a lock that has gone meanwhile lets the row through).
-    return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, Writes(), d.Excluded);
+    return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
 }
 
 db::Transaction* TTableCopier::TwinReads(int i)
@@ -818,137 +843,9 @@ struct TTableCopier::TCopyRun {
     // already waits until those are sent, so rows of one key keep their order)
     std::optional<db::GroupWriter> Writer;
     QSet<QString> PendingKeys;
-    int Counter = 1; // rows since the last batch commit, plus one
-    // writes in turns (see HandOffCommit)
-    QString Table, ExceptionText, ProgressText;
-    bool Closing = false;           // the copy's last commit
-    bool HandedOff = false;         // the last commit runs on its own thread
-    bool ClosingRolledBack = false; // the last commit failed and its rows were rolled back
-    bool Turns = false;             // the batches take turns on the connections
-    int Current = -1;               // the writer of the batch under way: -1 the target's own, else a write twin
-    struct TCommit {
-        int Writer = -1;
-        std::future<void> Done;
-        QList<QList<QVariant>> Rows; // kept until the commit has ended
-        QSet<QString> Keys;
-        quint64 Batch = 0;
-        int Walked = 0; // rows walked at the commit
-        QString Line;   // logged once the commit has ended
-        bool Closing = false;
-    };
-    std::deque<TCommit> Commits;   // under way, oldest first
-    QSet<QString> BatchKeys;       // of the batch under way
-    QList<QList<QVariant>> Replay; // the rows of commits whose connection was lost
-    QStringList ReplayLines;       // their lines, logged once they are written again
-
-    // the target's reads that begin now see the batches whose commit has ended
-    void ShowCommitted() { Present->Visible(Commits.empty() ? Present->Batch() : Commits.front().Batch); }
+    QSet<QString> Defaults; // the target's columns with a default, upper case
+    int Counter = 1;        // rows since the last batch commit, plus one
 };
-
-db::Transaction& TTableCopier::Writes()
-{
-    return m_writes ? *m_writes : m_target.Transaction();
-}
-
-db::Transaction* TTableCopier::WriteTwin(int i)
-{
-    TTwin& t = m_writeTwins.at(std::size_t(i));
-    if (!t.Tried) {
-        t.Tried = true;
-        try {
-            auto att = std::make_unique<db::Attachment>();
-            att->connectTwinOf(m_target.Database());
-            t.Transaction = std::make_unique<db::Transaction>(*att);
-            t.Connection = std::move(att);
-        } catch (const db::Error&) {
-            // the batches go through the target's own connection
-        }
-    }
-    return t.Transaction.get();
-}
-
-void TTableCopier::HandOffCommit(TCopyRun& run)
-{
-    db::Transaction* tr = &Writes();
-    TCopyRun::TCommit c;
-    c.Writer = run.Current;
-    c.Rows = run.Batch->Rows();
-    c.Keys = std::exchange(run.BatchKeys, {});
-    c.Batch = run.Present->Batch();
-    c.Closing = run.Closing;
-    c.Walked = run.Result.Walked;
-    if (!run.Closing && !run.ProgressText.isEmpty())
-        c.Line = run.ProgressText + QString::number(run.Result.Walked) + QStringLiteral(" pozycji");
-    run.HandedOff = true;
-    if (tr->isActive()) {
-        c.Done = std::async(std::launch::async, [tr] { tr->commit(); });
-    } else {
-        // nothing was written on it: no thread for a commit that has nothing to do
-        std::promise<void> none;
-        none.set_value();
-        c.Done = none.get_future();
-    }
-    run.Commits.push_back(std::move(c));
-    int next = run.Current + 1 < WriteTwins ? run.Current + 1 : -1;
-    if (next >= 0 && !WriteTwin(next))
-        run.Turns = false;
-    if (!run.Turns)
-        next = -1;
-    SettleCommits(run, run.Turns ? next : -2);
-    // a commit that failed meanwhile ends the turns
-    run.Current = run.Turns ? next : -1;
-    m_writes = run.Current < 0 ? nullptr : m_writeTwins.at(std::size_t(run.Current)).Transaction.get();
-}
-
-void TTableCopier::SettleCommits(TCopyRun& run, int writer)
-{
-    // oldest first, so that their lines keep the order of the batches
-    auto end = run.Commits.end();
-    if (writer != -2) {
-        const auto last = std::find_if(run.Commits.begin(), run.Commits.end(),
-                                       [writer](const TCopyRun::TCommit& c) { return c.Writer == writer; });
-        end = last == run.Commits.end() ? run.Commits.begin() : std::next(last);
-    }
-    for (auto it = run.Commits.begin(); it != end; ++it) {
-        try {
-            it->Done.get();
-            if (!it->Line.isEmpty())
-                LogMessage(it->Line);
-        } catch (const std::exception& e) {
-            db::Transaction* tr =
-                it->Writer < 0 ? &m_target.Transaction() : m_writeTwins.at(std::size_t(it->Writer)).Transaction.get();
-            LogMessage(handlerLine(run.ExceptionText, it->Walked, e));
-            TransactionRollback(*tr, TEnd::teEnd);
-            run.Turns = false;
-            if (DbSynTools::IsConnectionLost(e, tr->attachment())) {
-                run.Replay += it->Rows;
-                if (!it->Line.isEmpty())
-                    run.ReplayLines << it->Line;
-            } else {
-                // the engine refused the commit itself: the batch is gone, as without turns
-                LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
-                             .arg(run.Table)
-                             .arg(it->Rows.size()));
-                run.ClosingRolledBack = run.ClosingRolledBack || it->Closing;
-            }
-        }
-    }
-    run.Commits.erase(run.Commits.begin(), end);
-    run.ShowCommitted();
-}
-
-void TTableCopier::ReplayFailedCommits(TCopyRun& run, int walked)
-{
-    if (run.Replay.isEmpty())
-        return;
-    SettleCommits(run, -2);
-    const QList<QList<QVariant>> rows = std::exchange(run.Replay, {});
-    LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji").arg(rows.size()));
-    for (const QList<QVariant>& values : rows)
-        AddRow(run, values, walked);
-    for (const QString& line : std::exchange(run.ReplayLines, {}))
-        LogMessage(line);
-}
 
 void TTableCopier::AddRow(TCopyRun& run, QList<QVariant> values, int walked)
 {
@@ -957,45 +854,81 @@ void TTableCopier::AddRow(TCopyRun& run, QList<QVariant> values, int walked)
         if (key.isEmpty() || run.PendingKeys.contains(key))
             run.Batch->Flush(walked);
         run.PendingKeys.insert(key);
-        if (!run.Commits.empty()) {
-            // a row of a key that a commit under way holds would wait for its lock, or fail
-            for (const TCopyRun::TCommit& c : run.Commits)
-                if (key.isEmpty() || c.Keys.contains(key)) {
-                    SettleCommits(run, key.isEmpty() ? -2 : c.Writer);
-                    break;
-                }
-            // the rows of a failed commit are older than this one
-            ReplayFailedCommits(run, walked);
-        }
-        run.BatchKeys.insert(key);
     }
     run.Present->Written(values);
     run.Batch->Add(std::move(values), walked);
 }
 
-void TTableCopier::EndWriteTurns(TCopyRun& run, bool keepRows)
+const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
+                                                               const QSet<QString>& defaults)
 {
-    if (!run.Writer)
-        return;
-    SettleCommits(run, -2);
-    const bool moved = run.Current >= 0;
-    if (moved)
-        TransactionRollback(Writes(), TEnd::teEnd);
-    run.Turns = false;
-    run.Current = -1;
-    m_writes = nullptr;
-    // the batch under way goes on in the target's own transaction, uncommitted as it was
-    if (moved && keepRows && !run.Batch->Rows().isEmpty()) {
-        run.Writer->clear();
-        run.PendingKeys.clear();
-        run.Batch->Requeue(run.Result.Walked);
-        run.Batch->Flush(run.Result.Walked);
+    // A NULL source value leaves the target's alone, and an insert without the column gives it
+    // its default: only a NULL key or a NULL in a column with a default needs a statement of its
+    // own. Every other NULL is sent as NULL to one statement per table, written in the group as
+    //     UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys>; IF (ROW_COUNT = 0) THEN INSERT ..
+    // which ends as the statement that leaves the column out would.
+    QByteArray pattern = QByteArray("G") + QByteArray(row.FieldCount(), '1');
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        if (!row.FieldValue(i).isNull())
+            continue;
+        // a NULL key matches as MATCHING alone matches it
+        if (d.Keys.contains(row.FieldName(i), Qt::CaseInsensitive))
+            return StatementOf(row, d);
+        if (defaults.contains(row.FieldName(i).toUpper()))
+            pattern[i + 1] = '0';
     }
+    if (auto it = m_statements.constFind(pattern); it != m_statements.constEnd())
+        return *it;
+
+    QStringList columns;
+    QList<int> written;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        if (row.IsDataField(i) && !DbSynTools::IsDisableFields(row.FieldName(i), d.Excluded)) {
+            columns << row.FieldName(i);
+            if (pattern[i + 1] == '1')
+                written << i;
+        }
+    // the statement as a row that holds a value in each column it sends
+    class TSent : public DbSynTools::TRowSource {
+    public:
+        TSent(const DbSynTools::TRowSource& row, const QByteArray& pattern) : m_row(row), m_pattern(pattern) {}
+        int FieldCount() const override { return m_row.FieldCount(); }
+        QString FieldName(int i) const override { return m_row.FieldName(i); }
+        bool IsDataField(int i) const override { return m_row.IsDataField(i); }
+        QVariant FieldValue(int i) const override { return m_pattern[i + 1] == '1' ? QVariant(1) : QVariant(); }
+
+    private:
+        const DbSynTools::TRowSource& m_row;
+        const QByteArray& m_pattern;
+    };
+    const DbSynTools::TUpsertCommand cmd =
+        DbSynTools::CreateUpdateOrInsertCommand(TSent(row, pattern), columns, d.Table, d.Keys);
+    QStringList sets, names, values, where;
+    for (int j = 0; j < written.size(); ++j) {
+        const QString name = row.FieldName(written[j]);
+        const QString column = ColumnSqlName(name);
+        const QString param = QLatin1Char(':') + cmd.ParamNames[j];
+        const bool key = d.Keys.contains(name, Qt::CaseInsensitive);
+        names << column;
+        values << param;
+        sets << column + QStringLiteral(" = ") + (key ? param : QStringLiteral("COALESCE(%1, %2)").arg(param, column));
+        if (key)
+            where << column + QStringLiteral(" = ") + param;
+    }
+    if (where.size() != d.Keys.size()) {
+        const TStatement alone = StatementOf(row, d); // a copy: the insert below may move it
+        return *m_statements.insert(pattern, alone);
+    }
+    const QString body =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3;\nIF (ROW_COUNT = 0) THEN INSERT INTO %1 (%4) VALUES (%5)")
+            .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")),
+                 names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    return *m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written, body});
 }
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
-    const TStatement& st = StatementOf(TBufferedRow(run.Names, values), d);
+    const TStatement& st = StatementOf(TBufferedRow(run.Names, values), d); // TEMP
     QList<QVariant> params;
     params.reserve(st.Columns.size());
     for (int c : st.Columns)
@@ -1110,21 +1043,21 @@ void TTableCopier::PrepareWalk(const TTableCopy& d, TCopyRun& run)
 
 bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 {
+    const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
+                         !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
     try {
         PrepareWalk(d, run);
+        if (grouped)
+            run.Defaults = db::ColumnsWithDefaults(m_target.Transaction(),
+                                                   SqlName(d.Table) == d.Table ? d.Table.toUpper() : d.Table);
     } catch (const std::exception& e) {
         run.Source.reset();
         EndCopy(d.OnWalk, e, run.Result);
         return false;
     }
-
-    const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
-                         !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
     if (grouped) {
-        // a refused group comes back row by row through the single-row write, once no other
-        // batch of the copy holds a lock it might wait for
+        // a refused group comes back row by row through the single-row write
         run.Writer.emplace([this, &d, &run](const db::GroupWriter::Row& r) {
-            SettleCommits(run, -2);
             return UpsertRow(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d);
         });
         run.Batch.emplace(
@@ -1133,29 +1066,10 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
                 QueueRow(values, id, d, run);
                 return true;
             },
+            [this] { CommitTarget(); },
             [this, &run] {
-                if (run.Turns || run.Current >= 0)
-                    HandOffCommit(run);
-                else
-                    CommitTarget();
-            },
-            [this, &d, &run] {
                 run.PendingKeys.clear();
-                if (run.Current < 0)
-                    return run.Writer->flush(m_target.Transaction());
-                try {
-                    return run.Writer->flush(Writes());
-                } catch (const std::exception& e) {
-                    if (!DbSynTools::IsConnectionLost(e, Writes().attachment()))
-                        throw;
-                    // the batch goes to the target's own connection, which writes the rest alone
-                    LogMessage(handlerLine(d.ExceptionText, run.Result.Walked, e));
-                    EndWriteTurns(run, false);
-                    LogMessage(QStringLiteral("Ponowny zapis niezatwierdzonej partii : %1 pozycji")
-                                   .arg(run.Batch->Rows().size()));
-                    run.Batch->Requeue(run.Result.Walked);
-                    return run.Writer->flush(m_target.Transaction());
-                }
+                return run.Writer->flush(m_target.Transaction());
             },
             [&run] {
                 run.Writer->clear();
@@ -1170,12 +1084,6 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
             [this] { CommitTarget(); });
     }
     run.Present.emplace(d, run.Names);
-    run.Table = d.Table;
-    run.ExceptionText = d.ExceptionText;
-    run.ProgressText = d.ProgressText;
-    // batches take turns on several connections where the source is read on a connection of its
-    // own and rows of one key can be told apart
-    run.Turns = run.Writer && d.BatchSize > 0 && &m_source.Database() != &m_target.Database() && run.Present->Usable();
     // the add-only mode writes rows the target lacks: nothing there to compare with
     const bool compares = !run.OnlyMissing && d.Columns.isEmpty();
     const auto twin = [this](int i) { return TwinReads(i); };
@@ -1187,7 +1095,7 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     try {
         TChunkReader::TChunk chunk = reader->Next();
         if (compares)
-            present = run.Present->Start(Writes(), twin, d.Table, chunk.Rows, false);
+            present = run.Present->Start(m_target.Transaction(), twin, d.Table, chunk.Rows, chunk.Full, false);
         for (;;) {
             if (compares && !run.Present->Finish(present))
                 DropTwins();
@@ -1199,7 +1107,7 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
                 // the next chunk's target rows are read while this one is written
                 next = reader->Next();
                 if (compares)
-                    present = run.Present->Start(Writes(), twin, d.Table, next.Rows, true);
+                    present = run.Present->Start(m_target.Transaction(), twin, d.Table, next.Rows, next.Full, true);
             }
             WriteChunk(d, run, chunk.Rows);
             if (!more)
@@ -1207,26 +1115,20 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
             chunk = std::move(next);
         }
     } catch (const DbSynTools::EConnectionLost&) {
-        EndWriteTurns(run, false);
+        for (const auto& f : present.Ahead)
+            f.wait();
         throw;
     } catch (const std::exception& e) {
         for (const auto& f : present.Ahead)
             f.wait();
         reader.reset();
         run.Source.reset();
-        EndWriteTurns(run, false);
         EndCopy(d.OnWalk, e, run.Result);
         return false;
     }
     reader.reset();
     run.Source.reset();
     if (fetchError) {
-        try {
-            EndWriteTurns(run, true);
-        } catch (const std::exception& e) {
-            EndCopy(d.OnWalk, e, run.Result);
-            return false;
-        }
         try {
             std::rethrow_exception(fetchError);
         } catch (const std::exception& e) {
@@ -1263,13 +1165,9 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
             AddRow(run, std::move(values), walked);
         if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
             run.Counter = 1;
-            run.HandedOff = false;
             const TCommitEnd c = run.Batch->Commit(walked);
             run.Present->Committed();
-            run.ShowCommitted();
-            ReplayFailedCommits(run, walked);
-            // a commit handed off logs its line when it has ended
-            if (c == TCommitEnd::Committed && !run.HandedOff && !d.ProgressText.isEmpty())
+            if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
                 LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
         }
     }
@@ -1280,17 +1178,8 @@ void TTableCopier::CloseCopy(const TTableCopy& d, TCopyRun& run)
     const TCopyResult& r = run.Result;
     if (d.EndCheck && r.Walked != r.Total)
         LogMessage(countedLine(r.Walked, r.Total));
-    run.Closing = true;
-    run.HandedOff = false;
-    TCommitEnd c = run.Batch->Commit(r.Walked);
+    const TCommitEnd c = run.Batch->Commit(r.Walked);
     run.Present->Committed();
-    EndWriteTurns(run, false);
-    if (run.HandedOff && run.ClosingRolledBack)
-        c = TCommitEnd::RolledBack;
-    if (!run.Replay.isEmpty()) {
-        ReplayFailedCommits(run, r.Walked);
-        c = run.Batch->Commit(r.Walked);
-    }
     if (c != TCommitEnd::Committed)
         return;
     const int shown = d.ClosingNumber == TClosingNumber::Walked ? r.Walked : r.Total;

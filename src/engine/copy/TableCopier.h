@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -105,6 +106,7 @@ struct TSurplusDelete {
 
 // Runs descriptions on a source and a target database role. The write primitives are virtual
 // so that another policy (or a test's failing session) can take their place.
+// Every batch is written and committed through the target's own connection, in source order.
 // This class itself sends the rows of a batch in groups (db::GroupWriter), each group one round
 // trip; UpsertRow then writes only the rows of a group the target refused, one by one, so that
 // each refusal is reported as a single row's. A copier of a derived class writes every row
@@ -122,9 +124,6 @@ public:
     static constexpr int MaxReplays = 3;
     // Connections to the target besides its own, for reading its rows.
     static constexpr int Twins = 2;
-    // Connections to the target besides its own that take turns with it in writing the batches
-    // of a copy sent in groups, so that one batch commits while the next is written.
-    static constexpr int WriteTwins = 2;
 
     // Copies one table. When sourceKeys is given it receives the key columns of every source
     // row read (for a later surplus deletion). Errors follow the description's outcomes;
@@ -167,9 +166,13 @@ private:
         QString Sql;
         QStringList Params;
         QList<int> Columns;
+        QString Body; // the row's part of a group, where it differs from Sql
     };
     // the statement of a row: by the pattern of its NULL columns
     const TStatement& StatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d);
+    // the statement of a row sent in a group: rows whose NULLs differ share it where they can
+    const TStatement& GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
+                                       const QSet<QString>& defaults);
     // the row into the group writer of the copy, to be sent with the next groups
     void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);
 
@@ -180,21 +183,7 @@ private:
     db::Transaction* TwinReads(int i);
     void DropTwins();
 
-    // Batches written in turn through the target's own connection and the write twins: a batch's
-    // commit runs on a thread of its own while the next batch is written on the next connection,
-    // which is taken only once its own last commit has ended. A row whose key a committing batch
-    // holds waits for that commit; a group the server refuses waits for every commit before its
-    // rows are written alone. A commit that fails is logged and its rows written again through
-    // the target's own connection, which then writes the rest of the copy alone.
-    db::Transaction& Writes(); // of the batch under way
-    db::Transaction* WriteTwin(int i);
-    void HandOffCommit(TCopyRun& run);
-    void SettleCommits(TCopyRun& run, int writer); // writer -2: every one
-    void ReplayFailedCommits(TCopyRun& run, int walked);
     void AddRow(TCopyRun& run, QList<QVariant> values, int walked);
-    // Every commit ended and the rest of the copy through the target's own connection; with
-    // keepRows the uncommitted rows of a write twin are written there again, else dropped.
-    void EndWriteTurns(TCopyRun& run, bool keepRows);
 
     TDatabaseRole& m_source;
     TDatabaseRole& m_target;
@@ -204,8 +193,6 @@ private:
         std::unique_ptr<db::Transaction> Transaction; // declared after its connection: ends first
     };
     std::array<TTwin, Twins> m_twins;
-    std::array<TTwin, WriteTwins> m_writeTwins;
-    db::Transaction* m_writes = nullptr; // null: the target's own
     // built once per pattern of NULL columns, for the copy under way
     QHash<QByteArray, TStatement> m_statements;
 };

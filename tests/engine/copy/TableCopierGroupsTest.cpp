@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace B2B2B2BTables;
 using TableCopier::TTableCopier;
 
@@ -247,38 +249,15 @@ TEST_F(TableCopierGroupsTest, ARepeatedKeyEndsAsItsLastRowWhereverItFalls)
     }
 }
 
-// Short texts only: every text in the row, and a longer one fails the read instead of coming by
-// handle.
-TEST_F(TableCopierGroupsTest, ShortOnlySelectsFailOnALongerText)
-{
-    const QString longText = QStringLiteral("ż").repeated(db::InlineSelect::PerColumnBytes + 1);
-    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('A', 1, 'krótki')"}});
-    db::Transaction tr(SrcDatabase().Database(), true);
-    {
-        db::InlineSelect s(tr, B2B2B2BTables::B2BTexts().Source, db::InlineSelect::Texts::ShortOnly);
-        EXPECT_TRUE(s.inlined());
-        s.query().execute();
-        ASSERT_TRUE(s.query().next());
-        EXPECT_EQ(s.values(), (QList<QVariant>{"A", 1, QStringLiteral("krótki"), QVariant(), QVariant()}));
-        EXPECT_FALSE(s.query().next());
-    }
-    exec(sourcePath, {{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('B', 1, :P1)", {longText}}});
-    db::Transaction later(SrcDatabase().Database(), true);
-    db::InlineSelect s(later, B2B2B2BTables::B2BTexts().Source, db::InlineSelect::Texts::ShortOnly);
-    EXPECT_THROW(
-        {
-            s.query().execute();
-            while (s.query().next()) {
-            }
-        },
-        db::Error);
-}
-
 // The target's rows are compared with the source's whatever their length: a text too long for
-// the row is read by handle, a row that holds the source's values already is left alone.
+// the row is read by handle, trailing blanks included, a row that holds the source's values
+// already is left alone.
 TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
 {
     const QString longText = QStringLiteral("długi opis ").repeated(800);
+    // B2B_TEXT's three texts share the row's inline bytes; one byte a character in WIN1250
+    const QString inlineText =
+        QStringLiteral("ż").repeated(std::min(db::InlineSelect::PerColumnBytes, db::InlineSelect::RowInlineBytes / 3));
     struct Case {
         const char* name;
         QString source, target; // OPIS of the one changing row
@@ -288,6 +267,9 @@ TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
         {"a long target text, a short source text", "krótki", longText, 1},
         {"the same long text in both", longText, longText, 0},
         {"a short target text, a long source text", longText, "krótki", 1},
+        {"a target text of the inline length and trailing blanks", inlineText, inlineText + "   ", 1},
+        {"a short target text and trailing blanks", "krótki", "krótki ", 1},
+        {"the same text of the inline length in both", inlineText, inlineText, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,10 +364,9 @@ TEST_F(TableCopierGroupsTest, TheChangedRowsOfEveryChunkReadAheadAreWritten)
     }
 }
 
-// Batches that commit while the next is written on another connection end as batches written one
-// after the other: a commit the engine refuses loses its batch alone, with the same lines; rows
-// that wait for a lock held by a batch still committing are written, not refused.
-TEST_F(TableCopierGroupsTest, BatchesCommittingWhileTheNextIsWrittenEndAsInTurn)
+// Grouped batches end as a row-by-row copy's: a commit the engine refuses loses its batch alone,
+// with the same lines, and rows whose triggers share one counter row are all written.
+TEST_F(TableCopierGroupsTest, ARefusedCommitLosesItsBatchAloneAsInARowByRowCopy)
 {
     const auto copyOnce = [this](bool alone) {
         newDatabases();
