@@ -237,3 +237,54 @@ TEST_F(GroupWriterTest, AGroupOverTheServersContextsIsHalved)
     ASSERT_EQ(all.size(), 64);
     EXPECT_EQ(all.value(63).first(), "n63");
 }
+
+// Columns declared with a collation: the engine describes their parameters with the collation's id
+// beside the character set's, and the rows still go in groups and arrive as sent.
+TEST_F(GroupWriterTest, CollatedTextColumnsAreGroupedAndArriveAsSent)
+{
+    open(QStringLiteral("UTF8"));
+    const QString text = QStringLiteral("Zażółć gęślą jaźń");
+    struct Case {
+        const char* type;
+        QByteArray stored; // the column's bytes
+    };
+    const QByteArray win1250("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1");
+    const Case cases[] = {
+        {"VARCHAR(40) CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"VARCHAR(40) CHARACTER SET WIN1250 COLLATE WIN_CZ", win1250},
+        {"CHAR(17) CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"VARCHAR(40) CHARACTER SET UTF8 COLLATE UNICODE_CI", text.toUtf8()},
+        {"BLOB SUB_TYPE 1 CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"BLOB SUB_TYPE 1 CHARACTER SET UTF8 COLLATE UNICODE_CI", text.toUtf8()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString table = QStringLiteral("C%1").arg(++n);
+        {
+            Transaction tr(att);
+            att.executeImmediate(tr, QStringLiteral("CREATE TABLE %1 (K INTEGER NOT NULL PRIMARY KEY, V %2)")
+                                         .arg(table, QString::fromLatin1(c.type)));
+            tr.commit();
+        }
+        GroupWriter w;
+        for (int i = 0; i < 8; ++i)
+            w.add(QStringLiteral("INSERT INTO %1 (K, V) VALUES (:K, :V)").arg(table), {"K", "V"}, {i, text}, i);
+        Transaction tr(att);
+        EXPECT_TRUE(w.flush(tr).isEmpty());
+        for (const auto& r : w.refusals())
+            ADD_FAILURE() << r.error.fullText().toStdString();
+        tr.commit();
+        EXPECT_EQ(w.groupsSent(), 1);
+        Transaction rd(att, true);
+        Query q(rd, QStringLiteral("SELECT V, CAST(V AS VARCHAR(60) CHARACTER SET OCTETS) FROM %1").arg(table));
+        q.execute();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            EXPECT_EQ(q.value(0).toString(), text);
+            EXPECT_EQ(q.value(1).toByteArray(), c.stored);
+        }
+        EXPECT_EQ(rows, 8);
+    }
+}
