@@ -1,7 +1,7 @@
 // Inside the layer only: an attachment's state and the statements prepared on it, kept by
 // statement text for the next Query of the same text. Each prepared statement holds server memory
-// until it is freed (a large EXECUTE BLOCK tens of kilobytes), so only a bounded number of idle
-// ones stay: the least recently used go first, a statement in use never.
+// until it is freed, so only a bounded number of idle ones stay: the least recently used go
+// first, a statement in use never.
 #pragma once
 
 #include "db/Attachment.h"
