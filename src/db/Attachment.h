@@ -35,7 +35,11 @@ public:
     // statement text run as it stands: no parameters, no caching (DDL, PSQL bodies with ':')
     void executeImmediate(Transaction& tr, const QString& sql);
 
-    int cachedStatementCount() const; // prepared statements held for reuse
+    // Idle prepared statements an attachment keeps for reuse (each holds server memory); the least
+    // recently used beyond it are freed, those in use never.
+    static constexpr int MaxIdleStatements = 256;
+
+    int cachedStatementCount() const; // prepared statements held for reuse, and those in use
     void clearStatementCache();
 
 private:

@@ -348,7 +348,8 @@ Layout layoutOf(IMessageMetadata* meta)
         f.subType = meta->getSubType(&s, i);
         f.scale = meta->getScale(&s, i);
         f.length = meta->getLength(&s, i);
-        f.charSet = meta->getCharSet(&s, i);
+        // a column with an explicit collation carries the collation's id in the high byte
+        f.charSet = meta->getCharSet(&s, i) & 0xFFu;
         f.nullable = meta->isNullable(&s, i);
         f.kind = kindOf(f.sqlType, f.subType, f.scale, f.charSet);
         l.offsets.push_back(meta->getOffset(&s, i));

@@ -1,10 +1,12 @@
 #include "db/GroupWriter.h"
 #include "db/Client.h"
+#include "db/Error.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "db/Transaction.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -47,7 +49,30 @@ struct GroupWriter::Shape {
     bool groupable = true;        // false: every row is written alone
     QStringList callerNames;      // the names of the last rows added, and where each of ours is
     std::vector<int> fromCaller;
+    std::optional<Error> failure; // why no block of these rows can be made, when known
 };
+
+void GroupWriter::mapNames(Shape& shape, const Row& row)
+{
+    const auto nameCount = size_t(shape.names.size());
+    if (row.names == shape.callerNames && shape.fromCaller.size() == nameCount)
+        return;
+    shape.callerNames = row.names;
+    shape.fromCaller.assign(nameCount, -1);
+    for (size_t k = 0; k < nameCount; ++k)
+        for (qsizetype c = 0; c < row.names.size(); ++c)
+            if (row.names[c].compare(shape.names[qsizetype(k)], Qt::CaseInsensitive) == 0) {
+                shape.fromCaller[k] = int(c);
+                break;
+            }
+}
+
+// The value of the k-th name of the statement; mapNames(shape, row) first.
+QVariant GroupWriter::valueOf(const Shape& shape, const Row& row, size_t k)
+{
+    const int c = shape.fromCaller[k];
+    return c < 0 ? QVariant() : row.values.value(c);
+}
 
 GroupWriter::GroupWriter(Replay replay) : m_replay(std::move(replay))
 {
@@ -55,14 +80,16 @@ GroupWriter::GroupWriter(Replay replay) : m_replay(std::move(replay))
 
 GroupWriter::~GroupWriter() = default;
 
-void GroupWriter::add(const QString& sql, const QStringList& names, QList<QVariant> values, qint64 tag)
+void GroupWriter::add(const QString& sql, const QStringList& names, QList<QVariant> values, qint64 tag,
+                      const QString& body)
 {
-    auto it = m_queueIndex.constFind(sql);
+    const QString key = body.isEmpty() ? sql : sql + QChar(0x1e) + body;
+    auto it = m_queueIndex.constFind(key);
     size_t index;
     if (it == m_queueIndex.constEnd()) {
         index = m_queues.size();
-        m_queues.push_back(Queue{sql, {}});
-        m_queueIndex.insert(sql, index);
+        m_queues.push_back(Queue{key, sql, body, {}});
+        m_queueIndex.insert(key, index);
     } else {
         index = *it;
     }
@@ -98,10 +125,12 @@ QList<qint64> GroupWriter::flush(Transaction& tr)
     return refused;
 }
 
-bool GroupWriter::writeAlone(Transaction& tr, const Row& row)
+bool GroupWriter::writeAlone(Transaction& tr, const Queue& queue, Shape& shape, const Row& row)
 {
     if (m_replay)
         return m_replay(row);
+    if (!queue.body.isEmpty())
+        return writeBlockOfOne(tr, queue, shape, row);
     try {
         Query q(tr, row.sql);
         for (qsizetype i = 0; i < row.names.size(); ++i)
@@ -112,6 +141,32 @@ bool GroupWriter::writeAlone(Transaction& tr, const Row& row)
         if (e.isConnectionLost())
             throw;
         m_refusals << Refusal{row.tag, e};
+        return false;
+    }
+}
+
+bool GroupWriter::writeBlockOfOne(Transaction& tr, const Queue& queue, Shape& shape, const Row& row)
+{
+    mapNames(shape, row);
+    try {
+        if (shape.failure)
+            throw *shape.failure;
+        // blobs as blobs: a block of one row takes values of any length
+        const QString& text = blockText(queue, shape, 1, std::vector<int>(shape.types.size(), -1));
+        Query q(tr, text, Query::Params::Positional);
+        for (size_t k = 0; k < shape.types.size(); ++k)
+            q.setParam(int(k), valueOf(shape, row, k));
+        q.execute();
+        return true;
+    } catch (const Error& e) {
+        if (e.isConnectionLost())
+            throw;
+        Error refusal = e;
+        QList<Error::Param> params;
+        for (qsizetype k = 0; k < shape.names.size(); ++k)
+            params << Error::Param{shape.names[k], paramLogText(shape.names[k], valueOf(shape, row, size_t(k)))};
+        refusal.setStatement(queue.body, params);
+        m_refusals << Refusal{row.tag, refusal};
         return false;
     }
 }
@@ -127,15 +182,15 @@ void GroupWriter::loadCharsets(Transaction& tr)
         m_charsets.insert(unsigned(q.value(0).toInt()), {q.value(1).toString(), std::max(1, q.value(2).toInt())});
 }
 
-GroupWriter::Shape* GroupWriter::shapeOf(Transaction& tr, const QString& sql)
+GroupWriter::Shape* GroupWriter::shapeOf(Transaction& tr, const Queue& queue)
 {
-    auto it = m_shapes.constFind(sql);
+    auto it = m_shapes.constFind(queue.key);
     if (it != m_shapes.constEnd())
         return it->get();
     auto shape = std::make_shared<Shape>();
     try {
         loadCharsets(tr);
-        Query q(tr, sql);
+        Query q(tr, queue.sql);
         shape->names = q.paramNames();
         shape->types.resize(size_t(shape->names.size()));
         std::vector<bool> seen(shape->types.size(), false);
@@ -155,20 +210,29 @@ GroupWriter::Shape* GroupWriter::shapeOf(Transaction& tr, const QString& sql)
             if (!known || !charsetKnown)
                 shape->groupable = false;
         }
+        for (const QString& name : parseParams(queue.body).positions)
+            if (!shape->names.contains(name)) {
+                shape->groupable = false;
+                shape->failure =
+                    Error(QStringLiteral("Parametr %1 treści bloku nie występuje w poleceniu %2").arg(name, queue.sql));
+                break;
+            }
     } catch (const Error& e) {
         if (e.isConnectionLost())
             throw;
         // a statement the server does not take is refused row by row, as it always was
         shape->groupable = false;
+        shape->failure = e;
     }
     if (shape->names.isEmpty())
         shape->groupable = false;
-    return m_shapes.insert(sql, shape)->get();
+    return m_shapes.insert(queue.key, shape)->get();
 }
 
 namespace {
 
-// The declaration of one block parameter; blobChars > 0 for a blob sent inline.
+// The declaration of one block parameter; blobChars > 0 for a blob sent inline, < 0 for a blob
+// sent as a blob.
 QString declaration(const FieldInfo& f, int blobChars, const QHash<unsigned, QPair<QString, int>>& charsets)
 {
     const int bpc = charsets.value(f.charSet, {QString(), 1}).second;
@@ -198,6 +262,9 @@ QString declaration(const FieldInfo& f, int blobChars, const QHash<unsigned, QPa
     case SQL_BOOLEAN:
         return QStringLiteral("BOOLEAN");
     case SQL_BLOB:
+        if (blobChars < 0)
+            return f.subType == 1 ? QStringLiteral("BLOB SUB_TYPE 1 CHARACTER SET %1").arg(charset)
+                                  : QStringLiteral("BLOB SUB_TYPE %1").arg(f.subType);
         return QStringLiteral("VARCHAR(%1) CHARACTER SET %2")
             .arg(blobChars)
             .arg(f.subType == 1 ? charset : QStringLiteral("OCTETS"));
@@ -239,43 +306,64 @@ int blobCharsOf(const QVariant& v, const FieldInfo& f)
 
 } // namespace
 
+const QString& GroupWriter::blockText(const Queue& queue, const Shape& shape, size_t rows,
+                                      const std::vector<int>& blobChars)
+{
+    QString key = queue.key + QChar(0x1f) + QString::number(rows);
+    for (int c : blobChars)
+        key += QChar(0x1f) + QString::number(c);
+    auto text = m_texts.constFind(key);
+    if (text != m_texts.constEnd())
+        return *text;
+    const auto nameCount = size_t(shape.names.size());
+    QString rowText = queue.sql;
+    if (!queue.body.isEmpty()) {
+        // each row's body a compound statement of its own
+        rowText = queue.body.trimmed();
+        if (!rowText.endsWith(QLatin1Char(';')))
+            rowText += QLatin1Char(';');
+        rowText = QStringLiteral("BEGIN\n") + rowText + QStringLiteral("\nEND");
+    }
+    QStringList params;
+    QString body;
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t k = 0; k < nameCount; ++k)
+            params << QStringLiteral("P%1_%2 %3 = ?")
+                          .arg(r)
+                          .arg(k)
+                          .arg(declaration(shape.types[k], blobChars[k], m_charsets));
+        body += renameParams(rowText, [&](const QString& name) {
+            return QStringLiteral("P%1_%2").arg(r).arg(shape.names.indexOf(name));
+        });
+        body += queue.body.isEmpty() ? QStringLiteral(";\n") : QStringLiteral("\n");
+    }
+    const QString declared =
+        params.isEmpty() ? QString() : QStringLiteral(" (\n") + params.join(QStringLiteral(",\n")) + QLatin1Char(')');
+    return *m_texts.insert(key, QStringLiteral("EXECUTE BLOCK") + declared + QStringLiteral("\nAS\nBEGIN\n") + body +
+                                    QStringLiteral("END"));
+}
+
 void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refused)
 {
     if (queue.rows.empty())
         return;
-    Shape& shape = *shapeOf(tr, queue.sql);
+    Shape& shape = *shapeOf(tr, queue);
     const size_t n = queue.rows.size();
     const auto nameCount = size_t(shape.names.size());
 
-    // the values of each row in the order of the statement's names
-    auto valueOf = [&](const Row& row, size_t k) -> QVariant {
-        const int c = shape.fromCaller[k];
-        return c < 0 ? QVariant() : row.values.value(c);
-    };
-    auto mapNames = [&](const Row& row) {
-        if (row.names == shape.callerNames && shape.fromCaller.size() == nameCount)
-            return;
-        shape.callerNames = row.names;
-        shape.fromCaller.assign(nameCount, -1);
-        for (size_t k = 0; k < nameCount; ++k)
-            for (qsizetype c = 0; c < row.names.size(); ++c)
-                if (row.names[c].compare(shape.names[qsizetype(k)], Qt::CaseInsensitive) == 0) {
-                    shape.fromCaller[k] = int(c);
-                    break;
-                }
-    };
     auto bpcOf = [&](const FieldInfo& f) { return m_charsets.value(f.charSet, {QString(), 1}).second; };
     auto maxCharsOf = [&](const FieldInfo& f) { return MaxInlineBytes / (f.subType == 1 ? bpcOf(f) : 1); };
     // a row goes alone when a blob value of it is too long to travel inline
     auto inlineable = [&](const Row& row) {
-        mapNames(row);
+        mapNames(shape, row);
         for (size_t k = 0; k < nameCount; ++k)
-            if (isBlob(shape.types[k]) && blobCharsOf(valueOf(row, k), shape.types[k]) > maxCharsOf(shape.types[k]))
+            if (isBlob(shape.types[k]) &&
+                blobCharsOf(valueOf(shape, row, k), shape.types[k]) > maxCharsOf(shape.types[k]))
                 return false;
         return true;
     };
     auto alone = [&](const Row& row) {
-        if (!writeAlone(tr, row))
+        if (!writeAlone(tr, queue, shape, row))
             refused << row.tag;
     };
 
@@ -293,10 +381,11 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
         for (; size > 1; size = sizeAtMost(size - 1)) {
             std::fill(blobChars.begin(), blobChars.end(), 0);
             for (size_t r = i; r < i + size; ++r) {
-                mapNames(queue.rows[r]);
+                mapNames(shape, queue.rows[r]);
                 for (size_t k = 0; k < nameCount; ++k)
                     if (isBlob(shape.types[k]))
-                        blobChars[k] = std::max(blobChars[k], blobCharsOf(valueOf(queue.rows[r], k), shape.types[k]));
+                        blobChars[k] =
+                            std::max(blobChars[k], blobCharsOf(valueOf(shape, queue.rows[r], k), shape.types[k]));
             }
             int rowBytes = 0;
             for (size_t k = 0; k < nameCount; ++k) {
@@ -312,38 +401,17 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
             continue;
         }
 
-        QString key = queue.sql + QChar(0x1f) + QString::number(size);
-        for (int c : blobChars)
-            key += QChar(0x1f) + QString::number(c);
-        auto text = m_texts.constFind(key);
-        if (text == m_texts.constEnd()) {
-            QStringList params;
-            QString body;
-            for (size_t r = 0; r < size; ++r) {
-                for (size_t k = 0; k < nameCount; ++k)
-                    params << QStringLiteral("P%1_%2 %3 = ?")
-                                  .arg(r)
-                                  .arg(k)
-                                  .arg(declaration(shape.types[k], blobChars[k], m_charsets));
-                body += renameParams(queue.sql, [&](const QString& name) {
-                    return QStringLiteral("P%1_%2").arg(r).arg(shape.names.indexOf(name));
-                });
-                body += QStringLiteral(";\n");
-            }
-            text = m_texts.insert(key, QStringLiteral("EXECUTE BLOCK (\n") + params.join(QStringLiteral(",\n")) +
-                                           QStringLiteral(")\nAS\nBEGIN\n") + body + QStringLiteral("END"));
-        }
-
+        const QString& text = blockText(queue, shape, size, blobChars);
         bool sent = false;
         bool tooBig = false;
         try {
-            Query q(tr, *text, Query::Params::Positional);
+            Query q(tr, text, Query::Params::Positional);
             try {
                 int position = 0;
                 for (size_t r = i; r < i + size; ++r) {
-                    mapNames(queue.rows[r]);
+                    mapNames(shape, queue.rows[r]);
                     for (size_t k = 0; k < nameCount; ++k)
-                        q.setParam(position++, valueOf(queue.rows[r], k));
+                        q.setParam(position++, valueOf(shape, queue.rows[r], k));
                 }
                 ++m_groups;
                 q.execute();

@@ -5,12 +5,13 @@
 // How to use it:
 //     db::GroupWriter w([&](const db::GroupWriter::Row& r) { return writeAlone(r); });
 //     w.add(sql, names, values, tag);   // as many rows as wanted, of one or more statements
+//     w.add(sql, names, values, tag, body); // a row whose block runs body in place of sql
 //     w.flush(tr);                      // before a commit, and wherever the order must hold
 //     tr.commit();
 // - `names` are the statement's parameter names, `values` one value per name.
-// - Rows of one statement reach the server in the order added; rows of different statements may
-//   not (each statement's rows travel in groups of their own): flush between rows that touch the
-//   same target row through different statements.
+// - Rows of one statement (and body, below) reach the server in the order added; rows of different
+//   ones may not (each one's rows travel in groups of their own): flush between rows that touch the
+//   same target row through different statements or bodies.
 // - A group the server refuses is undone by the server as a whole (a statement is atomic) and its
 //   rows are written again one by one through the replay function, which is the caller's own
 //   single-row write: a refused row is reported exactly as without groups, and the good rows of
@@ -19,6 +20,16 @@
 //   refusals().
 // - A lost connection is raised out of flush(); the queued rows are dropped (the caller writes
 //   its uncommitted rows again on the new connection).
+// - A row may carry a body: PSQL with the same :NAME parameters as sql, which the group's block
+//   runs for that row in place of sql (several statements are fine), for example
+//       UPDATE T SET A = :A, B = COALESCE(:B, B) WHERE K IS NOT DISTINCT FROM :K;
+//       IF (ROW_COUNT = 0) THEN INSERT INTO T (K, A, B) VALUES (:K, :A, :B)
+//   sql is still prepared for the parameters' types, so it must name every parameter the body
+//   uses. Rows of each (sql, body) pair queue apart. A row with a body that goes alone goes
+//   through the replay function like any other (its tag tells the caller which row it is);
+//   without one it is sent as a block of one row (its blobs as blobs, of any length), and a block
+//   the server does not take is a refusal in refusals(), reported with the body and the row's
+//   parameters.
 // - Blob values travel inline as VARCHAR parameters (OCTETS for binary blobs); the server makes
 //   the blobs, which saves the client's create/write/close round trips per blob.
 #pragma once
@@ -69,7 +80,8 @@ public:
     GroupWriter(const GroupWriter&) = delete;
     GroupWriter& operator=(const GroupWriter&) = delete;
 
-    void add(const QString& sql, const QStringList& names, QList<QVariant> values, qint64 tag = 0);
+    void add(const QString& sql, const QStringList& names, QList<QVariant> values, qint64 tag = 0,
+             const QString& body = {});
     int pending() const;
     // Sends every queued row on tr; the tags of the rows refused, in the order they were written.
     QList<qint64> flush(Transaction& tr);
@@ -82,18 +94,24 @@ public:
 private:
     struct Shape;
     struct Queue {
+        QString key; // sql, and body when there is one
         QString sql;
+        QString body;
         std::vector<Row> rows;
     };
-    bool writeAlone(Transaction& tr, const Row& row);
+    bool writeAlone(Transaction& tr, const Queue& q, Shape& shape, const Row& row);
+    bool writeBlockOfOne(Transaction& tr, const Queue& q, Shape& shape, const Row& row);
     void flushQueue(Transaction& tr, Queue& q, QList<qint64>& refused);
-    Shape* shapeOf(Transaction& tr, const QString& sql);
+    Shape* shapeOf(Transaction& tr, const Queue& q);
+    const QString& blockText(const Queue& q, const Shape& shape, size_t rows, const std::vector<int>& blobChars);
     void loadCharsets(Transaction& tr);
+    static void mapNames(Shape& shape, const Row& row);
+    static QVariant valueOf(const Shape& shape, const Row& row, size_t k);
 
     Replay m_replay;
     std::vector<Queue> m_queues; // in order of first use
     QHash<QString, size_t> m_queueIndex;
-    QHash<QString, std::shared_ptr<Shape>> m_shapes; // by row statement
+    QHash<QString, std::shared_ptr<Shape>> m_shapes; // by queue key
     QHash<QString, QString> m_texts;                 // group texts by their shape key
     QHash<unsigned, QPair<QString, int>> m_charsets; // id -> name, bytes per character
     QList<Refusal> m_refusals;

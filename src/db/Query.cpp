@@ -16,12 +16,11 @@ Query::Query(Transaction& tr, const QString& sql, Params params) : m_tr(tr)
     if (!a.att)
         throw Error(QStringLiteral("Brak połączenia z bazą danych"));
     const bool positional = params == Params::Positional;
-    m_p = a.cache.idle(sql, positional);
+    m_p = a.cache.take(sql, positional);
     if (!m_p) {
         tr.start();
         m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql, positional));
     }
-    m_p->inUse = true;
     std::fill(m_p->values.begin(), m_p->values.end(), QVariant());
 }
 
@@ -31,7 +30,7 @@ Query::~Query()
         return;
     close();
     std::fill(m_p->values.begin(), m_p->values.end(), QVariant());
-    m_p->inUse = false;
+    m_tr.m_att.d->cache.release(m_p);
 }
 
 const QString& Query::sql() const

@@ -36,8 +36,8 @@ struct FieldInfo {
     unsigned sqlType = 0; // SQL_* without the null bit
     int subType = 0;
     int scale = 0;
-    unsigned length = 0; // bytes in the message
-    unsigned charSet = 0;
+    unsigned length = 0;  // bytes in the message
+    unsigned charSet = 0; // the character set's id, without the collation
     bool nullable = true;
 };
 

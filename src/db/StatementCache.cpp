@@ -2,6 +2,8 @@
 #include "db/SqlText.h"
 #include "db/Text.h"
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace db {
@@ -73,22 +75,54 @@ std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QSt
     return p;
 }
 
-Prepared* StatementCache::idle(const QString& sql, bool positional) const
+StatementCache::StatementCache(int idleBound) : m_idleBound(std::max(0, idleBound))
+{
+}
+
+Prepared* StatementCache::take(const QString& sql, bool positional)
 {
     const auto it = m_bySql.find(sql);
     if (it == m_bySql.end())
         return nullptr;
     for (const auto& p : it->second)
-        if (!p->inUse && p->positional == positional)
+        if (!p->inUse && p->positional == positional) {
+            m_idle.erase(p->idleAt);
+            p->inUse = true;
             return p.get();
+        }
     return nullptr;
 }
 
 Prepared* StatementCache::add(std::unique_ptr<Prepared> p)
 {
+    p->inUse = true;
     auto& list = m_bySql[p->sql];
     list.push_back(std::move(p));
     return list.back().get();
+}
+
+void StatementCache::release(Prepared* p)
+{
+    if (!p->inUse)
+        return;
+    p->inUse = false;
+    m_idle.push_front(p);
+    p->idleAt = m_idle.begin();
+    while (m_idle.size() > size_t(m_idleBound)) {
+        Prepared* oldest = m_idle.back();
+        m_idle.pop_back();
+        erase(oldest);
+    }
+}
+
+void StatementCache::erase(Prepared* p)
+{
+    const auto it = m_bySql.find(p->sql);
+    if (it == m_bySql.end())
+        return;
+    std::erase_if(it->second, [p](const std::unique_ptr<Prepared>& own) { return own.get() == p; });
+    if (it->second.empty())
+        m_bySql.erase(it);
 }
 
 int StatementCache::count() const
@@ -101,11 +135,17 @@ int StatementCache::count() const
 
 void StatementCache::clearIdle()
 {
-    for (auto it = m_bySql.begin(); it != m_bySql.end();) {
-        auto& list = it->second;
-        std::erase_if(list, [](const std::unique_ptr<Prepared>& p) { return !p->inUse; });
-        it = list.empty() ? m_bySql.erase(it) : std::next(it);
+    while (!m_idle.empty()) {
+        Prepared* p = m_idle.back();
+        m_idle.pop_back();
+        erase(p);
     }
+}
+
+void StatementCache::clear()
+{
+    m_idle.clear();
+    m_bySql.clear();
 }
 
 } // namespace db

@@ -1,7 +1,10 @@
 // Inside the layer only: an attachment's state and the statements prepared on it, kept by
-// statement text for the next Query of the same text.
+// statement text for the next Query of the same text. Each prepared statement holds server memory
+// until it is freed, so only a bounded number of idle ones stay: the least recently used go
+// first, a statement in use never.
 #pragma once
 
+#include "db/Attachment.h"
 #include "db/Client.h"
 #include "db/Codec.h"
 
@@ -10,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +37,8 @@ struct Prepared {
     QHash<QString, int> fieldIndex; // upper-cased alias and name
     CursorHandle cursor;            // declared last: closed before its statement is freed
     bool inUse = false;
-    bool positional = false; // '?' parameters, the text sent as it stands
+    bool positional = false;               // '?' parameters, the text sent as it stands
+    std::list<Prepared*>::iterator idleAt; // its place among the idle ones, while not in use
 
     bool isSelect() const;
 };
@@ -43,14 +48,22 @@ std::unique_ptr<Prepared> prepare(Firebird::IAttachment* att, Firebird::ITransac
 
 class StatementCache {
 public:
-    Prepared* idle(const QString& sql, bool positional = false) const; // one not in use, or null
-    Prepared* add(std::unique_ptr<Prepared> p);
-    int count() const;
+    explicit StatementCache(int idleBound = Attachment::MaxIdleStatements);
+    // An idle statement of this text, now in use; null when none is idle.
+    Prepared* take(const QString& sql, bool positional = false);
+    Prepared* add(std::unique_ptr<Prepared> p); // kept, in use
+    // Idle again, the most recently used; idle ones beyond the bound are freed, oldest first.
+    void release(Prepared* p);
+    int count() const; // in use and idle
     void clearIdle();
-    void clear() { m_bySql.clear(); }
+    void clear();
 
 private:
+    void erase(Prepared* p);
+
+    int m_idleBound;
     std::unordered_map<QString, std::vector<std::unique_ptr<Prepared>>> m_bySql;
+    std::list<Prepared*> m_idle; // most recently used first
 };
 
 struct AttachmentImpl {

@@ -554,3 +554,54 @@ TEST_F(FirebirdTest, IntegersBeyondTheColumnWidthAreRefusedNotCut)
         tr.rollback();
     }
 }
+
+// More statement texts than the bound: the idle ones beyond it are freed on the server, least
+// recently used first; one used all along is never prepared again, and one in use stays.
+TEST_F(FirebirdTest, IdlePreparedStatementsStayWithinTheBoundLeastRecentlyUsedFreedFirst)
+{
+    // the server's own list of this attachment's statements, in a snapshot of its own
+    auto serverStatements = [&](const QString& like) {
+        Transaction mon(att, true);
+        Query q(mon, "select MON$STATEMENT_ID from MON$STATEMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                     "and MON$SQL_TEXT like :T");
+        q.setParam("T", like);
+        q.execute();
+        QList<qint64> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        return ids;
+    };
+    Transaction tr(att);
+    Query held(tr, "select KLUCZ from T_VALUES where KLUCZ <= :K order by KLUCZ /* held */");
+    held.setParam("K", 1000);
+    held.execute();
+    auto runKept = [&] {
+        Query q(tr, "select count(*) from RDB$DATABASE where 1 = :A /* kept */");
+        q.setParam("A", 1);
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    };
+    runKept();
+    const QList<qint64> kept = serverStatements("%/* kept */%");
+    ASSERT_EQ(kept.size(), 1);
+
+    for (int i = 0; i < 2 * Attachment::MaxIdleStatements; ++i) {
+        Query q(tr, QStringLiteral("select %1 from RDB$DATABASE where 1 = :A /* churn */").arg(i));
+        q.setParam("A", 1);
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), i);
+        if (i % 50 == 0)
+            runKept();
+    }
+    EXPECT_LE(att.cachedStatementCount(), Attachment::MaxIdleStatements + 1); // and the one held
+    EXPECT_GE(att.cachedStatementCount(), Attachment::MaxIdleStatements);
+    // the server's count, less the monitoring select itself
+    EXPECT_LE(serverStatements("%").size() - 1, Attachment::MaxIdleStatements + 1);
+    EXPECT_EQ(serverStatements("%/* kept */%"), kept);
+    EXPECT_TRUE(serverStatements("select 0 from %").isEmpty());
+    EXPECT_EQ(serverStatements("%/* held */%").size(), 1);
+    ASSERT_TRUE(held.next());
+    EXPECT_EQ(held.value(0).toInt(), 1000);
+}

@@ -237,3 +237,187 @@ TEST_F(GroupWriterTest, AGroupOverTheServersContextsIsHalved)
     ASSERT_EQ(all.size(), 64);
     EXPECT_EQ(all.value(63).first(), "n63");
 }
+
+// Columns declared with a collation: the engine describes their parameters with the collation's id
+// beside the character set's, and the rows still go in groups and arrive as sent.
+TEST_F(GroupWriterTest, CollatedTextColumnsAreGroupedAndArriveAsSent)
+{
+    open(QStringLiteral("UTF8"));
+    const QString text = QStringLiteral("Zażółć gęślą jaźń");
+    struct Case {
+        const char* type;
+        QByteArray stored; // the column's bytes
+    };
+    const QByteArray win1250("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1");
+    const Case cases[] = {
+        {"VARCHAR(40) CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"VARCHAR(40) CHARACTER SET WIN1250 COLLATE WIN_CZ", win1250},
+        {"CHAR(17) CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"VARCHAR(40) CHARACTER SET UTF8 COLLATE UNICODE_CI", text.toUtf8()},
+        {"BLOB SUB_TYPE 1 CHARACTER SET WIN1250 COLLATE PXW_PLK", win1250},
+        {"BLOB SUB_TYPE 1 CHARACTER SET UTF8 COLLATE UNICODE_CI", text.toUtf8()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString table = QStringLiteral("C%1").arg(++n);
+        {
+            Transaction tr(att);
+            att.executeImmediate(tr, QStringLiteral("CREATE TABLE %1 (K INTEGER NOT NULL PRIMARY KEY, V %2)")
+                                         .arg(table, QString::fromLatin1(c.type)));
+            tr.commit();
+        }
+        GroupWriter w;
+        for (int i = 0; i < 8; ++i)
+            w.add(QStringLiteral("INSERT INTO %1 (K, V) VALUES (:K, :V)").arg(table), {"K", "V"}, {i, text}, i);
+        Transaction tr(att);
+        EXPECT_TRUE(w.flush(tr).isEmpty());
+        for (const auto& r : w.refusals())
+            ADD_FAILURE() << r.error.fullText().toStdString();
+        tr.commit();
+        EXPECT_EQ(w.groupsSent(), 1);
+        Transaction rd(att, true);
+        Query q(rd, QStringLiteral("SELECT V, CAST(V AS VARCHAR(60) CHARACTER SET OCTETS) FROM %1").arg(table));
+        q.execute();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            EXPECT_EQ(q.value(0).toString(), text);
+            EXPECT_EQ(q.value(1).toByteArray(), c.stored);
+        }
+        EXPECT_EQ(rows, 8);
+    }
+}
+
+namespace {
+
+// The row statement names every parameter; its body keeps a stored NAME or NOTE where the row
+// has NULL, and inserts the rows that are not there.
+const QString kBodySql = QStringLiteral(
+    "UPDATE OR INSERT INTO T (K, NAME, NOTE, PIC, QTY) VALUES (:K, :NAME, :NOTE, :PIC, :QTY) MATCHING (K)");
+const QString kBody = QStringLiteral(
+    "UPDATE T SET NAME = COALESCE(:NAME, NAME), NOTE = COALESCE(:NOTE, NOTE), PIC = :PIC, QTY = :QTY "
+    "WHERE K = :K;\n"
+    "IF (ROW_COUNT = 0) THEN INSERT INTO T (K, NAME, NOTE, PIC, QTY) VALUES (:K, :NAME, :NOTE, :PIC, :QTY)");
+
+} // namespace
+
+// Rows whose NULL columns differ share one group, and each lands as the body says.
+TEST_F(GroupWriterTest, RowsWithABodyMixingNullsLandAsTheBodySaysInOneGroup)
+{
+    for (const QString& charset : {QStringLiteral("WIN1250"), QStringLiteral("UTF8")}) {
+        SCOPED_TRACE(charset.toStdString());
+        att.detach();
+        open(charset);
+        {
+            GroupWriter seed;
+            for (int i = 0; i < 8; ++i)
+                seed.add(kUpsert, kNames,
+                         {i, QStringLiteral("stara żółć %1").arg(i), QStringLiteral("stary opis"), {}, 1}, i);
+            Transaction tr(att);
+            seed.flush(tr);
+            tr.commit();
+        }
+        GroupWriter w;
+        QMap<int, QList<QVariant>> want;
+        for (int i = 0; i < 16; ++i) { // rows 0-7 are there, 8-15 are new
+            QList<QVariant> v = goodRow(i);
+            if (i % 2 == 0)
+                v[1] = QVariant();
+            if (i % 3 == 0)
+                v[2] = QVariant();
+            if (i % 5 == 0)
+                v[4] = QVariant();
+            w.add(kBodySql, kNames, v, i, kBody);
+            QList<QVariant> after = v;
+            if (i < 8 && v[1].isNull())
+                after[1] = QStringLiteral("stara żółć %1").arg(i);
+            if (i < 8 && v[2].isNull())
+                after[2] = QStringLiteral("stary opis");
+            want.insert(i, after);
+        }
+        // alone, without a replay function: a blob too long to go inline, the body all the same
+        QList<QVariant> longRow = {3, QVariant(), QString(GroupWriter::MaxInlineBytes + 100, QChar(u'ż')),
+                                   QByteArray(GroupWriter::MaxInlineBytes * 2, '\x01'), 7};
+        w.add(kBodySql, kNames, longRow, 3, kBody);
+        longRow[1] = QStringLiteral("nazwa 3"); // from the group's row of the same key
+        want.insert(3, longRow);
+
+        Transaction tr(att);
+        EXPECT_TRUE(w.flush(tr).isEmpty());
+        for (const auto& r : w.refusals())
+            ADD_FAILURE() << r.error.fullText().toStdString();
+        tr.commit();
+        EXPECT_EQ(w.groupsSent(), 1);
+        const auto all = rows();
+        ASSERT_EQ(all.size(), want.size());
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            EXPECT_EQ(all.value(it.key()), expected(it.value())) << it.key();
+    }
+}
+
+// A refused row of a group with a body is written again alone, through the caller's replay or as a
+// block of one row, and the rest of its group is kept.
+TEST_F(GroupWriterTest, ARefusedRowOfAGroupWithABodyIsReplayedAloneAndTheOthersStay)
+{
+    open();
+    for (const bool withReplay : {true, false}) {
+        SCOPED_TRACE(withReplay ? "replay function" : "no replay function");
+        const int base = withReplay ? 0 : 100;
+        Transaction tr(att);
+        QList<qint64> replayed;
+        // the caller's single-row write: a writer of its own, without a replay function
+        GroupWriter::Replay replay = [&](const GroupWriter::Row& r) {
+            replayed << r.tag;
+            GroupWriter one;
+            one.add(r.sql, r.names, r.values, r.tag, kBody);
+            return one.flush(tr).isEmpty();
+        };
+        GroupWriter w(withReplay ? replay : GroupWriter::Replay{});
+        QMap<int, QList<QVariant>> want;
+        for (int i = 0; i < 8; ++i) {
+            QList<QVariant> v = goodRow(base + i);
+            if (i % 2)
+                v[1] = QVariant();
+            if (i == 5)
+                v[4] = -1; // refused by the check
+            else
+                want.insert(base + i, v);
+            w.add(kBodySql, kNames, v, base + i, kBody);
+        }
+        EXPECT_EQ(w.flush(tr), QList<qint64>{base + 5});
+        tr.commit();
+        EXPECT_EQ(w.groupsSent(), 1);
+        if (withReplay) {
+            EXPECT_EQ(replayed.size(), 8);
+            EXPECT_TRUE(w.refusals().isEmpty());
+        } else {
+            ASSERT_EQ(w.refusals().size(), 1);
+            const db::Error& e = w.refusals().first().error;
+            EXPECT_EQ(e.sql(), kBody);
+            ASSERT_EQ(e.params().size(), 5);
+            EXPECT_EQ(e.params().first().value, QString::number(base + 5));
+        }
+        auto all = rows();
+        for (auto it = all.begin(); it != all.end();)
+            it = (it.key() >= base && it.key() < base + 100) ? std::next(it) : all.erase(it);
+        ASSERT_EQ(all.size(), want.size());
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            EXPECT_EQ(all.value(it.key()), expected(it.value())) << it.key();
+    }
+}
+
+// A body that names a parameter its statement does not: each row is refused with a reason.
+TEST_F(GroupWriterTest, ABodyWithAParameterItsStatementLacksIsRefusedWithTheReason)
+{
+    open();
+    GroupWriter w;
+    for (int i = 0; i < 4; ++i)
+        w.add(kBodySql, kNames, goodRow(i), i, QStringLiteral("INSERT INTO T (K, NAME) VALUES (:K, :OTHER)"));
+    Transaction tr(att);
+    EXPECT_EQ(w.flush(tr), (QList<qint64>{0, 1, 2, 3}));
+    EXPECT_EQ(w.groupsSent(), 0);
+    ASSERT_EQ(w.refusals().size(), 4);
+    EXPECT_TRUE(w.refusals().first().error.message().contains(QStringLiteral("OTHER")));
+    EXPECT_TRUE(rows().isEmpty());
+}
