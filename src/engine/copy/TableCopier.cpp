@@ -928,12 +928,12 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
-    const TStatement& st = StatementOf(TBufferedRow(run.Names, values), d); // TEMP
+    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Defaults);
     QList<QVariant> params;
     params.reserve(st.Columns.size());
     for (int c : st.Columns)
         params << values.at(c);
-    run.Writer->add(st.Sql, st.Params, std::move(params), id);
+    run.Writer->add(st.Sql, st.Params, std::move(params), id, st.Body);
 }
 
 TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTools::TLocalTable* sourceKeys)

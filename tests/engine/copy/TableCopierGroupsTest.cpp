@@ -156,6 +156,57 @@ TEST_F(TableCopierGroupsTest, GroupedCopiesGiveTheRowsAndLinesOfRowByRowCopies)
     }
 }
 
+// Rows whose NULL columns differ travel together, and still end as rows written alone with their
+// own statements: a NULL leaves the target's value as it is, an inserted row without the column
+// gets its default, and a NULL in a column with a default keeps it as well.
+TEST_F(TableCopierGroupsTest, NullsOfEveryPatternEndAsTheStatementThatLeavesTheColumnOut)
+{
+    QList<TextRow> source;
+    for (int i = 1; i <= 240; ++i) {
+        TextRow r{i % 3, QStringLiteral("opis %1").arg(i), QStringLiteral("nazwa %1").arg(i),
+                  QStringLiteral("druga %1").arg(i)};
+        if (i % 2)
+            r.nazwa1 = QVariant();
+        if (i % 3)
+            r.nazwa2 = QVariant();
+        if (i % 7 == 0)
+            r.opis = QVariant();
+        source << r;
+    }
+    const auto copy = [&](bool grouped) {
+        prepare(QStringLiteral("WIN1250"), source);
+        // the first half of the keys is in the target already, every text set
+        exec(targetPath, {{"ALTER TABLE B2B_TEXT ALTER NAZWA_2 SET DEFAULT 'domyślna'"}});
+        QList<Statement> held;
+        for (int i = 1; i <= 120; ++i)
+            held << Statement{"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1, NAZWA_2) VALUES (:P1, :P2, 'stary', "
+                              "'stara', 'stara druga')",
+                              {QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), i % 3}};
+        exec(targetPath, held);
+        open(DestDatabase(), targetPath);
+        const int from = int(log().size());
+        if (grouped) {
+            TTableCopier copier(SrcDatabase(), DestDatabase());
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+        } else {
+            TRowByRowCopier copier;
+            SyncB2BText(copier, smB2B2B2BAddUpdate);
+        }
+        return std::pair{target(), copyLines(from)};
+    };
+    const auto [aloneRows, aloneLines] = copy(false);
+    const auto [rows, lines] = copy(true);
+    EXPECT_EQ(rows, aloneRows);
+    EXPECT_EQ(lines, aloneLines);
+    ASSERT_EQ(rows.size(), 240);
+    // held before: row 7 with every text NULL in the source, row 8 with NAZWA_2 NULL; new: row 127
+    // with NAZWA_1 and NAZWA_2 NULL, row 126 with OPIS NULL
+    EXPECT_EQ(rows[6], "K0007|1|stary|stara|stara druga");
+    EXPECT_EQ(rows[7], "K0008|2|opis 8|nazwa 8|stara druga");
+    EXPECT_EQ(rows[126], "K0127|1|opis 127|<null>|domyślna");
+    EXPECT_EQ(rows[125], "K0126|0|<null>|nazwa 126|druga 126");
+}
+
 // Rows of one key within one batch keep their order even when their statements differ.
 TEST_F(TableCopierGroupsTest, RowsOfOneKeyKeepTheirOrder)
 {
