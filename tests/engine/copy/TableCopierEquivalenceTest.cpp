@@ -125,7 +125,7 @@ public:
     {
         B2B2B2BFixture::SetUp();
         DbSynTools::SetReconnectFunction([this](TDatabaseRole& r) {
-            if (&r == &DestDatabase() && m_watch)
+            if (&r == &DestDatabase() && m_watch && m_oneConnection)
                 m_watch->waitForCutLinks();
             open(r, &r == &SrcDatabase() ? sourcePath : targetPath);
         });
@@ -172,6 +172,7 @@ public:
 
     Outcome copyOnce(const Shape& s, bool oneConnection)
     {
+        m_oneConnection = oneConnection;
         newDatabases();
         QString direct;
         if (s.cut) {
@@ -222,15 +223,14 @@ private:
     testsupport::ServerDir m_server;
     testsupport::TcpProxy m_relay;
     std::optional<TCutWatch> m_watch;
+    bool m_oneConnection = false;
 
-    // what differs between two runs of one copy: the files, numbers of transactions and times
+    // what differs between two runs of one copy: the files and the numbers of transactions
     QString mask(QString line) const
     {
         line.replace(targetPath, QStringLiteral("<cel>")).replace(sourcePath, QStringLiteral("<źródło>"));
         static const QRegularExpression transaction(QStringLiteral("(transaction number is )\\d+"));
         line.replace(transaction, QStringLiteral("\\1#"));
-        if (line.startsWith(QLatin1String("Czas")))
-            line.replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("#"));
         return line;
     }
 };
