@@ -26,6 +26,7 @@ struct Outcome {
     QStringList rows;  // of every select of the shape, in turn
     QStringList lines; // of the day log, masked
     QString result;    // the result row, or what the copy raised
+    bool oneConnection = false;
 };
 
 struct Shape {
@@ -201,6 +202,7 @@ public:
         open(DestDatabase(), targetPath);
         const int from = int(log().size());
         Outcome o;
+        o.oneConnection = oneConnection;
         try {
             TTableCopier copier(SrcDatabase(), DestDatabase());
             const TableCopier::TCopyResult r = copier.Copy(s.copy());
@@ -382,14 +384,26 @@ const QList<Shape> kShapes = {
                     held = QStringLiteral("dawny ") + held;
                 return true;
             });
-            // writing K0500 ends every other attachment of the target: those of the twins
+            // writing K0500 ends every other attachment of the target, those of the twins, and
+            // notes how many it ended
+            t.exec(t.targetPath, {{"CREATE TABLE ODCIETE (N INTEGER)"}});
             t.exec(t.targetPath,
-                   {{"CREATE TRIGGER B2B_TEXT_ODCINA FOR B2B_TEXT AFTER UPDATE AS BEGIN IF (NEW.INDEKS = 'K0500') "
-                     "THEN IN AUTONOMOUS TRANSACTION DO DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                     "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0; END"}});
+                   {{"CREATE TRIGGER B2B_TEXT_ODCINA FOR B2B_TEXT AFTER UPDATE AS DECLARE N INTEGER; BEGIN "
+                     "IF (NEW.INDEKS = 'K0500') THEN IN AUTONOMOUS TRANSACTION DO BEGIN "
+                     "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                     "MON$SYSTEM_FLAG = 0 INTO :N; DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                     "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0; INSERT INTO ODCIETE (N) VALUES (:N); END END"}});
         },
         {kTexts},
-        [](TableCopierEquivalenceTest& t, const Outcome&) { expectTargetIsSource(t, kTexts); },
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            expectTargetIsSource(t, kTexts);
+            // the copy with twins lost one at least
+            const QStringList ended = t.rows(t.targetPath, "SELECT LIST(N) FROM ODCIETE");
+            if (o.oneConnection)
+                EXPECT_EQ(ended, QStringList{"0"});
+            else
+                EXPECT_NE(ended, QStringList{"0"});
+        },
     },
     {
         "TrailingBlanksAtTheInlineLength",
