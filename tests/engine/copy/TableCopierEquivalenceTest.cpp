@@ -526,11 +526,15 @@ TEST_P(TableCopierEquivalenceTest, ACopyEndsAsOnATargetThatTakesOneConnection)
 {
     const Shape& s = GetParam();
     const Outcome alone = copyOnce(s, true);
-    if (s.expect)
+    if (s.expect) {
+        SCOPED_TRACE("the target takes one connection");
         s.expect(*this, alone);
+    }
     const Outcome many = copyOnce(s, false);
-    if (s.expect)
+    if (s.expect) {
+        SCOPED_TRACE("the target takes every connection");
         s.expect(*this, many);
+    }
     EXPECT_EQ(many.result, alone.result);
     EXPECT_EQ(many.lines, alone.lines);
     EXPECT_EQ(many.rows, alone.rows);
