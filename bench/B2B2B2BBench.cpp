@@ -6,9 +6,11 @@
 // (INSERT ... SELECT inside one database), once in one transaction and once with a commit every 100
 // rows, the copy's own commit points.
 // With --once only one full copy into an empty target runs, for its time and peak memory at a
-// larger card count.
+// larger card count. --photos and --null-patterns run their own cases instead (either or both):
+// 900 photos of about 1 MB copied in full twice, with the peak memory of each copy; and the cards
+// alone with 1,024 patterns of NULL columns against the same cards with 2.
 //
-//   bench_B2B2B2BBench [--embedded] [--once] [cards]
+//   bench_B2B2B2BBench [--embedded] [--once | --photos | --null-patterns] [cards]
 #include "BenchSupport.h"
 
 #include "common/Clock.h"
@@ -20,6 +22,7 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -76,8 +79,11 @@ QVariant valueFor(const db::FieldInfo& f, QRandomGenerator& rnd)
 }
 
 // Fills table with n rows: fixed(row, column) gives key values, every other column a random one.
+// Where nullAt(row, column's position) holds, the column is NULL; its random value is drawn all the
+// same, so that tables filled with other NULLs hold the same values.
 void fill(db::Attachment& att, const QString& table, int n,
-          const std::function<QVariant(int row, const QString& column)>& fixed)
+          const std::function<QVariant(int row, const QString& column)>& fixed,
+          const std::function<bool(int row, qsizetype position)>& nullAt = {})
 {
     QRandomGenerator rnd(quint32(qHash(table)));
     db::Transaction tr(att);
@@ -93,9 +99,17 @@ void fill(db::Attachment& att, const QString& table, int n,
         names << f.name;
     db::Query ins(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, names.join(','), names.join(",:")));
     for (int r = 0; r < n; ++r) {
-        for (const auto& f : fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const auto& f = fields[i];
             const QVariant v = fixed(r, f.name);
-            ins.setParam(f.name, v.isValid() ? v : valueFor(f, rnd));
+            const QVariant value = v.isValid() ? v : valueFor(f, rnd);
+            if (nullAt && nullAt(r, i)) {
+                if (!f.nullable)
+                    throw std::logic_error("a NULL for the column " + f.name.toStdString() + ", which takes none");
+                ins.setNull(f.name);
+            } else {
+                ins.setParam(f.name, value);
+            }
         }
         ins.execute();
     }
@@ -211,6 +225,159 @@ double cpuSeconds()
     return duration<double>(used).count();
 }
 
+// Writes the settings file name, whose REST options attrs switch tables on, and runs by it.
+void useSettings(const testsupport::TempDir& dir, const QString& name, const QString& attrs)
+{
+    bench::writeFile(dir.file(name),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><SYN_SERVICE "
+                                    "LOG_FOLDER=\"%1\"><REST %2/></SYN_SERVICE></Tarnivex></CONFIG>\n")
+                         .arg(dir.path(), attrs)
+                         .toUtf8());
+    SetAppSettingsFile(dir.file(name));
+}
+
+// Three photos a card of about 1 MiB each, random bytes as a compressed picture's.
+void fillPhotos(const QString& path, int photos)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    db::Transaction tr(att);
+    db::Query ins(tr, QStringLiteral("INSERT INTO B2B_FOTO (INDEKS, LP, FOTO, NAZWA_PLIKU) "
+                                     "VALUES (:INDEKS, :LP, :FOTO, :NAZWA_PLIKU)"));
+    QRandomGenerator rnd(static_cast<quint32>(photos));
+    for (int r = 0; r < photos; ++r) {
+        QByteArray photo(1024 * 1024 - 65536 + 4 * qsizetype(rnd.bounded(32768u)), Qt::Uninitialized);
+        rnd.fillRange(reinterpret_cast<quint32*>(photo.data()), photo.size() / 4);
+        ins.setParam(QStringLiteral("INDEKS"), cardIndex(r / 3));
+        ins.setParam(QStringLiteral("LP"), 1 + r % 3);
+        ins.setParam(QStringLiteral("FOTO"), photo);
+        ins.setParam(QStringLiteral("NAZWA_PLIKU"), QStringLiteral("%1_%2.jpg").arg(cardIndex(r / 3)).arg(1 + r % 3));
+        ins.execute();
+    }
+    tr.commit();
+}
+
+// The photos of a database as one digest of each row's key, size and hash, the hash taken by the
+// server so that no photo comes into this process.
+QByteArray photoDigest(const QString& path)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    db::Transaction tr(att, true);
+    db::Query q(tr, QStringLiteral("SELECT INDEKS, LP, NAZWA_PLIKU, OCTET_LENGTH(FOTO), HASH(FOTO) FROM B2B_FOTO "
+                                   "ORDER BY INDEKS, LP"));
+    q.execute();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        for (int i = 0; i < 5; ++i)
+            digest.addData(q.value(i).toString().toUtf8() + '|');
+    }
+    return QByteArray::number(rows) + ' ' + digest.result().toHex();
+}
+
+// 900 photos copied in full (4) into an empty target, then again with nothing changed; the peak
+// memory of each copy alone. True where both stay under 256 MiB and the target holds the photos.
+bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs)
+{
+    const int photos = 900;
+    useSettings(dir, QStringLiteral("photos.xml"), QStringLiteral("BB_FOTO=\"1\""));
+    const QString source = dbs.make("photos.fdb", kFixtures);
+    QElapsedTimer t;
+    t.start();
+    fillPhotos(source, photos);
+    std::printf("photos: %d rows of B2B_FOTO, about 1 MiB each, filled in %.2f s\n", photos, bench::seconds(t));
+    const QString target = dbs.make("photos-target.fdb", kFixtures);
+    bool ok = true;
+    for (const char* run : {"full (4) into an empty target", "full (4) again, nothing changed"}) {
+        const bool reset = bench::resetPeak();
+        const double before = bench::peakMiB();
+        const double s = timedRun(smB2B2B2BFull, source, target);
+        const double peak = bench::peakMiB();
+        std::printf("photos, %-34s %8.2f s  peak memory (VmHWM) %.1f MiB (goal < 256), %.1f MiB before it%s\n", run, s,
+                    peak, before, reset ? "" : " (the peak could not be reset: it includes what came before)");
+        ok = ok && peak < 256;
+    }
+    const QByteArray want = photoDigest(source);
+    const QByteArray got = photoDigest(target);
+    if (got != want) {
+        std::printf("photos: the target differs from the source (rows and digest: %s, source %s)\n", got.constData(),
+                    want.constData());
+        ok = false;
+    }
+    dbs.remove("photos-target.fdb");
+    dbs.remove("photos.fdb");
+    return ok;
+}
+
+// The ten nullable columns after the key of KARTOTEKI_MAGAZYNOWE take NULL by the bits of a pattern.
+bool nullByPattern(int pattern, qsizetype position)
+{
+    return position >= 1 && position <= 10 && (pattern >> (position - 1)) & 1;
+}
+
+// The count of the cards and of their values by nullable column, to hold a target against its source.
+QString cardNulls(const QString& path)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    db::Transaction tr(att, true);
+    db::Query q(tr, QStringLiteral("SELECT COUNT(*), COUNT(B2B_INDEKS), COUNT(OPIS), COUNT(NAZWA_1), COUNT(NAZWA_2), "
+                                   "COUNT(JEDNOSTKA_MIARY), COUNT(EAN), COUNT(WALUTA_ZAKUPU), COUNT(LOG_DATA), "
+                                   "COUNT(STAWKA_VAT_PL), COUNT(UZYTKOWNIK) FROM KARTOTEKI_MAGAZYNOWE"));
+    q.execute();
+    q.next();
+    QStringList parts;
+    for (int i = 0; i < 11; ++i)
+        parts << q.value(i).toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+// The same cards twice: once with 1,024 patterns of NULL columns (the row number mod 1,024 as the
+// bits of the ten nullable columns after the key), once with 2 (all ten NULL in every other row),
+// about as many NULLs in both. Each copied in full (4) into an empty target, best of 3, interleaved.
+// True where the many patterns take at most 1.5 times as long and the targets hold the cards.
+bool nullPatternCase(const testsupport::TempDir& dir, const bench::Databases& dbs, int cards)
+{
+    useSettings(dir, QStringLiteral("cards.xml"), QStringLiteral("BB_KM=\"1\""));
+    const auto card = [](int r, const QString& c) { return c == "INDEKS" ? QVariant(cardIndex(r)) : QVariant(); };
+    QString sources[2];
+    const std::function<bool(int, qsizetype)> patterns[2] = {
+        [](int r, qsizetype position) { return nullByPattern(r % 1024, position); },
+        [](int r, qsizetype position) { return nullByPattern(r % 2 ? 1023 : 0, position); }};
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 2; ++i) {
+        sources[i] = dbs.make(QStringLiteral("nulls%1.fdb").arg(i), kFixtures);
+        db::Attachment att;
+        att.connect(sources[i], user(), password());
+        fill(att, "KARTOTEKI_MAGAZYNOWE", cards, card, patterns[i]);
+    }
+    std::printf("null patterns: %d cards (60 columns) twice, filled in %.2f s\n", cards, bench::seconds(t));
+    double best[2] = {1e9, 1e9};
+    bool ok = true;
+    for (int rep = 0; rep < 3; ++rep)
+        for (int i = 0; i < 2; ++i) {
+            const QString file = QStringLiteral("nulls-target%1.fdb").arg(i);
+            const QString target = dbs.make(file, kFixtures);
+            best[i] = std::min(best[i], timedRun(smB2B2B2BFull, sources[i], target));
+            if (cardNulls(target) != cardNulls(sources[i])) {
+                std::printf("null patterns: the target differs from the source (rows and non-NULLs by column: %s, "
+                            "source %s)\n",
+                            qPrintable(cardNulls(target)), qPrintable(cardNulls(sources[i])));
+                ok = false;
+            }
+            dbs.remove(file);
+        }
+    std::printf("%-60s %8.2f s  (best of 3)\n", "null patterns, 2 patterns: full (4) into an empty target", best[1]);
+    std::printf("%-60s %8.2f s  %5.2f x 2 patterns (goal <= 1.5)\n",
+                "null patterns, 1,024 patterns: full (4) into an empty target", best[0], best[0] / best[1]);
+    for (int i = 0; i < 2; ++i)
+        dbs.remove(QStringLiteral("nulls%1.fdb").arg(i));
+    return ok && best[0] <= 1.5 * best[1];
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -218,27 +385,30 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     bench::Options options = bench::parseOptions(argc, argv);
     const bool once = options.rest.removeAll(QStringLiteral("--once")) > 0;
+    const bool photos = options.rest.removeAll(QStringLiteral("--photos")) > 0;
+    const bool nullPatterns = options.rest.removeAll(QStringLiteral("--null-patterns")) > 0;
     const int cards = options.rest.isEmpty() ? 20000 : options.rest.first().toInt();
-    if (cards <= 0) {
-        std::fprintf(stderr, "usage: %s [--embedded] [--once] [cards]\n", argv[0]);
+    if (cards <= 0 || options.rest.size() > 1 || (once && (photos || nullPatterns))) {
+        std::fprintf(stderr, "usage: %s [--embedded] [--once | --photos | --null-patterns] [cards]\n", argv[0]);
         return 2;
     }
     bench::keepEngineLocksApart();
     testsupport::TempDir dir;
     const bench::Databases dbs(options.embedded);
 
-    {
-        QFile f(dir.file("settings.xml"));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral(
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><SYN_SERVICE LOG_FOLDER=\"%1\">"
-                    "<REST BB_KM=\"1\" BB_SM=\"1\" BB_CENY=\"1\"/></SYN_SERVICE></Tarnivex></CONFIG>\n")
-                    .arg(dir.path())
-                    .toUtf8());
-    }
-    SetAppSettingsFile(dir.file("settings.xml"));
     SetLogForm(TLogForm::lfProgram);
     SetLogPrefix(QStringLiteral("exe_0_"));
+    if (photos || nullPatterns) {
+        std::printf("databases %s\n", dbs.mode());
+        bool ok = true;
+        if (photos)
+            ok = photoCase(dir, dbs) && ok;
+        if (nullPatterns)
+            ok = nullPatternCase(dir, dbs, cards) && ok;
+        std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
+        return ok ? 0 : 1;
+    }
+    useSettings(dir, QStringLiteral("settings.xml"), QStringLiteral("BB_KM=\"1\" BB_SM=\"1\" BB_CENY=\"1\""));
 
     const QString source = dbs.make("source.fdb", kFixtures);
     QElapsedTimer t;

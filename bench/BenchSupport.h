@@ -266,6 +266,14 @@ inline double peakMiB()
     return bytes < 0 ? -1 : double(bytes) / (1024.0 * 1024.0);
 }
 
+// Sets the peak (VmHWM) back to the present resident size, so that the next peak is that of one
+// step alone; false where the kernel does not allow it.
+inline bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 inline void writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
