@@ -96,9 +96,6 @@ public:
     }
 
     const QList<QVariant>& Row(qint64 id) const { return m_rows.at(m_ids.indexOf(id)); }
-    const QList<QList<QVariant>>& Rows() const { return m_rows; }
-    // every row of the batch queued again, for a connection that takes over the batch
-    void Requeue(int rowNumber) { writeFrom(0, rowNumber); }
 
     // the queued rows to the target
     void Flush(int rowNumber)
