@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -78,6 +79,25 @@ std::vector<pid_t> waitForEnd(std::vector<pid_t> pids, std::chrono::milliseconds
     }
 }
 
+// SIGTERM to each, SIGKILL to those still running after Grace; the ones refused or still running.
+std::vector<pid_t> endProcesses(const std::vector<pid_t>& pids, std::chrono::milliseconds grace)
+{
+    std::vector<pid_t> signalled;
+    std::vector<pid_t> failed;
+    for (pid_t pid : pids) {
+        if (::kill(pid, SIGTERM) == 0)
+            signalled.push_back(pid);
+        else if (errno != ESRCH) // gone already counts as ended
+            failed.push_back(pid);
+    }
+    std::vector<pid_t> stubborn = waitForEnd(signalled, grace);
+    for (pid_t pid : stubborn)
+        ::kill(pid, SIGKILL);
+    stubborn = waitForEnd(stubborn, std::chrono::seconds(1));
+    failed.insert(failed.end(), stubborn.begin(), stubborn.end());
+    return failed;
+}
+
 } // namespace
 
 bool KillTask(const QString& Name, std::chrono::milliseconds Grace)
@@ -98,22 +118,37 @@ bool KillTask(const QString& Name, std::chrono::milliseconds Grace)
         return false;
     std::sort(matched.begin(), matched.end());
 
-    std::vector<pid_t> signalled;
-    std::vector<pid_t> refused;
-    for (pid_t pid : matched) {
-        if (::kill(pid, SIGTERM) == 0)
-            signalled.push_back(pid);
-        else if (errno != ESRCH) // gone already counts as ended
-            refused.push_back(pid);
-    }
-    std::vector<pid_t> stubborn = waitForEnd(signalled, Grace);
-    for (pid_t pid : stubborn)
-        ::kill(pid, SIGKILL);
-    stubborn = waitForEnd(stubborn, std::chrono::seconds(1));
+    const std::vector<pid_t> failed = endProcesses(matched, Grace);
+    return std::find(failed.begin(), failed.end(), matched.back()) == failed.end();
+}
 
-    const pid_t last = matched.back();
-    return std::find(refused.begin(), refused.end(), last) == refused.end() &&
-           std::find(stubborn.begin(), stubborn.end(), last) == stubborn.end();
+int KillProgram(const QString& Path, std::chrono::milliseconds Grace)
+{
+    const QString program = QFileInfo(Path).canonicalFilePath();
+    if (program.isEmpty())
+        return 0;
+    const uid_t me = ::geteuid();
+    std::vector<pid_t> matched;
+    const QStringList entries = QDir(kProc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number || pid <= 0 || pid == ::getpid())
+            continue;
+        QString exe = readLink(kProc + entry + QStringLiteral("/exe"));
+        // a run of a program replaced meanwhile is still a run of this installation
+        const QString deleted = QStringLiteral(" (deleted)");
+        if (exe.endsWith(deleted))
+            exe.chop(deleted.size());
+        if (exe != program)
+            continue;
+        struct stat info = {};
+        if (me != 0 && (::stat(QFile::encodeName(kProc + entry).constData(), &info) != 0 || info.st_uid != me))
+            continue;
+        matched.push_back(pid);
+    }
+    endProcesses(matched, Grace);
+    return int(matched.size());
 }
 
 } // namespace platform

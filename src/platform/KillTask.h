@@ -14,4 +14,10 @@ namespace platform {
 // ended); false when no process matched.
 bool KillTask(const QString& Name, std::chrono::milliseconds Grace = std::chrono::seconds(3));
 
+// Ends the runs of one program file: the processes whose exe link resolves to Path's canonical
+// file (a process whose link cannot be read is left alone) and, unless the caller is root, that
+// belong to the caller's user. SIGTERM, then SIGKILL after Grace. The number of processes that
+// matched; the calling process is never one.
+int KillProgram(const QString& Path, std::chrono::milliseconds Grace = std::chrono::seconds(3));
+
 } // namespace platform

@@ -148,3 +148,42 @@ TEST_F(KillTaskTest, ARemovedProgramStillEndsUnderItsName)
     EXPECT_TRUE(platform::KillTask(name));
     expectEndedBy(p, SIGTERM);
 }
+
+TEST_F(KillTaskTest, AProgramFileEndsOnlyItsOwnRunsNotThoseOfTheSameNameElsewhere)
+{
+    const QString name = probeName(QStringLiteral("Inst"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("mine")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QString mine = install(QStringLiteral("mine/") + name);
+    const QString other = install(QStringLiteral("other/") + name);
+    const QString link = dir.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("mine")), link));
+    struct Case {
+        const char* label;
+        QString given;
+        int ended;
+    };
+    const Case cases[] = {
+        {"the program's path", mine, 2},
+        {"a path through a link", link + QStringLiteral("/") + name, 2},
+        {"the name alone", name, 0},
+        {"the path in upper case", mine.toUpper(), 0},
+        {"a program not there", dir.file(QStringLiteral("mine/none")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        processes.clear();
+        QProcess& first = start(mine);
+        QProcess& second = start(mine);
+        QProcess& elsewhere = start(other);
+        EXPECT_EQ(platform::KillProgram(c.given), c.ended);
+        if (c.ended > 0) {
+            expectEndedBy(first, SIGTERM);
+            expectEndedBy(second, SIGTERM);
+        } else {
+            EXPECT_TRUE(alive(first));
+            EXPECT_TRUE(alive(second));
+        }
+        EXPECT_TRUE(alive(elsewhere));
+    }
+}

@@ -50,6 +50,7 @@ protected:
         SetStartUpSleep([](int) {});
         SetModalScript([](QDialog&) {}); // no dialog waits for a user
         SetAppElevatedCheck([] { return false; });
+        SetSystemTrayCheck([] { return true; });
         SetServiceSettingsElevation([] { return false; });
     }
     void TearDown() override
@@ -57,6 +58,7 @@ protected:
         SetModalScript({});
         SetStartUpSleep({});
         SetAppElevatedCheck({});
+        SetSystemTrayCheck({});
         SetServiceSettingsElevation(nullptr);
         SetNowFunction({});
         dm.reset();
@@ -129,16 +131,19 @@ protected:
 TEST_F(MainFormTest, ClosingHidesToTheTrayUnlessTheEndIsAllowed)
 {
     struct Case {
-        bool visible, canExit;
+        bool visible, canExit, tray;
         bool closed; // the close is accepted: the program ends
     };
     const QList<Case> cases = {
-        {true, false, false}, // the close button: hidden, the program goes on
-        {true, true, true},   // the session ends
-        {false, false, true}, // nothing on screen to hide
+        {true, false, true, false}, // the close button: hidden, the program goes on
+        {true, true, true, true},   // the session ends
+        {false, false, true, true}, // nothing on screen to hide
+        {true, false, false, true}, // no tray to come back from: the close button ends it
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("visible %1 canExit %2").arg(c.visible).arg(c.canExit).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("visible %1 canExit %2 tray %3").arg(c.visible).arg(c.canExit).arg(c.tray).toStdString());
+        SetSystemTrayCheck([&] { return c.tray; });
         auto form = StartLoggedIn();
         if (c.visible)
             form->ShowRequest();
@@ -146,8 +151,23 @@ TEST_F(MainFormTest, ClosingHidesToTheTrayUnlessTheEndIsAllowed)
         form->CanExit = c.canExit;
         EXPECT_EQ(form->close(), c.closed);
         EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->Ending(), c.closed);
         EXPECT_TRUE(exitCodes.isEmpty());
     }
+}
+
+TEST_F(MainFormTest, WithoutATrayASilentStartStaysHiddenAndMinimisingKeepsTheWindow)
+{
+    SetSystemTrayCheck([] { return false; });
+    auto form = Start({"-s", "-l", "jan", "-p", "tajne"});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Ending());
+    form->ShowRequest();
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible()) << "minimised, it stays in the task bar";
+    EXPECT_FALSE(form->Ending());
 }
 
 TEST_F(MainFormTest, HiddenAndShownAgainWithoutAnotherLogin)
@@ -374,11 +394,15 @@ TEST_F(MainFormTest, DeletingTheSelectedTaskAsksFirst)
     EXPECT_EQ(grid->model()->rowCount(), 0);
     EXPECT_TRUE(testsupport::runSql(users, "select * from SYN_HARMONOGRAM where KLUCZ = :K", {{"K", first}}).isEmpty());
 
-    // an empty list: refused without a question
+    // an empty list: refused without a question, and nothing to edit without a word
     dialogs.calls.clear();
     EXPECT_FALSE(form->DM_BeforeDelete());
     form->RunNamedAction("DELETE_TASK");
     EXPECT_TRUE(dialogs.calls.isEmpty());
+    RecordDialogs();
+    form->RunNamedAction("EDIT_TASK");
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(MainFormTest, GridDoubleClickEditsOnlyWhereTheServiceIsOrWithRights)
@@ -448,7 +472,20 @@ TEST_F(MainFormTest, ScheduleGridColumnsAndTexts)
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->headerData(i, Qt::Horizontal).toString(), columns[i].title);
-        EXPECT_EQ(grid->columnWidth(i), columns[i].width);
+        if (columns[i].width == 1) {
+            EXPECT_EQ(grid->columnWidth(i), 1);
+        } else {
+            // at least the set width, and wide enough for the title and every text
+            EXPECT_GE(grid->columnWidth(i), columns[i].width);
+            const QVariant titleFont = m->headerData(i, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics title(titleFont.isValid() ? titleFont.value<QFont>() : grid->horizontalHeader()->font());
+            EXPECT_GT(grid->columnWidth(i), title.horizontalAdvance(columns[i].title));
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QVariant cellFont = m->data(m->index(r, i), Qt::FontRole);
+                const QFontMetrics cell(cellFont.isValid() ? cellFont.value<QFont>() : grid->font());
+                EXPECT_GT(grid->columnWidth(i), cell.horizontalAdvance(m->data(m->index(r, i)).toString())) << r;
+            }
+        }
         EXPECT_EQ(m->data(m->index(0, i), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                   columns[i].alignment);
     }

@@ -280,6 +280,30 @@ TEST(AppGUILayoutTest, CaptionsAreWrappedIntoTwoLinesAndCut)
     EXPECT_EQ(rest, QString(300, QLatin1Char('b')));
 }
 
+TEST(AppGUILayoutTest, ACutCaptionIsGivenWholeInTheHint)
+{
+    TFakeTextMetrics m; // letters 6, blank 4
+    TListBoxLook look;
+    look.TextAlign = alBottom;
+    look.Appearance.TextWidth = 79;
+    const struct {
+        QString caption, hint, shown;
+        TAlign align;
+    } cases[] = {
+        {"Dodaj zadanie", "Dodaje zadanie", "Dodaje zadanie", alBottom}, // whole: hint as it is
+        {"Ustawienia usługi harmonogramu", "Ustawienia usługi obsługującej harmonogram",
+         "Ustawienia usługi harmonogramu\nUstawienia usługi obsługującej harmonogram", alBottom}, // second line cut
+        {"Synchronizacjeee", "", "Synchronizacjeee", alBottom}, // one word cut, no hint
+        {"Ustawienia usługi harmonogramu", "Ustawienia usługi harmonogramu", "Ustawienia usługi harmonogramu",
+         alBottom},                                                              // the hint is the caption
+        {"Ustawienia usługi harmonogramu", "Ustawienia", "Ustawienia", alRight}, // one line, never cut
+    };
+    for (const auto& c : cases) {
+        look.TextAlign = c.align;
+        EXPECT_EQ(ButtonHint(m, look, c.caption, c.hint), c.shown) << c.caption.toStdString();
+    }
+}
+
 TEST(AppGUILayoutTest, CaptionsAreCentredAndEscapedForHtml)
 {
     TFakeTextMetrics m;

@@ -392,19 +392,25 @@ TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
     struct Case {
         QStringList schemas;
         QList<Qt::Key> keys;
-        QString asked; // the schema Insert asks about
+        QString asked; // the schema the import key asks about
+        Qt::Key import = Qt::Key_Insert;
     };
     const QList<Case> cases = {
+        {{"A"}, {}, "A"}, // the first is selected on opening
+        {{"A"}, {}, "A", Qt::Key_Return},
         {{"A"}, {Qt::Key_Down}, "A"},
         {{"A"}, {Qt::Key_Home}, "A"},
         {{"A"}, {Qt::Key_Up}, "A"},
-        {{"A", "B"}, {Qt::Key_Down}, "A"},
+        {{"A", "B"}, {}, "A", Qt::Key_Enter},
+        {{"A", "B"}, {Qt::Key_Down}, "B"},
+        {{"A", "B"}, {Qt::Key_Down}, "B", Qt::Key_Return},
         {{"A", "B"}, {Qt::Key_Down, Qt::Key_Down}, "B"},
         {{"A", "B"}, {Qt::Key_End}, "B"},
         {{"A", "B"}, {Qt::Key_End, Qt::Key_Up}, "A"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.schemas.join(',').toStdString() + " " + std::to_string(c.keys.size()));
+        SCOPED_TRACE(c.schemas.join(',').toStdString() + " " + std::to_string(c.keys.size()) + " " +
+                     QKeySequence(c.import).toString().toStdString());
         if (c.schemas.size() == 2 && headers("B").isEmpty()) {
             ASSERT_TRUE(SaveModelGraphicInterfaceStructure({App().ATabPager.data()}, "B"));
         }
@@ -416,10 +422,9 @@ TEST_F(GUISchemaTest, TheImportListIsUsedFromTheKeyboard)
             d.lboxGUIModels->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return d.lboxGUIModels->hasFocus(); }, 1000));
             EXPECT_EQ(names(d.lboxGUIModels), c.schemas);
-            EXPECT_TRUE(d.lboxGUIModels->selectedItems().isEmpty());
             for (Qt::Key k : c.keys)
                 QTest::keyClick(d.lboxGUIModels, k);
-            QTest::keyClick(d.lboxGUIModels, Qt::Key_Insert);
+            QTest::keyClick(d.lboxGUIModels, c.import);
         });
         ShowGUIModelForm(acImportGUI);
         ASSERT_EQ(dialogs.calls.size(), 1);
@@ -454,7 +459,11 @@ TEST_F(GUISchemaTest, DeleteDialogStaysOpenAndReloadsTheList)
     bool open = false, closedByEsc = false;
     SetModalScript([&](QDialog& dialog) {
         auto& d = dynamic_cast<TGUIModelForm&>(dialog);
-        doubleClick(d.lboxGUIModels, 0); // no import here
+        // the first is selected on opening
+        ASSERT_EQ(d.lboxGUIModels->selectedItems().size(), 1);
+        EXPECT_EQ(d.lboxGUIModels->selectedItems().first()->text(), "A");
+        doubleClick(d.lboxGUIModels, 1); // no import here
+        QTest::keyClick(d.lboxGUIModels, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
         select(d.lboxGUIModels, "A");
         QTest::keyClick(d.lboxGUIModels, Qt::Key_Delete);

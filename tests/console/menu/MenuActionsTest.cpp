@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 
@@ -329,6 +330,43 @@ TEST_F(MenuMainFormTest, ARightPressOnTheMenuOpensItsPopup)
     EXPECT_TRUE(exitCodes.isEmpty()); // the button's own action did not run
     DeleteMainPopupForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MenuMainFormTest, TheTabPopupActsOnTheTabRightClicked)
+{
+    auto form = Start();
+    TabPager* pager = App().ATabPager;
+    ASSERT_TRUE(pager);
+    auto* tabs = pager->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    const auto names = [pager] {
+        QStringList n;
+        for (int p = 0; p < pager->PageCount(); ++p)
+            n << pager->Page(p)->objectName();
+        return n;
+    };
+    const int baza = int(names().indexOf("TAB__BAZA_DANYCH_"));
+    const int tools = int(names().indexOf(QStringLiteral("TAB__NARZĘDZIA_")));
+    ASSERT_GE(baza, 0);
+    ASSERT_GE(tools, 0);
+    pager->SetActivePageIndex(tools);
+    QCoreApplication::processEvents();
+
+    QTest::mousePress(tabs, Qt::RightButton, {}, tabs->tabRect(baza).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pager->ActivePageIndex(), baza);
+    TfrmPopupMain* popup = App().frmPopupMain;
+    ASSERT_NE(popup, nullptr);
+    int entry = -1;
+    for (int i = 0; i < popup->List->ItemCount(); ++i)
+        if (popup->List->Item(i)->PlainCaption().trimmed() == QStringLiteral("Ukryj sekcję menu Aplikacji"))
+            entry = i;
+    ASSERT_GE(entry, 0);
+    popup->List->SetItemIndex(entry);
+    popup->GetAndExecuteAction();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(names().contains("TAB__BAZA_DANYCH_"));
+    EXPECT_TRUE(names().contains(QStringLiteral("TAB__NARZĘDZIA_")));
 }
 
 TEST_F(MenuMainFormTest, TheSectionsPopupLeadsToTheWindowsNoButtonOpens)

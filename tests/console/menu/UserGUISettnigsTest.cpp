@@ -163,7 +163,10 @@ TEST(UserGUISettnigsValuesTest, StoredValuesMapToEntriesAndBack)
         {K::YesNo, 0, 0},
         {K::YesNo, 1, 1},
         {K::YesNo, 2, -1},
-        {K::YesNo, QVariant(), -1},
+        {K::YesNo, QVariant(), 0}, // what the menu reads an empty value as
+        {K::NaviType, QVariant(), 0},
+        {K::Position, QVariant(), 0},
+        {K::FormPosition, QVariant(), 0},
         {K::NaviType, 2, 2},
         {K::NaviType, 3, -1},
         {K::Position, 6, 6},
@@ -339,7 +342,7 @@ TEST_F(UserGUISettnigsTest, AStoredValueOutsideAListShowsEmptyAndStays)
     EXPECT_EQ(stored("SYN_GUI_UZYTKOWNIK", "APP_MENU_FOOTER_HEIGTH").toInt(), 27);
 }
 
-TEST_F(UserGUISettnigsTest, AFontThatIsNotInstalledShowsEmptyAndThePickersFontIsWritten)
+TEST_F(UserGUISettnigsTest, AFontThatIsNotInstalledShowsItsNameAndStaysUntilAnotherIsChosen)
 {
     // a family the pickers list
     QFontComboBox list;
@@ -354,15 +357,22 @@ TEST_F(UserGUISettnigsTest, AFontThatIsNotInstalledShowsEmptyAndThePickersFontIs
     open();
     auto* app = control<QFontComboBox>("ITEM_APP_MENU_FONT_NAME");
     auto* frm = control<QFontComboBox>("ITEM_FRM_FONT_NAME");
-    EXPECT_EQ(app->currentText(), "");
+    EXPECT_EQ(app->currentText(), "Brak Takiej Czcionki");
+    EXPECT_TRUE(app->toolTip().startsWith("Czcionka Brak Takiej Czcionki nie jest zainstalowana, używana jest "))
+        << app->toolTip().toStdString();
     EXPECT_EQ(frm->currentText(), installed);
-    // the commit of the opening already took the picker's font
-    const QString picker = app->itemText(app->currentIndex());
-    EXPECT_FALSE(picker.isEmpty());
-    EXPECT_EQ(form->Data.local.FieldByName("ITEM_APP_MENU_FONT_NAME").toString(), picker);
+    // saved untouched, the stored name stays
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
-    EXPECT_EQ(stored("SYN_GUI_UZYTKOWNIK", "ITEM_APP_MENU_FONT_NAME").toString(), picker);
+    EXPECT_EQ(stored("SYN_GUI_UZYTKOWNIK", "ITEM_APP_MENU_FONT_NAME").toString(), "Brak Takiej Czcionki");
     EXPECT_EQ(stored("SYN_FORM_GUI_UZYTKOWNIK", "ITEM_FRM_FONT_NAME").toString(), installed);
+    // an installed font chosen replaces it
+    form.reset();
+    open();
+    app = control<QFontComboBox>("ITEM_APP_MENU_FONT_NAME");
+    app->setCurrentIndex(app->findText(installed));
+    EXPECT_EQ(app->currentText(), installed);
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    EXPECT_EQ(stored("SYN_GUI_UZYTKOWNIK", "ITEM_APP_MENU_FONT_NAME").toString(), installed);
 }
 
 TEST_F(UserGUISettnigsTest, TheColourPickerStoresBlueGreenRed)

@@ -165,6 +165,7 @@ TEST(PopupLayoutTest, CaptionWrap)
 TEST(PopupPositionTest, WindowsStayOnAnEightHundredPixelScreen)
 {
     const QSize screen(800, 800);
+    const QRect area(QPoint(0, 0), screen);
     const QSize size(200, 100);
     struct Case {
         const char* name;
@@ -194,6 +195,25 @@ TEST(PopupPositionTest, WindowsStayOnAnEightHundredPixelScreen)
         {"edit menu in the middle", EditMenuPosition({300, 300}, size, screen), {300, 300}},
         {"edit menu at the corner", EditMenuPosition({700, 750}, size, screen), {500, 650}},
         {"add-button dialog", AddButtonPosition(size, screen), {300, 350}},
+        {"add-button dialog right of the popup", AddButtonBesidePosition(size, {100, 100, 260, 130}, area), {370, 100}},
+        {"add-button dialog left of a popup at the right edge",
+         AddButtonBesidePosition(size, {500, 100, 260, 130}, area),
+         {290, 100}},
+        {"add-button dialog beside a popup at the bottom, lifted onto the screen",
+         AddButtonBesidePosition(size, {100, 750, 260, 40}, area),
+         {370, 700}},
+        {"add-button dialog above a popup as wide as the screen",
+         AddButtonBesidePosition(size, {0, 400, 800, 130}, area),
+         {0, 290}},
+        {"add-button dialog below a popup as wide as the screen at the top",
+         AddButtonBesidePosition(size, {0, 20, 800, 130}, area),
+         {0, 160}},
+        {"add-button dialog centred where the popup fills the screen",
+         AddButtonBesidePosition(size, {0, 0, 800, 800}, area),
+         {300, 350}},
+        {"add-button dialog on a screen that does not begin at 0",
+         AddButtonBesidePosition(size, {850, 100, 260, 130}, QRect(800, 0, 800, 800)),
+         {1120, 100}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;

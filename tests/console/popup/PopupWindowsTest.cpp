@@ -7,6 +7,7 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
+#include "console/ui/popup/PopupListBox.h"
 #include "console/ui/popup/PopupWindows.h"
 #include "console/ui/run/DataSyncLog.h"
 #include "console/ui/settings/frmBaza.h"
@@ -16,9 +17,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -206,6 +209,45 @@ TEST_F(PopupWindowsTest, ChildOpensBesideTheMainPopupAtTheChosenRowOrInItsPlace)
     }
 }
 
+TEST_F(PopupWindowsTest, RowsThatOpenAChildShowAnArrowAndEscOnTheChildClosesBoth)
+{
+    QCursor::setPos(100, 100);
+    ShowPopupMenu(form.get(), "APPTAB__BAZA_");
+    ASSERT_NE(App().frmPopupMain, nullptr);
+    TfrmPopupMain* main = App().frmPopupMain;
+    auto* box = qobject_cast<TPopupListBox*>(main->List);
+    ASSERT_NE(box, nullptr);
+    const QImage drawn = box->grab().toImage();
+    const QColor ink = box->palette().color(QPalette::WindowText);
+    const auto arrowDrawn = [&](int row) {
+        const QRect area = box->ChildArrowRect(box->ItemRect(row));
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (drawn.pixelColor(x, y) == ink)
+                    return true;
+        return false;
+    };
+    const struct {
+        const char* caption;
+        bool children;
+    } rows[] = {{"Przyciski", true}, {"Sekcje GUI", true}, {"O programie", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.caption);
+        const int row = int(captions(box).indexOf(r.caption));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(arrowDrawn(row), r.children);
+    }
+
+    main->List->SetItemIndex(int(captions(box).indexOf("Sekcje GUI")));
+    key(main->List, Qt::Key_Return);
+    ASSERT_NE(App().frmExtendedPopup, nullptr);
+    ASSERT_EQ(App().frmPopupMain, main);
+    key(App().frmExtendedPopup->List, Qt::Key_Escape);
+    EXPECT_EQ(App().frmExtendedPopup, nullptr);
+    EXPECT_EQ(App().frmPopupMain, nullptr);
+    flushDeletes();
+}
+
 TEST_F(PopupWindowsTest, ChildlessActionFindsThePopupHiddenAndItsSenderAlive)
 {
     rightClickList({100, 100});
@@ -261,6 +303,38 @@ TEST_F(PopupWindowsTest, RemovingTheSecondOfThreeAndAddingItBackKeepsTheOrder)
     EXPECT_EQ(rows("select ITEM_USER from SYN_POPUP_ACTION_USER where UZYTKOWNIK = 1 and CONTROL = 'SHEDULERLIST' "
                    "order by ITEM_TAG"),
               QList<QVariantList>({{1}, {1}, {1}}));
+}
+
+TEST_F(PopupWindowsTest, TheAddDialogOpensBesideThePopupAndAnswersEnterAndEsc)
+{
+    rightClickList({100, 100});
+    choose(editMenu(App().frmPopupMain, 1), 1); // "Edytuj zadanie" removed
+    rightClickList({100, 100});
+    const QRect popup = App().frmPopupMain->frameGeometry();
+    TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 0);
+    QRect placed;
+    bool onTop = false, openAfterEnter = false, openAfterEsc = true;
+    QTimer::singleShot(0, [&] {
+        TfrmPopupAddButton* d = App().frmPopupAddButton;
+        ASSERT_NE(d, nullptr);
+        placed = d->frameGeometry();
+        onTop = d->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        d->PopupButtons->SetItemIndex(0);
+        QTest::keyClick(d->PopupButtons, Qt::Key_Return);
+        openAfterEnter = d->isVisible();
+        QTest::keyClick(d->PopupButtons, Qt::Key_Escape);
+        openAfterEsc = d->isVisible();
+        if (openAfterEsc)
+            d->reject();
+    });
+    choose(menu, 0);
+    EXPECT_FALSE(placed.intersects(popup)) << placed.x() << "," << placed.y();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed));
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_FALSE(openAfterEsc);
+    EXPECT_EQ(captions(App().frmPopupMain->List),
+              QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
 }
 
 TEST_F(PopupWindowsTest, MovesSwapNeighboursAndChangeNothingAtTheEdges)

@@ -1,5 +1,6 @@
 #include "console/ui/run/synProgres.h"
 
+#include "common/Clock.h"
 #include "console/support/SettingsFiles.h"
 #include "support/Files.h"
 #include "support/Programs.h"
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         SetKillTaskFunction({});
+        SetNowFunction({});
         SettingsFixture::TearDown();
     }
 
@@ -212,16 +214,32 @@ TEST_F(synProgresTest, DetailsToggleTheClientHeightAndTheCaption)
     EXPECT_EQ(f.sbProcesProgress->text(), "Ukryj");
 }
 
-TEST_F(synProgresTest, BreakEndsEveryRunOfTheSynchronisationProgram)
+TEST_F(synProgresTest, BreakEndsTheRunsOfTheProgramBesideTheConsoleAndSaysSoInTheDayLog)
 {
-    QStringList ended;
-    SetKillTaskFunction([&](const QString& name) {
-        ended << name;
-        return true;
-    });
-    TsynProgressForm f;
-    QTest::mouseClick(f.sbBreak, Qt::LeftButton);
-    EXPECT_EQ(ended, QStringList{"Velmisync"});
+    useLogFolderSettings(dir.path(), dir.path());
+    const QDateTime moment(QDate(2024, 5, 6), QTime(7, 8, 9));
+    SetNowFunction([moment] { return moment; });
+    const QString dayLog = dir.file(LogFileName(QStringLiteral("exe_0_"), moment));
+    for (const int running : {2, 0}) {
+        SCOPED_TRACE(running);
+        QFile::remove(dayLog);
+        QStringList ended;
+        SetKillTaskFunction([&](const QString& program) {
+            ended << program;
+            return running;
+        });
+        TsynProgressForm f;
+        QTest::mouseClick(f.sbBreak, Qt::LeftButton);
+        EXPECT_EQ(ended, QStringList{QCoreApplication::applicationDirPath() + "/Velmisync"});
+        const QStringList lines = QString::fromUtf8(testsupport::readFile(dayLog)).split("\r\n", Qt::SkipEmptyParts);
+        if (running == 0) {
+            EXPECT_TRUE(lines.isEmpty());
+        } else {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].endsWith(" => Synchronizacja przerwana z konsoli (zakończone procesy: 2);"))
+                << lines[0].toStdString();
+        }
+    }
 }
 
 TEST_F(synProgresTest, CentredOnItsOwnersWindow)

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -427,5 +428,29 @@ TEST_F(AddEditTaskTest, KeysOfTheDialog)
             EXPECT_NE(f.focusWidget(), from);
             EXPECT_NE(f.focusWidget(), nullptr);
         }
+    }
+}
+
+TEST_F(AddEditTaskTest, TheTimeFieldTakesTypedDigits)
+{
+    struct Case {
+        const char* label;
+        std::function<void(QTimeEdit*)> reach; // how the user gets into the field
+        QString typed;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"by the tab key", [](QTimeEdit* e) { e->setFocus(Qt::TabFocusReason); }, "0930", QTime(9, 30)},
+        {"by a click", [](QTimeEdit* e) { QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(4, e->height() / 2)); },
+         "1745", QTime(17, 45)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TAddEditTaskForm f;
+        f.show();
+        f.dtpTime->setTime(QTime(8, 0));
+        c.reach(f.dtpTime);
+        QTest::keyClicks(f.dtpTime, c.typed);
+        EXPECT_EQ(f.dtpTime->time().toString("HH:mm"), c.time.toString("HH:mm"));
     }
 }

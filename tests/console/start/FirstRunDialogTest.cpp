@@ -33,6 +33,9 @@ TEST_F(FirstRunDialogTest, AFailedPostKeepsTheDialogOpenAndNothingSavedAGoodOneC
     SetModalScript([&](QDialog& d) {
         auto& f = static_cast<TFCheckInitSettings&>(d);
         EXPECT_EQ(f.edPathToUsers->text(), server.path() + QStringLiteral("/brak"));
+        // the fields show a path of some length whole
+        const QString path = QStringLiteral("/srv/firebird/dane/durazova/erp/bazy");
+        EXPECT_GT(f.edPathToUsers->width() - 12, f.edPathToUsers->fontMetrics().horizontalAdvance(path));
         f.edServerType->setCurrentIndex(1);
         f.edHostName->setText(QStringLiteral("127.0.0.1/1")); // nobody listens there
         f.edPathToUsers->setText(server.path());
@@ -47,7 +50,9 @@ TEST_F(FirstRunDialogTest, AFailedPostKeepsTheDialogOpenAndNothingSavedAGoodOneC
     EXPECT_EQ(fileAfterFailure, before);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].Caption, QStringLiteral("Lokalizacja bazy danych użytkowników"));
-    EXPECT_TRUE(dialogs.calls[0].Text.startsWith(QStringLiteral("Błąd bazy USERS: \r\n")))
+    EXPECT_TRUE(dialogs.calls[0].Text.startsWith(
+        QStringLiteral("Błąd bazy USERS: \r\nNie udało się połączyć z bazą danych użytkowników na wskazanym "
+                       "serwerze i w folderze.\r\n")))
         << dialogs.calls[0].Text.toStdString();
 
     EXPECT_TRUE(dm->IBDatabase.isConnected());

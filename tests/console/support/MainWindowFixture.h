@@ -41,6 +41,7 @@ protected:
         SetStartUpSleep([](int) {});
         SetModalScript([](QDialog&) {}); // no dialog waits for a user
         SetAppElevatedCheck([] { return false; });
+        SetSystemTrayCheck([] { return true; });
     }
     void TearDown() override
     {
@@ -48,6 +49,7 @@ protected:
         SetModalScript({});
         SetStartUpSleep({});
         SetAppElevatedCheck({});
+        SetSystemTrayCheck({});
         dm.reset();
         ConsoleTest::TearDown();
     }

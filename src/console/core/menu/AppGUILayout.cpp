@@ -418,6 +418,21 @@ QString ButtonCaption(const ITextMetrics& Metrics, const TListBoxLook& Look, con
     return SetButtonCaption(Metrics, Look.Font, Look.TextAlign, Look.Appearance.TextWidth, Caption);
 }
 
+bool ButtonCaptionCut(const ITextMetrics& Metrics, const TListBoxLook& Look, const QString& Caption)
+{
+    if (Look.TextAlign == alLeft || Look.TextAlign == alRight)
+        return false;
+    const auto [line1, line2] = WrapButtonText(Metrics, Look.Font, Look.Appearance.TextWidth, Caption);
+    return (line2.isEmpty() ? line1 : line1 + QLatin1Char(' ') + line2) != Caption.simplified();
+}
+
+QString ButtonHint(const ITextMetrics& Metrics, const TListBoxLook& Look, const QString& Caption, const QString& Hint)
+{
+    if (!ButtonCaptionCut(Metrics, Look, Caption) || Hint.trimmed() == Caption.trimmed())
+        return Hint;
+    return Hint.trimmed().isEmpty() ? Caption : Caption + QStringLiteral("\n") + Hint;
+}
+
 int ListBoxHeight(const TItemAppearance& Appearance, const TBarSettings& Header, const TBarSettings& Footer)
 {
     return Appearance.ItemHeight + 2 * Appearance.ItemVerticalSpacing + (Header.Visible ? Header.Height : 0) +

@@ -110,6 +110,10 @@ TListBoxLook LayoutListBox(const ITextMetrics& Metrics, TItemGraphicElementType 
                            bool FormBar = false);
 // The caption a button of that look shows for its action's caption.
 QString ButtonCaption(const ITextMetrics& Metrics, const TListBoxLook& Look, const QString& Caption);
+// The button shows less than its whole caption (cut into its two lines).
+bool ButtonCaptionCut(const ITextMetrics& Metrics, const TListBoxLook& Look, const QString& Caption);
+// The button's hint: a cut caption is given whole before it.
+QString ButtonHint(const ITextMetrics& Metrics, const TListBoxLook& Look, const QString& Caption, const QString& Hint);
 
 // ---------------------------------------------------------------------------------------------
 // Height and docking

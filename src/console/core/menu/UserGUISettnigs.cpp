@@ -108,6 +108,9 @@ int SettingChoiceIndex(TSettingKind Kind, const QVariant& Stored)
     case TSettingKind::NaviType:
     case TSettingKind::Position:
     case TSettingKind::FormPosition:
+        // the menu reads an empty value as 0: the entry shown is the one in use
+        if (Stored.isNull() || Stored.toString().trimmed().isEmpty())
+            return 0;
         return indexInRange(Stored, 0, int(SettingChoices(Kind).size()));
     default:
         return -1;

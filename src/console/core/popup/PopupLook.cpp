@@ -320,3 +320,22 @@ QPoint AddButtonPosition(QSize Size, QSize Screen)
 {
     return QPoint((Screen.width() - Size.width()) / 2, (Screen.height() - Size.height()) / 2);
 }
+
+QPoint AddButtonBesidePosition(QSize Size, QRect Popup, QRect Screen)
+{
+    constexpr int gap = 10;
+    const auto within = [](int at, int low, int high) { return std::max(low, std::min(at, high)); };
+    const int lastLeft = Screen.right() + 1 - Size.width();
+    const int lastTop = Screen.bottom() + 1 - Size.height();
+    const int top = within(Popup.top(), Screen.top(), lastTop);
+    const int left = within(Popup.left(), Screen.left(), lastLeft);
+    if (Popup.right() + 1 + gap <= lastLeft)
+        return {Popup.right() + 1 + gap, top};
+    if (Popup.left() - gap - Size.width() >= Screen.left())
+        return {Popup.left() - gap - Size.width(), top};
+    if (Popup.top() - gap - Size.height() >= Screen.top())
+        return {left, Popup.top() - gap - Size.height()};
+    if (Popup.bottom() + 1 + gap <= lastTop)
+        return {left, Popup.bottom() + 1 + gap};
+    return Screen.topLeft() + QPoint((Screen.width() - Size.width()) / 2, (Screen.height() - Size.height()) / 2);
+}

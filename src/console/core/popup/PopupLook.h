@@ -6,6 +6,7 @@
 #include "common/LocalTable.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -92,3 +93,7 @@ QPoint ChildPopupBesidePosition(QPoint MainPos, QSize MainSize, int MainItemInde
                                 int MainVerticalSpacing, int ChildColumns, QSize Size, QSize Screen);
 QPoint EditMenuPosition(QPoint Cursor, QSize Size, QSize Screen);
 QPoint AddButtonPosition(QSize Size, QSize Screen);
+// The add-button dialog (Size with its frame) beside the popup it edits, so that the popup, which
+// stays on top, covers none of it: right of it, else left, else above, else below, 10 pixels
+// apart; kept whole on Screen. Without room on any side: centred on Screen.
+QPoint AddButtonBesidePosition(QSize Size, QRect Popup, QRect Screen);

@@ -19,6 +19,7 @@ ImageListBox* CreateButtonBar(QWidget* Form)
     auto* bar = new ImageListBox(panel);
     bar->setObjectName(QStringLiteral("ImageListBoxFormBTN"));
     bar->SetRows(1);
+    bar->SetHandsOnUnusedKeys(true);
     bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(bar);
     return bar;
@@ -30,6 +31,7 @@ TFormBars CreateFormBars(QWidget* Form, std::span<const TGUIFormEnableAction> Fo
     bars.MenuBar = new ImageListBox(Form);
     bars.MenuBar->setObjectName(QStringLiteral("ImageListBoxFormGUI"));
     bars.MenuBar->SetRows(1);
+    bars.MenuBar->SetHandsOnUnusedKeys(true);
     bars.MenuBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bars.ButtonBar = CreateButtonBar(Form);
     bars.ButtonPanel = bars.ButtonBar->parentWidget();

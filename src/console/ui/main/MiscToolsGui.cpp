@@ -87,6 +87,26 @@ QWidget* ApplicationMainWindow()
     return nullptr;
 }
 
+void CentreOnMainWindow(QWidget* Window)
+{
+    if (!Window)
+        return;
+    const QWidget* main = ApplicationMainWindow();
+    const bool onMain = main && main->isVisible();
+    const QScreen* screen = onMain ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = onMain ? main->frameGeometry() : screen->availableGeometry();
+    // a window not shown yet has no frame: counted with one like the main window's
+    QSize size = Window->frameGeometry().size();
+    if (!Window->isVisible() && onMain)
+        size += main->frameGeometry().size() - main->size();
+    const QRect room = screen->availableGeometry();
+    const QPoint wanted = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    Window->move(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - size.width())),
+                 std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - size.height())));
+}
+
 void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main)
 {
     if (!Window || !Main)

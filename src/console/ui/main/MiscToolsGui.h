@@ -23,6 +23,9 @@ int GetTaskBarWindowsHeight();
 QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft);
 // The application's main window (its top-level QMainWindow), or nullptr.
 QWidget* ApplicationMainWindow();
+// Window centred on the main window while it shows (else on the screen), kept whole on the screen
+// (the available part).
+void CentreOnMainWindow(QWidget* Window);
 // Window placed 10 pixels right of Main's left edge with its bottom 30 pixels above Main's
 // bottom, frames included; a window not shown yet is counted with a frame like Main's.
 void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main);

@@ -55,6 +55,7 @@ const QString AppTitleBar = QStringLiteral(" DURAZOVA.SYN - ver.11.65 - konsola 
 namespace {
 
 std::function<bool()> ElevatedCheck;
+std::function<bool()> TrayCheck;
 
 // SIGTERM reaches the window through a socket pair: the handler may only write a byte.
 int TermSockets[2] = {-1, -1};
@@ -165,6 +166,16 @@ void SetAppElevatedCheck(std::function<bool()> Check)
     ElevatedCheck = std::move(Check);
 }
 
+void SetSystemTrayCheck(std::function<bool()> Check)
+{
+    TrayCheck = std::move(Check);
+}
+
+bool SystemTrayAvailable()
+{
+    return TrayCheck ? TrayCheck() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindow(parent)
 {
     App().MainForm = this;
@@ -270,6 +281,7 @@ void TMainForm::CreateButtonBar(QWidget* central, QHBoxLayout* layout)
     bar->setContentsMargins(0, 0, 0, 0);
     FormGUI = new ImageListBox(pnFormGUI);
     FormGUI->setObjectName(QStringLiteral("FormGUI"));
+    FormGUI->SetHandsOnUnusedKeys(true);
     bar->addWidget(FormGUI);
     pnFormGUI->hide();
     layout->addWidget(pnFormGUI);
@@ -784,10 +796,15 @@ void TMainForm::SetupGrid(TLocalTable* Table)
 {
     Table->DisableControls();
     m_gridModel->SetTable(Table);
-    const auto& columns = TScheduleGridModel::Columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        ShedulerList->setColumnWidth(i, columns.at(i).Width);
     Table->EnableControls();
+    // the set widths, widened where the title or a text would be cut (fonts differ by desktop)
+    const auto& columns = TScheduleGridModel::Columns();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const int width = columns.at(i).Width;
+        if (width > 1)
+            ShedulerList->resizeColumnToContents(i);
+        ShedulerList->setColumnWidth(i, width > 1 ? std::max(width, ShedulerList->columnWidth(i)) : width);
+    }
     // the grid shows the list's current row
     if (Table->CurrentRow() >= 0)
         ShedulerList->setCurrentIndex(m_gridModel->index(Table->CurrentRow(), 1));
@@ -833,7 +850,8 @@ void TMainForm::acAddTaskExecute()
 
 void TMainForm::acEditTaskExecute()
 {
-    if (FActiveOption != aoScheduler)
+    // an empty schedule has no task to edit: nothing to say either
+    if (FActiveOption != aoScheduler || CurrentTaskKey() == 0)
         return;
     LogAndGoOn(
         [this] {
@@ -884,7 +902,8 @@ void TMainForm::acToolsServiceSettingsExecute()
 
 void TMainForm::closeEvent(QCloseEvent* Event)
 {
-    if (CanExit || !isVisible()) {
+    // without a tray a hidden window could never be reached again: the close box ends the program
+    if (CanExit || !isVisible() || !SystemTrayAvailable()) {
         Event->accept();
         // the main window's closing ends the program, also when the event loop has not begun
         m_ending = true;
@@ -929,7 +948,7 @@ void TMainForm::hideEvent(QHideEvent* Event)
 void TMainForm::changeEvent(QEvent* Event)
 {
     QMainWindow::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+    if (Event->type() == QEvent::WindowStateChange && isMinimized() && SystemTrayAvailable())
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     else if (Event->type() == QEvent::ActivationChange && !isActiveWindow())
         RefreshTrayIcon();

@@ -158,3 +158,7 @@ void InstallEndSessionRequests();
 
 // Tests: what IsAppElevated answers instead of the process's own rights; empty restores them.
 void SetAppElevatedCheck(std::function<bool()> Check);
+
+// Whether the desktop offers a system tray (tests set the answer; empty asks the desktop).
+bool SystemTrayAvailable();
+void SetSystemTrayCheck(std::function<bool()> Check);

@@ -364,7 +364,7 @@ void paintListBox(QWidget* PageControl, ImageListBox* Box, TItemGraphicElementTy
             if (look.TextVisible || Kind == uiExp)
                 item->SetCaption(look.TextVisible ? ButtonCaption(metrics, look, caption) : caption.toHtmlEscaped());
             if (look.TextVisible || Kind == uiExp)
-                item->SetHint(hint);
+                item->SetHint(look.TextVisible ? ButtonHint(metrics, look, caption, hint) : hint);
         }
         Box->SetFooter(barOf(Box->Footer(), look.Footer));
         const TPlacement p = GetHeightItemGraphicElementType(Kind, placement);

@@ -187,6 +187,9 @@ void TGUIModelForm::LoadModelToBox(QListWidget* ListBox)
     } catch (...) {
         // the names read so far stay
     }
+    // the keys act on the selected schema: one is selected from the start
+    if (ListBox->count() > 0)
+        ListBox->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
 }
 
 QString TGUIModelForm::selectedSchema() const
@@ -256,6 +259,8 @@ bool TGUIModelForm::formKey(int Key)
         acSave->trigger();
         return true;
     case Qt::Key_Insert:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         if (FModelActionType != acImportGUI)
             return false;
         acImport->trigger();

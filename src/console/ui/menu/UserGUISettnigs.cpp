@@ -59,10 +59,11 @@ bool fontInstalled(const QString& Family)
     return !Family.isEmpty() && QFontDatabase::families().contains(Family, Qt::CaseInsensitive);
 }
 
-// A stored font shows in the picker when installed; otherwise the picker keeps its font and its
-// text shows nothing.
+// A stored font shows in the picker when installed; otherwise its name shows over the picker's
+// font, which is the one the menu falls back on.
 void showFont(QFontComboBox* Box, const QString& Family)
 {
+    Box->setToolTip(QString());
     const int listed = Family.isEmpty() ? -1 : Box->findText(Family, Qt::MatchFixedString);
     if (listed >= 0) {
         Box->setCurrentIndex(listed);
@@ -70,14 +71,19 @@ void showFont(QFontComboBox* Box, const QString& Family)
     } else if (fontInstalled(Family)) {
         Box->setCurrentFont(QFont(Family));
     } else {
-        Box->setEditText(QString());
+        Box->setEditText(Family);
+        if (!Family.isEmpty())
+            Box->setToolTip(QStringLiteral("Czcionka %1 nie jest zainstalowana, używana jest %2")
+                                .arg(Family, QFontInfo(Box->currentFont()).family()));
     }
 }
 
-// the family the picker stands on; empty when it stands on none
+// the family the user chose in the picker; empty while it shows a stored name it lacks
 QString pickerFamily(const QFontComboBox* Box)
 {
-    return Box->currentIndex() >= 0 ? Box->itemText(Box->currentIndex()) : QString();
+    if (Box->currentIndex() < 0 || Box->currentText() != Box->itemText(Box->currentIndex()))
+        return QString();
+    return Box->itemText(Box->currentIndex());
 }
 
 QFontComboBox* fontPicker(QWidget* Parent)
@@ -418,8 +424,7 @@ void TUserGUISettnigsForm::pgPopupSettingsShow()
     if (Data.localPopup.RecordCount() > 0) {
         const bool was = m_updating;
         m_updating = true;
-        if (fontInstalled(c.FontName) || cbPopupFontName->findText(c.FontName, Qt::MatchFixedString) >= 0)
-            showFont(cbPopupFontName, c.FontName);
+        showFont(cbPopupFontName, c.FontName);
         // a size outside the list shows nothing and is written back as it was
         cbPopupFontSize->setCurrentIndex(c.FontSize);
         cbPopupTextAlign->setCurrentIndex(c.TextPosition);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPolygon>
 
 #include <algorithm>
 
@@ -79,6 +80,11 @@ QRect TPopupListBox::CaptionRect(const QRect& r) const
     return QRect();
 }
 
+QRect TPopupListBox::ChildArrowRect(const QRect& Item) const
+{
+    return QRect(Item.right() - 10, Item.center().y() - 4, 5, 9);
+}
+
 void TPopupListBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -110,7 +116,18 @@ void TPopupListBox::paintEvent(QPaintEvent*)
                                      pictureArea.top() + (pictureArea.height() - picture.height()) / 2),
                               picture);
         }
-        const QRect captionArea = CaptionRect(r);
+        QRect captionArea = CaptionRect(r);
+        if (OpensChildPopup(item)) {
+            const QRect arrow = ChildArrowRect(r);
+            captionArea.setRight(std::min(captionArea.right(), arrow.left() - 2));
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pal.color(QPalette::WindowText));
+            painter.drawPolygon(
+                QPolygon({arrow.topLeft(), QPoint(arrow.right(), arrow.center().y()), arrow.bottomLeft()}));
+            painter.restore();
+        }
         if (captionArea.isValid()) {
             int flags = Qt::AlignVCenter | Qt::AlignLeft;
             switch (Layout.TextAlign) {

@@ -15,6 +15,8 @@ public:
     // the picture's and the caption's areas inside an item's rectangle
     QRect PictureRect(const QRect& Item) const;
     QRect CaptionRect(const QRect& Item) const;
+    // the arrow of a button that opens a child popup, at the item's right
+    QRect ChildArrowRect(const QRect& Item) const;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -21,6 +21,7 @@ namespace {
 const QString kSeparator = QStringLiteral("acSeparator");
 // a separator item's own text
 const QString kSeparatorMark = QStringLiteral("-");
+const QString kChildrenMark = QStringLiteral(">");
 
 QColor colourOf(int Value)
 {
@@ -128,6 +129,11 @@ bool IsPopupSeparator(const ImageListBoxItem* Item)
     return Item && Item->FileName() == kSeparatorMark && !Item->Enabled();
 }
 
+bool OpensChildPopup(const ImageListBoxItem* Item)
+{
+    return Item && Item->FileName() == kChildrenMark;
+}
+
 void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopupButtonLayout& Layout, const QFont& Font)
 {
     local.DisableControls();
@@ -150,6 +156,8 @@ void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopup
         item->SetHint(rowText(local, r, "ITEM_HINT"));
         setPicture(item, rowText(local, r, "PARENT_FORM"), rowText(local, r, "CONTROL"),
                    rowText(local, r, "ACTION_NAME"));
+        if (rowInt(local, r, "HAS_CHILDREN") != 0)
+            item->SetFileName(kChildrenMark);
     }
     local.EnableControls();
 }

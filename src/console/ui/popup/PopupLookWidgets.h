@@ -25,6 +25,8 @@ QString PopupCaptionText(const QString& Html);
 void AddButtonsToListBox(ImageListBox* ListBox, TLocalTable& local, const TPopupButtonLayout& Layout,
                          const QFont& Font);
 bool IsPopupSeparator(const ImageListBoxItem* Item);
+// The button opens a child popup (its row has children): drawn with an arrow at its right.
+bool OpensChildPopup(const ImageListBoxItem* Item);
 // Sizes the window for the list box's items in Columns; MovePanelHeight is added.
 void SetFormSize(QWidget* AForm, ImageListBox* AListBox, const TPopupButtonLayout& Layout, int Columns, int BorderWidth,
                  int MovePanelHeight);

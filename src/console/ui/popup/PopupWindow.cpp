@@ -126,10 +126,10 @@ void TPopupWindow::keyPressEvent(QKeyEvent* Event)
 {
     switch (Event->key()) {
     case Qt::Key_Escape:
-        if (popupType() == ptMain)
-            DeleteMainPopupForm();
-        else
+        // the parent of a child popup stays open only for the child: it goes with it
+        if (popupType() != ptMain)
             DeleteExtPopupForm();
+        DeleteMainPopupForm();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,11 +1,15 @@
 #include "console/ui/popup/frmPopupAddButton.h"
 
 #include "console/ui/main/ConsoleApp.h"
+#include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
 #include "console/ui/popup/PopupWindows.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,7 +23,10 @@ TfrmPopupAddButton::TfrmPopupAddButton(QWidget* Owner) : QDialog(Owner)
     layout->setContentsMargins(0, 0, 0, 0);
     PopupButtons = new TPopupListBox(this);
     PopupButtons->setObjectName(QStringLiteral("PopupButtons"));
+    PopupButtons->SetHandsOnUnusedKeys(true);
     layout->addWidget(PopupButtons);
+    // over the popups, which stay on top themselves
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(195, 228);
     if (Owner)
         move(Owner->geometry().center() - rect().center());
@@ -66,8 +73,41 @@ void TfrmPopupAddButton::LoadPopupButtons()
         item->SetEnabled(false);
     }
     SetFormSize(this, PopupButtons, layout, columns, 0, 40);
-    move(AddButtonPosition(size(), screenSize()));
+    place();
     PopupButtons->show();
+}
+
+void TfrmPopupAddButton::place()
+{
+    // the popups stay on top: the dialog goes beside them, not under them
+    QRect popups;
+    for (const QWidget* popup :
+         {static_cast<QWidget*>(App().frmPopupMain), static_cast<QWidget*>(App().frmExtendedPopup)})
+        if (popup && popup->isVisible())
+            popups = popups.united(popup->frameGeometry());
+    const QScreen* screen = popups.isValid() ? QGuiApplication::screenAt(popups.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!popups.isValid() || !screen) {
+        move(AddButtonPosition(size(), screenSize()));
+        return;
+    }
+    // the frame the window manager adds, as the main window has it
+    QSize frame = size();
+    if (const QWidget* main = ApplicationMainWindow(); main && main->isVisible())
+        frame += main->frameGeometry().size() - main->size();
+    move(AddButtonBesidePosition(frame, popups, screen->availableGeometry()));
+}
+
+void TfrmPopupAddButton::keyPressEvent(QKeyEvent* Event)
+{
+    // Enter adds the selected button as a double click does; Esc closes as in any dialog
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        AddButton(PopupButtons->ItemIndex());
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 void TfrmPopupAddButton::AddButton(int Index)

@@ -2,6 +2,7 @@
 
 #include "console/core/base/DBFunctions.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindowTools.h"
@@ -216,7 +217,7 @@ void TfrmSettingsPopup::ExecuteEntry()
             App().frmPopupAddButton = new TfrmPopupAddButton(popupParent());
             QPointer<TfrmPopupAddButton> dialog(App().frmPopupAddButton);
             dialog->CreateAddButtonForm(localData, ClickedItemIndex);
-            dialog->exec();
+            ExecModal(*dialog);
             delete dialog.data();
             break;
         }

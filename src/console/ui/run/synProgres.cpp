@@ -3,6 +3,9 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
+#include "console/core/base/ExceptionHandler.h"
+#include "console/core/menu/AppAction.h"
 #include "platform/KillTask.h"
 
 #include <QCloseEvent>
@@ -24,15 +27,24 @@ constexpr int kFolded = 61;
 constexpr int kUnfolded = 200;
 constexpr int kOpening = 100;
 
-std::function<bool(const QString&)>& killTask()
+std::function<int(const QString&)>& killTask()
 {
-    static std::function<bool(const QString&)> f;
+    static std::function<int(const QString&)> f;
     return f;
+}
+
+// today's day log of the program's runs, which the window shows
+QString dayLogFile()
+{
+    QString folder = GetLogServiceSettings();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + FileNameFromDate(Now());
 }
 
 } // namespace
 
-void SetKillTaskFunction(std::function<bool(const QString&)> KillTask)
+void SetKillTaskFunction(std::function<int(const QString&)> KillTask)
 {
     killTask() = std::move(KillTask);
 }
@@ -139,21 +151,26 @@ void TsynProgressForm::sbProcesProgressClick()
 
 void TsynProgressForm::sbBreakClick()
 {
-    const QString name = QStringLiteral("Velmisync");
-    if (killTask())
-        killTask()(name);
-    else
-        platform::KillTask(name);
+    // only this installation's runs: the program beside the console
+    const QString program = SynchronisationProgram();
+    const int ended = killTask() ? killTask()(program) : platform::KillProgram(program);
+    if (ended == 0)
+        return;
+    try {
+        WriteLogLine(dayLogFile(),
+                     QStringLiteral("Synchronizacja przerwana z konsoli (zakończone procesy: %1)").arg(ended));
+    } catch (const ELogWriteError& e) {
+        PublishExceptionForDebug(ESynError(e.message()));
+    } catch (const std::exception& e) {
+        PublishExceptionForDebug(e);
+    }
 }
 
 void TsynProgressForm::Timer1Timer()
 {
     ProgressBar1->setValue(ProgressBar1->value() + 1);
     try {
-        QString folder = GetLogServiceSettings();
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        QFile file(folder + FileNameFromDate(Now()));
+        QFile file(dayLogFile());
         // the program writes each line with one append, so a read never sees half a line
         if (!file.open(QIODevice::ReadOnly))
             return;

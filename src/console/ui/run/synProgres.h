@@ -47,5 +47,6 @@ private:
     bool FPlaced = false;
 };
 
-// Tests: what "Przerwij" ends processes with; an empty function restores platform::KillTask.
-void SetKillTaskFunction(std::function<bool(const QString&)> KillTask);
+// Tests: what "Przerwij" ends the runs of the program file with (the number ended); an empty
+// function restores platform::KillProgram.
+void SetKillTaskFunction(std::function<int(const QString&)> KillTask);

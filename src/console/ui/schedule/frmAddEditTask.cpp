@@ -314,6 +314,14 @@ bool TAddEditTaskForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // a digit typed into a full section of the time replaces it, as the user expects; the
+        // time edit refuses a third digit and would keep its time
+        if ((watched == dtpTime || watched->parent() == dtpTime) && key->text().size() == 1 &&
+            key->text().at(0).isDigit()) {
+            const auto* edit = dtpTime->findChild<QLineEdit*>();
+            if (edit && !edit->hasSelectedText() && dtpTime->sectionText(dtpTime->currentSection()).size() >= 2)
+                dtpTime->setSelectedSection(dtpTime->currentSection());
+        }
         // a drop-down's list, made when first opened, is not watched: it keeps its Enter and Esc
         if (key->modifiers() == Qt::NoModifier && FormKeyDown(key->key()))
             return true;

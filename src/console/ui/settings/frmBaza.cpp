@@ -269,8 +269,10 @@ void TfrmBaza::closeEvent(QCloseEvent* Event)
 void DisplaySynBazaForm(int Page)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!g_form)
+    if (!g_form) {
         g_form = new TfrmBaza(Page);
+        CentreOnMainWindow(g_form);
+    }
     // an open window keeps the page it shows
     g_form->showNormal();
     g_form->raise();

@@ -357,8 +357,10 @@ void TfrmDane::closeEvent(QCloseEvent* Event)
 void DisplaySynDaneForm()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!g_form)
+    if (!g_form) {
         g_form = new TfrmDane;
+        CentreOnMainWindow(g_form);
+    }
     g_form->showNormal();
     g_form->raise();
     g_form->activateWindow();

@@ -69,6 +69,9 @@ TFCheckInitSettings::TFCheckInitSettings(QWidget* parent) : QDialog(parent)
     edPathToDurazova = new QLineEdit(this);
     edPathToDurazova->setObjectName(QStringLiteral("edPathToDurazova"));
     edPathToDurazova->setReadOnly(true);
+    // room for a whole path beside the long captions
+    for (QLineEdit* edit : {edHostName, edPathToUsers, edPathToDurazova})
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
     btnFolder = new QPushButton(QStringLiteral("Wskaż folder zawierający instalację DURAZOVA.ERP"), this);
     btnPost = new QPushButton(QStringLiteral("Zatwierdź"), this);
     btnPost->setObjectName(QStringLiteral("acFORM_POST"));
@@ -143,7 +146,17 @@ void TFCheckInitSettings::SelectDurazovaFolder()
             LoadBootSettings();
             edServerType->setCurrentIndex(BootSettings().SERVER_LINUX_ON != 0 ? 1 : 0);
         },
-        [this](const std::exception& e) { Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1); });
+        [this](const std::exception& e) { Komunikat(windowTitle(), PostErrorText(e), QStringLiteral("L"), 1); });
+}
+
+QString PostErrorText(const std::exception& E)
+{
+    // the server's own text is often English: one Polish sentence says what failed
+    const QString prefix = QStringLiteral("Błąd bazy USERS: \r\n");
+    const QString sentence =
+        QStringLiteral("Nie udało się połączyć z bazą danych użytkowników na wskazanym serwerze i w folderze.\r\n");
+    const QString text = ExceptionMessage(E);
+    return text.startsWith(prefix) ? prefix + sentence + text.mid(prefix.size()) : sentence + text;
 }
 
 void TFCheckInitSettings::acFORM_POSTExecute()
@@ -159,7 +172,7 @@ void TFCheckInitSettings::acFORM_POSTExecute()
             s.Save();
             accept();
         },
-        [this](const std::exception& e) { Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1); });
+        [this](const std::exception& e) { Komunikat(windowTitle(), PostErrorText(e), QStringLiteral("L"), 1); });
 }
 
 bool GetNewInitSettings()

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <exception>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -10,6 +12,9 @@ class QPushButton;
 // Host and folder of the USERS.GDB path of an installation: a drive path or a local folder
 // (no host part) is on "localhost" and stays whole.
 void SplitUsersPath(const QString& UsersPath, QString& HostName, QString& Folder);
+
+// The message of a failed "Zatwierdź": one Polish sentence before the connection error's text.
+QString PostErrorText(const std::exception& E);
 
 class TFCheckInitSettings : public QDialog {
     Q_OBJECT

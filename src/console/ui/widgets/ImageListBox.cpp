@@ -872,8 +872,14 @@ void ImageListBox::leaveEvent(QEvent*)
 void ImageListBox::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(event->key(), event->modifiers());
+    if (!usedKey(event) && m_handOnKeys)
+        event->ignore();
+}
+
+bool ImageListBox::usedKey(QKeyEvent* event)
+{
     if (event->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier)
-        return;
+        return false;
     int step = 0;
     if (event->key() == Qt::Key_Right)
         step = 1;
@@ -883,25 +889,26 @@ void ImageListBox::keyPressEvent(QKeyEvent* event)
         const int index = usableFrom((m_itemIndex < 0 && step < 0 ? ItemCount() : m_itemIndex) + step, step);
         if (index >= 0)
             selectByUser(index);
-        return;
+        return true;
     }
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
         const int index = usableInColumn(event->key() == Qt::Key_Down ? 1 : -1);
         if (index >= 0)
             selectByUser(index);
-        return;
+        return true;
     }
     const QString typed = event->text();
     if (!m_lookup || typed.size() != 1 || !typed.at(0).isPrint() || typed.at(0).isSpace())
-        return;
+        return false;
     // the next item after the selected one whose caption begins with the letter, round the end
     for (int k = 1; k <= ItemCount(); ++k) {
         const int i = (std::max(m_itemIndex, -1) + k) % ItemCount();
         if (usable(i) && m_items[size_t(i)]->PlainCaption().startsWith(typed, Qt::CaseInsensitive)) {
             selectByUser(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void ImageListBox::wheelEvent(QWheelEvent* event)

@@ -167,6 +167,10 @@ public:
     // selection along a row and up or down a column
     bool KeyboardLookup() const { return m_lookup; }
     void SetKeyboardLookup(bool On) { m_lookup = On; }
+    // A form's bar: keys the list does not use go on to the form (Esc, F12, its hot keys).
+    // Off where KeyDown's receivers handle the keys themselves.
+    bool HandsOnUnusedKeys() const { return m_handOnKeys; }
+    void SetHandsOnUnusedKeys(bool On) { m_handOnKeys = On; }
     // Item hints as tool tips.
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool Show);
@@ -220,6 +224,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // arrows and the lookup letters; false for the keys the list leaves alone
+    bool usedKey(QKeyEvent* event);
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -254,6 +260,7 @@ private:
     int m_rows = 0;
     int m_scroll = 0;
     bool m_lookup = true;
+    bool m_handOnKeys = false;
     // the navigator button under the mouse and the one pressed: footer flag and button, -1 none
     std::pair<bool, int> m_navHover{false, -1};
     std::pair<bool, int> m_navPressed{false, -1};

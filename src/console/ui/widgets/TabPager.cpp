@@ -108,6 +108,12 @@ bool TabPager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tabBar() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        // the popup of a right click acts on the active section: the clicked tab becomes it
+        if (mouse->button() == Qt::RightButton) {
+            const int tab = tabBar()->tabAt(mouse->position().toPoint());
+            if (tab >= 0 && tab != currentIndex())
+                setCurrentIndex(tab);
+        }
         emit MouseDown(mouse->button(), tabBar()->mapTo(this, mouse->position().toPoint()));
     }
     return QTabWidget::eventFilter(watched, event);
