@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -98,22 +99,28 @@ std::vector<pid_t> endProcesses(const std::vector<pid_t>& pids, std::chrono::mil
     return failed;
 }
 
+// The processes other than this one whose /proc entry passes the test.
+std::vector<pid_t> processesWhere(const std::function<bool(const QString& entry)>& test)
+{
+    std::vector<pid_t> found;
+    const QStringList entries = QDir(kProc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (number && pid > 0 && pid != ::getpid() && test(entry))
+            found.push_back(pid);
+    }
+    return found;
+}
+
 } // namespace
 
 bool KillTask(const QString& Name, std::chrono::milliseconds Grace)
 {
     if (Name.isEmpty())
         return false;
-    std::vector<pid_t> matched;
-    const QStringList entries = QDir(kProc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number || pid <= 0 || pid == ::getpid())
-            continue;
-        if (matches(executableOf(entry), Name))
-            matched.push_back(pid);
-    }
+    std::vector<pid_t> matched =
+        processesWhere([&](const QString& entry) { return matches(executableOf(entry), Name); });
     if (matched.empty())
         return false;
     std::sort(matched.begin(), matched.end());
@@ -128,25 +135,17 @@ int KillProgram(const QString& Path, std::chrono::milliseconds Grace)
     if (program.isEmpty())
         return 0;
     const uid_t me = ::geteuid();
-    std::vector<pid_t> matched;
-    const QStringList entries = QDir(kProc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number || pid <= 0 || pid == ::getpid())
-            continue;
+    const std::vector<pid_t> matched = processesWhere([&](const QString& entry) {
         QString exe = readLink(kProc + entry + QStringLiteral("/exe"));
         // a run of a program replaced meanwhile is still a run of this installation
         const QString deleted = QStringLiteral(" (deleted)");
         if (exe.endsWith(deleted))
             exe.chop(deleted.size());
         if (exe != program)
-            continue;
+            return false;
         struct stat info = {};
-        if (me != 0 && (::stat(QFile::encodeName(kProc + entry).constData(), &info) != 0 || info.st_uid != me))
-            continue;
-        matched.push_back(pid);
-    }
+        return me == 0 || (::stat(QFile::encodeName(kProc + entry).constData(), &info) == 0 && info.st_uid == me);
+    });
     endProcesses(matched, Grace);
     return int(matched.size());
 }
