@@ -413,8 +413,6 @@ public:
         return !l.TwinFailed;
     }
 
-    bool Usable() const { return m_usable; }
-
     // The rows written so far were committed (or rolled back): a read that begins now sees the
     // target as they left it, and the next rows belong to the next batch.
     void Committed() { ++m_batches; }
