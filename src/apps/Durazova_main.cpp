@@ -1,5 +1,6 @@
 // The configuration console: one instance per user, the start-up, then the event loop.
 #include "common/SettingsXml.h"
+#include "console/core/base/ExceptionHandler.h"
 #include "console/ui/dialogs/Komunikaty.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("DURAZOVA.SYN"));
     // No display name: the desktop would append it to every window caption.
     InstallConsoleDialogs();
+    InstallMessageLogTrace();
     // the console lives in the tray: closing a message while no window shows must not end it
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -11,18 +11,6 @@ std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& datab
     return std::make_unique<db::Transaction>(database, true);
 }
 
-void TransactionRollback(db::Transaction& tr, TEnd end)
-{
-    try {
-        if (end == TEnd::teRetaining)
-            tr.rollbackRetaining();
-        else
-            tr.rollback();
-    } catch (const db::Error&) {
-        // the connection is gone, and the work with it
-    }
-}
-
 void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit)
 {
     if (sql.trimmed().isEmpty())
@@ -32,29 +20,29 @@ void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit)
         if (commit)
             tr.commitRetaining();
     } catch (const db::Error&) {
-        TransactionRollback(tr, TEnd::teRetaining);
+        tr.rollbackQuietly(db::End::Retaining);
         throw;
     }
 }
 
-bool InUsersTransaction(db::Transaction& users, TEnd end, const std::function<void(db::Transaction&)>& work,
+bool InUsersTransaction(db::Transaction& users, db::End end, const std::function<void(db::Transaction&)>& work,
                         const std::function<void(const std::exception&)>& onFailure)
 {
     try {
         users.start();
         work(users);
-        if (end == TEnd::teRetaining)
+        if (end == db::End::Retaining)
             users.commitRetaining();
         else
             users.commit();
         return true;
     } catch (const std::exception& e) {
-        TransactionRollback(users, end);
+        users.rollbackQuietly(end);
         if (onFailure)
             onFailure(e);
         return false;
     } catch (...) {
-        TransactionRollback(users, end);
+        users.rollbackQuietly(end);
         return false;
     }
 }

@@ -14,21 +14,13 @@
 
 // A new read-only transaction (read_committed, rec_version, nowait, read) on the attachment.
 std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& database);
-// How a routine ends a long-lived transaction: for good (the engine's connections, which must not
-// hold back the server's clean-up) or keeping its context (the console's).
-enum class TEnd { teEnd, teRetaining };
-
-// A rollback for error paths, only when the transaction is active. A failing rollback means a lost
-// connection with nothing left to undo: it is swallowed so that the error being handled is kept.
-void TransactionRollback(db::Transaction& tr, TEnd end);
-
 // Runs one statement without parameters on tr, committing retaining when asked. A failure is
 // rolled back retaining and raised. An empty text does nothing.
 void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit);
 
 // Runs work in the user database's transaction and commits it, ended as asked. A failure is rolled
 // back, handed to onFailure (when given; what it raises goes on to the caller), and gives false.
-bool InUsersTransaction(db::Transaction& users, TEnd end, const std::function<void(db::Transaction&)>& work,
+bool InUsersTransaction(db::Transaction& users, db::End end, const std::function<void(db::Transaction&)>& work,
                         const std::function<void(const std::exception&)>& onFailure = {});
 
 // usSync: NULL columns left out, " MATCHING ( ". usConsole: every listed column with NULL bound,

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
+#include "db/Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,15 @@ bool LogAndGoOn(const std::function<void()>& Work, const std::function<void(cons
             LogError(e);
     }
     return false;
+}
+
+void InstallDayLogTrace()
+{
+    db::SetTraceSink([](const QString& where, const QString& kind, const QString& text) {
+        // a line that cannot be written raises, and standard error takes it
+        WriteLogLine(LogFilePath(), QStringLiteral("TRACE"), where, kind + QStringLiteral(": ") + text);
+        return true;
+    });
 }
 
 QString ErrorText(const std::exception& error)

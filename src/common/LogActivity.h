@@ -52,5 +52,10 @@ void LogError(const std::exception& error);
 // still ends the run.
 bool LogAndGoOn(const std::function<void()>& Work, const std::function<void(const std::exception&)>& Report = {});
 
+// Sends the trace of dropped errors (db/Trace.h) to the day log as a line "TRACE;where;kind: text",
+// or to standard error where the day log cannot be written. Set by the engine and the service
+// with their log form.
+void InstallDayLogTrace();
+
 // The text of an error as the log shows it (the database layer's errors with statement and parameters).
 QString ErrorText(const std::exception& error);

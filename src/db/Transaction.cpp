@@ -2,6 +2,7 @@
 #include "db/Attachment.h"
 #include "db/Client.h"
 #include "db/StatementCache.h"
+#include "db/Trace.h"
 
 using namespace Firebird;
 
@@ -20,7 +21,7 @@ Transaction::~Transaction()
         try {
             m_endHook(false);
         } catch (...) {
-            // a destructor must not throw; dropping held-back work cannot fail in a way to report
+            TraceError("db::Transaction::~Transaction");
         }
     }
 }
@@ -98,6 +99,18 @@ void Transaction::rollbackRetaining()
     Status s;
     m_tra->rollbackRetaining(&s);
     check(s);
+}
+
+void Transaction::rollbackQuietly(End end) noexcept
+{
+    try {
+        if (end == End::Retaining)
+            rollbackRetaining();
+        else
+            rollback();
+    } catch (...) {
+        TraceError("db::Transaction::rollbackQuietly");
+    }
 }
 
 } // namespace db

@@ -15,6 +15,10 @@ namespace db {
 class Attachment;
 struct RollbackEnd;
 
+// How an error path ends a long-lived transaction: for good (the engine's connections, which must
+// not hold back the server's clean-up) or keeping its context (the console's).
+enum class End { ForGood, Retaining };
+
 class Transaction {
 public:
     // Now: started here, which needs the attachment connected. AtFirstStatement: for a
@@ -32,6 +36,10 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
+    // For error paths: rolls back what is active, ended as asked, and never throws, so the error
+    // being handled is the one kept. A rollback that fails (a lost connection, with nothing left
+    // to undo) is traced (db/Trace.h).
+    void rollbackQuietly(End end) noexcept;
     bool isActive() const;
     // Runs as an active transaction ends, before the end itself: with true before a commit (an
     // error it raises is raised by the commit, which then does not happen), with false before a

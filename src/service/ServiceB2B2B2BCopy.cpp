@@ -279,7 +279,7 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
         } catch (const std::exception& e) {
-            TransactionRollback(c.Target().Transaction(), TEnd::teEnd);
+            c.Target().Transaction().rollbackQuietly(db::End::ForGood);
             // not on a connection that is gone: it is reopened once, or the run ends here
             DbSynTools::ReopenLostConnections({&c.Source(), &c.Target()}, e);
             // the cards before it are committed; the next one gets its own chance

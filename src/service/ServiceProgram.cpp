@@ -137,6 +137,7 @@ int ServiceProgramMain(const QStringList& args)
     try {
         SetLogForm(TLogForm::lfService);
         SetLogPrefix(QStringLiteral("log"));
+        InstallDayLogTrace();
         LogMessage(QStringLiteral("Uruchomienie procesu"));
         LogMessage(QStringLiteral(" Application.Initialize;"));
         if (isSwitch(first, "/INSTALL") || isSwitch(first, "/UNINSTALL")) {

@@ -107,18 +107,18 @@ TEST(DBFunctionsTest, InUsersTransactionCommitsTheWorkOrRollsItBackAndReports)
     enum class Fail { No, StdException, Other };
     struct Case {
         const char* name;
-        TEnd end;
+        db::End end;
         Fail fail;
         bool ok;
         bool activeAfter;
         QString reported; // what onFailure was given
     };
     const Case cases[] = {
-        {"committed for good", TEnd::teEnd, Fail::No, true, false, {}},
-        {"committed retaining", TEnd::teRetaining, Fail::No, true, true, {}},
-        {"failed, ended", TEnd::teEnd, Fail::StdException, false, false, "odmowa"},
-        {"failed, retaining", TEnd::teRetaining, Fail::StdException, false, true, "odmowa"},
-        {"failed with no std::exception", TEnd::teEnd, Fail::Other, false, false, {}},
+        {"committed for good", db::End::ForGood, Fail::No, true, false, {}},
+        {"committed retaining", db::End::Retaining, Fail::No, true, true, {}},
+        {"failed, ended", db::End::ForGood, Fail::StdException, false, false, "odmowa"},
+        {"failed, retaining", db::End::Retaining, Fail::StdException, false, true, "odmowa"},
+        {"failed with no std::exception", db::End::ForGood, Fail::Other, false, false, {}},
     };
     int key = 0;
     for (const Case& c : cases) {
@@ -149,7 +149,7 @@ TEST(DBFunctionsTest, InUsersTransactionCommitsTheWorkOrRollsItBackAndReports)
     QString reported;
     bool ran = false;
     EXPECT_FALSE(InUsersTransaction(
-        users, TEnd::teEnd, [&](db::Transaction&) { ran = true; },
+        users, db::End::ForGood, [&](db::Transaction&) { ran = true; },
         [&](const std::exception& e) { reported = QString::fromUtf8(e.what()); }));
     EXPECT_FALSE(ran);
     EXPECT_EQ(reported, "Brak połączenia z bazą danych");

@@ -285,7 +285,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
             ErpDatabase().Transaction().commit();
         } catch (const db::Error& commitError) {
             LogMessage(ErrorText(commitError));
-            TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
+            ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
         }
         // the service reports it as a damaged part
         if (service)

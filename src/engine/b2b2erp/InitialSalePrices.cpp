@@ -76,7 +76,7 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 while (tpl.next())
                     rows << TemplateRow{tpl.value(0), tpl.value(1), tpl.value(2), tpl.value(3)};
             } catch (const std::exception& e) {
-                TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
+                ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
                 Report(profile, QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
                 continue;
             }
@@ -101,7 +101,7 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
             }
             ErpDatabase().Transaction().commit();
         } catch (const std::exception& e) {
-            TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
+            ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
             Report(profile, QString(), n, e);
         }
     }

@@ -147,7 +147,7 @@ bool ConnectDestDatabase()
 
 bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
 {
-    return InUsersTransaction(UsersDatabase().Transaction(), TEnd::teEnd, body,
+    return InUsersTransaction(UsersDatabase().Transaction(), db::End::ForGood, body,
                               [](const std::exception& e) { LogError(e); });
 }
 

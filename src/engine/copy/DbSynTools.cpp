@@ -235,7 +235,7 @@ bool DropPrimaryKey(const QString& table, TDatabaseRole& database)
                           database.Transaction(), true);
         return true;
     } catch (const db::Error&) {
-        TransactionRollback(database.Transaction(), TEnd::teRetaining);
+        database.Transaction().rollbackQuietly(db::End::Retaining);
         return false;
     }
 }

@@ -125,7 +125,7 @@ public:
                         throw;
                     // the engine refused the commit itself; nothing of the batch is left to replay
                     LogMessage(handlerLine(m_exceptionText, rowNumber, e));
-                    TransactionRollback(m_target.Transaction(), TEnd::teEnd);
+                    m_target.Transaction().rollbackQuietly(db::End::ForGood);
                     LogError(QStringLiteral("Wycofano niezatwierdzone pozycje tabeli %1 : %2 pozycji")
                                  .arg(m_table)
                                  .arg(m_rows.size()));
@@ -188,7 +188,7 @@ private:
         if (m_discard)
             m_discard();
         LogMessage(handlerLine(m_exceptionText, rowNumber, e));
-        TransactionRollback(m_target.Transaction(), TEnd::teEnd);
+        m_target.Transaction().rollbackQuietly(db::End::ForGood);
         if (m_replays >= TTableCopier::MaxReplays) {
             const QString database = m_target.DatabaseName();
             // a link this unsteady is let go: nothing more of the run goes through it
@@ -947,7 +947,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
 void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r)
 {
     if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
-        TransactionRollback(m_target.Transaction(), TEnd::teEnd);
+        m_target.Transaction().rollbackQuietly(db::End::ForGood);
     // A connection that is gone is reopened before anything else runs on it; one that cannot be
     // ends the run here, not on the next table's rows.
     DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);

@@ -324,8 +324,8 @@ void TDocumentImageCopy::CommitDocumentTransactions()
 
 void TDocumentImageCopy::RollbackDocumentTransactions()
 {
-    TransactionRollback(B2BDatabase().Transaction(), TEnd::teEnd);
-    TransactionRollback(ErpDatabase().Transaction(), TEnd::teEnd);
+    B2BDatabase().Transaction().rollbackQuietly(db::End::ForGood);
+    ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
 }
 
 void TDocumentImageCopy::RecoverConnections(const std::exception& e, int& replays)

@@ -51,6 +51,7 @@ int ProgramMain(const QStringList& args)
         s.fTypeBits = cmd.TypeBits;
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_%1_").arg(s.fTaxPayerId));
+        InstallDayLogTrace();
 
         const QString dashes(122, QLatin1Char('-'));
         LogMessage(QStringLiteral("Uruchomienie programu Velmisync.exe"));

@@ -14,7 +14,7 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
     db::Transaction& tr = dm->IBTransactionUsers;
     // on an inactive transaction both do nothing
     tr.commitRetaining();
-    TransactionRollback(tr, TEnd::teRetaining);
+    tr.rollbackQuietly(db::End::Retaining);
     EXPECT_FALSE(tr.isActive());
 
     tr.start();
@@ -32,7 +32,7 @@ TEST_F(DataModuleTest, CommitAndRollbackKeepTheTransactionActive)
         db::Query q(tr, "INSERT INTO SYN_SETTINGS (SERVER_NAME) VALUES ('DRUGI')");
         q.execute();
     }
-    TransactionRollback(tr, TEnd::teRetaining);
+    tr.rollbackQuietly(db::End::Retaining);
     EXPECT_TRUE(tr.isActive());
     db::Query q(tr, "SELECT SERVER_NAME FROM SYN_SETTINGS");
     q.execute();

@@ -517,6 +517,6 @@ TEST_F(SchedulerTest, SmallDatabaseRoutines)
     db::Transaction& tr = UsersDatabase().Transaction();
     tr.rollback();
     tr.commit();
-    TransactionRollback(tr, TEnd::teEnd);
+    tr.rollbackQuietly(db::End::ForGood);
     EXPECT_FALSE(tr.isActive());
 }

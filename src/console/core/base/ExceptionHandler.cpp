@@ -8,17 +8,36 @@
 
 #include <QFileInfo>
 
-#include <cstdlib>
-#include <cxxabi.h>
+#include "db/Trace.h"
+
 #include <memory>
-#include <typeinfo>
+#include <mutex>
 
 namespace {
 
 QString g_logFileName;
 std::unique_ptr<TExceptionLogging> g_logging;
+std::mutex g_loggingMutex; // the trace may come from another thread
+
+TExceptionLogging& Logging()
+{
+    if (!g_logging)
+        g_logging = std::make_unique<TExceptionLogging>(ExceptionLogFileName());
+    return *g_logging;
+}
 
 } // namespace
+
+void InstallMessageLogTrace()
+{
+    db::SetTraceSink([](const QString& where, const QString& kind, const QString& text) {
+        std::lock_guard<std::mutex> lock(g_loggingMutex);
+        if (!QFileInfo::exists(Logging().LogFileName()))
+            return false;
+        Logging().LogEntry(kind, where + QStringLiteral(": ") + text);
+        return true;
+    });
+}
 
 QString ExceptionLogFileName()
 {
@@ -27,18 +46,14 @@ QString ExceptionLogFileName()
 
 void SetExceptionLogFileName(const QString& FileName)
 {
+    std::lock_guard<std::mutex> lock(g_loggingMutex);
     g_logFileName = FileName;
     g_logging.reset();
 }
 
 QString ExceptionClassName(const std::exception& E)
 {
-    const char* mangled = typeid(E).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
-    std::free(plain);
-    return name;
+    return db::ErrorKind(E);
 }
 
 QString ExceptionMessage(const std::exception& E)
@@ -84,6 +99,11 @@ void TExceptionLogging::LoadData()
 
 void TExceptionLogging::LogException(const std::exception& E)
 {
+    LogEntry(ExceptionClassName(E), ExceptionMessage(E));
+}
+
+void TExceptionLogging::LogEntry(const QString& Typ, const QString& Komunikat)
+{
     if (!QFileInfo::exists(FLogFileName))
         return;
     // read again each time: what the file holds now is what is kept
@@ -96,8 +116,8 @@ void TExceptionLogging::LogException(const std::exception& E)
     const int widthMsg = width(QStringLiteral("Komunikat"), 255);
     FDatabase.Append();
     FDatabase.SetFieldValue(QStringLiteral("Czas"), Now());
-    FDatabase.SetFieldValue(QStringLiteral("Typ"), ExceptionClassName(E).left(widthTyp));
-    FDatabase.SetFieldValue(QStringLiteral("Komunikat"), ExceptionMessage(E).left(widthMsg));
+    FDatabase.SetFieldValue(QStringLiteral("Typ"), Typ.left(widthTyp));
+    FDatabase.SetFieldValue(QStringLiteral("Komunikat"), Komunikat.left(widthMsg));
     FDatabase.Post();
     SaveData();
 }
@@ -111,19 +131,15 @@ void TExceptionLogging::SaveData()
 
 void PublishExceptionForDebug(const std::exception& E)
 {
+    if (Core().DM)
+        Core().DM->IBTransaction.rollbackQuietly(db::End::Retaining);
     try {
-        if (Core().DM)
-            TransactionRollback(Core().DM->IBTransaction, TEnd::teRetaining);
+        std::lock_guard<std::mutex> lock(g_loggingMutex);
+        if (QFileInfo::exists(Logging().LogFileName()))
+            Logging().LogException(E);
     } catch (...) {
-        // a lost connection has nothing left to roll back
-    }
-    try {
-        if (!g_logging)
-            g_logging = std::make_unique<TExceptionLogging>(ExceptionLogFileName());
-        if (QFileInfo::exists(g_logging->LogFileName()))
-            g_logging->LogException(E);
-    } catch (...) {
-        // an unreadable message.log logs nothing; the error itself was already handled
+        // message.log cannot take it: the trace falls back to standard error
+        db::TraceError("message.log");
     }
 }
 
@@ -135,6 +151,7 @@ void PublishError(const std::exception& E)
                   1);
     } catch (...) {
         // a dialog that cannot be shown must not hide the log entry below
+        db::TraceError("PublishError");
     }
     PublishExceptionForDebug(E);
 }
@@ -149,6 +166,7 @@ void PublishIBError(const db::Error& E)
                       QStringLiteral("I"), 1);
     } catch (...) {
         // the notice is extra: the error dialog below still follows
+        db::TraceError("PublishIBError");
     }
     PublishError(E);
 }
@@ -164,11 +182,8 @@ void PublishException(const std::exception& E, bool Silent)
             PublishError(E);
     } catch (...) {
         // the end point of error handling: nothing leaves it, the rollback below still runs
+        db::TraceError("PublishException");
     }
-    try {
-        if (Core().DM)
-            TransactionRollback(Core().DM->IBTransaction, TEnd::teRetaining);
-    } catch (...) {
-        // a lost connection has nothing left to roll back
-    }
+    if (Core().DM)
+        Core().DM->IBTransaction.rollbackQuietly(db::End::Retaining);
 }

@@ -22,6 +22,8 @@ public:
     // Appends one entry to the file's entries and writes the file; only while the file exists.
     // A file that is no log is left as it is and nothing is logged (throws EDataPacketError).
     void LogException(const std::exception& E);
+    // The same for an entry of the given type and text.
+    void LogEntry(const QString& Typ, const QString& Komunikat);
     void SaveData();
     const TLocalTable& Data() const { return FDatabase; }
 
@@ -43,6 +45,10 @@ void PublishError(const std::exception& E);
 void PublishIBError(const db::Error& E);
 // Rolls back the main transaction and logs the exception while message.log exists.
 void PublishExceptionForDebug(const std::exception& E);
+
+// Sends the trace of dropped errors (db/Trace.h) to message.log while that file exists, and
+// to standard error otherwise. Set once by the console's start.
+void InstallMessageLogTrace();
 
 // message.log in the folder of the running program; tests set another file (empty: the default).
 QString ExceptionLogFileName();

@@ -186,7 +186,7 @@ db::Transaction& UsersTransaction()
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
 {
-    return Core().DM && InUsersTransaction(Core().DM->IBTransactionUsers, TEnd::teRetaining, Work);
+    return Core().DM && InUsersTransaction(Core().DM->IBTransactionUsers, db::End::Retaining, Work);
 }
 
 void delay(int Milliseconds)

@@ -57,7 +57,7 @@ db::Transaction& users()
 void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
     try {
-        InUsersTransaction(users(), TEnd::teRetaining, [&](db::Transaction& tr) {
+        InUsersTransaction(users(), db::End::Retaining, [&](db::Transaction& tr) {
             auto q = CreateIBQuery(Sql, tr);
             Bind(*q);
             q->execute();

@@ -84,7 +84,7 @@ bool SavePopupSettings(TLocalTable& PopupSettings)
 {
     if (!Core().DM)
         return false;
-    return InUsersTransaction(Core().DM->IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
+    return InUsersTransaction(Core().DM->IBTransactionUsers, db::End::Retaining, [&](db::Transaction& tr) {
         UpdateOrInsertRecord(PopupSettings, Core().DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
                              {QStringLiteral("KLUCZ")}, tr);
     });

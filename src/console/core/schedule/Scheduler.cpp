@@ -358,7 +358,7 @@ bool TDM::DeleteTask(int TaskID)
     if (!IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {TaskID}))
         return false;
     const int status = intOf(IBDSScheduler.FieldByName(QStringLiteral("STATUS")));
-    const bool deleted = InUsersTransaction(IBTransactionUsers, TEnd::teRetaining, [&](db::Transaction& tr) {
+    const bool deleted = InUsersTransaction(IBTransactionUsers, db::End::Retaining, [&](db::Transaction& tr) {
         if (status < 10) {
             db::Query q(tr, kDeleteTask);
             q.setParam(QStringLiteral("OLD_KLUCZ"), TaskID);

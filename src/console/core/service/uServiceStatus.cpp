@@ -135,7 +135,7 @@ void SaveServiceStatus(int Status)
         }
         Transaction.commitRetaining();
     } catch (...) {
-        TransactionRollback(Transaction, TEnd::teRetaining);
+        Transaction.rollbackQuietly(db::End::Retaining);
         throw;
     }
     FServiceStatus = Status;

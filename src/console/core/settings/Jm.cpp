@@ -61,7 +61,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
                                "AS BEGIN NEW.KLUCZ = GEN_ID(JM_REST_PARSER_GEN, 1); END "));
         Transaction.commitRetaining();
     } catch (const std::exception&) {
-        TransactionRollback(Transaction, TEnd::teRetaining);
+        Transaction.rollbackQuietly(db::End::Retaining);
         return;
     }
     // one prepared statement for every row; a refused row leaves the others in
@@ -76,7 +76,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
             insert.execute();
             Transaction.commitRetaining();
         } catch (const std::exception&) {
-            TransactionRollback(Transaction, TEnd::teRetaining);
+            Transaction.rollbackQuietly(db::End::Retaining);
         }
     }
 }
@@ -116,7 +116,7 @@ void TJm::loadData()
         // the read needs nothing held open: the rows live in Data now
         Transaction.commit();
     } catch (const std::exception& e) {
-        TransactionRollback(Transaction, TEnd::teRetaining);
+        Transaction.rollbackQuietly(db::End::Retaining);
         throw Wrapped(QStringLiteral("Błąd bazy: "), e);
     }
     FLoaded.clear();

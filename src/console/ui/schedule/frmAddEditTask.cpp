@@ -281,7 +281,7 @@ bool TAddEditTaskForm::SaveData()
         return true;
     } catch (const std::exception& e) {
         if (tr)
-            TransactionRollback(*tr, TEnd::teRetaining);
+            tr->rollbackQuietly(db::End::Retaining);
         PublishException(e);
         return false;
     }
