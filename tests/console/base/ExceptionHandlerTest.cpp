@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
+#include "db/Trace.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -124,6 +125,48 @@ TEST_F(ExceptionHandlerTest, ALogThatCannotBeReadIsLeftAsItIs)
     writeFile(log, "");
     PublishException(std::runtime_error("znowu"), true);
     EXPECT_EQ(entries().RecordCount(), 1);
+}
+
+// A dropped error goes to message.log while the file exists, else to standard error: never a
+// dialog, never a rollback of the work in hand.
+TEST_F(ExceptionHandlerTest, ADroppedErrorIsTracedInTheLogWhileItExistsElseOnStandardError)
+{
+    InstallMessageLogTrace();
+    auto drop = [](const char* text) {
+        try {
+            throw std::logic_error(text);
+        } catch (...) {
+            db::TraceError("TfrmTest::Save");
+        }
+    };
+    pendingWrite();
+
+    testing::internal::CaptureStderr();
+    drop("bez dziennika");
+    const std::string withoutLog = testing::internal::GetCapturedStderr();
+    EXPECT_NE(withoutLog.find("TfrmTest::Save: std::logic_error: bez dziennika"), std::string::npos) << withoutLog;
+    EXPECT_FALSE(QFileInfo::exists(log));
+
+    writeFile(log, "");
+    testing::internal::CaptureStderr();
+    drop("do dziennika");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const TLocalTable t = entries();
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.Value(0, "Typ").toString(), "std::logic_error");
+    EXPECT_EQ(t.Value(0, "Komunikat").toString(), "TfrmTest::Save: do dziennika");
+
+    const QByteArray garbage = "<DATAPACKET><ROWDATA>to nie jest dziennik";
+    writeFile(log, garbage);
+    testing::internal::CaptureStderr();
+    drop("zepsuty dziennik");
+    const std::string unreadable = testing::internal::GetCapturedStderr();
+    EXPECT_NE(unreadable.find("zepsuty dziennik"), std::string::npos) << unreadable;
+    EXPECT_EQ(readFile(log), garbage);
+
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_EQ(pendingRows(), 1);
+    db::SetTraceSink({});
 }
 
 TEST_F(ExceptionHandlerTest, NoExclusiveAccessGivesTheNoticeThenTheError)
