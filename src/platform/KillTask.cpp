@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -29,29 +28,6 @@ QString readLink(const QString& path)
     if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
         return QString();
     return QFile::decodeName(QByteArray(buffer.data(), static_cast<qsizetype>(n)));
-}
-
-// The executable of the process: the target of its exe link (a replaced or removed program still
-// runs under its old name), else its argv[0]; empty for kernel threads.
-QString executableOf(const QString& pid)
-{
-    QString exe = readLink(kProc + pid + QStringLiteral("/exe"));
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (exe.endsWith(deleted))
-        exe.chop(deleted.size());
-    if (!exe.isEmpty())
-        return exe;
-    QFile cmdline(kProc + pid + QStringLiteral("/cmdline"));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray args = cmdline.read(4096);
-    return QFile::decodeName(args.left(args.indexOf('\0') < 0 ? args.size() : args.indexOf('\0')));
-}
-
-bool matches(const QString& executable, const QString& name)
-{
-    return !executable.isEmpty() && (QFileInfo(executable).fileName().compare(name, Qt::CaseInsensitive) == 0 ||
-                                     executable.compare(name, Qt::CaseInsensitive) == 0);
 }
 
 // A zombie has ended; only its parent's wait is missing.
@@ -115,21 +91,7 @@ std::vector<pid_t> processesWhere(const std::function<bool(const QString& entry)
 
 } // namespace
 
-bool KillTask(const QString& Name, std::chrono::milliseconds Grace)
-{
-    if (Name.isEmpty())
-        return false;
-    std::vector<pid_t> matched =
-        processesWhere([&](const QString& entry) { return matches(executableOf(entry), Name); });
-    if (matched.empty())
-        return false;
-    std::sort(matched.begin(), matched.end());
-
-    const std::vector<pid_t> failed = endProcesses(matched, Grace);
-    return std::find(failed.begin(), failed.end(), matched.back()) == failed.end();
-}
-
-int KillProgram(const QString& Path, std::chrono::milliseconds Grace)
+int KillTask(const QString& Path, std::chrono::milliseconds Grace)
 {
     const QString program = QFileInfo(Path).canonicalFilePath();
     if (program.isEmpty())

@@ -73,80 +73,24 @@ protected:
 
 } // namespace
 
-TEST_F(KillTaskTest, EveryProcessOfTheNameEndsWhateverItsLetterCase)
-{
-    const QString name = probeName(QStringLiteral("Run"));
-    const QString path = install(name);
-    // names that contain the name are other programs
-    const QString longer = install(name + QStringLiteral("x"));
-    const QString prefixed = install(QStringLiteral("x") + name);
-    const QString suffixed = install(name + QStringLiteral(".bin"));
-    struct Case {
-        const char* label;
-        QString given;
-    };
-    const Case cases[] = {
-        {"file name", name},
-        {"upper case", name.toUpper()},
-        {"lower case", name.toLower()},
-        {"whole path", path},
-        {"whole path in upper case", path.toUpper()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        processes.clear();
-        QProcess& first = start(path);
-        QProcess& second = start(path);
-        QProcess& other1 = start(longer);
-        QProcess& other2 = start(prefixed);
-        QProcess& other3 = start(suffixed);
-        EXPECT_TRUE(platform::KillTask(c.given));
-        expectEndedBy(first, SIGTERM);
-        expectEndedBy(second, SIGTERM);
-        EXPECT_TRUE(alive(other1));
-        EXPECT_TRUE(alive(other2));
-        EXPECT_TRUE(alive(other3));
-    }
-}
-
-TEST_F(KillTaskTest, NoMatchGivesFalseAndEndsNothing)
-{
-    const QString name = probeName(QStringLiteral("Keep"));
-    const QString path = install(name);
-    QProcess& running = start(path);
-    const QString cases[] = {
-        QString(),
-        probeName(QStringLiteral("None")), // nothing of that name runs
-        name.left(name.size() - 1),
-        name + QStringLiteral(".exe"),
-        dir.path(), // the folder of the program
-        dir.path() + QStringLiteral("/") + name.toUpper() + QStringLiteral("/"),
-    };
-    for (const QString& given : cases) {
-        SCOPED_TRACE(given.toStdString());
-        EXPECT_FALSE(platform::KillTask(given));
-        EXPECT_TRUE(alive(running));
-    }
-}
-
 TEST_F(KillTaskTest, OneThatIgnoresTheRequestIsKilledAfterTheGrace)
 {
     const QString path = install(probeName(QStringLiteral("Deaf")));
     QProcess& polite = start(path);
     QProcess& deaf = start(path, true);
-    EXPECT_TRUE(platform::KillTask(probeName(QStringLiteral("Deaf")), 200ms));
+    EXPECT_EQ(platform::KillTask(path, 200ms), 2);
     expectEndedBy(polite, SIGTERM);
     expectEndedBy(deaf, SIGKILL);
 }
 
-TEST_F(KillTaskTest, ARemovedProgramStillEndsUnderItsName)
+TEST_F(KillTaskTest, ARunOfAProgramReplacedMeanwhileStillEnds)
 {
-    const QString name = probeName(QStringLiteral("Gone"));
-    const QString path = install(name);
-    QProcess& p = start(path);
+    const QString path = install(probeName(QStringLiteral("Replaced")));
+    QProcess& old = start(path);
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_TRUE(platform::KillTask(name));
-    expectEndedBy(p, SIGTERM);
+    install(probeName(QStringLiteral("Replaced")));
+    EXPECT_EQ(platform::KillTask(path), 1);
+    expectEndedBy(old, SIGTERM);
 }
 
 TEST_F(KillTaskTest, AProgramFileEndsOnlyItsOwnRunsNotThoseOfTheSameNameElsewhere)
@@ -176,7 +120,7 @@ TEST_F(KillTaskTest, AProgramFileEndsOnlyItsOwnRunsNotThoseOfTheSameNameElsewher
         QProcess& first = start(mine);
         QProcess& second = start(mine);
         QProcess& elsewhere = start(other);
-        EXPECT_EQ(platform::KillProgram(c.given), c.ended);
+        EXPECT_EQ(platform::KillTask(c.given), c.ended);
         if (c.ended > 0) {
             expectEndedBy(first, SIGTERM);
             expectEndedBy(second, SIGTERM);

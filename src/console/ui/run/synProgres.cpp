@@ -153,7 +153,7 @@ void TsynProgressForm::sbBreakClick()
 {
     // only this installation's runs: the program beside the console
     const QString program = SynchronisationProgram();
-    const int ended = killTask() ? killTask()(program) : platform::KillProgram(program);
+    const int ended = killTask() ? killTask()(program) : platform::KillTask(program);
     if (ended == 0)
         return;
     try {

@@ -48,5 +48,5 @@ private:
 };
 
 // Tests: what "Przerwij" ends the runs of the program file with (the number ended); an empty
-// function restores platform::KillProgram.
+// function restores platform::KillTask.
 void SetKillTaskFunction(std::function<int(const QString&)> KillTask);
