@@ -110,7 +110,8 @@ void WriteOwnerOnly(const QString& path, const QByteArray& text)
     const QByteArray name = QFile::encodeName(path);
     const auto fail = [&name](int error) {
         ::unlink(name.constData());
-        throw std::runtime_error("cannot write " + name.toStdString() + ": " + std::strerror(error));
+        throw ESynError(QStringLiteral("cannot write ") + QString::fromUtf8(name) + QStringLiteral(": ") +
+                        QString::fromUtf8(std::strerror(error)));
     };
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -269,7 +270,7 @@ int ConsoleImages(const QString& checkout)
     }
     QFile ddl(checkout + QStringLiteral("/tests/fixtures/app_image.sql"));
     if (!ddl.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + ddl.fileName().toStdString());
+        throw ESynError(QStringLiteral("cannot read ") + ddl.fileName());
     db::runScript(att, QString::fromUtf8(ddl.readAll()));
 
     const QColor database(0x2f, 0x6f, 0xb5), data(0x3a, 0x9a, 0x5b), schedule(0xe0, 0x8a, 0x1e),

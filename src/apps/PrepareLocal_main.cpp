@@ -7,6 +7,7 @@
 #include "db/Firebird.h"
 #include "db/Metadata.h"
 #include "db/Script.h"
+#include "db/Trace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ QString readText(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
+        throw ESynError(QStringLiteral("cannot read ") + path);
     return QString::fromUtf8(f.readAll());
 }
 
@@ -84,6 +85,7 @@ void MakeSampleDatabase(const TSampleDatabase& sample, const QString& dataFolder
         try {
             att.dropDatabase();
         } catch (const std::exception&) {
+            db::TraceError("MakeSampleDatabase");
         }
         throw;
     }

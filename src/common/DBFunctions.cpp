@@ -2,6 +2,7 @@
 
 #include "common/SqlNames.h"
 #include "common/SynError.h"
+#include "db/Trace.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,11 +41,23 @@ bool InUsersTransaction(db::Transaction& users, db::End end, const std::function
         users.rollbackQuietly(end);
         if (onFailure)
             onFailure(e);
+        else
+            db::TraceError("InUsersTransaction");
         return false;
     } catch (...) {
         users.rollbackQuietly(end);
+        db::TraceError("InUsersTransaction");
         return false;
     }
+}
+
+bool RecordExists(const QString& column, const QString& table, const QVariant& value, db::Transaction& tr)
+{
+    const QString c = ColumnSqlName(column);
+    db::Query q(tr, QStringLiteral("select %1 from %2 where (%1 = :indexValue)").arg(c, SqlName(table)));
+    q.setParam(QStringLiteral("indexValue"), value);
+    q.execute();
+    return q.next();
 }
 
 QString GetMatchingCondition(const QStringList& keys)

@@ -18,10 +18,16 @@ std::unique_ptr<db::Transaction> CreateTransactionReadOnly(db::Attachment& datab
 // rolled back retaining and raised. An empty text does nothing.
 void ExecSQLCommend(const QString& sql, db::Transaction& tr, bool commit);
 
-// Runs work in the user database's transaction and commits it, ended as asked. A failure is rolled
-// back, handed to onFailure (when given; what it raises goes on to the caller), and gives false.
+// Runs work in the user database's transaction and commits it; the options are how it ends and
+// what becomes of a failure. A failure is rolled back (ended as asked), handed to onFailure (what
+// it raises goes on to the caller) or, without one or for an error of no std::exception type,
+// traced, and gives false.
 bool InUsersTransaction(db::Transaction& users, db::End end, const std::function<void(db::Transaction&)>& work,
                         const std::function<void(const std::exception&)>& onFailure = {});
+
+// True when "select column from table where (column = :indexValue)" finds a row in tr. The
+// column is a name from metadata (ColumnSqlName), the table a name (SqlName).
+bool RecordExists(const QString& column, const QString& table, const QVariant& value, db::Transaction& tr);
 
 // usSync: NULL columns left out, " MATCHING ( ". usConsole: every listed column with NULL bound,
 // " MATCHING( ".

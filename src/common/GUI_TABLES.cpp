@@ -2,6 +2,7 @@
 
 #include "db/Firebird.h"
 #include "db/Metadata.h"
+#include "db/Trace.h"
 
 namespace {
 
@@ -347,6 +348,7 @@ bool CreateCatalogueTable(db::Attachment& att, const TTableDef& def)
         tr.commit();
         return true;
     } catch (const db::Error&) {
+        db::TraceError("CreateCatalogueTable");
         return false; // tr rolled back as it went
     }
 }
@@ -360,6 +362,7 @@ bool SYN_harmonogram_field_czas_zmiany(db::Attachment& att)
         tr.commit();
         return true;
     } catch (const db::Error&) {
+        db::TraceError("SYN_harmonogram_field_czas_zmiany");
         return false; // tr rolled back as it went
     }
 }

@@ -44,7 +44,7 @@ const TTableDef* FindTableDef(const QString& name);
 extern const char* const HarmonogramCzasZmianyText; // "alter table SYN_HARMONOGRAM add CZAS_ZMIANY TIMESTAMP"
 
 // Creates one table of the catalogue (or completes an interface table) in a transaction of its
-// own; false when it failed (rolled back, nothing reported).
+// own; false when it failed (rolled back and traced).
 bool CreateCatalogueTable(db::Attachment& att, const TTableDef& def);
 // Adds CZAS_ZMIANY to SYN_HARMONOGRAM when missing.
 bool SYN_harmonogram_field_czas_zmiany(db::Attachment& att);

@@ -72,7 +72,7 @@ QString LogFileName(const QString& prefix, const QDateTime& moment)
 
 QString LogFilePath()
 {
-    QString folder = AppSettings().GetServiceLogFolder();
+    QString folder = AppSettings().ServiceLogFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + LogFileName(prefix(), Now());

@@ -1,6 +1,7 @@
 #include "common/MiscTools.h"
 
 #include "common/LocalTable.h"
+#include "db/Trace.h"
 
 #include <unistd.h>
 
@@ -71,10 +72,12 @@ void LocalTableCommit(const QList<TLocalTable*>& Tables)
             t->Edit();
             t->Post();
         } catch (const std::exception&) {
+            db::TraceError("LocalTableCommit");
         }
         try {
             t->Edit();
         } catch (const std::exception&) {
+            db::TraceError("LocalTableCommit");
         }
     }
 }

@@ -24,5 +24,5 @@ QString GetComputerNetName();
 // True when the table has a column of that name (without regard to case); false for no table.
 bool IsFieldExists(const TLocalTable* DataSet, const QString& FieldName);
 // Posts the record of every open table with a current record and leaves it in edit state again
-// (a form's tables before it saves); a refused post is swallowed and the record stays in edit.
+// (a form's tables before it saves); a refused post is traced, not shown, and the record stays in edit.
 void LocalTableCommit(const QList<TLocalTable*>& Tables);

@@ -8,6 +8,8 @@
 struct TSettingKey {
     const char* Path;
     operator QString() const { return QString::fromLatin1(Path); }
+    // the attribute's name alone, as messages name the key
+    QString Attribute() const { return QString(*this).section(QLatin1Char('\\'), -1); }
 };
 
 // A synchronisation option: an attribute of Tarnivex\SYN_SERVICE\REST, stored as text.
@@ -45,6 +47,15 @@ inline constexpr TSettingKey UnitFolder{"Tarnivex\\SYN_SERVICE\\UNIT_FOLDER"};
 inline constexpr TSettingKey OptionSection{"Tarnivex\\SYN_SERVICE\\REST\\"};
 
 } // namespace SettingKey
+
+// What a key that is absent reads as.
+namespace SettingDefault {
+
+inline constexpr int StartDelay = 10;        // seconds
+inline constexpr int Interval = 60;          // seconds
+inline constexpr int RefreshInterval = 3600; // seconds
+
+} // namespace SettingDefault
 
 namespace SynOption {
 

@@ -54,7 +54,7 @@ void TSettings::Save()
 
 void TSettings::GetSettingsFromXmlConfig()
 {
-    GetServerType();
+    ServerType();
     F_PathToUsers =
         F_XmlConfig.GetValue(F_ServerType == stWindows ? SettingKey::PathToUsers : SettingKey::PathToUsersLinux, "");
     F_PathToDurazova = F_XmlConfig.GetValue(SettingKey::PathToDurazova, "");
@@ -100,7 +100,7 @@ TServerType TSettings::ServerTypeFromKey()
     return stUnknown;
 }
 
-TServerType TSettings::GetServerType()
+TServerType TSettings::ServerType()
 {
     F_ServerType = ServerTypeFromKey();
     return F_ServerType;
@@ -210,15 +210,15 @@ QString TSettings::B2BPassword()
     return F_B2BPassword;
 }
 
-QString TSettings::GetBackupDataFile()
+QString TSettings::BackupDataFile()
 {
     QString result = F_PathToUsers + QStringLiteral("\\backup.dat");
-    if (GetServerType() == stLinux)
+    if (ServerType() == stLinux)
         result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return result;
 }
 
-QString TSettings::GetTempPath() const
+QString TSettings::TempPath() const
 {
     return QDir::tempPath() + QLatin1Char('/');
 }
@@ -235,9 +235,9 @@ void TSettings::SetRestoreBackupProcessChange(TBackupProcessChangeEvent Value)
     F_RestoreBackupProcessChange = std::move(Value);
 }
 
-int TSettings::GetServiceStartDelay()
+int TSettings::ServiceStartDelay()
 {
-    return F_XmlConfig.GetValue(SettingKey::StartDelay, 10);
+    return F_XmlConfig.GetValue(SettingKey::StartDelay, SettingDefault::StartDelay);
 }
 
 void TSettings::SetServiceStartDelay(int Value)
@@ -248,12 +248,12 @@ void TSettings::SetServiceStartDelay(int Value)
     F_XmlConfig.SetValue(SettingKey::StartDelay, Value);
 }
 
-qint64 TSettings::GetServiceInterval()
+qint64 TSettings::ServiceIntervalMs()
 {
-    return qint64(F_XmlConfig.GetValue(SettingKey::Interval, 60)) * 1000;
+    return qint64(F_XmlConfig.GetValue(SettingKey::Interval, SettingDefault::Interval)) * 1000;
 }
 
-void TSettings::SetServiceInterval(int Value)
+void TSettings::SetServiceIntervalSeconds(int Value)
 {
     if (Value <= 0)
         throw ESynError(
@@ -261,9 +261,9 @@ void TSettings::SetServiceInterval(int Value)
     F_XmlConfig.SetValue(SettingKey::Interval, Value);
 }
 
-int TSettings::GetServiceRefreshInterval()
+int TSettings::ServiceRefreshInterval()
 {
-    return F_XmlConfig.GetValue(SettingKey::RefreshInterval, 3600);
+    return F_XmlConfig.GetValue(SettingKey::RefreshInterval, SettingDefault::RefreshInterval);
 }
 
 void TSettings::SetServiceRefreshInterval(int Value)
@@ -273,7 +273,7 @@ void TSettings::SetServiceRefreshInterval(int Value)
     F_XmlConfig.SetValue(SettingKey::RefreshInterval, Value);
 }
 
-QString TSettings::GetServiceLogFolder()
+QString TSettings::ServiceLogFolder()
 {
     const QString folder = F_XmlConfig.GetValue(SettingKey::LogFolder, ".");
     if (folder.isEmpty() || folder == QLatin1String("."))
@@ -293,14 +293,14 @@ QString TSettings::FullPathToUsers()
 {
     if (F_ServerType == stWindows)
         return F_HostName + QLatin1Char(':') + F_PathToUsers + QStringLiteral("\\USERS.GDB");
-    if (GetServerType() == stLinux)
+    if (ServerType() == stLinux)
         return F_HostName + QLatin1Char(':') + LinuxPath(F_PathToUsers, QStringLiteral("USERS.GDB"));
     return QString();
 }
 
 QString TSettings::DerivedPath(const QString& File)
 {
-    switch (GetServerType()) {
+    switch (ServerType()) {
     case stWindows:
         return F_PathToUsers + QLatin1Char('\\') + File;
     case stLinux:
@@ -372,7 +372,7 @@ void TSettings::SaveSynServiceSettings(const QString& Key, const QString& Value)
 
 QString TSettings::CreatePathToDB(const QString& Folder)
 {
-    switch (GetServerType()) {
+    switch (ServerType()) {
     case stWindows:
         return F_PathToUsers + QStringLiteral("\\bazy\\") + Folder + QStringLiteral("\\BAZA.GDB");
     case stLinux:
@@ -443,6 +443,16 @@ QString GetSynServiceSettings(const QString& Key)
     return AppSettings().GetSynServiceSettings(Key);
 }
 
+bool SynOptionOn(const QString& Key, bool Otherwise)
+{
+    const QString value = GetSynServiceSettings(Key);
+    if (value == QLatin1String("1"))
+        return true;
+    if (value == QLatin1String("0"))
+        return false;
+    return Otherwise;
+}
+
 void SaveSynServiceSettings(const QString& Key, const QString& Value)
 {
     AppSettings().SaveSynServiceSettings(Key, Value);
@@ -450,7 +460,7 @@ void SaveSynServiceSettings(const QString& Key, const QString& Value)
 
 QString GetLogServiceSettings()
 {
-    return AppSettings().GetServiceLogFolder();
+    return AppSettings().ServiceLogFolder();
 }
 
 QString CreatePathToDB(const QString& Folder)

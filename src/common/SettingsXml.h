@@ -37,8 +37,7 @@ public:
     const QString& PathToBackup() const { return F_PathToBackup; }
     // Writes the key and saves the file at once.
     void SetPathToBackup(const QString& Value);
-    TServerType ServerType() { return GetServerType(); }
-    TServerType GetServerType();
+    TServerType ServerType();
     void SetServerType(TServerType Value);
     const QString& HostName() const { return F_HostName; }
     void SetHostName(const QString& Value);
@@ -54,10 +53,8 @@ public:
     QString AdminUser();
     QString AdminPassword();
 
-    QString BackupDataFile() { return GetBackupDataFile(); }
-    QString GetBackupDataFile();
-    QString TempPath() const { return GetTempPath(); }
-    QString GetTempPath() const;
+    QString BackupDataFile();
+    QString TempPath() const;
 
     const QString& UserName() const { return F_UserName; }
     void SetUserName(const QString& Value) { F_UserName = Value; }
@@ -87,18 +84,14 @@ public:
 
     // Parameters of the scheduler service; a text that is not a number or a refused value throws
     // ESynError and is not written.
-    int ServiceStartDelay() { return GetServiceStartDelay(); }
-    int GetServiceStartDelay();           // seconds
+    int ServiceStartDelay();              // seconds
     void SetServiceStartDelay(int Value); // 0 or more
-    qint64 ServiceInterval() { return GetServiceInterval(); }
-    qint64 GetServiceInterval();        // milliseconds
-    void SetServiceInterval(int Value); // seconds, more than 0
-    int ServiceRefreshInterval() { return GetServiceRefreshInterval(); }
-    int GetServiceRefreshInterval();           // seconds
+    qint64 ServiceIntervalMs();
+    void SetServiceIntervalSeconds(int Value); // more than 0
+    int ServiceRefreshInterval();              // seconds
     void SetServiceRefreshInterval(int Value); // more than 0
-    QString ServiceLogFolder() { return GetServiceLogFolder(); }
     // Empty or "." is the folder of the running executable.
-    QString GetServiceLogFolder();
+    QString ServiceLogFolder();
     // The folder must exist (a relative name is taken from the current folder); empty means ".".
     void SetServiceLogFolder(const QString& Value);
 
@@ -182,6 +175,8 @@ QString ConfigFileName();
 
 // The same operations on AppSettings().
 QString GetSynServiceSettings(const QString& Key);
+// Whether a switch option is on: "1" on, "0" off, any other text (an absent key too) Otherwise.
+bool SynOptionOn(const QString& Key, bool Otherwise = false);
 void SaveSynServiceSettings(const QString& Key, const QString& Value);
 QString GetLogServiceSettings();
 QString CreatePathToDB(const QString& Folder);

@@ -1,5 +1,7 @@
 #include "common/XMLConf.h"
 
+#include "db/Trace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -345,6 +347,8 @@ void TXMLConfig::Save()
                 try {
                     WriteFileAtomically(FFileName + QStringLiteral(".bak"), data);
                 } catch (const ESynError&) {
+                    // the settings are written all the same, without a backup
+                    db::TraceError("TXMLConfig::Save");
                 }
             }
         }

@@ -2,6 +2,7 @@
 #include "db/Client.h"
 #include "db/StatementCache.h"
 #include "db/Text.h"
+#include "db/Trace.h"
 #include "db/Transaction.h"
 #include "db/ValueText.h"
 
@@ -36,6 +37,7 @@ Attachment::~Attachment()
         detach();
     } catch (...) {
         // a destructor must not throw; a link the server already dropped leaves nothing to free
+        TraceError("db::Attachment::~Attachment");
     }
 }
 

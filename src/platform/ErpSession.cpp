@@ -1,6 +1,7 @@
 #include "platform/ErpSession.h"
 
 #include "platform/SingleInstance.h"
+#include "platform/SystemdUnits.h"
 
 #include <QLocalSocket>
 
@@ -48,21 +49,21 @@ long long ErpRequest(const TErpLink& Link, const QString& Request)
 {
     QLocalSocket socket;
     if (!Connect(Link, socket))
-        throw std::runtime_error("ERP program not running");
+        throw PlatformError(QStringLiteral("ERP program not running"));
     const long long uid =
         Link.PeerUid ? Link.PeerUid(socket.socketDescriptor()) : SocketPeerUid(socket.socketDescriptor());
     if (uid != static_cast<long long>(getuid()))
-        throw std::runtime_error("ERP program socket of another user");
+        throw PlatformError(QStringLiteral("ERP program socket of another user"));
     socket.write(Request.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(Link.TimeoutMs))
-        throw std::runtime_error("ERP program did not take the request");
+        throw PlatformError(QStringLiteral("ERP program did not take the request"));
     QByteArray answer;
     while (!answer.contains('\n')) {
         if (!socket.waitForReadyRead(Link.TimeoutMs)) {
             answer += socket.readAll();
             if (socket.state() != QLocalSocket::ConnectedState && !answer.isEmpty())
                 break; // answered and closed without a line end
-            throw std::runtime_error("ERP program did not answer");
+            throw PlatformError(QStringLiteral("ERP program did not answer"));
         }
         answer += socket.readAll();
     }
@@ -71,7 +72,7 @@ long long ErpRequest(const TErpLink& Link, const QString& Request)
     const qsizetype end = answer.indexOf('\n');
     const long long value = (end < 0 ? answer : answer.left(end)).trimmed().toLongLong(&ok);
     if (!ok)
-        throw std::runtime_error("ERP program's answer is not a number");
+        throw PlatformError(QStringLiteral("ERP program's answer is not a number"));
     return value;
 }
 

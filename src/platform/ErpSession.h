@@ -20,7 +20,7 @@ QString ErpSocketPath(const TErpLink& Link);
 
 // False when nobody listens: the ERP program is not running.
 bool ErpRunning(const TErpLink& Link);
-// The number answered to the request; raises std::runtime_error when nobody listens, the peer
+// The number answered to the request; raises PlatformError when nobody listens, the peer
 // is another user, the answer is not a number or comes not in time.
 long long ErpRequest(const TErpLink& Link, const QString& Request);
 

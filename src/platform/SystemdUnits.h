@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// A failure of the operating system's side: systemctl refused, a unit file could not be written.
+// A failure of the operating system's side: systemctl refused, a unit file could not be written,
+// the ERP program's session did not answer.
 class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(const QString& message);

@@ -2,6 +2,7 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
 
 bool TryConnectUsersDatabase()
@@ -10,6 +11,7 @@ bool TryConnectUsersDatabase()
         ConnectUsersDatabase();
         return true;
     } catch (const std::exception&) {
+        db::TraceError("TryConnectUsersDatabase");
         return false;
     }
 }

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// ConnectUsersDatabase; true when it returns, false when it raises, nothing more is logged.
+// ConnectUsersDatabase; true when it returns, false when it raises, which is traced and not logged.
 bool TryConnectUsersDatabase();
 // Commits what is open on the user database, then detaches.
 void CloseUsersDatabase();

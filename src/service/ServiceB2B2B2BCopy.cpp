@@ -10,11 +10,6 @@
 
 namespace {
 
-bool optionOn(const TSynOption& key)
-{
-    return GetSynServiceSettings(key) == QLatin1String("1");
-}
-
 bool fullOn()
 {
     return ServiceBbFullOn(GetSynServiceSettings(SynOption::BbFull));
@@ -271,7 +266,7 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
                 continue;
             }
             c.Copy(StockCard(index));
-            if (optionOn(SynOption::BbCeny))
+            if (SynOptionOn(SynOption::BbCeny))
                 c.Copy(CardPrices(index));
             c.Copy(CardTexts(index));
             c.Copy(CardFullTextIndex(index));
@@ -302,17 +297,17 @@ void RunServiceB2B2B2BSync(TableCopier::TTableCopier& c)
     using namespace ServiceB2B2B2B;
     using TableCopier::TRowFilter;
     const auto lookup = [] { return fullOn() ? TRowFilter::Every : TRowFilter::PresentOnly; };
-    if (optionOn(SynOption::BbKm)) {
+    if (SynOptionOn(SynOption::BbKm)) {
         c.Copy(BaseUnits(), lookup());
         SyncStockCardsB2B2B(c, ListSourceStockCards(c), fullOn());
     }
-    if (optionOn(SynOption::BbSm))
+    if (SynOptionOn(SynOption::BbSm))
         c.Copy(Stocks(), lookup());
-    if (optionOn(SynOption::BbCeny))
+    if (SynOptionOn(SynOption::BbCeny))
         c.Copy(InitialPriceLevels(), lookup());
-    if (optionOn(SynOption::BbFoto))
+    if (SynOptionOn(SynOption::BbFoto))
         c.Copy(Photos(), lookup());
-    if (optionOn(SynOption::BbGrupy))
+    if (SynOptionOn(SynOption::BbGrupy))
         for (const char* group : {"0", "1", "2", "3", "4", "5"})
             c.Copy(ProductGroups(QString::fromLatin1(group)));
 }

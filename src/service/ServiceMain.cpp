@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Trace.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,13 +17,13 @@ double spanSeconds(const QDateTime& from, const QDateTime& to)
 
 // A settings value that does not read as a number is logged and replaced by its default.
 template <typename T, typename Read>
-T readTiming(Read read, T fallback, const char* key)
+T readTiming(Read read, T fallback, const TSettingKey& key)
 {
     T value = fallback;
     LogAndGoOn([&] { value = read(); },
                [&](const std::exception& e) {
                    LogError(QStringLiteral("Niepoprawna wartość %1 w pliku ustawień (%2) - przyjęto %3")
-                                .arg(QLatin1String(key), QString::fromUtf8(e.what()))
+                                .arg(key.Attribute(), QString::fromUtf8(e.what()))
                                 .arg(fallback));
                });
     return value;
@@ -38,14 +39,19 @@ TDurazovaSynSrv::TDurazovaSynSrv(TServiceWaiter& waiter, TServiceOperations& ope
 void TDurazovaSynSrv::LoadTimings()
 {
     TSettings& s = AppSettings();
-    m_startDelay = readTiming([&] { return s.GetServiceStartDelay(); }, 10, "START_DELAY");
-    m_refreshInterval = readTiming([&] { return s.GetServiceRefreshInterval(); }, 3600, "REFRESH_INTERVAL");
-    m_intervalMs = readTiming([&] { return s.GetServiceInterval(); }, qint64(60000), "INTERVAL");
+    const qint64 intervalMs = qint64(SettingDefault::Interval) * 1000;
+    m_startDelay =
+        readTiming([&] { return s.ServiceStartDelay(); }, SettingDefault::StartDelay, SettingKey::StartDelay);
+    m_refreshInterval = readTiming([&] { return s.ServiceRefreshInterval(); }, SettingDefault::RefreshInterval,
+                                   SettingKey::RefreshInterval);
+    m_intervalMs = readTiming([&] { return s.ServiceIntervalMs(); }, intervalMs, SettingKey::Interval);
     // a period of nothing would spin
     if (m_intervalMs <= 0) {
-        LogError(QStringLiteral("Niepoprawna wartość INTERVAL w pliku ustawień (%1 s) - przyjęto 60 s")
-                     .arg(m_intervalMs / 1000));
-        m_intervalMs = 60000;
+        LogError(QStringLiteral("Niepoprawna wartość %1 w pliku ustawień (%2 s) - przyjęto %3 s")
+                     .arg(SettingKey::Interval.Attribute())
+                     .arg(m_intervalMs / 1000)
+                     .arg(SettingDefault::Interval));
+        m_intervalMs = intervalMs;
     }
 }
 
@@ -67,6 +73,7 @@ void TDurazovaSynSrv::ServiceExecute()
             LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
         } catch (...) {
             // the error under way matters more than its closing line
+            db::TraceError("TDurazovaSynSrv::ServiceExecute");
         }
         throw;
     }
@@ -95,6 +102,7 @@ void TDurazovaSynSrv::ReportTickError(const QString& text)
         LogError(text);
     } catch (...) {
         // already written to stderr above, which the system journal keeps
+        db::TraceError("TDurazovaSynSrv::ReportTickError");
     }
 }
 

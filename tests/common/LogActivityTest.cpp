@@ -1,6 +1,7 @@
 #include "common/LogActivity.h"
 #include "common/Clock.h"
 #include "common/SettingsXml.h"
+#include "db/Trace.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,32 @@ TEST_F(LogAndGoOnTest, ALogThatCannotBeWrittenStillEndsTheRun)
     // and what is no std::exception is not taken for an error of the work
     EXPECT_THROW(LogAndGoOn([] { throw ELogWriteError(QStringLiteral("y")); }, [](const std::exception&) {}),
                  ELogWriteError);
+}
+
+// A dropped error's trace: a TRACE line of the current day log, or standard error when the day
+// log cannot be written, never an error of its own.
+TEST_F(LogAndGoOnTest, ATraceGoesToTheDayLogOrElseToStandardError)
+{
+    const db::TraceSink before = db::SetTraceSink({});
+    InstallDayLogTrace();
+    const auto dropped = [](const char* text) {
+        try {
+            throw ESynError(QString::fromUtf8(text));
+        } catch (const std::exception&) {
+            db::TraceError("TXMLConfig::Save");
+        }
+    };
+    dropped("Folder \"x\" nie istnieje");
+    EXPECT_EQ(dayLog(),
+              QStringList{"2019-03-03 13:05:09 => TRACE;TXMLConfig::Save;ESynError: Folder \"x\" nie istnieje"});
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(dropped("zapis"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    db::SetTraceSink(before);
+    EXPECT_NE(err.find("TXMLConfig::Save: ESynError: zapis"), std::string::npos) << err;
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(LogActivityTest, TwoProcessesNeverTearALine)

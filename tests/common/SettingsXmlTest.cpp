@@ -247,7 +247,7 @@ TEST(SettingsXmlTest, WithoutAFileEveryKeyReadsItsDefaultAndNothingIsWritten)
     EXPECT_EQ(s.PathToDurazova(), "");
     EXPECT_EQ(s.PathToBackup(), "");
     EXPECT_EQ(s.ServiceStartDelay(), 10);
-    EXPECT_EQ(s.ServiceInterval(), 60000);
+    EXPECT_EQ(s.ServiceIntervalMs(), 60000);
     EXPECT_EQ(s.ServiceRefreshInterval(), 3600);
     EXPECT_EQ(s.ServiceLogFolder(), executableFolder());
     EXPECT_EQ(s.AdminUser(), "SYSDBA");
@@ -284,9 +284,9 @@ TEST(SettingsXmlTest, ServiceParametersRefuseValuesOutOfRange)
     const Case cases[] = {
         {"negative start delay", [&] { s.SetServiceStartDelay(-1); },
          "Czas opóźnienia połączenia z bazą danych po uruchomieniu usługi musi być większy od zera"},
-        {"zero interval", [&] { s.SetServiceInterval(0); },
+        {"zero interval", [&] { s.SetServiceIntervalSeconds(0); },
          "Odstęp czasu między kolejnymi sprawdzeniami zadań do wykonania musi być większy od zera"},
-        {"negative interval", [&] { s.SetServiceInterval(-5); },
+        {"negative interval", [&] { s.SetServiceIntervalSeconds(-5); },
          "Odstęp czasu między kolejnymi sprawdzeniami zadań do wykonania musi być większy od zera"},
         {"zero refresh interval", [&] { s.SetServiceRefreshInterval(0); },
          "Odstęp czasu dla odświeżania listy zadań musi być większy od zera"},
@@ -306,7 +306,7 @@ TEST(SettingsXmlTest, ServiceParametersRefuseValuesOutOfRange)
     }
     EXPECT_FALSE(s.XmlConfig().Modified());
     EXPECT_EQ(s.ServiceStartDelay(), 10);
-    EXPECT_EQ(s.ServiceInterval(), 60000);
+    EXPECT_EQ(s.ServiceIntervalMs(), 60000);
     EXPECT_EQ(s.ServiceRefreshInterval(), 3600);
     EXPECT_EQ(s.ServiceLogFolder(), executableFolder());
 }
@@ -317,12 +317,12 @@ TEST(SettingsXmlTest, ServiceParametersAcceptTheirLowestValuesAndAreSavedOnlyByT
     const QString file = dir.file("settings.xml");
     TSettings s(file);
     s.SetServiceStartDelay(0);
-    s.SetServiceInterval(1);
+    s.SetServiceIntervalSeconds(1);
     s.SetServiceRefreshInterval(1);
     s.SetServiceLogFolder(dir.path());
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(s.ServiceStartDelay(), 0);
-    EXPECT_EQ(s.ServiceInterval(), 1000);
+    EXPECT_EQ(s.ServiceIntervalMs(), 1000);
     EXPECT_EQ(s.ServiceRefreshInterval(), 1);
     EXPECT_EQ(s.ServiceLogFolder(), dir.path());
 
@@ -346,7 +346,7 @@ TEST(SettingsXmlTest, ServiceParameterThatIsNotANumberIsAConversionError)
     writeFile(file, settingsXml({}, {{"START_DELAY", "10s"}, {"INTERVAL", "x"}, {"REFRESH_INTERVAL", ""}}));
     TSettings s(file);
     EXPECT_THROW(s.ServiceStartDelay(), ESynError);
-    EXPECT_THROW(s.ServiceInterval(), ESynError);
+    EXPECT_THROW(s.ServiceIntervalMs(), ESynError);
     EXPECT_THROW(s.ServiceRefreshInterval(), ESynError);
 }
 
@@ -411,7 +411,7 @@ TEST(SettingsXmlTest, ServerTypeIsWrittenAsLinuxOrWindows)
         s.SetServerType(stLinux == c.value ? stWindows : stLinux); // a real change every time
         s.SetServerType(c.value);
         EXPECT_EQ(s.XmlConfig().GetValue("Tarnivex\\Durazova\\Server", "?"), c.stored);
-        EXPECT_EQ(s.GetServerType(), c.readBack);
+        EXPECT_EQ(s.ServerType(), c.readBack);
     }
 }
 
@@ -486,7 +486,7 @@ TEST(SettingsXmlTest, ReloadSettingsReadsTheFileAgain)
     EXPECT_EQ(s.ServerType(), stWindows);
     EXPECT_EQ(s.HostName(), "srv");
     EXPECT_EQ(s.FullPathToUsers(), "srv:E:\\B\\USERS.GDB");
-    EXPECT_EQ(s.ServiceInterval(), 5000);
+    EXPECT_EQ(s.ServiceIntervalMs(), 5000);
 
     // A file that went away leaves what was read.
     ASSERT_TRUE(QFile::remove(file));

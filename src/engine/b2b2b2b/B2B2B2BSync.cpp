@@ -5,16 +5,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-// read when its step is reached: a console may change it while the run goes on
-bool optionOn(const TSynOption& key)
-{
-    return GetSynServiceSettings(key) == QLatin1String("1");
-}
-
-} // namespace
-
 void RunB2B2B2BSync(TSyncMode mode)
 {
     TableCopier::TTableCopier copier(SrcDatabase(), DestDatabase());
@@ -26,20 +16,21 @@ void RunB2B2B2BSync(TSyncMode mode, TableCopier::TTableCopier& copier)
     using namespace B2B2B2BTables;
     if (mode != smB2B2B2BAddMissing && mode != smB2B2B2BAddUpdate && mode != smB2B2B2BFull)
         throw std::invalid_argument("RunB2B2B2BSync: not a B2B-2-B2B mode");
-    if (optionOn(SynOption::BbKm)) {
+    // each switch read when its step is reached: a console may change it while the run goes on
+    if (SynOptionOn(SynOption::BbKm)) {
         SyncBaseUnits(copier);
         SyncStockCards(copier, mode);
     }
-    if (optionOn(SynOption::BbSm))
+    if (SynOptionOn(SynOption::BbSm))
         SyncStocks(copier, mode);
-    if (optionOn(SynOption::BbCeny)) {
+    if (SynOptionOn(SynOption::BbCeny)) {
         SyncInitialPriceLevels(copier);
         SyncSalePrices(copier, mode);
     }
     SyncB2BText(copier, mode);
-    if (optionOn(SynOption::BbFoto))
+    if (SynOptionOn(SynOption::BbFoto))
         SyncPhotoGallery(copier, mode);
-    if (optionOn(SynOption::BbGrupy))
+    if (SynOptionOn(SynOption::BbGrupy))
         for (const char* group : {"0", "1", "2", "3", "4", "5"})
             SyncProductGroups(copier, QString::fromLatin1(group));
 }

@@ -4,6 +4,7 @@
 #include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
@@ -35,7 +36,7 @@ QString DownloadFolder()
 
 [[noreturn]] void Fail(const QString& message)
 {
-    throw std::runtime_error(message.toStdString());
+    throw ESynError(message);
 }
 
 // Asks the service for a product file and returns the path it answers.

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "db/GroupWriter.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
@@ -220,8 +221,7 @@ db::Decimal Fixed4(double value)
 {
     const auto d = db::Decimal::fromString(FormatDecimal(value, 4));
     if (!d)
-        throw std::runtime_error(
-            QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)).toStdString());
+        throw ESynError(QStringLiteral("Wartość %1 jest poza zakresem").arg(FormatDecimal(value, 4)));
     return *d;
 }
 
@@ -346,8 +346,8 @@ TProductImportSettings TProductImportSettings::Read(const TProductImportProfile&
     s.folder = GetSynServiceSettings(SynOption::XmlFiles);
     if (!s.folder.endsWith(QLatin1Char('/')))
         s.folder += QLatin1Char('/');
-    s.syncPhoto = GetSynServiceSettings(SynOption::SyncPhoto) == QLatin1String("1");
-    s.syncKm = GetSynServiceSettings(SynOption::SyncKm) == QLatin1String("1");
+    s.syncPhoto = SynOptionOn(SynOption::SyncPhoto);
+    s.syncKm = SynOptionOn(SynOption::SyncKm);
     s.www = WholeNumber(GetSynServiceSettings(SynOption::B2BWww), 0);
     return s;
 }
@@ -410,7 +410,7 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         // a name left empty would pass unnoticed into the stock card and the texts
         const QString message = QStringLiteral("Błąd parsowania deskrypcji dla produktu: ") + rec.indeks;
         if (profile.DescriptionErrorEndsFile)
-            throw std::runtime_error(message.toStdString());
+            throw ESynError(message);
         LogMessage(message);
     }
     ReadProductPrices(rec, child(19));
@@ -589,8 +589,7 @@ void WriteProductPhoto(const QString& index, const QString& picturePath, bool co
     const QString& path = picturePath;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            (index + QStringLiteral(" Plik ze zdjeciem produktu nie istnieje! ") + path).toStdString());
+        throw ESynError(index + QStringLiteral(" Plik ze zdjeciem produktu nie istnieje! ") + path);
     const QByteArray bytes = file.readAll();
     file.close();
     const QString format = DetectPictureFormat(path);
@@ -751,10 +750,9 @@ void WriteProductPrices(const TProduct& product, bool commit, const TProductImpo
                 const db::Decimal price = Fixed4(ParseDecimal(l.price).value_or(1.0));
                 const std::optional<double> gross = ParseDecimal(l.gross);
                 if (!gross)
-                    throw std::runtime_error(
+                    throw ESynError(
                         QStringLiteral("'%1' nie jest poprawną wartością liczbową (cena brutto %2, język %3)")
-                            .arg(l.gross, product.indeks, l.code)
-                            .toStdString());
+                            .arg(l.gross, product.indeks, l.code));
                 const db::Decimal grossValue = Fixed4(*gross);
                 db::Transaction& tr = ErpTransaction();
                 static const QString sql =

@@ -1,6 +1,7 @@
 #include "engine/b2b2erp/UnitMaps.h"
 
 #include "common/LogActivity.h"
+#include "common/SynError.h"
 #include "engine/base/DatabaseActivity.h"
 
 #include <stdexcept>
@@ -94,7 +95,7 @@ QString GetErpUnitKey(const QString& code)
     q.setParam(QStringLiteral("OZNACZENIE_JEDNOSTKI"), code);
     q.execute();
     if (!q.next())
-        throw std::runtime_error((QStringLiteral("Brak ID dla ") + code).toStdString());
+        throw ESynError(QStringLiteral("Brak ID dla ") + code);
     const QString key = QString::number(q.value(QStringLiteral("KLUCZ")).toLongLong());
     LogMessage(code + key);
     return key;

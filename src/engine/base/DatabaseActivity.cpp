@@ -61,10 +61,7 @@ void TDatabaseRole::Close()
 {
     if (m_att->isConnected())
         m_lastDatabase = m_att->database();
-    try {
-        m_tr->rollback();
-    } catch (const db::Error&) {
-    }
+    m_tr->rollbackQuietly(db::End::ForGood);
     m_att->detach();
 }
 
@@ -145,20 +142,9 @@ bool ConnectDestDatabase()
     return connectRole(DestDatabase(), SynOption::B2B2B2BDest, "Błąd bazy DEST: ");
 }
 
-bool InUsersTransaction(const std::function<void(db::Transaction&)>& body)
+void LogUsersFailure(const std::exception& error)
 {
-    return InUsersTransaction(UsersDatabase().Transaction(), db::End::ForGood, body,
-                              [](const std::exception& e) { LogError(e); });
-}
-
-bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole& database)
-{
-    const QString f = SqlName(field);
-    db::Query q(database.Transaction(),
-                QStringLiteral("select %1 from %2 where (%3 = :indexValue)").arg(f, SqlName(table), f));
-    q.setParam(QStringLiteral("indexValue"), value);
-    q.execute();
-    return q.next();
+    LogError(error);
 }
 
 QString DataSetToText(db::Query& q)

@@ -60,13 +60,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// InUsersTransaction on the user database's default transaction, ended for good; a failure is
-// written as an ERROR line (a day log that cannot be written still raises).
-bool InUsersTransaction(const std::function<void(db::Transaction&)>& body);
-
-// True when "select field from table where (field = :indexValue)" finds a row in the database.
-// Names are quoted when they are not plain identifiers.
-bool RecordExists(const QString& field, const QString& table, const QVariant& value, TDatabaseRole& database);
+// The engine's answer to a failed InUsersTransaction: an ERROR line (a day log that cannot be
+// written still raises). The engine runs it on UsersDatabase's transaction, ended for good.
+void LogUsersFailure(const std::exception& error);
 
 // A header line of the column labels, then one line per row of an executed query from its
 // current row (or its first) to its end; ";" between fields, CRLF after every line.

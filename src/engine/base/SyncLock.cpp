@@ -4,6 +4,7 @@
 #include "common/GUI_TABLES.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 
 #include <QCryptographicHash>
 
@@ -76,12 +77,9 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
 
 TSyncLock::~TSyncLock()
 {
-    try {
-        if (m_tr)
-            m_tr->rollback();
-    } catch (const db::Error&) {
-        // the attachment goes next, and the lock with it
-    }
+    // the attachment goes next, and the lock with it
+    if (m_tr)
+        m_tr->rollbackQuietly(db::End::ForGood);
     m_tr.reset();
     m_att.reset();
 }
@@ -100,12 +98,11 @@ bool TSyncLock::TryTake(const QString& key, const QString& direction, const QStr
                     if (busy(e))
                         return false;
                     // no waiting would change that: a user without the right, a read-only database
-                    throw std::runtime_error(
+                    throw ESynError(
                         QStringLiteral("Synchronizacja %1 nie została wykonana: w bazie %2 brak tabeli blokady "
                                        "SYN_BLOKADA, a nie można jej utworzyć (tworzy ją konsola Durazova.syn "
                                        "uruchomiona z przełącznikiem -u)\n%3")
-                            .arg(direction, m_usersName, QString::fromUtf8(e.what()))
-                            .toStdString());
+                            .arg(direction, m_usersName, QString::fromUtf8(e.what())));
                 }
             }
         }
@@ -136,10 +133,7 @@ bool TSyncLock::TryTake(const QString& key, const QString& direction, const QStr
             m_tr->rollback();
         return locked;
     } catch (const db::Error& e) {
-        try {
-            m_tr->rollback();
-        } catch (const db::Error&) {
-        }
+        m_tr->rollbackQuietly(db::End::ForGood);
         if (busy(e))
             return false;
         throw;

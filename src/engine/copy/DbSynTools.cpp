@@ -4,6 +4,8 @@
 #include "common/LogActivity.h"
 #include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
+#include "db/Trace.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,7 +52,7 @@ void defaultReconnect(TDatabaseRole& role)
         else
             ConnectB2B2ErpErpDatabase();
     } else {
-        throw std::runtime_error("no connector for this database role");
+        throw ESynError(QStringLiteral("no connector for this database role"));
     }
 }
 
@@ -282,6 +284,7 @@ bool reopen(TDatabaseRole& database, const QString& errorText)
         database.Close();
     } catch (const std::exception&) {
         // the link is gone already; what matters is the new one
+        db::TraceError("DbSynTools::reopen");
     }
     Sleep(1500);
     try {
@@ -293,6 +296,8 @@ bool reopen(TDatabaseRole& database, const QString& errorText)
         if (database.Connected())
             return true;
     } catch (const std::exception&) {
+        // the caller learns of it by false and the line below
+        db::TraceError("DbSynTools::reopen");
     }
     LogMessage(QStringLiteral("Błąd połączenia z bazą : ") + errorText);
     return false;

@@ -286,6 +286,7 @@ private:
             }
             chunk.Full = !chunk.End;
         } catch (const std::exception&) {
+            // kept for the copy, which raises it where the chunk is taken
             chunk.Error = std::current_exception();
         }
         return chunk;
@@ -534,6 +535,8 @@ private:
             }
             r.Ok = true;
         } catch (const db::Error&) {
+            // a read that failed leaves Ok false: its chunk is written whole, without the compare
+            r.Ok = false;
             r.Rows.clear();
         }
         return r;
@@ -633,6 +636,7 @@ private:
                 q.execute();
                 m_empty = !q.next();
             } catch (const db::Error&) {
+                // unknown counts as not empty: every chunk is read and compared
                 m_empty = false;
             }
         }
@@ -793,7 +797,9 @@ db::Transaction* TTableCopier::TwinReads(int i)
             t.Transaction = std::make_unique<db::Transaction>(*att, true);
             t.Connection = std::move(att);
         } catch (const db::Error&) {
-            // the reads go through the target's own connection
+            // no twin: the reads go through the target's own connection
+            t.Transaction.reset();
+            t.Connection.reset();
         }
     }
     return t.Transaction.get();

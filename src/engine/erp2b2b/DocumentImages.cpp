@@ -4,6 +4,7 @@
 #include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "db/Metadata.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
@@ -417,8 +418,7 @@ int DocumentDaysFromSetting(const QString& text)
     bool ok = false;
     const int days = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni").arg(text).toStdString());
+        throw ESynError(QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni").arg(text));
     return days;
 }
 

@@ -1,10 +1,12 @@
 #include "engine/run/Scheduler.h"
 
 #include "common/Clock.h"
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/MiscTools.h"
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
 
@@ -37,7 +39,7 @@ template <typename Fn>
 Fn& routine(Fn& f, const char* name)
 {
     if (!f)
-        throw std::runtime_error(std::string("Brak procedury synchronizacji: ") + name);
+        throw ESynError(QStringLiteral("Brak procedury synchronizacji: ") + QString::fromUtf8(name));
     return f;
 }
 
@@ -221,11 +223,14 @@ void TScheduler::RemoveDeletedTask(const TScheduleRow& r)
     }
     if (anyLeft)
         return;
-    InUsersTransaction([&](db::Transaction& users) {
-        db::Query del(users, QStringLiteral("Delete from SYN_HARMONOGRAM\nwhere KLUCZ=:KLUCZ"));
-        del.setParam(QStringLiteral("KLUCZ"), FMainTaskId);
-        del.execute();
-    });
+    InUsersTransaction(
+        UsersDatabase().Transaction(), db::End::ForGood,
+        [&](db::Transaction& users) {
+            db::Query del(users, QStringLiteral("Delete from SYN_HARMONOGRAM\nwhere KLUCZ=:KLUCZ"));
+            del.setParam(QStringLiteral("KLUCZ"), FMainTaskId);
+            del.execute();
+        },
+        LogUsersFailure);
 }
 
 void TScheduler::ExecuteTaskList()
@@ -321,7 +326,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
         lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), ErpDatabase(), UsersDatabase());
         routine(work.LoadUnitMaps, "LoadUnitMaps")();
         done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
-        if (GetSynServiceSettings(SynOption::SyncKm) == QLatin1String("1"))
+        if (SynOptionOn(SynOption::SyncKm))
             routine(work.SyncInitialSalePrices, "SyncInitialSalePrices")(0);
         break;
     case smErp2B2B:
@@ -393,7 +398,7 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                 try {
                     if (aExecuteMethod == emWintask) {
                         if (!WinTasks)
-                            throw std::runtime_error("Brak obsługi zadań harmonogramu systemu");
+                            throw ESynError(QStringLiteral("Brak obsługi zadań harmonogramu systemu"));
                         WinTasks->CreateWinTask(*this, fWinTaskProgram,
                                                 {QStringLiteral("--typ"), QString::number(fFlaga)});
                         done = true; // also when the registration said no
@@ -437,17 +442,21 @@ void TScheduler::NoteInterruption(const std::exception& e)
 
 void TScheduler::WriteResultRow(bool done)
 {
-    InUsersTransaction([&](db::Transaction& users) {
-        db::Query q(users, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
-                                          " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
-                                          " VALUES \n"
-                                          " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
-                                          " MATCHING (KLUCZ)"));
-        q.setParam(QStringLiteral("KLUCZ"), fLogId);
-        q.setParam(QStringLiteral("CZAS"), Now());
-        q.setParam(QStringLiteral("ZADANIE"), FCurrID);
-        q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
-        q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
-        q.execute();
-    });
+    InUsersTransaction(
+        UsersDatabase().Transaction(), db::End::ForGood,
+        [&](db::Transaction& users) {
+            db::Query q(users,
+                        QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
+                                       " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
+                                       " VALUES \n"
+                                       " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
+                                       " MATCHING (KLUCZ)"));
+            q.setParam(QStringLiteral("KLUCZ"), fLogId);
+            q.setParam(QStringLiteral("CZAS"), Now());
+            q.setParam(QStringLiteral("ZADANIE"), FCurrID);
+            q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
+            q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
+            q.execute();
+        },
+        LogUsersFailure);
 }

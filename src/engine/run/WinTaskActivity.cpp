@@ -1,8 +1,11 @@
 #include "engine/run/WinTaskActivity.h"
 
 #include "common/Clock.h"
+#include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "common/MiscTools.h"
+#include "common/SynError.h"
+#include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
 
 #include <stdexcept>
@@ -66,8 +69,7 @@ QString NowAsTaskStamp(const QDateTime& moment)
 bool CreateWindowsTask()
 {
     if (WinTaskTriggerType < 1 || WinTaskTriggerType > 4)
-        throw std::runtime_error(
-            QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(WinTaskTriggerType).toStdString());
+        throw ESynError(QStringLiteral("Nieznany typ triggera zadania Windows: %1").arg(WinTaskTriggerType));
     platform::ScheduledTask t;
     t.name = WinTaskName;
     t.description = WinTaskDescription;
@@ -93,6 +95,7 @@ bool DeleteWindowsTask()
     try {
         return tasks.remove(WinTaskName);
     } catch (const std::exception&) {
+        db::TraceError("DeleteWindowsTask");
         return false;
     }
 }
@@ -136,34 +139,40 @@ void TWinTaskActivity::DeleteWinTasks(TScheduler& s)
     }
     if (removed.isEmpty())
         return;
-    InUsersTransaction([&](db::Transaction& users) {
-        db::Query del(users,
-                      QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
-                                     "and NAZWA=:NAZWA"));
-        for (const QString& name : removed) {
-            del.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
-            del.setParam(QStringLiteral("KOMPUTER"), computer);
-            del.setParam(QStringLiteral("NAZWA"), name);
-            del.execute();
-        }
-    });
+    InUsersTransaction(
+        UsersDatabase().Transaction(), db::End::ForGood,
+        [&](db::Transaction& users) {
+            db::Query del(
+                users, QStringLiteral("Delete from SYN_WINTASK\nwhere ID_ZADANIA=:ID_ZADANIA\nand KOMPUTER=:KOMPUTER\n"
+                                      "and NAZWA=:NAZWA"));
+            for (const QString& name : removed) {
+                del.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
+                del.setParam(QStringLiteral("KOMPUTER"), computer);
+                del.setParam(QStringLiteral("NAZWA"), name);
+                del.execute();
+            }
+        },
+        LogUsersFailure);
 }
 
 bool TWinTaskActivity::SaveWinTasks(TScheduler& s)
 {
     const QString computer = GetComputerNetName();
-    const bool saved = InUsersTransaction([&](db::Transaction& users) {
-        db::Query q(users, QStringLiteral("Insert into SYN_WINTASK\n"
-                                          "(ID_ZADANIA,CZAS_ZMIANY_ZADANIA,NAZWA,KOMPUTER)\n"
-                                          "VALUES (:ID_ZADANIA,:CZAS_ZMIANY_ZADANIA,:NAZWA,:KOMPUTER)"));
-        for (const QString& name : s.winTaskList) {
-            q.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
-            q.setParam(QStringLiteral("CZAS_ZMIANY_ZADANIA"), changeTime(s.fCzas_zmiany));
-            q.setParam(QStringLiteral("NAZWA"), name);
-            q.setParam(QStringLiteral("KOMPUTER"), computer);
-            q.execute();
-        }
-    });
+    const bool saved = InUsersTransaction(
+        UsersDatabase().Transaction(), db::End::ForGood,
+        [&](db::Transaction& users) {
+            db::Query q(users, QStringLiteral("Insert into SYN_WINTASK\n"
+                                              "(ID_ZADANIA,CZAS_ZMIANY_ZADANIA,NAZWA,KOMPUTER)\n"
+                                              "VALUES (:ID_ZADANIA,:CZAS_ZMIANY_ZADANIA,:NAZWA,:KOMPUTER)"));
+            for (const QString& name : s.winTaskList) {
+                q.setParam(QStringLiteral("ID_ZADANIA"), s.FMainTaskId);
+                q.setParam(QStringLiteral("CZAS_ZMIANY_ZADANIA"), changeTime(s.fCzas_zmiany));
+                q.setParam(QStringLiteral("NAZWA"), name);
+                q.setParam(QStringLiteral("KOMPUTER"), computer);
+                q.execute();
+            }
+        },
+        LogUsersFailure);
     if (saved)
         return true;
     // without its row no build would ever remove the task: take it back

@@ -203,8 +203,8 @@ TEST_F(ConsoleDBFunctionsTest, StatementsRecordTestsAndGenerators)
 {
     exec("CREATE TABLE \"T \"\"Q\"\"\" (\"na zwa\" VARCHAR(10))");
     exec("INSERT INTO \"T \"\"Q\"\"\" VALUES ('x')");
-    EXPECT_TRUE(ExistsRecord("na zwa", "T \"Q\"", "x", UsersTransaction()));
-    EXPECT_FALSE(ExistsRecord("na zwa", "T \"Q\"", "y", UsersTransaction()));
+    EXPECT_TRUE(RecordExists("na zwa", "T \"Q\"", "x", UsersTransaction()));
+    EXPECT_FALSE(RecordExists("na zwa", "T \"Q\"", "y", UsersTransaction()));
 
     CreateGenerator("MOJ_GEN", dm->IBTransactionUsers);
     dm->IBTransactionUsers.commitRetaining();

@@ -150,7 +150,7 @@ TEST_F(ServiceSettingsTest, FieldsShowTheSettingsInTheirUnits)
     for (const auto& c : cases) {
         TSettings& s = AppSettings();
         s.SetServiceRefreshInterval(c.refreshSeconds);
-        s.SetServiceInterval(c.intervalSeconds);
+        s.SetServiceIntervalSeconds(c.intervalSeconds);
         s.SetServiceStartDelay(7);
         s.SetServiceLogFolder(logs.path());
         auto d = open({"ME"});
@@ -199,8 +199,8 @@ TEST_F(ServiceSettingsTest, BadInputIsShownAndNothingIsWrittenOrRun)
         EXPECT_TRUE(d->isVisible());
         EXPECT_FALSE(QFile::exists(dir.file("settings.xml")));
         // nor changed in memory, where a later save would write it
-        EXPECT_NE(AppSettings().GetServiceLogFolder(), logs.path());
-        EXPECT_NE(AppSettings().GetServiceInterval(), 30000);
+        EXPECT_NE(AppSettings().ServiceLogFolder(), logs.path());
+        EXPECT_NE(AppSettings().ServiceIntervalMs(), 30000);
         EXPECT_TRUE(programCalls().isEmpty());
         EXPECT_EQ(settingsRows(), namedSorted({"ME"}));
     }

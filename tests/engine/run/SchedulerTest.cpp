@@ -492,10 +492,11 @@ TEST_F(SchedulerTest, SmallDatabaseRoutines)
 {
     users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, 5, 1)");
     users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, 5, 2)");
-    EXPECT_TRUE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 5, UsersDatabase()));
-    EXPECT_FALSE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 6, UsersDatabase()));
+    EXPECT_TRUE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 5, UsersDatabase().Transaction()));
+    EXPECT_FALSE(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE", 6, UsersDatabase().Transaction()));
     // a name from outside cannot change the statement
-    EXPECT_THROW(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE where 1=1 --", 6, UsersDatabase()), db::Error);
+    EXPECT_THROW(RecordExists("ZADANIE", "SYN_HARMONOGRAM_POZYCJE where 1=1 --", 6, UsersDatabase().Transaction()),
+                 db::Error);
 
     db::Query q(UsersDatabase().Transaction(),
                 "select PODATNIK, ' x ' as T from SYN_HARMONOGRAM_POZYCJE order by PODATNIK");

@@ -220,7 +220,7 @@ int CopyDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, co
 
     if (Empty)
         DataSet.EmptyDataSet();
-    if (!ExistsRecord(DetailTable.MasterFields, MasterTable.TableName, MasterValue, tr))
+    if (!RecordExists(DetailTable.MasterFields, MasterTable.TableName, MasterValue, tr))
         return 0;
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = :index")
                       .arg(SqlName(DetailTable.TableName), ColumnSqlName(DetailTable.IndexFieldNames));
@@ -283,17 +283,6 @@ bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, c
 void CreateGenerator(const QString& Name, db::Transaction& Database)
 {
     ExecSQLCommend(QStringLiteral("CREATE GENERATOR ") + SqlName(Name), Database, false);
-}
-
-bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction& Database)
-{
-    const QString column = ColumnSqlName(Column);
-    db::Query q(Database, QStringLiteral("select %1 from %2 where (%1 = :indexValue)").arg(column, SqlName(TableName)));
-    q.setParam(QStringLiteral("indexValue"), Value);
-    q.execute();
-    const bool found = q.next();
-    q.close();
-    return found;
 }
 
 // ---------------------------------------------------------------------------------------------

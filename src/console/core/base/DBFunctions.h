@@ -70,7 +70,6 @@ bool SaveDetailTable(TLocalTable& DataSet, const TTableComponent& DetailTable, c
                      const QStringList& Excluded, db::Transaction& Database);
 // "CREATE GENERATOR", nothing committed; a failure is rolled back retaining and raised.
 void CreateGenerator(const QString& Name, db::Transaction& Database);
-bool ExistsRecord(const QString& Column, const QString& TableName, const QVariant& Value, db::Transaction& Database);
 
 // The text Error shows for an exception.
 QString ErrorBoxText(const std::exception& E);

@@ -125,7 +125,8 @@ private:
 
 // The data module's user-database transaction; raises when there is no data module.
 db::Transaction& UsersTransaction();
-// InUsersTransaction on it, ended retaining and failing quietly; false when there is no data module.
+// InUsersTransaction with the console's options: on it, ended retaining, a failure traced and not
+// shown; false when there is no data module.
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work);
 
 // Waits the milliseconds while the event loop runs (timers, clicks, paints go on).

@@ -37,15 +37,15 @@ TSettingsReg::TSettingsReg()
 
 void TSettingsReg::GetSettingsFromRegistry()
 {
-    const QString server = ReadFromRegistry(QStringLiteral("Server")).toUpper();
+    const QString server = ReadFromRegistry(RegistryValue::Server).toUpper();
     F_ServerType = server == QLatin1String("WINDOWS") ? stWindows
                    : server == QLatin1String("LINUX") ? stLinux
                                                       : stUnknown;
-    F_PathToUsers = ReadFromRegistry(F_ServerType == stWindows ? QStringLiteral("PathToUsers")
-                                                               : QStringLiteral("PathToUsersLinux"));
-    F_HostName = ReadFromRegistry(QStringLiteral("HostName"));
-    F_PathToBackup = BackupFolderSetting(ReadFromRegistry(QStringLiteral("PathToBackup")));
-    F_PathCurrentDatabase = ReadFromRegistry(QStringLiteral("CurrentDataBaseName"));
+    F_PathToUsers =
+        ReadFromRegistry(F_ServerType == stWindows ? RegistryValue::PathToUsers : RegistryValue::PathToUsersLinux);
+    F_HostName = ReadFromRegistry(RegistryValue::HostName);
+    F_PathToBackup = BackupFolderSetting(ReadFromRegistry(RegistryValue::PathToBackup));
+    F_PathCurrentDatabase = ReadFromRegistry(RegistryValue::CurrentDataBaseName);
     ParsePathToUsers(F_HostName, F_PathToUsers);
     if (!F_PathCurrentDatabase.isEmpty()) {
         TSettings& s = AppSettings();

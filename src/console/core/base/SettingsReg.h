@@ -9,6 +9,20 @@
 
 #include <memory>
 
+// The values of the key the console reads and writes; names compare without regard to case.
+namespace RegistryValue {
+
+inline constexpr QLatin1String Server{"Server"};
+inline constexpr QLatin1String PathToUsers{"PathToUsers"};
+inline constexpr QLatin1String PathToUsersLinux{"PathToUsersLinux"};
+inline constexpr QLatin1String HostName{"HostName"};
+inline constexpr QLatin1String PathToBackup{"PathToBackup"};
+inline constexpr QLatin1String CurrentDataBaseName{"CurrentDataBaseName"};
+inline constexpr QLatin1String UncPathToUsers{"UNCpathToUsers"};
+inline constexpr QLatin1String AppFolder{"AppFolder"};
+
+} // namespace RegistryValue
+
 // The key the console reads and writes; the file of DefaultRegistryPath() unless a test set one.
 platform::RegistryKey& DurazovaRegistry();
 // nullptr restores the file-backed key.

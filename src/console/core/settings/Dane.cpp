@@ -21,14 +21,17 @@ std::span<const TSwitch> Switches()
          SynOption::B2BWww},
         {0, "SYNC_SGT", "Pobierz strukturę grup towarowych z bazy danych B2B i próbuj synchronizować ją z bazą ERP",
          SynOption::SyncSgt},
-        {2, "BB_FOTO", "Pobierz zdjęcia kartotek magazynowych z bazy źródłowej B2B i zaimportuj je do bazy docelowej",
+        {2, SynOption::BbFoto.Name,
+         "Pobierz zdjęcia kartotek magazynowych z bazy źródłowej B2B i zaimportuj je do bazy docelowej",
          SynOption::BbFoto},
-        {2, "BB_GRUPY", "Pobierz strukturę grup towarowych  i próbuj synchronizować ją z bazą docelową",
+        {2, SynOption::BbGrupy.Name, "Pobierz strukturę grup towarowych  i próbuj synchronizować ją z bazą docelową",
          SynOption::BbGrupy},
-        {2, "BB_KM", "Synchronizuj dane kartotek magazynowych dostępnych w bazie źródłowej z bazą docelową",
-         SynOption::BbKm},
-        {2, "BB_SM", "Synchronizuj stan magazynów dostępnych w bazie źródłowej z bazą docelową", SynOption::BbSm},
-        {2, "BB_CENY", "Synchronizuj ceny sprzedaży z bazy źródłowej do bazy docelowej", SynOption::BbCeny},
+        {2, SynOption::BbKm.Name,
+         "Synchronizuj dane kartotek magazynowych dostępnych w bazie źródłowej z bazą docelową", SynOption::BbKm},
+        {2, SynOption::BbSm.Name, "Synchronizuj stan magazynów dostępnych w bazie źródłowej z bazą docelową",
+         SynOption::BbSm},
+        {2, SynOption::BbCeny.Name, "Synchronizuj ceny sprzedaży z bazy źródłowej do bazy docelowej",
+         SynOption::BbCeny},
     };
     return Table;
 }
@@ -78,7 +81,8 @@ const TSwitch& SwitchNamed(const char* Name)
 
 // the order of loading and of saving
 const char* const DataOrder[] = {"SYNC_KM", "SYNC_PHOTO", "SYNC_SGT", "SET_B2B"};
-const char* const TableOrder[] = {"BB_KM", "BB_FOTO", "BB_GRUPY", "BB_CENY", "BB_SM"};
+const char* const TableOrder[] = {SynOption::BbKm.Name, SynOption::BbFoto.Name, SynOption::BbGrupy.Name,
+                                  SynOption::BbCeny.Name, SynOption::BbSm.Name};
 
 QString Flag(bool On)
 {
@@ -86,11 +90,6 @@ QString Flag(bool On)
 }
 
 } // namespace
-
-bool SwitchOn(const QString& Value)
-{
-    return Value != QLatin1String("0");
-}
 
 QString ModeOf(const QString& BbFull)
 {
@@ -139,18 +138,19 @@ QString LanguagesValue(const QList<TLanguageSwitch>& Languages)
 TState LoadXmlData()
 {
     TState state;
+    // a switch the file does not turn off shows on
     for (const char* name : DataOrder) {
         const TSwitch& s = SwitchNamed(name);
-        state.Switches.insert(s.Name, SwitchOn(GetSynServiceSettings(s.Key)));
+        state.Switches.insert(s.Name, SynOptionOn(s.Key, true));
     }
     for (const char* name : TableOrder) {
         const TSwitch& s = SwitchNamed(name);
-        state.Switches.insert(s.Name, SwitchOn(GetSynServiceSettings(s.Key)));
+        state.Switches.insert(s.Name, SynOptionOn(s.Key, true));
     }
     state.Mode = ModeOf(GetSynServiceSettings(KeyBbFull));
     for (const TDocumentKind& d : DocumentKinds()) {
-        state.Switches.insert(d.PdfSwitch(), SwitchOn(GetSynServiceSettings(SynOption::DocumentPdf(d.Kind))));
-        state.Switches.insert(d.JpkSwitch(), SwitchOn(GetSynServiceSettings(SynOption::DocumentJpk(d.Kind))));
+        state.Switches.insert(d.PdfSwitch(), SynOptionOn(SynOption::DocumentPdf(d.Kind), true));
+        state.Switches.insert(d.JpkSwitch(), SynOptionOn(SynOption::DocumentJpk(d.Kind), true));
     }
     state.PdfDay = PdfDayOf(GetSynServiceSettings(KeyPdfDay));
     return state;

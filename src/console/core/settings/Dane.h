@@ -55,8 +55,6 @@ struct TState {
     QList<TLanguageSwitch> Languages;
 };
 
-// A stored switch value: only "0" is off.
-bool SwitchOn(const QString& Value);
 // The mode switch BB_FULL turns on; empty when it names none.
 QString ModeOf(const QString& BbFull);
 // The spin field's value: 7 for a missing or non-numeric text, else within 1 to 1000.

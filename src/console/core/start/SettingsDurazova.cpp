@@ -71,16 +71,16 @@ QString findUsersPath()
         return QString();
     TLocalTable boot;
     CreateLocalBootTable(boot);
-    if (!DurazovaRegistry().Read(QStringLiteral("Server")))
+    if (!DurazovaRegistry().Read(RegistryValue::Server))
         SetServer(QStringLiteral("Windows"));
     QString result;
-    const auto server = DurazovaRegistry().Read(QStringLiteral("Server"));
+    const auto server = DurazovaRegistry().Read(RegistryValue::Server);
     if (server) {
         const bool windows = server->compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0;
         const bool onLinux = server->compare(QLatin1String("Linux"), Qt::CaseInsensitive) == 0;
         if (windows || onLinux) {
             const QString folder =
-                registryValue(windows ? QStringLiteral("PathToUsers") : QStringLiteral("PathToUsersLinux"));
+                registryValue(windows ? RegistryValue::PathToUsers : RegistryValue::PathToUsersLinux);
             const QString full = folder + (windows ? kWindowsUsers : kLinuxUsers);
             if (IFFileGDBExists(full)) {
                 result = full;
@@ -90,8 +90,7 @@ QString findUsersPath()
                 boot.SetFieldValue(QStringLiteral("SERVER_LINUX_ON"), windows ? 0 : 1);
                 boot.SetFieldValue(
                     windows ? QStringLiteral("PATH_TO_USERS_WINDOWS") : QStringLiteral("PATH_TO_USERS_LINUX"), folder);
-                boot.SetFieldValue(QStringLiteral("UNC_PATH_TO_USERS"),
-                                   registryValue(QStringLiteral("UncPathToUsers")));
+                boot.SetFieldValue(QStringLiteral("UNC_PATH_TO_USERS"), registryValue(RegistryValue::UncPathToUsers));
                 boot.Post();
             }
         }
@@ -254,19 +253,19 @@ void SetServer(const QString& Kind)
     if (upper == QLatin1String("LINUX") &&
         FixedSettingsBootFile(QStringLiteral("SERVER_LINUX_ON"), QStringLiteral("1")))
         return;
-    writeRegistry(QStringLiteral("Server"), Kind);
+    writeRegistry(RegistryValue::Server, Kind);
 }
 
 QString UNCToUsers()
 {
     const QString unc = GetSettingsBootFile(QStringLiteral("UNC_PATH_TO_USERS"));
-    return unc.isEmpty() ? registryValue(QStringLiteral("UNCpathToUsers")) : unc;
+    return unc.isEmpty() ? registryValue(RegistryValue::UncPathToUsers) : unc;
 }
 
 void SetUNCToUsers(const QString& Path)
 {
     if (!FixedSettingsBootFile(QStringLiteral("UNC_PATH_TO_USERS"), Path))
-        writeRegistry(QStringLiteral("UNCpathToUsers"), Path);
+        writeRegistry(RegistryValue::UncPathToUsers, Path);
 }
 
 QString ConverStringToUNC(const QString& Path)
@@ -275,7 +274,7 @@ QString ConverStringToUNC(const QString& Path)
     if (unc.isEmpty()) {
         unc = GetSettingsBootFile(QStringLiteral("APP_FOLDER"));
         if (unc.isEmpty())
-            unc = registryValue(QStringLiteral("AppFolder"));
+            unc = registryValue(RegistryValue::AppFolder);
         if (unc.isEmpty())
             return QString();
         SetUNCToUsers(unc);

@@ -161,10 +161,10 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     PlaceAtMainWindowBottom(this, parent ? parent->window() : ApplicationMainWindow());
 
     TSettings& s = AppSettings();
-    edServiceLogFolder->setText(s.GetServiceLogFolder());
-    edServiceStartDelay->setText(QString::number(s.GetServiceStartDelay()));
-    edServiceInterval->setText(QString::number(s.GetServiceInterval() / 1000));
-    edServiceRefreshInterval->setText(QString::number(s.GetServiceRefreshInterval() / 60));
+    edServiceLogFolder->setText(s.ServiceLogFolder());
+    edServiceStartDelay->setText(QString::number(s.ServiceStartDelay()));
+    edServiceInterval->setText(QString::number(s.ServiceIntervalMs() / 1000));
+    edServiceRefreshInterval->setText(QString::number(s.ServiceRefreshInterval() / 60));
 
     switch (ServiceStatus()) {
     case 1:
@@ -202,13 +202,13 @@ void TServiceSettings::save()
         TSettings scratch{QString()};
         scratch.SetServiceLogFolder(folder);
         scratch.SetServiceStartDelay(startDelay);
-        scratch.SetServiceInterval(interval);
+        scratch.SetServiceIntervalSeconds(interval);
         scratch.SetServiceRefreshInterval(refresh);
     }
     TSettings& s = AppSettings();
     s.SetServiceLogFolder(folder);
     s.SetServiceStartDelay(startDelay);
-    s.SetServiceInterval(interval);
+    s.SetServiceIntervalSeconds(interval);
     s.SetServiceRefreshInterval(refresh);
     s.Save();
     if (ServiceStatus() != 5)
