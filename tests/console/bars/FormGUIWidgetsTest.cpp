@@ -6,6 +6,7 @@
 #include "console/ui/widgets/BeepOnKeyPress.h"
 
 #include "console/core/base/ConsoleCore.h"
+#include "console/core/popup/PopupGUI.h"
 #include "console/support/FormBarFixture.h"
 #include "console/support/PicturesFixture.h"
 #include "console/ui/main/ConsoleApp.h"
@@ -74,6 +75,22 @@ TEST_F(FormGUIWidgetsTest, TheConnectionSettingsFormShowsItsBarsFromTheRows)
     TfrmBaza again(2);
     EXPECT_EQ(rows("select KLUCZ from SYN_FORM_MAIN_ACTION_UZYTKOWNIK order by KLUCZ"), keys);
     EXPECT_EQ(barCaptions(again.findChild<ImageListBox*>("ImageListBoxFormGUI")).size(), 4);
+}
+
+// The kind is what the window says of itself: a widget that only bears a settings window's
+// name is no such window, and the popups and bars read the same kind.
+TEST_F(FormGUIWidgetsTest, TheFormKindIsTheWindowsOwnNotItsName)
+{
+    TfrmBaza baza(0);
+    EXPECT_EQ(GUIFormOf(&baza).Kind, TGUIFormKind::Baza);
+    QWidget namesake;
+    namesake.setObjectName("frmBaza");
+    EXPECT_EQ(GUIFormOf(&namesake).Kind, TGUIFormKind::Other);
+    EXPECT_EQ(PopupPatternName(&namesake), "FRMBAZA");
+    SetGUIFormKind(&namesake, TGUIFormKind::Log);
+    EXPECT_EQ(GUIFormOf(&namesake).Kind, TGUIFormKind::Log);
+    EXPECT_EQ(PopupPatternName(&namesake), "LOG_FORM");
+    EXPECT_EQ(GUIFormKindOf(nullptr), TGUIFormKind::Other);
 }
 
 TEST_F(FormGUIWidgetsTest, EachItemTakesThePictureOfItsTagInItsOwnForm)

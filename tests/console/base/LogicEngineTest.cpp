@@ -1,8 +1,10 @@
 #include "common/GUI_TABLES.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/LoginFixture.h"
 #include "console/support/SettingsFiles.h"
 #include "db/Metadata.h"
+#include "db/Trace.h"
 #include "support/Programs.h"
 
 #include <QElapsedTimer>
@@ -85,6 +87,41 @@ TEST_F(DataModuleTest, TableComponentsCarryTheCatalogueDefinitions)
     EXPECT_EQ(dm->T_APP_IMAGE.TableName, "APP_IMAGE");
     EXPECT_EQ(dm->T_APP_IMAGE.Def, nullptr);
     EXPECT_EQ(Core().DM, dm.get());
+}
+
+// A login's reads end by rolling back both transactions, each on its own: when the users
+// transaction's rollback fails, the other is still rolled back and the failure is traced.
+TEST_F(LoginTest, EndOfTheLoginReadsRollsBackTheSecondWhenTheFirstFails)
+{
+    testsupport::runSql(server.connectionString("USERS.GDB"), "CREATE TABLE T_ROLLBACK (N INTEGER)");
+    dm->ConnectIBDatabase();
+    {
+        db::Query insert(dm->IBTransaction, "INSERT INTO T_ROLLBACK VALUES (1)");
+        insert.execute();
+    }
+    ASSERT_TRUE(dm->IBTransaction.isActive());
+
+    QStringList traced;
+    const db::TraceSink before = db::SetTraceSink([&](const QString& where, const QString&, const QString& text) {
+        traced << where + ": " + text;
+        return true;
+    });
+    dm->IBTransactionUsers.setEndHook([](bool commit) {
+        if (!commit)
+            throw db::Error(QStringLiteral("rollback refused"));
+    });
+    const bool ok = dm->Login("jan", "tajne");
+    dm->IBTransactionUsers.setEndHook({});
+    db::SetTraceSink(before);
+
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(dm->IBTransactionUsers.isActive()); // its rollback was refused before it began
+    EXPECT_FALSE(dm->IBTransaction.isActive());
+    EXPECT_EQ(traced, QStringList{"db::Transaction::rollbackQuietly: rollback refused"});
+    db::Query count(dm->IBTransaction, "SELECT COUNT(*) FROM T_ROLLBACK");
+    count.execute();
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 0); // the uncommitted row went with the rollback
 }
 
 TEST(LogicEngineTest, DelayKeepsTheEventLoopRunning)

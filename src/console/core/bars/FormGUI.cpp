@@ -5,6 +5,7 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/uSimpleDialogGui.h"
+#include "db/Trace.h"
 
 #include <stdexcept>
 
@@ -99,6 +100,23 @@ QString UpperAscii(const QString& Text)
     return out;
 }
 
+namespace {
+const char* const kGUIFormKindProperty = "synGUIFormKind";
+}
+
+void SetGUIFormKind(QObject* Form, TGUIFormKind Kind)
+{
+    Form->setProperty(kGUIFormKindProperty, int(Kind));
+}
+
+TGUIFormKind GUIFormKindOf(const QObject* Form)
+{
+    if (!Form)
+        return TGUIFormKind::Other;
+    const QVariant kind = Form->property(kGUIFormKindProperty);
+    return kind.isValid() ? TGUIFormKind(kind.toInt()) : TGUIFormKind::Other;
+}
+
 QString GetGUIPatternNameForm(const TGUIForm& GUIForm)
 {
     switch (GUIForm.Kind) {
@@ -188,6 +206,7 @@ bool FormGUI::CreateActionTable(TLocalTable& LocalActionTable)
         LocalActionTable.CreateDataSet();
         return true;
     } catch (...) {
+        db::TraceError("FormGUI::CreateActionTable");
         return false;
     }
 }
@@ -202,6 +221,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
         found = CopyFormGUIToLocalTable(AGUIForm, LocalActionTable, UserIDLogin) > 0;
     } catch (...) {
         // rows that cannot be read count as none: the built-in and schema rows take their place
+        db::TraceError("GetFormActionList");
     }
     if ((AppSettings().UpdateTable() || !found) && UpperAscii(AGUIForm.Name) != QLatin1String("MAINFORM"))
         for (const TGUIFormEnableAction& row : GetFormBuiltInRows(AGUIForm))
@@ -211,6 +231,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
             CopyPrototypeFormGUIToLocalTable(AGUIForm, LocalActionTable);
         } catch (...) {
             // the rows copied so far are saved for the user
+            db::TraceError("GetFormActionList");
         }
         SaveGUIForm(LocalActionTable, UserIDLogin);
     }
@@ -219,6 +240,7 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
             UpdateGUIFormToSchema(AGUIForm, LocalActionTable, UserIDLogin);
     } catch (...) {
         // the bar keeps the rows it has; the bottom buttons are still made visible below
+        db::TraceError("GetFormActionList");
     }
     CheckButtonFormVisible(LocalActionTable);
     LocalActionTable.First();
@@ -380,6 +402,7 @@ std::optional<int> ControlsPussButtonFormGUI(const TGUIForm& GUIForm, int UserID
             ++count;
         return count;
     } catch (...) {
+        db::TraceError("ControlsPussButtonFormGUI");
         return std::nullopt;
     }
 }
@@ -524,6 +547,8 @@ void fillLook(TLocalTable& Look, TFormLook Kind, int UserLogin, bool Everything)
         Look.Cancel();
         if (Everything)
             throw;
+        // a default that cannot be filled in leaves the field as it was
+        db::TraceError("fillLook");
     }
 }
 

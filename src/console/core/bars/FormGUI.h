@@ -48,6 +48,11 @@ struct TGUIForm {
     bool PrototypeExists = false;
 };
 
+// A settings window tells its kind once, as its constructor starts; the logic reads it from the
+// object alone, so the kind does not hang on the window's class name. Other for any other object.
+void SetGUIFormKind(QObject* Form, TGUIFormKind Kind);
+TGUIFormKind GUIFormKindOf(const QObject* Form);
+
 // ASCII upper case: letters outside a-z stay as they are.
 QString UpperAscii(const QString& Text);
 

@@ -302,6 +302,7 @@ void Error(std::exception_ptr E)
     try {
         std::rethrow_exception(E);
     } catch (const EAbort&) {
+        return; // an abort is silent by design
     } catch (const std::exception& e) {
         ErrorBox(ErrorBoxText(e));
     } catch (...) {
@@ -327,7 +328,7 @@ bool IfConcurrencyError(const std::function<void()>& Retry, bool& Abandon)
         } catch (const db::Error& e) {
             conflict = e.isLockConflict();
         } catch (...) {
-            // any other error is no lock conflict
+            conflict = false; // any other error is no lock conflict
         }
         if (conflict) {
             result = true;

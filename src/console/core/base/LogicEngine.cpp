@@ -3,6 +3,7 @@
 #include "common/DBFunctions.h"
 #include "common/SettingsXml.h"
 #include "common/SqlNames.h"
+#include "common/SynError.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/UserTools.h"
@@ -50,20 +51,15 @@ TDM::~TDM()
 {
     if (Core().DM == this)
         Core().DM = nullptr;
-    try {
-        IBTransaction.rollback();
-        IBTransactionUsers.rollback();
-    } catch (const db::Error&) {
-    }
+    // each on its own: a failed one leaves the other still to be rolled back
+    IBTransaction.rollbackQuietly(db::End::ForGood);
+    IBTransactionUsers.rollbackQuietly(db::End::ForGood);
 }
 
 void TDM::Reconnect(db::Attachment& Database, db::Transaction& Transaction)
 {
-    try {
-        Transaction.rollback();
-    } catch (const db::Error&) {
-        // a broken connection: dropped below
-    }
+    // a broken connection's transaction is dropped with it below
+    Transaction.rollbackQuietly(db::End::ForGood);
     Database.detach();
     TSettings& s = AppSettings();
     Database.connect(s.FullPathToUsers(), s.AdminUser(), s.AdminPassword());
@@ -128,7 +124,7 @@ bool TDM::LoginFromDurazova()
             const long long id = platform::ErpRequest(ErpLink, QStringLiteral("LoggedUserId"));
             // KLUCZ is an INTEGER: a larger number would reach the query cut to another user
             if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
-                throw std::runtime_error("ERP program's user id out of range");
+                throw ESynError(QStringLiteral("ERP program's user id out of range"));
             db::Query IBQGetUserByID(IBTransactionUsers,
                                      QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
             IBQGetUserByID.setParam(QStringLiteral("ID"), id);
@@ -153,13 +149,9 @@ bool TDM::LoginFromDurazova()
 // A login check's reads end with it (its queries ran on IBTransactionUsers).
 void TDM::EndLoginReads()
 {
-    try {
-        if (IBTransactionUsers.isActive())
-            IBTransactionUsers.rollback();
-        if (IBTransaction.isActive())
-            IBTransaction.rollback();
-    } catch (const db::Error&) {
-    }
+    // each on its own: a failed one leaves the other still to be rolled back
+    IBTransactionUsers.rollbackQuietly(db::End::ForGood);
+    IBTransaction.rollbackQuietly(db::End::ForGood);
 }
 
 int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)

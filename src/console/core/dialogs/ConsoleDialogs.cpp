@@ -1,5 +1,7 @@
 #include "console/core/dialogs/ConsoleDialogs.h"
 
+#include "db/Trace.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -24,6 +26,8 @@ qint16 Komunikat(const QString& Caption, const QString& Text, const QString& Kin
             return g_dialogs->Komunikat(Caption, Text, Kind, Buttons);
         std::fprintf(stderr, "%s\n", Text.toUtf8().constData());
     } catch (const std::exception&) {
+        // a message that cannot be shown answers as its first button
+        db::TraceError("Komunikat");
     }
     return 1;
 }
@@ -36,5 +40,6 @@ void ErrorBox(const QString& Text)
         else
             std::fprintf(stderr, "%s\n", Text.toUtf8().constData());
     } catch (const std::exception&) {
+        db::TraceError("ErrorBox");
     }
 }

@@ -2,11 +2,13 @@
 
 #include "common/SettingsXml.h"
 #include "common/SqlNames.h"
+#include "console/core/bars/FormGUI.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "db/Firebird.h"
+#include "db/Trace.h"
 
 #include <QSet>
 
@@ -322,12 +324,16 @@ QString PopupPatternName(const QObject* ParentForm)
 {
     if (!ParentForm)
         return QString();
-    if (ParentForm->inherits("TfrmDane"))
+    switch (GUIFormKindOf(ParentForm)) {
+    case TGUIFormKind::Dane:
         return QStringLiteral("SYN_DANE_FORM");
-    if (ParentForm->inherits("TfrmBaza"))
+    case TGUIFormKind::Baza:
         return QStringLiteral("SYN_BAZA_FORM");
-    if (ParentForm->inherits("TDataSyncLogForm"))
+    case TGUIFormKind::Log:
         return QStringLiteral("LOG_FORM");
+    case TGUIFormKind::Other:
+        break;
+    }
     return ParentForm->objectName().toUpper();
 }
 
@@ -427,6 +433,8 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
         q.execute();
         CopyData(missing, q);
     } catch (...) {
+        // rows that cannot be read are added at the next check
+        db::TraceError("VaidateUserPrivPopupContent");
         return;
     }
     if (missing.RecordCount() == 0)
@@ -460,6 +468,7 @@ bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTa
         counted = true;
     } catch (...) {
         // an unknown schema count completes nothing
+        db::TraceError("GetPopupDataItems");
     }
     if (counted && countRows(working, key, pattern) != schema) {
         try {
@@ -473,6 +482,7 @@ bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTa
                     appendAsUser(working, tmp, true);
         } catch (...) {
             // saved as far as it came
+            db::TraceError("GetPopupDataItems");
         }
         SavePopupRecords(working);
     }
@@ -483,6 +493,7 @@ bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTa
         try {
             GetItemsFromSchemat(pattern, key, tmp);
         } catch (...) {
+            db::TraceError("GetPopupDataItems");
             return false;
         }
         for (tmp.First(); !tmp.Eof(); tmp.Next())

@@ -4,6 +4,7 @@
 #include "common/LogActivity.h"
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/service/uServiceStatus.h"
@@ -11,6 +12,24 @@
 #include <utility>
 
 namespace {
+
+// the one tax payer a task of the editor runs for
+constexpr int kTaxPayer = 1337;
+
+const QString kInsertTask =
+    QStringLiteral("insert into SYN_HARMONOGRAM\n"
+                   "(CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY)\n"
+                   "values\n"
+                   "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
+                   "returning KLUCZ");
+// a row deleted meanwhile (STATUS -1, or gone) is not brought back: it is inserted anew
+const QString kUpdateTask = QStringLiteral(
+    "update SYN_HARMONOGRAM set\n"
+    "CZAS_ROZPOCZECIA = :CZAS_ROZPOCZECIA, CYKL = :CYKL, CZESTOTLIWOSC = :CZESTOTLIWOSC, TWORCA = :TWORCA,\n"
+    "STATUS = :STATUS, TYP = :TYP, CZAS_ZMIANY = :CZAS_ZMIANY\n"
+    "where KLUCZ = :KLUCZ and STATUS >= 0");
+const QString kSelectTaskTaxPayerPos = QStringLiteral(
+    "select first 1 KLUCZ from SYN_HARMONOGRAM_POZYCJE\nwhere ZADANIE = :ZADANIE and PODATNIK = :PODATNIK");
 
 const QString kSchedulerSelect =
     QStringLiteral("select * from SYN_HARMONOGRAM\nwhere status>=0\norder by CZAS_ROZPOCZECIA");
@@ -342,6 +361,61 @@ void TDM::AppendSchedPos(int TaskID, int TaxPayerID)
     ibqInsertSchedPos.setParam(QStringLiteral("ZADANIE"), TaskID);
     ibqInsertSchedPos.setParam(QStringLiteral("PODATNIK"), TaxPayerID);
     ibqInsertSchedPos.execute();
+}
+
+namespace {
+
+int writeTask(db::Transaction& Tr, const TTaskValues& Task, bool EditMode, int Key)
+{
+    const auto bind = [&](db::Query& q) {
+        q.setParam(QStringLiteral("CZAS_ROZPOCZECIA"), Task.Start);
+        q.setParam(QStringLiteral("CYKL"), Task.Cykl);
+        q.setParam(QStringLiteral("CZESTOTLIWOSC"), Task.Czestotliwosc);
+        q.setParam(QStringLiteral("TWORCA"), Task.Tworca);
+        q.setParam(QStringLiteral("STATUS"), Task.Status);
+        q.setParam(QStringLiteral("TYP"), Task.Typ);
+        q.setParam(QStringLiteral("CZAS_ZMIANY"), Now());
+    };
+    if (EditMode) {
+        db::Query update(Tr, kUpdateTask);
+        bind(update);
+        update.setParam(QStringLiteral("KLUCZ"), Key);
+        update.execute();
+        if (update.rowsAffected() > 0)
+            return Key;
+    }
+    db::Query insert(Tr, kInsertTask);
+    bind(insert);
+    insert.execute();
+    if (!insert.next())
+        throw ESynError(QStringLiteral("Nie zwrócono klucza nowego zadania"));
+    return insert.value(0).toInt();
+}
+
+} // namespace
+
+int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key)
+{
+    db::Transaction& tr = Dm.IBTransactionUsers;
+    try {
+        const int key = writeTask(tr, Task, EditMode, Key);
+        bool hasPosition = false;
+        if (EditMode) {
+            db::Query q(tr, kSelectTaskTaxPayerPos);
+            q.setParam(QStringLiteral("ZADANIE"), key);
+            q.setParam(QStringLiteral("PODATNIK"), kTaxPayer);
+            q.execute();
+            hasPosition = q.next();
+            q.close();
+        }
+        if (!hasPosition)
+            Dm.AppendSchedPos(key, kTaxPayer);
+        tr.commitRetaining();
+        return key;
+    } catch (...) {
+        tr.rollbackQuietly(db::End::Retaining);
+        throw;
+    }
 }
 
 bool TDM::CanDelete()

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class TDM;
+
 // The unit word of a cycle count: "dzień"/"dni", "tydz."/"tyg.", "mies."; empty for any other
 // cycle (TCycle values).
 QString GetCycleCaption(int Cycle, int Count);
@@ -65,6 +67,22 @@ public:
 QList<TLocalColumn> ActiveTaskColumns();
 // A closed due-task table with those columns.
 TLocalTable NewActiveTaskTable();
+
+// A task as its editor saves it; CYKL and CZESTOTLIWOSC are NULL for a task without a cycle.
+struct TTaskValues {
+    QDateTime Start;
+    QVariant Cykl;
+    QVariant Czestotliwosc;
+    QString Tworca;
+    int Status = 0;
+    int Typ = 0;
+};
+
+// Saves the task in the data module's users transaction and commits it, keeping the transaction
+// open: the row Key when EditMode and the row is still there (not deleted meanwhile), else a new
+// row; then the row's position for the editor's tax payer when it has none. Returns the row's key.
+// On an error the transaction is rolled back (kept open) and the error raised.
+int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key);
 
 // A timer of the data module: its interval and state as declared, its tick handler given.
 // Tests read interval() and isActive() and call the handler directly instead of waiting.

@@ -2,13 +2,13 @@
 
 #include "common/MiscTools.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
+#include "db/Trace.h"
 
 #include <QDir>
 #include <QProcess>
-
-#include <stdexcept>
 
 namespace {
 
@@ -38,7 +38,7 @@ void ServiceCommand(const QString& Command)
 
 [[noreturn]] void Fail(const QString& Message)
 {
-    throw std::runtime_error(Message.toStdString());
+    throw ESynError(Message);
 }
 
 } // namespace
@@ -85,12 +85,9 @@ void CheckServiceStatus()
         FServiceStatus = Status;
     } catch (const std::exception&) {
         // the status stays undetermined: whoever asks for it tells the user
-        if (Started) {
-            try {
-                Transaction.rollback();
-            } catch (const db::Error&) {
-            }
-        }
+        db::TraceError("CheckServiceStatus");
+        if (Started)
+            Transaction.rollbackQuietly(db::End::ForGood);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/settings/B2BERP.h"
+#include "db/Trace.h"
 #include "rest/RestConnection.h"
 
 #include <QRegularExpression>
@@ -118,6 +119,7 @@ bool LoginToRest(TRestConnection& Rest)
     try {
         RestLogIn(Rest);
     } catch (const std::exception&) {
+        db::TraceError("LoginToRest");
         return false;
     }
     return true;

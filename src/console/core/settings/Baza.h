@@ -49,7 +49,7 @@ QMap<QString, QString> LoadValues();
 void SaveValues(const QMap<QString, QString>& Values);
 
 // Checks the login Rest was made with (the caller reads it from the stored settings), then
-// RestLogIn; true when it succeeded. Every error is caught and nothing is logged.
+// RestLogIn; true when it succeeded. Every error is caught and traced, and the user is shown nothing.
 bool LoginToRest(TRestConnection& Rest);
 // Logs in with the stored settings and fills jezyki from the service's answer. A failure shows
 // the login message (title "REST") and leaves jezyki as it was.

@@ -2,15 +2,15 @@
 
 #include "common/DBFunctions.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "db/Metadata.h"
+#include "db/Trace.h"
 
 #include <QList>
 #include <QPair>
-
-#include <stdexcept>
 
 namespace {
 
@@ -19,9 +19,9 @@ const QString TableName = QStringLiteral("JM_REST_PARSER");
 const QString GeneratorName = QStringLiteral("JM_REST_PARSER_GEN");
 const QString TriggerName = QStringLiteral("JM_REST_PARSER_TRIG");
 
-std::runtime_error Wrapped(const QString& Prefix, const std::exception& E)
+ESynError Wrapped(const QString& Prefix, const std::exception& E)
 {
-    return std::runtime_error((Prefix + CrLf + ExceptionMessage(E)).toStdString());
+    return ESynError(Prefix + CrLf + ExceptionMessage(E));
 }
 
 } // namespace
@@ -61,6 +61,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
                                "AS BEGIN NEW.KLUCZ = GEN_ID(JM_REST_PARSER_GEN, 1); END "));
         Transaction.commitRetaining();
     } catch (const std::exception&) {
+        db::TraceError("Jm::CreateTABLE_JM_REST_PARSER");
         Transaction.rollbackQuietly(db::End::Retaining);
         return;
     }
@@ -76,6 +77,7 @@ void CreateTABLE_JM_REST_PARSER(db::Transaction& Transaction)
             insert.execute();
             Transaction.commitRetaining();
         } catch (const std::exception&) {
+            db::TraceError("Jm::CreateTABLE_JM_REST_PARSER");
             Transaction.rollbackQuietly(db::End::Retaining);
         }
     }
@@ -146,11 +148,7 @@ void TJm::SaveData()
         }
         Transaction.commit();
     } catch (const std::exception&) {
-        try {
-            Transaction.rollback();
-        } catch (const std::exception&) {
-            // a lost connection has nothing left to roll back
-        }
+        Transaction.rollbackQuietly(db::End::ForGood);
         throw;
     }
     for (const auto& [key, value] : changed)
@@ -159,9 +157,6 @@ void TJm::SaveData()
 
 void TJm::Disconnect()
 {
-    try {
-        Transaction.rollback();
-    } catch (const std::exception&) {
-    }
+    Transaction.rollbackQuietly(db::End::ForGood);
     Database.detach();
 }

@@ -4,6 +4,7 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/SettingsReg.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "db/Trace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@ void writeRegistry(const QString& name, const QString& value)
     try {
         DurazovaRegistry().Write(name, value);
     } catch (const std::exception&) {
+        db::TraceError("writeRegistry");
     }
 }
 
@@ -179,6 +181,7 @@ bool CreateLocalBootTable(TLocalTable& DataSet)
         DataSet.CreateDataSet();
         return true;
     } catch (const std::exception&) {
+        db::TraceError("CreateLocalBootTable");
         return false;
     }
 }
@@ -191,6 +194,7 @@ bool LoadBootSettings()
     try {
         boot.LoadFromFile(BootFilePath());
     } catch (const EDataPacketError&) {
+        db::TraceError("LoadBootSettings");
         return false;
     }
     g_boot.SERVER_WINDOWS_ON = 0;
@@ -215,6 +219,7 @@ QString GetSettingsBootFile(const QString& FieldName)
         boot.LoadFromFile(BootFilePath());
         return fieldText(boot, FieldName);
     } catch (const std::exception&) {
+        db::TraceError("GetSettingsBootFile");
         return QString();
     }
 }
@@ -240,6 +245,7 @@ bool FixedSettingsBootFile(const QString& FieldName, const QString& Value)
         boot.SaveToFile(BootFilePath());
         return true;
     } catch (const std::exception&) {
+        db::TraceError("FixedSettingsBootFile");
         return false;
     }
 }
@@ -292,6 +298,7 @@ bool IFFileGDBExists(const QString& Path)
     try {
         return FileExists(ConverStringToUNC(Path));
     } catch (...) {
+        db::TraceError("IFFileGDBExists");
         return false;
     }
 }

@@ -1,11 +1,11 @@
 #include "console/core/start/SettingsFrm.h"
 
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
-
-#include <stdexcept>
+#include "db/Trace.h"
 
 void ProgressNewTask(const QString& Title, int MaxValue)
 {
@@ -23,13 +23,13 @@ void ConnectToUsersDB()
 {
     try {
         if (!Core().DM)
-            throw std::runtime_error("Brak modułu danych");
+            throw ESynError(QStringLiteral("Brak modułu danych"));
         const QString path = AppSettings().FullPathToUsers();
         ProgressNewTask(QStringLiteral("Łączenie z bazą : %1").arg(path), 1);
         ProgressNextStep();
         Core().DM->ConnectIBDatabase();
     } catch (const std::exception& e) {
-        throw std::runtime_error((QStringLiteral("Błąd bazy USERS: \r\n") + ExceptionMessage(e)).toStdString());
+        throw ESynError(QStringLiteral("Błąd bazy USERS: \r\n") + ExceptionMessage(e));
     }
 }
 
@@ -39,6 +39,7 @@ bool TryConnectToUsersDB()
         ConnectToUsersDB();
         return true;
     } catch (const std::exception&) {
+        db::TraceError("TryConnectToUsersDB");
         return false;
     }
 }
@@ -69,6 +70,6 @@ void CheckCmdLineParams(const QStringList& Arguments)
         }
     } catch (const std::exception& e) {
         PublishException(e, true);
-        throw std::runtime_error("Nieprawidłowe parametry wejściowe!");
+        throw ESynError(QStringLiteral("Nieprawidłowe parametry wejściowe!"));
     }
 }

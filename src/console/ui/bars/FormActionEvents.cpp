@@ -3,8 +3,10 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/main/MiscToolsGui.h"
+#include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
+#include "db/Trace.h"
 
 #include <QApplication>
 
@@ -42,6 +44,7 @@ void TFormActionEvents::OnImageListBoxClick(ImageListBox* Sender)
             Sender->setFocus();
     } catch (...) {
         // nothing may leave a handler of the event loop; a click without focus loses nothing
+        db::TraceError("TFormActionEvents::OnImageListBoxClick");
     }
 }
 
@@ -60,6 +63,7 @@ void TFormActionEvents::OnImageListBoxItemMouseDown(ImageListBox* Sender, int It
         FormActionExecute(*table, actions, Sender);
     } catch (...) {
         // nothing may leave a handler of the event loop; a failing action has shown its own error
+        db::TraceError("TFormActionEvents::OnImageListBoxItemMouseDown");
     }
 }
 
@@ -70,6 +74,7 @@ void TFormActionEvents::OnImageListBoxItemMouseEnter(ImageListBox* Sender, int I
             Sender->SetItemIndex(ItemIndex);
     } catch (...) {
         // nothing may leave a handler of the event loop; the highlight only follows the mouse
+        db::TraceError("TFormActionEvents::OnImageListBoxItemMouseEnter");
     }
 }
 
@@ -78,7 +83,7 @@ void TFormActionEvents::OnMouseDown(QWidget* Sender, Qt::MouseButton Button)
     try {
         if (Button == Qt::LeftButton) {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->inherits("TMainForm"))
+                if (qobject_cast<TMainForm*>(top))
                     HideAllExpandMenuApp(top);
             return;
         }
@@ -90,6 +95,7 @@ void TFormActionEvents::OnMouseDown(QWidget* Sender, Qt::MouseButton Button)
         popupHandler()(Sender->window(), key);
     } catch (...) {
         // nothing may leave a handler of the event loop; no popup is all a failure costs
+        db::TraceError("TFormActionEvents::OnMouseDown");
     }
 }
 

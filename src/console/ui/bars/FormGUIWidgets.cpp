@@ -8,6 +8,7 @@
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QStackedWidget>
@@ -106,6 +107,7 @@ TLocalTable readLook(TFormLook Kind)
         LoadFormLook(Kind, Core().Kod_uzytkownika, look);
     } catch (...) {
         // a look that cannot be read paints the bar plainly
+        db::TraceError("readLook");
     }
     return look;
 }
@@ -118,12 +120,7 @@ TGUIForm GUIFormOf(const QWidget* Form)
     if (!Form)
         return f;
     f.Name = Form->objectName();
-    if (Form->inherits("TfrmDane"))
-        f.Kind = TGUIFormKind::Dane;
-    else if (Form->inherits("TfrmBaza"))
-        f.Kind = TGUIFormKind::Baza;
-    else if (Form->inherits("TDataSyncLogForm"))
-        f.Kind = TGUIFormKind::Log;
+    f.Kind = GUIFormKindOf(Form);
     f.PrototypeExists = App().frm_FORM_GUI != nullptr;
     return f;
 }
@@ -199,6 +196,7 @@ void GetGUIFormAllImage(ImageListBox* ImageListBox, const QString& PatternName, 
         LoadImage(pictures, ImageListBox);
     } catch (...) {
         // the items keep the pictures they have
+        db::TraceError("GetGUIFormAllImage");
     }
 }
 
@@ -234,6 +232,7 @@ void FormActionExecute(TLocalTable& LocalActionTable, TActionList* ActionList, I
             return;
         } catch (...) {
             // the next action of that name is tried
+            db::TraceError("FormActionExecute");
         }
     }
 }

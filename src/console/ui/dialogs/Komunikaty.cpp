@@ -2,6 +2,7 @@
 
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "db/Trace.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -281,12 +282,15 @@ qint16 TKomunikat_form::Execute(const QString& Text, const QString& Kind, quint1
         Prepare(Text, Kind, Buttons);
     } catch (...) {
         // shown as far as it was prepared
+        db::TraceError("TKomunikat_form::Execute");
     }
     QApplication::beep();
     int result = 1;
     try {
         result = ExecModal(*this);
     } catch (...) {
+        // a message that cannot be shown answers as its first button
+        db::TraceError("TKomunikat_form::Execute");
         result = 1;
     }
     if (m_waitCursor) {
@@ -311,6 +315,8 @@ qint16 KomunikatDialog(const QString&, const QString& Text, const QString& Kind,
         }
         return g_form->Execute(Text, Kind, Buttons);
     } catch (...) {
+        // a message that cannot be shown answers as its first button
+        db::TraceError("KomunikatDialog");
         return 1;
     }
 }
@@ -322,7 +328,8 @@ void ErrorBoxDialog(const QString& Text)
                         QApplication::activeWindow());
         ExecModal(box);
     } catch (...) {
-        // the error box is the last place to report to: a failure here has nowhere to go
+        // the error box is the last place to report to: only the trace is left
+        db::TraceError("ErrorBoxDialog");
     }
 }
 

@@ -25,6 +25,7 @@
 #include "console/ui/widgets/ExpanderPanel.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 #include "platform/Elevation.h"
 
 #include <QAction>
@@ -521,6 +522,7 @@ void TMainForm::CreateSubmenuPopupActions()
                               LoadButtonImage(item);
                   } catch (...) {
                       // the button keeps its picture
+                      db::TraceError("TMainForm::CreateSubmenuPopupActions");
                   }
               });
     const struct {
@@ -653,6 +655,7 @@ void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::Mous
             ActionExecute(LocalActionTable, App().AcForm->AppActionList, Sender);
     } catch (...) {
         // a failing action leaves the window as it is
+        db::TraceError("TMainForm::TabActionItemMouseDown");
     }
     update();
 }
@@ -684,6 +687,7 @@ void TMainForm::TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModi
             App().AcForm->Execute(move, Sender);
     } catch (...) {
         // the button stays where it is
+        db::TraceError("TMainForm::TabActionKeyDown");
     }
 }
 
@@ -744,6 +748,7 @@ void TMainForm::AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason)
                 ShowPopupMenu(this, QStringLiteral("APP_SYS_TRY"));
             } catch (...) {
                 // the tray menu is a convenience: without it the window is still reached by a click
+                db::TraceError("TMainForm::AppTrayPopupActivated");
             }
         }
         break;
@@ -788,6 +793,7 @@ void TMainForm::SelectMenuOption()
         }
     } catch (const std::exception&) {
         // the grid may stay empty
+        db::TraceError("TMainForm::SelectMenuOption");
     }
     update();
 }

@@ -8,6 +8,7 @@
 #include "console/ui/popup/PopupLookWidgets.h"
 #include "console/ui/popup/PopupWindows.h"
 #include "console/ui/widgets/ImageListBox.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,7 @@ void setPicture(ImageListBoxItem* Item, const QString& Form, const QString& Cont
             Item->LoadPicture(bytes);
     } catch (...) {
         // a button without its picture still works
+        db::TraceError("setPicture");
     }
 }
 
@@ -128,6 +130,7 @@ bool runAction(QAction* Action, QObject* Popup)
     try {
         Action->trigger();
     } catch (...) {
+        db::TraceError("runAction");
         ok = false;
     }
     g_sender = previous;

@@ -8,6 +8,7 @@
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/popup/PopupWindows.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QFile>
@@ -38,6 +39,7 @@ QString logFolder()
     try {
         return GetLogServiceSettings();
     } catch (const std::exception&) {
+        db::TraceError("logFolder");
         return QString();
     }
 }
@@ -68,6 +70,7 @@ QString LogFileText(const QByteArray& Data)
 
 TDataSyncLogForm::TDataSyncLogForm(QWidget* Owner) : QDialog(Owner)
 {
+    SetGUIFormKind(this, TGUIFormKind::Log);
     setObjectName(QStringLiteral("DataSyncLogForm"));
 
     acFORM_CANCEL = makeAction(this, "acFORM_CANCEL");

@@ -6,6 +6,7 @@
 #include "common/SynError.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/menu/AppAction.h"
+#include "db/Trace.h"
 #include "platform/KillTask.h"
 
 #include <QCloseEvent>
@@ -183,5 +184,6 @@ void TsynProgressForm::Timer1Timer()
         ProcesProgressText->repaint();
     } catch (const std::exception&) {
         // settings that cannot be read just now: the memo stays, the next tick reads them again
+        db::TraceError("TsynProgressForm::Timer1Timer");
     }
 }

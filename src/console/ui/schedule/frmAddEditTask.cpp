@@ -3,17 +3,20 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/bars/FormGUI.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/core/schedule/Scheduler.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/dialogs/uSimpleDialogGui.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/schedule/UpDownEdit.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,32 +31,12 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace {
-
-// the one tax payer a task of this editor runs for
-constexpr int kTaxPayer = 1337;
-
-const QString kInsertTask =
-    QStringLiteral("insert into SYN_HARMONOGRAM\n"
-                   "(CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, CZAS_ZMIANY)\n"
-                   "values\n"
-                   "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
-                   "returning KLUCZ");
-// a row deleted meanwhile (STATUS -1, or gone) is not brought back: it is inserted anew
-const QString kUpdateTask = QStringLiteral(
-    "update SYN_HARMONOGRAM set\n"
-    "CZAS_ROZPOCZECIA = :CZAS_ROZPOCZECIA, CYKL = :CYKL, CZESTOTLIWOSC = :CZESTOTLIWOSC, TWORCA = :TWORCA,\n"
-    "STATUS = :STATUS, TYP = :TYP, CZAS_ZMIANY = :CZAS_ZMIANY\n"
-    "where KLUCZ = :KLUCZ and STATUS >= 0");
-const QString kSelectSchedPos = QStringLiteral(
-    "select first 1 KLUCZ from SYN_HARMONOGRAM_POZYCJE\nwhere ZADANIE = :ZADANIE and PODATNIK = :PODATNIK");
 
 TDM& DataModule()
 {
     if (!Core().DM)
-        throw std::runtime_error("Brak modułu danych");
+        throw ESynError(QStringLiteral("Brak modułu danych"));
     return *Core().DM;
 }
 
@@ -123,12 +106,11 @@ TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
     cycleLayout->addWidget(cbWindowsTask, 1, 2, 1, 4);
     cycleLayout->addWidget(cbCompressed, 2, 2, 1, 4);
 
-    syncData = new TTakNieSwitch(this);
-    syncData->setObjectName(QStringLiteral("syncData"));
-    syncPDF = new TTakNieSwitch(this);
-    syncPDF->setObjectName(QStringLiteral("syncPDF"));
-    syncB2B = new TTakNieSwitch(this);
-    syncB2B->setObjectName(QStringLiteral("syncB2B"));
+    syncData = new TOnOffSwitch(QStringLiteral("syncData"), this);
+    syncPDF = new TOnOffSwitch(QStringLiteral("syncPDF"), this);
+    syncB2B = new TOnOffSwitch(QStringLiteral("syncB2B"), this);
+    for (TOnOffSwitch* s : {syncData, syncPDF, syncB2B})
+        s->TextFollowsState();
     auto* model = new QGroupBox(QStringLiteral("OKREŚLENIE JAKI MODEL SYNCHRONIZACJI MA BYĆ URUCHOMIONY"), this);
     auto* modelLayout = new QGridLayout(model);
     modelLayout->addWidget(buddyLabel(QStringLiteral("Synchronizacja danych w modelu B2B-2-ERP "), syncData, model), 0,
@@ -226,62 +208,25 @@ void TAddEditTaskForm::LoadData()
         syncB2B->SetOn(true);
 }
 
-int TAddEditTaskForm::AppendDate(const QDateTime& Start)
+TTaskValues TAddEditTaskForm::TaskValues() const
 {
-    TDM& dm = DataModule();
-    const auto bind = [&](db::Query& q) {
-        q.setParam(QStringLiteral("CZAS_ROZPOCZECIA"), Start);
-        q.setParam(QStringLiteral("CYKL"), chkCycle->isChecked() ? QVariant(cbCycle->currentIndex()) : QVariant());
-        q.setParam(QStringLiteral("CZESTOTLIWOSC"), chkCycle->isChecked() ? QVariant(txtRepeat->value()) : QVariant());
-        q.setParam(QStringLiteral("TWORCA"), AppSettings().UserName());
-        q.setParam(QStringLiteral("STATUS"),
-                   (cbCompressed->isChecked() ? 1 : 0) + (cbWindowsTask->currentIndex() == 1 ? 10 : 0));
-        q.setParam(QStringLiteral("TYP"),
-                   (syncData->IsOn() ? 1 : 0) + (syncPDF->IsOn() ? 2 : 0) + (syncB2B->IsOn() ? 4 : 0));
-        q.setParam(QStringLiteral("CZAS_ZMIANY"), Now());
-    };
-    if (FEditMode) {
-        db::Query update(dm.IBTransactionUsers, kUpdateTask);
-        bind(update);
-        update.setParam(QStringLiteral("KLUCZ"), FCurrID);
-        update.execute();
-        if (update.rowsAffected() > 0)
-            return FCurrID;
-    }
-    db::Query insert(dm.IBTransactionUsers, kInsertTask);
-    bind(insert);
-    insert.execute();
-    if (!insert.next())
-        throw std::runtime_error("Nie zwrócono klucza nowego zadania");
-    return insert.value(0).toInt();
+    const QTime time = dtpTime->time();
+    TTaskValues task;
+    task.Start = QDateTime(dtpDate->date(), QTime(time.hour(), time.minute()));
+    task.Cykl = chkCycle->isChecked() ? QVariant(cbCycle->currentIndex()) : QVariant();
+    task.Czestotliwosc = chkCycle->isChecked() ? QVariant(txtRepeat->value()) : QVariant();
+    task.Tworca = AppSettings().UserName();
+    task.Status = (cbCompressed->isChecked() ? 1 : 0) + (cbWindowsTask->currentIndex() == 1 ? 10 : 0);
+    task.Typ = (syncData->IsOn() ? 1 : 0) + (syncPDF->IsOn() ? 2 : 0) + (syncB2B->IsOn() ? 4 : 0);
+    return task;
 }
 
 bool TAddEditTaskForm::SaveData()
 {
-    const QTime time = dtpTime->time();
-    const QDateTime start(dtpDate->date(), QTime(time.hour(), time.minute()));
-    db::Transaction* tr = nullptr;
     try {
-        TDM& dm = DataModule();
-        tr = &dm.IBTransactionUsers;
-        const int key = AppendDate(start);
-        bool hasPosition = false;
-        if (FEditMode) {
-            db::Query q(*tr, kSelectSchedPos);
-            q.setParam(QStringLiteral("ZADANIE"), key);
-            q.setParam(QStringLiteral("PODATNIK"), kTaxPayer);
-            q.execute();
-            hasPosition = q.next();
-            q.close();
-        }
-        if (!hasPosition)
-            dm.AppendSchedPos(key, kTaxPayer);
-        tr->commitRetaining();
-        FCurrID = key;
+        FCurrID = SaveScheduledTask(DataModule(), TaskValues(), FEditMode, FCurrID);
         return true;
     } catch (const std::exception& e) {
-        if (tr)
-            tr->rollbackQuietly(db::End::Retaining);
         PublishException(e);
         return false;
     }
@@ -350,7 +295,7 @@ int EditTask(int Key)
     if (!dm.IBDSScheduler.Active())
         dm.GetAllTask();
     if (!dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {Key}))
-        throw std::runtime_error("Nie znaleziono wskazanego zadania!");
+        throw ESynError(QStringLiteral("Nie znaleziono wskazanego zadania!"));
     TAddEditTaskForm form;
     form.setWindowTitle(QStringLiteral("EDYCJA ZADANIA HARMONOGRAMU"));
     form.FEditMode = true;
@@ -366,6 +311,7 @@ int EditTask(int Key)
         dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {form.FCurrID});
     } catch (const std::exception&) {
         // saved all the same; the caller reads the list again
+        db::TraceError("EditTask");
     }
     return 1;
 }

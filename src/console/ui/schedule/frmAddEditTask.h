@@ -1,7 +1,8 @@
 // The task editor: one schedule row and its tax-payer row, added or changed in a modal dialog.
 #pragma once
 
-#include "console/ui/schedule/TakNieSwitch.h"
+#include "console/core/schedule/Scheduler.h"
+#include "console/ui/widgets/OnOffSwitch.h"
 
 #include <QDialog>
 
@@ -31,9 +32,9 @@ public:
     QLabel* lblCycleCaption;
     QComboBox* cbWindowsTask;
     QCheckBox* cbCompressed;
-    TTakNieSwitch* syncData;
-    TTakNieSwitch* syncPDF;
-    TTakNieSwitch* syncB2B;
+    TOnOffSwitch* syncData;
+    TOnOffSwitch* syncPDF;
+    TOnOffSwitch* syncB2B;
     QWidget* FormBTN;
     QAction* acFORM_POST;
     QAction* acFORM_CANCEL;
@@ -55,8 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // the task row: updated while it is live, else inserted; its key
-    int AppendDate(const QDateTime& Start);
+    // the task as the controls set it
+    TTaskValues TaskValues() const;
     bool FormKeyDown(int Key);
 };
 

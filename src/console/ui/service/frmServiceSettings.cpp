@@ -1,6 +1,7 @@
 #include "console/ui/service/frmServiceSettings.h"
 
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/service/uServiceStatus.h"
@@ -180,7 +181,7 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
             cbOperationType->addItem(UninstallItem);
         break;
     default:
-        throw std::runtime_error("Procedura ServiceSettingsInit nie była wykonana !");
+        throw ESynError(QStringLiteral("Procedura ServiceSettingsInit nie była wykonana !"));
     }
     cbOperationType->setCurrentIndex(0);
     cbOperationType->setEnabled(cbOperationType->count() > 1);

@@ -55,6 +55,7 @@ QAction* MakeAction(QWidget* Form, const char* Name)
 
 TfrmBaza::TfrmBaza(int Page, QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    SetGUIFormKind(this, TGUIFormKind::Baza);
     setObjectName(QStringLiteral("frmBaza"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ustawienia bazy danych"));

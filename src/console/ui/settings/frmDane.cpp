@@ -59,6 +59,7 @@ QScrollArea* PageScroll(QWidget* Content, int Page)
 
 TfrmDane::TfrmDane(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    SetGUIFormKind(this, TGUIFormKind::Dane);
     setObjectName(QStringLiteral("frmDane"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Dane synchronizacji"));

@@ -10,6 +10,7 @@
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
+#include "db/Trace.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -122,6 +123,7 @@ void TFCheckInitSettings::CheckRegistrySettings()
         s.Save();
     } catch (const std::exception&) {
         // nothing imported: the fields show the settings as they were
+        db::TraceError("TFCheckInitSettings::CheckRegistrySettings");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "console/ui/start/frmSplashScreen.h"
 
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
@@ -15,7 +16,6 @@
 #include <QThread>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -24,9 +24,9 @@ std::function<void(int)> StartUpSleep = [](int Milliseconds) {
 };
 
 // the message of E with the text appended, as an exception PublishException can show
-std::runtime_error Appended(const std::exception& E, const QString& Text)
+ESynError Appended(const std::exception& E, const QString& Text)
 {
-    return std::runtime_error((ExceptionMessage(E) + QStringLiteral("\r\n") + Text).toStdString());
+    return ESynError(ExceptionMessage(E) + QStringLiteral("\r\n") + Text);
 }
 
 } // namespace

@@ -12,6 +12,13 @@ TOnOffSwitch::TOnOffSwitch(const QString& Name, QWidget* parent) : QAbstractButt
     connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
 }
 
+void TOnOffSwitch::TextFollowsState()
+{
+    const auto follow = [this](bool On) { setText(On ? QStringLiteral("TAK") : QStringLiteral("NIE")); };
+    follow(isChecked());
+    connect(this, &QAbstractButton::toggled, this, follow);
+}
+
 QSize TOnOffSwitch::sizeHint() const
 {
     return {70, 25};

@@ -8,6 +8,11 @@ class TOnOffSwitch : public QAbstractButton {
 public:
     explicit TOnOffSwitch(const QString& Name, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    bool IsOn() const { return isChecked(); }
+    void SetOn(bool On) { setChecked(On); }
+    // For a switch whose text is no label of its own: from now on the text says "TAK" or "NIE"
+    // as the switch is set.
+    void TextFollowsState();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
