@@ -412,12 +412,12 @@ TEST_F(FormGUITest, ThePictureQueryKeepsToTheFormAlsoWithoutNumbers)
         {"no items", {}, {{1, 393}, {2, 386}}},
     };
     for (const Case& c : cases) {
-        auto q = CreateIBQuery(GUIFormImageSql(c.tags, t), UsersTransaction());
-        q->setParam("FORM_NAME", "SYN_BAZA_FORM");
-        q->execute();
+        db::Query q(UsersTransaction(), GUIFormImageSql(c.tags, t));
+        q.setParam("FORM_NAME", "SYN_BAZA_FORM");
+        q.execute();
         QList<QVariantList> read;
-        while (q->next())
-            read << QVariantList{q->value(0).toInt(), q->value(2).toInt()};
+        while (q.next())
+            read << QVariantList{q.value(0).toInt(), q.value(2).toInt()};
         std::sort(read.begin(), read.end(),
                   [](const QVariantList& a, const QVariantList& b) { return a[0].toInt() < b[0].toInt(); });
         EXPECT_EQ(read, c.read) << c.what;

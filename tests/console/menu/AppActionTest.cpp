@@ -11,6 +11,7 @@
 #include "console/ui/run/synProgres.h"
 #include "console/ui/settings/frmDane.h"
 #include "console/ui/widgets/ImageListBox.h"
+#include "db/Trace.h"
 #include "support/Files.h"
 
 #include <QAction>
@@ -268,6 +269,32 @@ TEST_F(DispatchTest, ARaisingHandlerGivesWayToTheNextActionOfThatName)
     EXPECT_NO_THROW(ActionExecute(table, &list, &box));
     // called from elsewhere, the failure reaches the caller
     EXPECT_THROW(form.Execute(TAcForm::Actions(&list).last(), nullptr), std::runtime_error);
+}
+
+// a menu trigger: the error text shown as the main window shows it, anything else only traced
+TEST_F(DispatchTest, ATriggeredActionShowsItsErrorAndNothingLeavesIt)
+{
+    QStringList traced;
+    struct TSinkBack {
+        db::TraceSink Before;
+        ~TSinkBack() { db::SetTraceSink(Before); }
+    } back{db::SetTraceSink([&](const QString& Where, const QString& Kind, const QString&) {
+        traced << Where + " " + Kind;
+        return true;
+    })};
+    QAction* text = form.AddAction(&list, "acTekst", {}, {}, [](QObject*) { throw std::runtime_error("zepsuty"); });
+    QAction* other = form.AddAction(&list, "acInny", {}, {}, [](QObject*) { throw 7; });
+
+    EXPECT_NO_THROW(text->trigger());
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].Text, "Wystąpił błąd w działaniu Aplikacji : zepsuty");
+    EXPECT_EQ(dialogs.calls[0].Kind, "W");
+    EXPECT_TRUE(traced.isEmpty());
+
+    dialogs.calls.clear();
+    EXPECT_NO_THROW(other->trigger());
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_EQ(traced, QStringList{"RunMenuAction unknown"});
 }
 
 TEST_F(DispatchTest, SelectingAButtonPlacesTheTableOnItsRow)

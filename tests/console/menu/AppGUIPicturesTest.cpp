@@ -7,12 +7,12 @@
 
 namespace {
 
-// the tags of the query's rows, sorted
-QList<int> tagsRead(db::Query& q)
+// the tags of the rows read, sorted
+QList<int> tagsRead(const TLocalTable& Pictures)
 {
     QList<int> tags;
-    while (q.next())
-        tags << q.value("ITEM_TAG").toInt();
+    for (int i = 0; i < Pictures.RecordCount(); ++i)
+        tags << Pictures.Value(i, "ITEM_TAG").toInt();
     std::sort(tags.begin(), tags.end());
     return tags;
 }
@@ -54,8 +54,9 @@ TEST_F(AppGUIPicturesTest, QueryReadsThePicturesOfTheButtonsOnScreenOrAllOfThem)
         {"form buttons without a filter", uiFormBtn, {}, {50, 51}},
     };
     for (const Case& c : cases) {
-        auto q = LoadSql(c.kind, c.tags, actions);
-        EXPECT_EQ(tagsRead(*q), c.read) << c.what;
+        TLocalTable pictures;
+        LoadSql(c.kind, c.tags, actions, pictures);
+        EXPECT_EQ(tagsRead(pictures), c.read) << c.what;
     }
 }
 

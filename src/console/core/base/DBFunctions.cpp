@@ -81,11 +81,6 @@ TLocalColumn columnOfDefinition(const TColumnDef& def)
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction& Database)
-{
-    return std::make_unique<db::Query>(Database, Sql);
-}
-
 TOnlySelectQuery CreateOnlySelectQuery(const QString& Sql, db::Transaction& Database)
 {
     TOnlySelectQuery q;

@@ -24,7 +24,6 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-std::unique_ptr<db::Query> CreateIBQuery(const QString& Sql, db::Transaction& Database);
 // A query on a new read-only transaction of the database's connection; both are the caller's.
 struct TOnlySelectQuery {
     std::unique_ptr<db::Transaction> Transaction;

@@ -1,13 +1,16 @@
 #include "console/core/menu/AppAction.h"
 
+#include "common/LogActivity.h"
 #include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
+#include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/core/settings/B2BERP.h"
+#include "db/Trace.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -58,9 +61,9 @@ void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
     try {
         InUsersTransaction(users(), db::End::Retaining, [&](db::Transaction& tr) {
-            auto q = CreateIBQuery(Sql, tr);
-            Bind(*q);
-            q->execute();
+            db::Query q(tr, Sql);
+            Bind(q);
+            q.execute();
         });
     } catch (const std::logic_error&) {
         // no data module: nothing written
@@ -106,6 +109,8 @@ bool CreateActionTable(TLocalTable& LocalActionTable)
         LocalActionTable.EmptyDataSet();
         return true;
     } catch (...) {
+        // false: the documented answer for an error
+        db::TraceError("CreateActionTable");
         return false;
     }
 }
@@ -123,28 +128,30 @@ void GetActionList(TLocalTable& LocalActionTable)
                           QString::fromUtf8(b.ITEM_HOT_KEY), QString::fromUtf8(b.ITEM_SECTION), b.ITEM_IMAGE_ID);
         } catch (...) {
             // the copy below takes what the table holds
+            db::TraceError("GetActionList");
         }
     }
     try {
         CopyGUIToLocalTable(LocalActionTable);
     } catch (...) {
         // the table stays empty: no button shows
+        db::TraceError("GetActionList");
     }
 }
 
 void CopyGUIToLocalTable(TLocalTable& LocalActionTable)
 {
-    auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_ACTION, ITEM_HINT, SECTION_ID, ITEM_VISIBLE, "
-                                          "ITEM_SECTION_ID, ITEM_HOT_KEY, ITEM_SECTION, ITEM_CAPTION, ITEM_IMAGE_ID\n"
-                                          "from SYN_GUI_IMAGE"),
-                           UsersTransaction());
-    q->execute();
+    db::Query q(UsersTransaction(),
+                QStringLiteral("select ITEM_TAG, ITEM_ACTION, ITEM_HINT, SECTION_ID, ITEM_VISIBLE, "
+                               "ITEM_SECTION_ID, ITEM_HOT_KEY, ITEM_SECTION, ITEM_CAPTION, ITEM_IMAGE_ID\n"
+                               "from SYN_GUI_IMAGE"));
+    q.execute();
     // by name: the query's column order is not the table's
-    while (q->next()) {
+    while (q.next()) {
         LocalActionTable.Append();
-        for (int i = 0; i < q->fieldCount(); ++i) {
-            const QString name = q->field(i).name;
-            QVariant value = q->value(i);
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const QString name = q.field(i).name;
+            QVariant value = q.value(i);
             if (name == QLatin1String("ITEM_HINT") && !value.isNull())
                 value = value.toString().left(200);
             LocalActionTable.SetFieldValue(name, value);
@@ -241,6 +248,16 @@ quint32 ExecAndWait(const QString& Program, const QStringList& Arguments, int Cm
     if (failed)
         return 0xFFFFFFFF;
     return quint32(process.exitCode());
+}
+
+void RunMenuAction(const std::function<void()>& Action)
+{
+    try {
+        LogAndGoOn(Action, [](const std::exception& e) { PublishException(e); });
+    } catch (...) {
+        // no text to show: only the trace
+        db::TraceError("RunMenuAction");
+    }
 }
 
 bool SynRunChecks(TSynRun Run, QStringList& Arguments)

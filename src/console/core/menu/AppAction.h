@@ -58,6 +58,10 @@ void SetSynchronisationProgram(const QString& Program);
 // CmdShow 0 starts it without a window of its own.
 quint32 ExecAndWait(const QString& Program, const QStringList& Arguments, int CmdShow);
 
+// Runs a menu action from an event handler: a std::exception it raises is shown to the user
+// (PublishException), anything else traced; nothing leaves it.
+void RunMenuAction(const std::function<void()>& Action);
+
 // The three directions the menu starts.
 enum class TSynRun { B2B2ERP, ERP2B2B, B2B2B2B };
 // The checks of the direction, each showing its message and stopping the start; then the

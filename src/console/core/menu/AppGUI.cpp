@@ -318,7 +318,7 @@ QString SetSqlExpression(const QList<int>& Tags, TLocalTable& LocalActionTable)
     return QStringLiteral(" and a.ITEM_IMAGE_ID in (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable)
+void LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable, TLocalTable& Pictures)
 {
     const bool formButtons = Kind == uiFormGUI || Kind == uiFormBtn;
     QString sql = QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n");
@@ -326,9 +326,31 @@ std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int
                        : QStringLiteral("from SYN_GUI_IMAGE a, APP_IMAGE b\n");
     sql += QStringLiteral("where a.ITEM_IMAGE_ID=b.IMAGE_ID");
     sql += SetSqlExpression(Tags, LocalActionTable);
-    auto query = CreateIBQuery(sql, UsersTransaction());
-    query->execute();
-    return query;
+    db::Query query(UsersTransaction(), sql);
+    query.execute();
+    CopyData(Pictures, query);
+}
+
+std::optional<QByteArray> AppImageBytes(const QString& Caption)
+{
+    db::Query q(UsersTransaction(),
+                QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"));
+    q.setParam(QStringLiteral("ITEM_CAPTION"), Caption);
+    q.execute();
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toByteArray();
+}
+
+std::optional<QByteArray> UserBackgroundImage(int UserLogin)
+{
+    db::Query q(UsersTransaction(), QStringLiteral("select APP_BACKGROUND_IMAGE, HIDE_EXP_IMAGE_ON_START\n"
+                                                   "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"));
+    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+    q.execute();
+    if (!q.next() || !IsYes(q.value(1)) || q.value(0).isNull())
+        return std::nullopt;
+    return q.value(0).toByteArray();
 }
 
 // clang-format off

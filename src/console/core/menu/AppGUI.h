@@ -5,12 +5,14 @@
 #include "common/LocalTable.h"
 #include "db/Firebird.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 
 // The sections of the application menu; their names, upper-cased, are the stored section codes.
@@ -103,9 +105,16 @@ bool SetGUIBottonCaptionHint(QString& caption, QString& hint, bool& ItemEnable, 
 // empty picture number drops the filter (empty text), as do no numbers at all.
 QString SetSqlExpression(const QList<int>& Tags, TLocalTable& LocalActionTable);
 // The picture query of a kind of list box (ITEM_TAG, ITEM_IMAGE, ITEM_IMAGE_ID of the menu
-// buttons, or of the form buttons for uiFormGUI and uiFormBtn) with the filter of the tags,
-// opened on the data module's user transaction. Errors are raised.
-std::unique_ptr<db::Query> LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable);
+// buttons, or of the form buttons for uiFormGUI and uiFormBtn) with the filter of the tags, run
+// on the data module's user transaction; its columns and rows copied into Pictures. Errors are
+// raised.
+void LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& LocalActionTable,
+             TLocalTable& Pictures);
+// The stored picture (APP_IMAGE) of that caption; none without a row. Errors are raised.
+std::optional<QByteArray> AppImageBytes(const QString& Caption);
+// The background picture of the user's look record, when it has one and shows it
+// (HIDE_EXP_IMAGE_ON_START 1); none otherwise. Errors are raised.
+std::optional<QByteArray> UserBackgroundImage(int UserLogin);
 
 // ---------------------------------------------------------------------------------------------
 // Hot keys

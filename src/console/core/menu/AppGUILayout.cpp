@@ -15,6 +15,7 @@ QVariant column(const TLocalTable& Settings, const QString& Name)
     try {
         return Settings.FieldByName(Name);
     } catch (const std::exception&) {
+        // no current row: NULL, as documented above
         return {};
     }
 }

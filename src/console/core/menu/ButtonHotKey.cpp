@@ -64,15 +64,14 @@ QString GetSelectHotKey(const QString& Entry)
 bool SaveToDabatase(int Tag, int UserLogin, const QString& HotKey)
 {
     return RunInUsersTransaction([&](db::Transaction& tr) {
-        auto q = CreateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_HOT_KEY\n"
-                                              "(ITEM_TAG, ITEM_HOT_KEY, UZYTKOWNIK)\n"
-                                              "VALUES (:ITEM_TAG, :ITEM_HOT_KEY,:UZYTKOWNIK)\n"
-                                              "MATCHING (ITEM_TAG,UZYTKOWNIK)"),
-                               tr);
-        q->setParam(kItemTag, Tag);
-        q->setParam(kItemHotKey, HotKey);
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->execute();
+        db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_HOT_KEY\n"
+                                       "(ITEM_TAG, ITEM_HOT_KEY, UZYTKOWNIK)\n"
+                                       "VALUES (:ITEM_TAG, :ITEM_HOT_KEY,:UZYTKOWNIK)\n"
+                                       "MATCHING (ITEM_TAG,UZYTKOWNIK)"));
+        q.setParam(kItemTag, Tag);
+        q.setParam(kItemHotKey, HotKey);
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
     });
 }
 

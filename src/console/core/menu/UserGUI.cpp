@@ -3,6 +3,7 @@
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
+#include "db/Trace.h"
 
 #include <QCoreApplication>
 
@@ -129,28 +130,26 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
         return false;
     if (intOf(LocalActionTable.Value(row, QStringLiteral("ITEM_VISIBLE"))) != 0)
         return true;
-    auto q = CreateIBQuery(QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
-                                          "from SYN_GUI_UZYTKOWNIK\n"
-                                          "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           UsersTransaction());
-    q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-    q->execute();
-    return q->next() && intOf(q->value(0)) == 1;
+    db::Query q(UsersTransaction(), QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
+                                                   "from SYN_GUI_UZYTKOWNIK\n"
+                                                   "where UZYTKOWNIK=:UZYTKOWNIK"));
+    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+    q.execute();
+    return q.next() && intOf(q.value(0)) == 1;
 }
 
 void AddItemToUserMenu(int UserLogin, TAppGUISection Section, int Tag, int Position)
 {
     RunInUsersTransaction([&](db::Transaction& tr) {
-        auto q = CreateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_MENU\n"
-                                              "(UZYTKOWNIK,ITEM_TAG, ITEM_SECTION_CAPTION, ITEM_SECTION_ID)\n"
-                                              "VALUES (:UZYTKOWNIK,:ITEM_TAG, :ITEM_SECTION_CAPTION,:ITEM_SECTION_ID)\n"
-                                              "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-                               tr);
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->setParam(QStringLiteral("ITEM_TAG"), Tag);
-        q->setParam(QStringLiteral("ITEM_SECTION_CAPTION"), AppGUISectionAsString(Section));
-        q->setParam(QStringLiteral("ITEM_SECTION_ID"), Position);
-        q->execute();
+        db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_MENU\n"
+                                       "(UZYTKOWNIK,ITEM_TAG, ITEM_SECTION_CAPTION, ITEM_SECTION_ID)\n"
+                                       "VALUES (:UZYTKOWNIK,:ITEM_TAG, :ITEM_SECTION_CAPTION,:ITEM_SECTION_ID)\n"
+                                       "MATCHING (UZYTKOWNIK,ITEM_TAG)"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.setParam(QStringLiteral("ITEM_TAG"), Tag);
+        q.setParam(QStringLiteral("ITEM_SECTION_CAPTION"), AppGUISectionAsString(Section));
+        q.setParam(QStringLiteral("ITEM_SECTION_ID"), Position);
+        q.execute();
     });
 }
 
@@ -177,15 +176,15 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
     };
     QList<TSectionRow> sections;
     {
-        auto q = CreateIBQuery(QStringLiteral("select SECTION_ID, ITEM_SECTION_CAPTION\n"
-                                              "from SYN_GUI_MENU\n"
-                                              "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
-                                              "group by SECTION_ID, ITEM_SECTION_CAPTION"),
-                               UsersTransaction());
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->execute();
-        while (q->next())
-            sections << TSectionRow{q->value(0), q->text(QStringLiteral("ITEM_SECTION_CAPTION"))};
+        db::Query q(UsersTransaction(),
+                    QStringLiteral("select SECTION_ID, ITEM_SECTION_CAPTION\n"
+                                   "from SYN_GUI_MENU\n"
+                                   "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
+                                   "group by SECTION_ID, ITEM_SECTION_CAPTION"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
+        while (q.next())
+            sections << TSectionRow{q.value(0), q.text(QStringLiteral("ITEM_SECTION_CAPTION"))};
     }
     std::stable_sort(sections.begin(), sections.end(), [](const TSectionRow& a, const TSectionRow& b) {
         if (a.PageIndex.isNull() != b.PageIndex.isNull())
@@ -207,6 +206,7 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
                     out.SetTagItem.AppendRow({row.Tag, row.Position});
             } catch (...) {
                 // that row only
+                db::TraceError("userLayout");
             }
         }
         if (out.SetTagItem.RecordCount() > 0)
@@ -245,16 +245,15 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
     try {
         QList<TMenuRow> rows;
         {
-            auto q =
-                CreateIBQuery(QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
-                                             "from SYN_GUI_MENU\n"
-                                             "where UZYTKOWNIK=:UZYTKOWNIK\n"
-                                             "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"),
-                              UsersTransaction());
-            q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-            q->execute();
-            while (q->next())
-                rows << TMenuRow{q->text(QStringLiteral("ITEM_SECTION_CAPTION")), intOf(q->value(1)), q->value(2)};
+            db::Query q(UsersTransaction(),
+                        QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
+                                       "from SYN_GUI_MENU\n"
+                                       "where UZYTKOWNIK=:UZYTKOWNIK\n"
+                                       "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"));
+            q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+            q.execute();
+            while (q.next())
+                rows << TMenuRow{q.text(QStringLiteral("ITEM_SECTION_CAPTION")), intOf(q.value(1)), q.value(2)};
         }
         if (!rows.isEmpty())
             userLayout(UserLogin, rows, LocalActionTable, out);
@@ -262,6 +261,7 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
             standardLayout(UserLogin, LocalActionTable, out);
     } catch (...) {
         // what was read so far is shown
+        db::TraceError("UserGraphicInterfaceSections");
     }
     LocalActionTable.EnableControls();
     return out;
@@ -287,40 +287,51 @@ bool SaveUserGUIMenuRows(int UserLogin, TLocalTable& Rows)
 bool DropUserGraphicInterfaceStructure(int UserLogin)
 {
     return RunInUsersTransaction([&](db::Transaction& tr) {
-        auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_MENU\n"
-                                              "where UZYTKOWNIK=:UZYTKOWNIK"),
-                               tr);
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->execute();
+        db::Query q(tr, QStringLiteral("delete from SYN_GUI_MENU\n"
+                                       "where UZYTKOWNIK=:UZYTKOWNIK"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
     });
 }
 
 QList<TStandardButton> StandardSectionButtons(TAppGUISection Section)
 {
-    auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_HINT, ITEM_CAPTION\n"
-                                          "from SYN_GUI_IMAGE \n"
-                                          "where  ITEM_SECTION=:SECTION\n"
-                                          "order by ITEM_SECTION_ID"),
-                           UsersTransaction());
-    q->setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
-    q->execute();
+    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_HINT, ITEM_CAPTION\n"
+                                                   "from SYN_GUI_IMAGE \n"
+                                                   "where  ITEM_SECTION=:SECTION\n"
+                                                   "order by ITEM_SECTION_ID"));
+    q.setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
+    q.execute();
     QList<TStandardButton> out;
-    while (q->next())
-        out << TStandardButton{intOf(q->value(0)), q->text(QStringLiteral("ITEM_HINT")),
-                               q->text(QStringLiteral("ITEM_CAPTION"))};
+    while (q.next())
+        out << TStandardButton{intOf(q.value(0)), q.text(QStringLiteral("ITEM_HINT")),
+                               q.text(QStringLiteral("ITEM_CAPTION"))};
     return out;
+}
+
+void ReadStandardSectionTags(TAppGUISection Section, TLocalTable& SetTagItem)
+{
+    CreateSetTagItem(SetTagItem);
+    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_SECTION_ID\n"
+                                                   "from SYN_GUI_IMAGE\n"
+                                                   "where ITEM_SECTION=:ITEM_SECTION\n"
+                                                   "group by ITEM_TAG, ITEM_SECTION_ID\n"
+                                                   "order by ITEM_SECTION_ID"));
+    q.setParam(QStringLiteral("ITEM_SECTION"), AppGUISectionAsString(Section));
+    q.execute();
+    while (q.next())
+        SetTagItem.AppendRow({q.value(0), q.value(1)});
 }
 
 QByteArray ButtonImageBytes(int Tag)
 {
-    auto q = CreateIBQuery(QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n"
-                                          "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
-                                          "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
-                                          "and a.ITEM_TAG=:ITEM_TAG"),
-                           UsersTransaction());
-    q->setParam(kItemTag, Tag);
-    q->execute();
-    return q->next() ? q->value(1).toByteArray() : QByteArray();
+    db::Query q(UsersTransaction(), QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n"
+                                                   "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
+                                                   "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
+                                                   "and a.ITEM_TAG=:ITEM_TAG"));
+    q.setParam(kItemTag, Tag);
+    q.execute();
+    return q.next() ? q.value(1).toByteArray() : QByteArray();
 }
 
 // ---- hot keys
@@ -332,32 +343,30 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
         TLocalTable& t;
         ~Enable() { t.EnableControls(); }
     } enable{LocalActionTable};
-    auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
-                                          "from SYN_GUI_HOT_KEY\n"
-                                          "where UZYTKOWNIK=:UZYTKOWNIK"),
-                           UsersTransaction());
-    q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-    q->execute();
+    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
+                                                   "from SYN_GUI_HOT_KEY\n"
+                                                   "where UZYTKOWNIK=:UZYTKOWNIK"));
+    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+    q.execute();
     const int column = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
-    while (q->next()) {
-        const int row = LocalActionTable.Find({kItemTag}, {q->value(0)});
+    while (q.next()) {
+        const int row = LocalActionTable.Find({kItemTag}, {q.value(0)});
         if (row >= 0 && column >= 0)
-            LocalActionTable.SetValue(row, column, q->value(1));
+            LocalActionTable.SetValue(row, column, q.value(1));
     }
 }
 
 bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
 {
     const bool stored = RunInUsersTransaction([&](db::Transaction& tr) {
-        auto q = CreateIBQuery(QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_HOT_KEY\n"
-                                              "(UZYTKOWNIK, ITEM_HOT_KEY, ITEM_TAG)\n"
-                                              "VALUES (:UZYTKOWNIK, :ITEM_HOT_KEY, :ITEM_TAG)\n"
-                                              "MATCHING (UZYTKOWNIK,ITEM_TAG)"),
-                               tr);
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->setParam(QStringLiteral("ITEM_HOT_KEY"), QString());
-        q->setParam(kItemTag, Tag);
-        q->execute();
+        db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_GUI_HOT_KEY\n"
+                                       "(UZYTKOWNIK, ITEM_HOT_KEY, ITEM_TAG)\n"
+                                       "VALUES (:UZYTKOWNIK, :ITEM_HOT_KEY, :ITEM_TAG)\n"
+                                       "MATCHING (UZYTKOWNIK,ITEM_TAG)"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.setParam(QStringLiteral("ITEM_HOT_KEY"), QString());
+        q.setParam(kItemTag, Tag);
+        q.execute();
     });
     if (!stored)
         return false;
@@ -371,11 +380,10 @@ bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
 bool DeletePrivUserHotKey(int UserLogin)
 {
     return RunInUsersTransaction([&](db::Transaction& tr) {
-        auto q = CreateIBQuery(QStringLiteral("delete from SYN_GUI_HOT_KEY\n"
-                                              "where UZYTKOWNIK =:UZYTKOWNIK"),
-                               tr);
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->execute();
+        db::Query q(tr, QStringLiteral("delete from SYN_GUI_HOT_KEY\n"
+                                       "where UZYTKOWNIK =:UZYTKOWNIK"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
     });
 }
 
@@ -383,11 +391,10 @@ QString GetLoginName(int UserLogin)
 {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return QString();
-    auto q = CreateIBQuery(QStringLiteral("select IDENTYFIKATOR\n"
-                                          "from UZYTKOWNICY\n"
-                                          "where KLUCZ=:KLUCZ"),
-                           UsersTransaction());
-    q->setParam(QStringLiteral("KLUCZ"), UserLogin);
-    q->execute();
-    return q->next() ? q->text(QStringLiteral("IDENTYFIKATOR")) : QString();
+    db::Query q(UsersTransaction(), QStringLiteral("select IDENTYFIKATOR\n"
+                                                   "from UZYTKOWNICY\n"
+                                                   "where KLUCZ=:KLUCZ"));
+    q.setParam(QStringLiteral("KLUCZ"), UserLogin);
+    q.execute();
+    return q.next() ? q.text(QStringLiteral("IDENTYFIKATOR")) : QString();
 }

@@ -80,6 +80,10 @@ struct TStandardButton {
 // The standard buttons of the section, by ITEM_SECTION_ID. Database errors are raised.
 QList<TStandardButton> StandardSectionButtons(TAppGUISection Section);
 
+// The section's standard buttons (tag and place) of SYN_GUI_IMAGE in the order of their place, into
+// a fresh SetTagItem. Database errors are raised.
+void ReadStandardSectionTags(TAppGUISection Section, TLocalTable& SetTagItem);
+
 // The stored picture of the button (APP_IMAGE through its ITEM_IMAGE_ID); empty when none.
 // Database errors are raised.
 QByteArray ButtonImageBytes(int Tag);

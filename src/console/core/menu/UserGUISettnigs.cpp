@@ -498,6 +498,7 @@ bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<voi
         UpdateOrInsertRecord(Data.localViewer, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
         tr.commitRetaining();
     } catch (...) {
+        // a lock conflict is retried, any other error shown to the user
         tr.rollbackQuietly(db::End::Retaining);
         bool saved = false;
         IfConcurrencyError([&] { saved = SaveUserGUISettingsData(Data, After); });

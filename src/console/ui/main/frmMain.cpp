@@ -390,7 +390,7 @@ QAction* TMainForm::AddAction(QObject* List, const QString& Name, const QString&
     action->setToolTip(Hint);
     connect(action, &QAction::triggered, this, [Execute = std::move(Execute)] {
         // nothing may leave a handler of the event loop
-        LogAndGoOn(Execute, [](const std::exception& e) { PublishException(e); });
+        RunMenuAction(Execute);
     });
     return action;
 }

@@ -12,6 +12,7 @@
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QCursor>
@@ -171,5 +172,6 @@ void LoadGUISection(TabPager* Pager, int Left, int Top, TLocalTable* LocalAction
         }
     } catch (...) {
         // the page stays with the base look
+        db::TraceError("LoadGUISection");
     }
 }

@@ -1,7 +1,6 @@
 #include "console/ui/menu/AppActionForm.h"
 
 #include "console/core/base/ConsoleCore.h"
-#include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/UserGUI.h"
@@ -22,6 +21,7 @@
 #include "console/ui/settings/frmJM.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,6 +257,7 @@ void setHotKey(TAcForm&)
                         Core().Kod_uzytkownika, *mainActionTable(), item->Tag());
     } catch (...) {
         // like the picker itself, a failure here shows no message
+        db::TraceError("setHotKey");
     }
 }
 
@@ -310,6 +311,7 @@ void refreshButtonImage(TAcForm&)
             LoadButtonImage(item);
     } catch (...) {
         // the button keeps its picture
+        db::TraceError("refreshButtonImage");
     }
 }
 
@@ -434,15 +436,7 @@ QAction* TAcForm::AddAction(QObject* List, const QString& Name, const QString& C
     if (Handler) {
         m_handlers.insert(action, std::move(Handler));
         // a trigger from a menu: nothing may leave a handler of the event loop
-        connect(action, &QAction::triggered, this, [this, action] {
-            try {
-                Execute(action, action);
-            } catch (const std::exception& e) {
-                PublishException(e);
-            } catch (...) {
-                // no text to show, and nothing may leave a handler of the event loop
-            }
-        });
+        connect(action, &QAction::triggered, this, [this, action] { RunMenuAction([&] { Execute(action, action); }); });
     }
     return action;
 }
@@ -498,6 +492,7 @@ int GetGUIButtonTag(ImageListBox* Sender)
         const ImageListBoxItem* item = Sender->SelectedItem();
         return item ? item->Tag() : -1;
     } catch (...) {
+        // -1: the answer for an error, as for no selection
         return -1;
     }
 }
@@ -533,6 +528,7 @@ void ActionExecute(TLocalTable& LocalActionTable, QObject* ActionList, ImageList
             App().AcForm->Execute(action, Sender);
         } catch (...) {
             // the next action of that name gets its turn
+            db::TraceError("ActionExecute");
             continue;
         }
         if (App().MainForm)

@@ -9,6 +9,7 @@
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -23,6 +24,7 @@
 #include <algorithm>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -270,6 +272,7 @@ ImageListBox::Bar barOf(ImageListBox::Bar Bar, const TBarSettings& Settings)
     return Bar;
 }
 
+// the column's number on the current row; 0 without such a column or a current row
 int columnInt(const TLocalTable& Table, const QString& Name)
 {
     if (Table.ColumnIndex(Name) < 0)
@@ -277,6 +280,7 @@ int columnInt(const TLocalTable& Table, const QString& Name)
     try {
         return Table.FieldByName(Name).toInt();
     } catch (const std::exception&) {
+        // no current row: 0, as for a missing column
         return 0;
     }
 }
@@ -318,6 +322,7 @@ void paintListBox(QWidget* PageControl, ImageListBox* Box, TItemGraphicElementTy
             main->setContextMenuPolicy(Qt::NoContextMenu);
     } catch (...) {
         // the platform's defaults stay
+        db::TraceError("paintListBox");
     }
     const TQtTextMetrics metrics;
     const TListBoxLook look = LayoutListBox(metrics, Kind, Settings, FormBar);
@@ -469,6 +474,7 @@ void SetGraphicElementEvents(ImageListBox* Box, TItemGraphicElementType Kind, co
             main->setContextMenuPolicy(Qt::NoContextMenu);
     } catch (...) {
         // the handlers attached so far stay
+        db::TraceError("SetGraphicElementEvents");
     }
 }
 
@@ -767,11 +773,13 @@ void SetUserApplicationGUI(QWidget* AppUserGUI, TLocalTable& InputGUISettings, T
                              LocalActionTable);
     } catch (...) {
         // the window keeps what was painted so far
+        db::TraceError("SetUserApplicationGUI");
     }
     try {
         GetAllImage(AppUserGUI, LocalActionTable);
     } catch (...) {
         // buttons without pictures still work; the menu is shown all the same
+        db::TraceError("SetUserApplicationGUI");
     }
     DisplayApplicationMenu(AppUserGUI);
     QCoreApplication::processEvents();
@@ -792,6 +800,7 @@ void LoadUserGUI(QWidget* MainForm, int UserIDLogin, TLocalTable& LocalActionTab
         SetUserApplicationGUI(MainForm, local, LocalActionTable);
     } catch (...) {
         // whatever was painted stays
+        db::TraceError("LoadUserGUI");
     }
     LoadUserImageBackground(UserIDLogin, MainForm->findChild<ImageListBox*>(QString::fromLatin1(kBackground)));
     QApplication::restoreOverrideCursor();
@@ -810,12 +819,13 @@ void GetAllImage(QWidget* UserGUI, TLocalTable& LocalActionTable)
         for (int i = 0; i < box->ItemCount(); ++i)
             tags << box->Item(i)->Tag();
     TLocalTable pictures;
-    CopyData(pictures, *LoadSql(kind, tags, LocalActionTable));
+    LoadSql(kind, tags, LocalActionTable, pictures);
     try {
         for (ImageListBox* box : boxes)
             LoadImage(pictures, box);
     } catch (...) {
         // ends the loading silently; the pictures loaded so far stay
+        db::TraceError("GetAllImage");
     }
 }
 
@@ -835,6 +845,7 @@ void LoadImage(TLocalTable& IBQLoadImage, ImageListBox* ItemPicture)
                 item->LoadPicture(IBQLoadImage.Value(row, pictureColumn).toByteArray());
         } catch (...) {
             // this item keeps its picture
+            db::TraceError("LoadImage");
         }
     }
     ItemPicture->EndUpdate();
@@ -846,18 +857,14 @@ void LoadImageFromDatabase(const QString& ImageCaption, ImageListBox* AppImage, 
         return;
     AppImage->hide();
     try {
-        auto q = CreateIBQuery(QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"),
-                               UsersTransaction());
-        q->setParam(QStringLiteral("ITEM_CAPTION"), ImageCaption);
-        q->execute();
-        if (q->next()) {
-            const QByteArray bytes = q->value(0).toByteArray();
+        if (const std::optional<QByteArray> bytes = AppImageBytes(ImageCaption)) {
             if (!ImageSettingsAssigned)
                 makeSinglePicture(AppImage);
-            loadFirstPicture(AppImage, bytes);
+            loadFirstPicture(AppImage, *bytes);
         }
     } catch (...) {
         // no picture: the list box is shown as it is
+        db::TraceError("LoadImageFromDatabase");
     }
     AppImage->show();
     AppImage->update();
@@ -868,17 +875,10 @@ void LoadUserImageBackground(int UserLogin, ImageListBox* BackgroundImage)
     if (!BackgroundImage)
         return;
     try {
-        auto q = CreateIBQuery(QStringLiteral("select APP_BACKGROUND_IMAGE, HIDE_EXP_IMAGE_ON_START\n"
-                                              "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"),
-                               UsersTransaction());
-        q->setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-        q->execute();
-        const bool found = q->next();
-        if (found && IsYes(q->value(1)) && !q->value(0).isNull()) {
-            const QByteArray bytes = q->value(0).toByteArray();
+        if (const std::optional<QByteArray> bytes = UserBackgroundImage(UserLogin)) {
             makeSinglePicture(BackgroundImage);
             BackgroundImage->SetTransparent(true);
-            loadFirstPicture(BackgroundImage, bytes);
+            loadFirstPicture(BackgroundImage, *bytes);
             BackgroundImage->raise();
             BackgroundImage->show();
             BackgroundImage->update();
@@ -887,6 +887,7 @@ void LoadUserImageBackground(int UserLogin, ImageListBox* BackgroundImage)
         }
     } catch (...) {
         // the list box stays as it was
+        db::TraceError("LoadUserImageBackground");
     }
     BackgroundImage->window()->update();
 }

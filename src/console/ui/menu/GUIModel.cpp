@@ -4,6 +4,7 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "console/core/menu/GUISchema.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
@@ -12,6 +13,7 @@
 #include "console/ui/menu/SchemaList.h"
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,6 +122,7 @@ void TGUIModelForm::loadLocalModel()
         }
     } catch (...) {
         // an empty model: the name is still edited
+        db::TraceError("TGUIModelForm::loadLocalModel");
     }
 }
 
@@ -139,6 +142,7 @@ void TGUIModelForm::showMode(TGUIModelActionType Mode)
             login = GetLoginName(Core().Kod_uzytkownika);
         } catch (...) {
             // no name to offer: the prefix alone
+            db::TraceError("TGUIModelForm::showMode");
         }
         const QString name = QStringLiteral("GUI.") + login.toUpper();
         try {
@@ -146,6 +150,8 @@ void TGUIModelForm::showMode(TGUIModelActionType Mode)
             localModel.SetFieldValue(kSchema, name);
             localModel.Post();
         } catch (...) {
+            // the model keeps no name; the field still offers it
+            db::TraceError("TGUIModelForm::showMode");
             localModel.Cancel();
         }
         dbSaveModel->setText(name);
@@ -176,16 +182,10 @@ void TGUIModelForm::LoadModelToBox(QListWidget* ListBox)
         return;
     ListBox->clear();
     try {
-        auto q = CreateIBQuery(QStringLiteral("select a.schemat\n"
-                                              "from SYN_GUI_MENU_SCHEMAT a\n"
-                                              "group by a.schemat\n"
-                                              "order by a.schemat"),
-                               UsersTransaction());
-        q->execute();
-        while (q->next())
-            ListBox->addItem(q->text(QStringLiteral("SCHEMAT")));
+        ReadGUISchemaNames([ListBox](const QString& Name) { ListBox->addItem(Name); });
     } catch (...) {
         // the names read so far stay
+        db::TraceError("TGUIModelForm::LoadModelToBox");
     }
     // the keys act on the selected schema: one is selected from the start
     if (ListBox->count() > 0)
@@ -211,6 +211,8 @@ void TGUIModelForm::acSaveExecute()
         localModel.Post();
         name = localModel.FieldByName(kSchema).toString();
     } catch (...) {
+        // the typed name is saved as it stands
+        db::TraceError("TGUIModelForm::acSaveExecute");
         localModel.Cancel();
         name = dbSaveModel->text();
     }

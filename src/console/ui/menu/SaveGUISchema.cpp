@@ -4,12 +4,14 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/AppGUI.h"
+#include "console/core/menu/GUISchema.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/core/menu/UserGUISettnigs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
+#include "db/Trace.h"
 
 #include <QHash>
 
@@ -126,6 +128,8 @@ bool SaveModelGraphicInterfaceStructure(const QList<TabPager*>& TabPagers, const
             SaveDetailTable(buttons, keyedBy(dataModule().T_GUI_MENU_SCHEMAT, kSchema), Name, {kKey}, tr);
         });
     } catch (...) {
+        // nothing written
+        db::TraceError("SaveModelGraphicInterfaceStructure");
         return false;
     }
 }
@@ -140,6 +144,8 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
         if (CopyMasterTable(header, dataModule().T_GUI_SCHEMAT.TableName, kSchema, Name, true, UsersTransaction()) == 0)
             return false;
     } catch (...) {
+        // no header read: nothing changes
+        db::TraceError("ImportModelGraphicInterfaceStructure");
         return false;
     }
     while (header.RecordCount() > 1) {
@@ -150,6 +156,8 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     try {
         keepToLookRanges(header);
     } catch (...) {
+        // nothing changes
+        db::TraceError("ImportModelGraphicInterfaceStructure");
         return false;
     }
     DisplayApplicationSplash(App().MainForm);
@@ -167,19 +175,13 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
             App().MainForm->LoadUserGUI();
     } catch (...) {
         // the rows are the user's now; the next load shows them
+        db::TraceError("ImportModelGraphicInterfaceStructure");
     }
     return true;
 }
 
 bool DeleteModelGraphicInterfaceStructure(const QString& Name)
 {
-    RunInUsersTransaction([&](db::Transaction& tr) {
-        for (const char* sql : {"delete from SYN_GUI_SCHEMAT\nwhere SCHEMAT=:SCHEMAT",
-                                "delete from SYN_GUI_MENU_SCHEMAT\nwhere SCHEMAT=:SCHEMAT"}) {
-            auto q = CreateIBQuery(QString::fromLatin1(sql), tr);
-            q->setParam(kSchema, Name);
-            q->execute();
-        }
-    });
+    DeleteGUISchema(Name);
     return true;
 }

@@ -94,6 +94,7 @@ int TQtTextMetrics::TextWidth(const TFontData& Font, const QString& Text) const
     try {
         return QFontMetrics(FontOf(Font)).horizontalAdvance(Text);
     } catch (const std::exception&) {
+        // the width promised for a failing measure
         return 40;
     }
 }
@@ -105,6 +106,7 @@ int TQtTextMetrics::TextHeight(const TFontData& Font) const
     try {
         return QFontMetrics(FontOf(Font)).size(Qt::TextSingleLine, QStringLiteral("WXYZ")).height();
     } catch (const std::exception&) {
+        // the height promised for a failing measure
         return 10;
     }
 }

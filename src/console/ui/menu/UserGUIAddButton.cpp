@@ -12,6 +12,7 @@
 #include "console/ui/menu/UserGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,22 +37,6 @@ void restoreCursor()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-}
-
-// The section's standard buttons, by their place in it, into a fresh SetTagItem.
-void readStandardButtons(TAppGUISection Section, TLocalTable& SetTagItem)
-{
-    CreateSetTagItem(SetTagItem);
-    auto q = CreateIBQuery(QStringLiteral("select ITEM_TAG, ITEM_SECTION_ID\n"
-                                          "from SYN_GUI_IMAGE\n"
-                                          "where ITEM_SECTION=:ITEM_SECTION\n"
-                                          "group by ITEM_TAG, ITEM_SECTION_ID\n"
-                                          "order by ITEM_SECTION_ID"),
-                           UsersTransaction());
-    q->setParam(QStringLiteral("ITEM_SECTION"), AppGUISectionAsString(Section));
-    q->execute();
-    while (q->next())
-        SetTagItem.AppendRow({q->value(0), q->value(1)});
 }
 
 } // namespace
@@ -158,6 +143,7 @@ void TUserGUIAddButtonForm::acAddButtonToSectionExecute()
         }
     } catch (...) {
         // the menu keeps what was added; no message
+        db::TraceError("TUserGUIAddButtonForm::acAddButtonToSectionExecute");
     }
     update();
     repaintMainForm();
@@ -203,7 +189,7 @@ void LoadStandardGUISection(TAppGUISection Section, TLocalTable& LocalActionTabl
     TLocalTable look;
     LoadUserGUISettings(Core().Kod_uzytkownika, look);
     TLocalTable setTagItem;
-    readStandardButtons(Section, setTagItem);
+    ReadStandardSectionTags(Section, setTagItem);
     if (setTagItem.RecordCount() == 0)
         return;
 

@@ -19,6 +19,7 @@
 #include "console/ui/run/ViewerSettingsWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -408,6 +409,8 @@ void TUserGUISettnigsForm::WriteRecord(TSettingRecord Record)
             }
         }
     } catch (const std::exception&) {
+        // that record keeps its edit
+        db::TraceError("TUserGUISettnigsForm::WriteRecord");
     }
 }
 
@@ -505,6 +508,7 @@ void TUserGUISettnigsForm::PaintGroup(TPreviewGroup Group)
             }
         } catch (...) {
             // only a preview: the settings being edited are untouched
+            db::TraceError("TUserGUISettnigsForm::PaintGroup");
         }
     }
 }
@@ -522,6 +526,8 @@ void TUserGUISettnigsForm::LoadSettings(QObject* Sender)
         setWindowTitle(QStringLiteral("KONFIGURACJA GUI DLA UŻYTKOWNIKA : ") +
                        GetLoginName(Core().Kod_uzytkownika).toUpper());
     } catch (const std::exception&) {
+        // the title without the login name
+        db::TraceError("TUserGUISettnigsForm::LoadSettings");
     }
 }
 
@@ -680,6 +686,8 @@ bool TUserGUISettnigsForm::HandleKey(QKeyEvent* Event)
             return false;
         }
     } catch (...) {
+        // the key is taken all the same
+        db::TraceError("TUserGUISettnigsForm::HandleKey");
         return true;
     }
 }
@@ -738,6 +746,7 @@ bool SetUserGUI(QWidget* UserGUI, int UserIDLogin, TLocalTable& LocalActionTable
         try {
             form->PrepareData(UserIDLogin, &LocalActionTable);
         } catch (...) {
+            // shown in the error box; the dialog opens with what was read
             QApplication::restoreOverrideCursor();
             Error();
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,6 +6,7 @@
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Trace.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -54,6 +55,8 @@ bool addButton(TabPager* Pager, int Index, const ImageListBoxItem* Item)
         putButton(box, Index, dataOf(Item));
         return true;
     } catch (...) {
+        // nothing added
+        db::TraceError("AddButtonToSection");
         return false;
     }
 }
@@ -74,6 +77,8 @@ bool moveButton(TabPager* Pager, int Step)
         box->SetItemIndex(to);
         return true;
     } catch (...) {
+        // nothing moved
+        db::TraceError("MoveButtonToLeft");
         return false;
     }
 }
@@ -117,11 +122,13 @@ void LoadUserGraphicInterfaceStructure(QWidget* Form, int UserLogin, TLocalTable
             CreateAppSectionUserGUI(pager, AppGUISectionAsUserString(s.Section), &s.SetTagItem);
     } catch (...) {
         // the pages built so far stay
+        db::TraceError("LoadUserGraphicInterfaceStructure");
     }
     try {
         ApplyUserHotKeySettings(UserLogin, LocalActionTable);
     } catch (...) {
         // the standard keys stay
+        db::TraceError("LoadUserGraphicInterfaceStructure");
     }
     pager->SetActivePageIndex(0);
     QCoreApplication::processEvents();
@@ -165,6 +172,7 @@ void SaveUserGraphicInterfaceStructure(const QList<TabPager*>& TabPagers, int Us
         SaveUserGUIMenuRows(UserLogin, rows);
     } catch (...) {
         // the old rows stay
+        db::TraceError("SaveUserGraphicInterfaceStructure");
     }
 }
 
@@ -199,6 +207,8 @@ bool CreateAppSectionUserGUI(TabPager* Pager, const QString& Caption, const TLoc
         }
         return true;
     } catch (...) {
+        // no page made
+        db::TraceError("CreateAppSectionUserGUI");
         return false;
     }
 }
@@ -275,6 +285,8 @@ bool RestoreButtonsToSection(TabPager* Pager, TLocalTable& LocalActionTable)
         AssignFeaturesImageListBox(box, uiApp, Core().Kod_uzytkownika, LocalActionTable);
         return !buttons.isEmpty();
     } catch (...) {
+        // no button restored
+        db::TraceError("RestoreButtonsToSection");
         return false;
     }
 }
