@@ -18,17 +18,19 @@ TraceSink g_sink;
 
 void Keep(const QString& where, const QString& kind, const QString& text) noexcept
 {
+    bool kept = false;
     try {
         TraceSink sink;
         {
             std::lock_guard<std::mutex> lock(g_sinkMutex);
             sink = g_sink;
         }
-        if (sink && sink(where, kind, text))
-            return;
+        kept = sink && sink(where, kind, text);
     } catch (...) {
-        // the sink's own failure: the entry goes to standard error below
+        kept = false; // the sink's own failure: standard error takes the entry
     }
+    if (kept)
+        return;
     try {
         const QByteArray line = (where + QStringLiteral(": ") + kind + QStringLiteral(": ") + text).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());

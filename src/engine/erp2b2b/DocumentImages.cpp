@@ -249,7 +249,7 @@ bool TDocumentImageCopy::CopyFormats(const db::Query& row)
     bool copied = true;
     for (const TFormat& f :
          {TFormat{SynOption::DocumentPdf, "PDF", "PDF"}, TFormat{SynOption::DocumentJpk, "JPK_XML", "XML"}}) {
-        if (!IsSwitchedDocumentKind(kind) || GetSynServiceSettings(f.Switch(kind)) != QLatin1String("1"))
+        if (!IsSwitchedDocumentKind(kind) || !SynOptionOn(f.Switch(kind)))
             continue;
         const QString column = QString::fromLatin1(f.Column);
         LogMessage(QStringLiteral("Zapis obrazu dokumentu w formacie : ") + QString::fromLatin1(f.LogName) +

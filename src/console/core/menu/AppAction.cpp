@@ -56,18 +56,16 @@ db::Transaction& users()
     return Core().DM->IBTransactionUsers;
 }
 
-// One statement in a transaction of its own; a failure is rolled back and swallowed.
+// One statement in a transaction of its own; a failure is rolled back and traced.
 void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
-    try {
-        InUsersTransaction(users(), db::End::Retaining, [&](db::Transaction& tr) {
-            db::Query q(tr, Sql);
-            Bind(q);
-            q.execute();
-        });
-    } catch (const std::logic_error&) {
-        // no data module: nothing written
-    }
+    if (!Core().DM)
+        return; // no data module: nothing written
+    InUsersTransaction(users(), db::End::Retaining, [&](db::Transaction& tr) {
+        db::Query q(tr, Sql);
+        Bind(q);
+        q.execute();
+    });
 }
 
 QString option(const TSynOption& Key)
