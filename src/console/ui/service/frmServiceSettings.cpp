@@ -53,7 +53,7 @@ int FieldNumber(const QLineEdit* Field)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(text).toStdString());
+        throw ESynError(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(text));
     return value;
 }
 
