@@ -324,17 +324,10 @@ QString PopupPatternName(const QObject* ParentForm)
 {
     if (!ParentForm)
         return QString();
-    switch (GUIFormKindOf(ParentForm)) {
-    case TGUIFormKind::Dane:
-        return QStringLiteral("SYN_DANE_FORM");
-    case TGUIFormKind::Baza:
-        return QStringLiteral("SYN_BAZA_FORM");
-    case TGUIFormKind::Log:
-        return QStringLiteral("LOG_FORM");
-    case TGUIFormKind::Other:
-        break;
-    }
-    return ParentForm->objectName().toUpper();
+    TGUIForm form;
+    form.Name = ParentForm->objectName();
+    form.Kind = GUIFormKindOf(ParentForm);
+    return GetGUIPatternNameForm(form);
 }
 
 QString PopupKeyOfName(const QString& ComponentName)

@@ -53,8 +53,8 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The name a form's popup rows are stored under: "SYN_DANE_FORM" for TfrmDane, "SYN_BAZA_FORM"
-// for TfrmBaza, "LOG_FORM" for the log viewer, else the form's name; upper case.
+// The name a form's popup rows are stored under: its bar's pattern name (GetGUIPatternNameForm) by
+// the kind the form tells (SetGUIFormKind) and its object name.
 QString PopupPatternName(const QObject* ParentForm);
 
 // The popup key of a clicked control's name (the name is upper-cased first).
