@@ -71,7 +71,10 @@ void TDurazovaSynSrv::ServiceExecute()
     } catch (...) {
         try {
             LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
-        } catch (...) {
+        } catch (const ELogWriteError& e) {
+            // the day log is what failed, so its trace could only fail again: standard error
+            std::fprintf(stderr, "DurazovaSynSrv: %s\n", e.what());
+        } catch (const std::exception&) {
             // the error under way matters more than its closing line
             db::TraceError("TDurazovaSynSrv::ServiceExecute");
         }
@@ -100,8 +103,10 @@ void TDurazovaSynSrv::ReportTickError(const QString& text)
     std::fflush(stderr);
     try {
         LogError(text);
-    } catch (...) {
-        // already written to stderr above, which the system journal keeps
+    } catch (const ELogWriteError& e) {
+        // the day log is what failed: the reason goes where the text went, to standard error
+        std::fprintf(stderr, "DurazovaSynSrv: %s\n", e.what());
+    } catch (const std::exception&) {
         db::TraceError("TDurazovaSynSrv::ReportTickError");
     }
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -39,6 +41,7 @@ struct FakeOperations : TServiceOperations {
     QStringList events;
     std::function<bool(int attempt)> connects = [](int) { return true; };
     std::function<void()> onList = [] {};
+    std::function<void()> onClose = [] {};
     qint64 workMs = 0; // each walk takes this long
     int attempts = 0;
     explicit FakeOperations(QDateTime& clock) : now(clock) {}
@@ -63,7 +66,11 @@ struct FakeOperations : TServiceOperations {
         events << "walk " + at();
         now = now.addMSecs(workMs);
     }
-    void CloseUsersDatabase() override { events << "close"; }
+    void CloseUsersDatabase() override
+    {
+        events << "close";
+        onClose();
+    }
 
     QStringList only(const QString& kind) const { return events.filter(QRegularExpression("^" + kind + " ")); }
 };
@@ -273,4 +280,32 @@ TEST_F(TimerLoopTest, AnErrorLeavesTheTickClosedAndTheListIsBuiltAgain)
                                            "list 61.000", "walk 61.000", "close"}));
         EXPECT_EQ(log().count("ERROR;lista;"), 1);
     }
+}
+
+// A tick's error whose day log cannot be written goes to standard error with the reason, and the
+// service goes on with the next tick.
+TEST_F(TimerLoopTest, ATickErrorTheDayLogCannotTakeGoesToStandardError)
+{
+    settings("0", "60", "3600");
+    const QString file = dir.file(LogFileName("log", begin));
+    ops.onList = [&] {
+        if (ops.only("list").size() != 1)
+            return;
+        // a folder where the day log should be: no line can be written, not even by root
+        ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+        ASSERT_TRUE(QDir().mkdir(file));
+        throw std::runtime_error("lista");
+    };
+    ops.onClose = [&] {
+        if (QFileInfo(file).isDir() && QDir().rmdir(file))
+            QFile::rename(file + ".aside", file);
+    };
+    testing::internal::CaptureStderr();
+    run(70);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("DurazovaSynSrv: lista"), std::string::npos) << err;
+    // then why the log refused it
+    EXPECT_NE(err.find(("DurazovaSynSrv: Błąd zapisu dziennika " + file).toStdString()), std::string::npos) << err;
+    EXPECT_EQ(ops.only("walk"), QStringList{"walk 61.000"});
+    EXPECT_EQ(log().count("ERROR;lista;"), 0);
 }
