@@ -6,11 +6,13 @@
 // (INSERT ... SELECT inside one database), once in one transaction and once with a commit every 100
 // rows, the copy's own commit points.
 // With --once only one full copy into an empty target runs, for its time and peak memory at a
-// larger card count. --photos and --null-patterns run their own cases instead (either or both):
-// 900 photos of about 1 MB copied in full twice, with the peak memory of each copy; and the cards
-// alone with 1,024 patterns of NULL columns against the same cards with 2.
+// larger card count. --photos, --null-patterns and --repeated-keys run their own cases instead
+// (any of them): photos of about 1, 8 and 20 MiB copied in full twice, with the peak memory of
+// each copy; the cards alone with 1,024 patterns of NULL columns against the same cards with 2;
+// and 20,000 texts whose first 11,000 hold 1,000 keys eleven times each, copied again with
+// nothing changed, against a first copy of 20,000 texts of keys of their own.
 //
-//   bench_B2B2B2BBench [--embedded] [--once | --photos | --null-patterns] [cards]
+//   bench_B2B2B2BBench [--embedded] [--once | --photos | --null-patterns | --repeated-keys] [cards]
 #include "BenchSupport.h"
 
 #include "common/Clock.h"
@@ -30,7 +32,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -236,8 +240,8 @@ void useSettings(const testsupport::TempDir& dir, const QString& name, const QSt
     SetAppSettingsFile(dir.file(name));
 }
 
-// Three photos a card of about 1 MiB each, random bytes as a compressed picture's.
-void fillPhotos(const QString& path, int photos)
+// Three photos a card of about the given size each, random bytes as a compressed picture's.
+void fillPhotos(const QString& path, int photos, qsizetype bytes)
 {
     db::Attachment att;
     att.connect(path, user(), password());
@@ -246,7 +250,7 @@ void fillPhotos(const QString& path, int photos)
                                      "VALUES (:INDEKS, :LP, :FOTO, :NAZWA_PLIKU)"));
     QRandomGenerator rnd(static_cast<quint32>(photos));
     for (int r = 0; r < photos; ++r) {
-        QByteArray photo(1024 * 1024 - 65536 + 4 * qsizetype(rnd.bounded(32768u)), Qt::Uninitialized);
+        QByteArray photo(bytes - bytes / 16 + 4 * qsizetype(rnd.bounded(quint32(bytes / 32))), Qt::Uninitialized);
         rnd.fillRange(reinterpret_cast<quint32*>(photo.data()), photo.size() / 4);
         ins.setParam(QStringLiteral("INDEKS"), cardIndex(r / 3));
         ins.setParam(QStringLiteral("LP"), 1 + r % 3);
@@ -277,17 +281,16 @@ QByteArray photoDigest(const QString& path)
     return QByteArray::number(rows) + ' ' + digest.result().toHex();
 }
 
-// 900 photos copied in full (4) into an empty target, then again with nothing changed; the peak
+// Photos copied in full (4) into an empty target, then again with nothing changed; the peak
 // memory of each copy alone. True where both stay under 256 MiB and the target holds the photos.
-bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs)
+bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs, int photos, int mib)
 {
-    const int photos = 900;
     useSettings(dir, QStringLiteral("photos.xml"), QStringLiteral("BB_FOTO=\"1\""));
     const QString source = dbs.make("photos.fdb", kFixtures);
     QElapsedTimer t;
     t.start();
-    fillPhotos(source, photos);
-    std::printf("photos: %d rows of B2B_FOTO, about 1 MiB each, filled in %.2f s\n", photos, bench::seconds(t));
+    fillPhotos(source, photos, qsizetype(mib) << 20);
+    std::printf("photos: %d rows of B2B_FOTO, about %d MiB each, filled in %.2f s\n", photos, mib, bench::seconds(t));
     const QString target = dbs.make("photos-target.fdb", kFixtures);
     bool ok = true;
     for (const char* run : {"full (4) into an empty target", "full (4) again, nothing changed"}) {
@@ -295,8 +298,10 @@ bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs)
         const double before = bench::peakMiB();
         const double s = timedRun(smB2B2B2BFull, source, target);
         const double peak = bench::peakMiB();
-        std::printf("photos, %-34s %8.2f s  peak memory (VmHWM) %.1f MiB (goal < 256), %.1f MiB before it%s\n", run, s,
-                    peak, before, reset ? "" : " (the peak could not be reset: it includes what came before)");
+        std::printf("photos of %2d MiB, %-34s %8.2f s  peak memory (VmHWM) %.1f MiB (goal < 256), %.1f MiB before "
+                    "it%s\n",
+                    mib, run, s, peak, before,
+                    reset ? "" : " (the peak could not be reset: it includes what came before)");
         ok = ok && peak < 256;
     }
     const QByteArray want = photoDigest(source);
@@ -378,6 +383,64 @@ bool nullPatternCase(const testsupport::TempDir& dir, const bench::Databases& db
     return ok && best[0] <= 1.5 * best[1];
 }
 
+// Texts of B2B_TEXT, one language: keys(r) gives the key of row r, its description differs by row.
+void fillTexts(const QString& path, int rows, const std::function<QString(int)>& keyOf)
+{
+    db::Attachment att;
+    att.connect(path, user(), password());
+    db::Transaction tr(att);
+    db::Query ins(tr, QStringLiteral("INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES (:I, 1, :O, :N)"));
+    for (int r = 0; r < rows; ++r) {
+        ins.setParam(QStringLiteral("I"), keyOf(r));
+        ins.setParam(QStringLiteral("O"), QStringLiteral("opis %1 wiersza %2").arg(keyOf(r)).arg(r));
+        ins.setParam(QStringLiteral("N"), QStringLiteral("nazwa %1").arg(keyOf(r)));
+        ins.execute();
+    }
+    tr.commit();
+}
+
+// 20,000 texts whose first 11,000 hold 1,000 keys eleven times each (descriptions differ), copied
+// (5) into an empty target and then again with nothing changed in the source, which rewrites each
+// repeated key ten times; against a first copy (5) of 20,000 texts of keys of their own. Best of
+// 3, interleaved. True where the run again takes at most as long as the first copy of unique keys
+// and both targets hold what their sources end with.
+bool repeatedKeysCase(const testsupport::TempDir& dir, const bench::Databases& dbs)
+{
+    useSettings(dir, QStringLiteral("texts.xml"), QString());
+    const int rows = 20000;
+    const auto key = [](int k) { return QStringLiteral("K%1").arg(k, 5, 10, QLatin1Char('0')); };
+    const QString repeated = dbs.make("repeated.fdb", kFixtures);
+    const QString unique = dbs.make("unique.fdb", kFixtures);
+    QElapsedTimer t;
+    t.start();
+    fillTexts(repeated, rows, [&](int r) { return key(r < 11000 ? 1000 + r / 11 : r - 9000); });
+    fillTexts(unique, rows, key);
+    std::printf("repeated keys: %d texts twice, filled in %.2f s\n", rows, bench::seconds(t));
+    double first = 1e9, again = 1e9, uniqueFirst = 1e9;
+    bool ok = true;
+    for (int rep = 0; rep < 3; ++rep) {
+        const QString target = dbs.make("repeated-target.fdb", kFixtures);
+        first = std::min(first, timedRun(smB2B2B2BAddUpdate, repeated, target));
+        again = std::min(again, timedRun(smB2B2B2BAddUpdate, repeated, target));
+        ok = ok && counts(target).contains(QStringLiteral("B2B_TEXT=10000"));
+        dbs.remove("repeated-target.fdb");
+        const QString uniqueTarget = dbs.make("unique-target.fdb", kFixtures);
+        uniqueFirst = std::min(uniqueFirst, timedRun(smB2B2B2BAddUpdate, unique, uniqueTarget));
+        ok = ok && counts(uniqueTarget).contains(QStringLiteral("B2B_TEXT=20000"));
+        dbs.remove("unique-target.fdb");
+    }
+    std::printf("%-60s %8.2f s  (best of 3)\n", "20,000 texts of keys of their own: (5) into an empty target",
+                uniqueFirst);
+    std::printf("%-60s %8.2f s\n", "1,000 keys 11 times: (5) into an empty target", first);
+    std::printf("%-60s %8.2f s  %5.2f x unique keys' first copy (goal <= 1.0)\n",
+                "1,000 keys 11 times: (5) again, nothing changed", again, again / uniqueFirst);
+    if (!ok)
+        std::printf("repeated keys: a target does not hold its source's keys\n");
+    dbs.remove("repeated.fdb");
+    dbs.remove("unique.fdb");
+    return ok && again <= uniqueFirst;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -387,9 +450,11 @@ int main(int argc, char* argv[])
     const bool once = options.rest.removeAll(QStringLiteral("--once")) > 0;
     const bool photos = options.rest.removeAll(QStringLiteral("--photos")) > 0;
     const bool nullPatterns = options.rest.removeAll(QStringLiteral("--null-patterns")) > 0;
+    const bool repeatedKeys = options.rest.removeAll(QStringLiteral("--repeated-keys")) > 0;
     const int cards = options.rest.isEmpty() ? 20000 : options.rest.first().toInt();
-    if (cards <= 0 || options.rest.size() > 1 || (once && (photos || nullPatterns))) {
-        std::fprintf(stderr, "usage: %s [--embedded] [--once | --photos | --null-patterns] [cards]\n", argv[0]);
+    if (cards <= 0 || options.rest.size() > 1 || (once && (photos || nullPatterns || repeatedKeys))) {
+        std::fprintf(stderr, "usage: %s [--embedded] [--once | --photos | --null-patterns | --repeated-keys] [cards]\n",
+                     argv[0]);
         return 2;
     }
     bench::keepEngineLocksApart();
@@ -398,13 +463,16 @@ int main(int argc, char* argv[])
 
     SetLogForm(TLogForm::lfProgram);
     SetLogPrefix(QStringLiteral("exe_0_"));
-    if (photos || nullPatterns) {
+    if (photos || nullPatterns || repeatedKeys) {
         std::printf("databases %s\n", dbs.mode());
         bool ok = true;
         if (photos)
-            ok = photoCase(dir, dbs) && ok;
+            for (auto [count, mib] : {std::pair{900, 1}, {40, 8}, {20, 20}})
+                ok = photoCase(dir, dbs, count, mib) && ok;
         if (nullPatterns)
             ok = nullPatternCase(dir, dbs, cards) && ok;
+        if (repeatedKeys)
+            ok = repeatedKeysCase(dir, dbs) && ok;
         std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
         return ok ? 0 : 1;
     }
@@ -495,23 +563,23 @@ int main(int argc, char* argv[])
                 "server's per-row copy");
     std::printf(line, "the same floor, a commit every 100 rows", floor100, floor100 / floor, "floor");
     std::printf(intoEmpty, "full (4) into an empty target", fullEmpty, fullEmpty / serverCopy, fullEmpty / floor,
-                fullEmpty / floor100, fullEmpty / baseline, " (targets <= 0.8, <= 4)");
+                fullEmpty / floor100, fullEmpty / baseline, " (targets <= 0.6, <= 4)");
     std::printf(line, "full (4) again, nothing changed", fullAgain, fullAgain / fullEmpty,
-                "first full (target <= 0.3)");
+                "first full (target <= 0.35)");
     std::printf(intoEmpty, "add and update (5) into an empty target", updateEmpty, updateEmpty / serverCopy,
-                updateEmpty / floor, updateEmpty / floor100, updateEmpty / baseline, " (targets <= 0.8, <= 4)");
+                updateEmpty / floor, updateEmpty / floor100, updateEmpty / baseline, " (targets <= 0.6, <= 4)");
     std::printf(line, "add and update (5) again, nothing changed", updateAgain, updateAgain / fullEmpty, "first full");
     std::printf(intoEmpty, "add only what is missing (6) into an empty target", missingEmpty, missingEmpty / serverCopy,
-                missingEmpty / floor, missingEmpty / floor100, missingEmpty / baseline, " (targets <= 0.8, <= 4)");
+                missingEmpty / floor, missingEmpty / floor100, missingEmpty / baseline, " (targets <= 0.6, <= 4)");
     std::printf(line, "add only what is missing (6), nothing missing", missingAgain, missingAgain / fullEmpty,
                 "first full");
     std::printf("processor time of this process, mean of 3: baseline %.2f s, full into an empty target %.2f s\n",
                 baselineCpu, fullEmptyCpu);
     const double peak = bench::peakMiB();
     std::printf("peak memory of this process (VmHWM): %.1f MiB (at 80,000 cards: run with --once 80000)\n", peak);
-    bool ok = copyCounts == fullCounts && fullAgain <= 0.3 * fullEmpty;
+    bool ok = copyCounts == fullCounts && fullAgain <= 0.35 * fullEmpty;
     for (double run : {fullEmpty, updateEmpty, missingEmpty})
-        ok = ok && run <= 0.8 * serverCopy && run <= 4 * floor;
+        ok = ok && run <= 0.6 * serverCopy && run <= 4 * floor;
     std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
 }

@@ -52,18 +52,6 @@ void Attachment::connect(const QString& database, const QString& user, const QSt
     check(s);
     d->att.reset(att);
     d->database = database;
-    d->user = user;
-    d->password = password;
-}
-
-void Attachment::connectTwinOf(const Attachment& other)
-{
-    if (!other.d->att)
-        throw Error(QStringLiteral("Brak połączenia z bazą danych"));
-    const QString database = other.d->database;
-    const QString user = other.d->user;
-    const QString password = other.d->password;
-    connect(database, user, password);
 }
 
 void Attachment::create(const QString& database, const QString& user, const QString& password,
@@ -83,14 +71,10 @@ void Attachment::create(const QString& database, const QString& user, const QStr
     check(s);
     d->att.reset(att);
     d->database = database;
-    d->user = user;
-    d->password = password;
 }
 
 void Attachment::detach()
 {
-    d->user.clear();
-    d->password.clear();
     if (!d->att)
         return;
     d->cache.clear();

@@ -23,10 +23,6 @@ public:
     // creates the database file; defaultCharset empty leaves the engine's default (NONE)
     void create(const QString& database, const QString& user, const QString& password,
                 const QString& defaultCharset = QString(), int pageSize = 8192);
-    // Another connection to other's database with its login, for work done alongside it on
-    // another thread (one connection serves one thread at a time). The login is kept for this
-    // only: it is never shown or logged.
-    void connectTwinOf(const Attachment& other);
     void detach(); // quiet when not connected; a broken link is dropped without error
     void dropDatabase();
     bool isConnected() const;

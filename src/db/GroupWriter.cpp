@@ -88,26 +88,22 @@ void GroupWriter::add(const QString& sql, const QStringList& names, QList<QVaria
     size_t index;
     if (it == m_queueIndex.constEnd()) {
         index = m_queues.size();
-        m_queues.push_back(Queue{key, sql, body, {}});
+        m_queues.push_back(Queue{key, sql, body});
         m_queueIndex.insert(key, index);
     } else {
         index = *it;
     }
-    m_queues[index].rows.push_back(Row{sql, names, std::move(values), tag});
+    m_pending.emplace_back(index, Row{sql, names, std::move(values), tag});
 }
 
 int GroupWriter::pending() const
 {
-    int n = 0;
-    for (const Queue& q : m_queues)
-        n += int(q.rows.size());
-    return n;
+    return int(m_pending.size());
 }
 
 void GroupWriter::clear()
 {
-    m_queues.clear();
-    m_queueIndex.clear();
+    m_pending.clear();
 }
 
 QList<qint64> GroupWriter::flush(Transaction& tr)
@@ -115,8 +111,13 @@ QList<qint64> GroupWriter::flush(Transaction& tr)
     m_refusals.clear();
     QList<qint64> refused;
     try {
-        for (Queue& q : m_queues)
-            flushQueue(tr, q, refused);
+        for (size_t i = 0; i < m_pending.size();) {
+            const size_t queue = m_pending[i].first;
+            std::vector<Row> run;
+            for (; i < m_pending.size() && m_pending[i].first == queue; ++i)
+                run.push_back(std::move(m_pending[i].second));
+            flushRun(tr, m_queues[queue], run, refused);
+        }
     } catch (...) {
         clear();
         throw;
@@ -127,10 +128,14 @@ QList<qint64> GroupWriter::flush(Transaction& tr)
 
 bool GroupWriter::writeAlone(Transaction& tr, const Queue& queue, Shape& shape, const Row& row)
 {
+    if (!queue.body.isEmpty()) {
+        if (writeBlockOfOne(tr, queue, shape, row, !m_replay))
+            return true;
+        // the server undid the block: the caller's own write reports the refusal in its form
+        return m_replay ? m_replay(row) : false;
+    }
     if (m_replay)
         return m_replay(row);
-    if (!queue.body.isEmpty())
-        return writeBlockOfOne(tr, queue, shape, row);
     try {
         Query q(tr, row.sql);
         for (qsizetype i = 0; i < row.names.size(); ++i)
@@ -145,7 +150,7 @@ bool GroupWriter::writeAlone(Transaction& tr, const Queue& queue, Shape& shape, 
     }
 }
 
-bool GroupWriter::writeBlockOfOne(Transaction& tr, const Queue& queue, Shape& shape, const Row& row)
+bool GroupWriter::writeBlockOfOne(Transaction& tr, const Queue& queue, Shape& shape, const Row& row, bool keepRefusal)
 {
     mapNames(shape, row);
     try {
@@ -161,6 +166,8 @@ bool GroupWriter::writeBlockOfOne(Transaction& tr, const Queue& queue, Shape& sh
     } catch (const Error& e) {
         if (e.isConnectionLost())
             throw;
+        if (!keepRefusal)
+            return false;
         Error refusal = e;
         QList<Error::Param> params;
         for (qsizetype k = 0; k < shape.names.size(); ++k)
@@ -343,12 +350,12 @@ const QString& GroupWriter::blockText(const Queue& queue, const Shape& shape, si
                                     QStringLiteral("END"));
 }
 
-void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refused)
+void GroupWriter::flushRun(Transaction& tr, const Queue& queue, std::vector<Row>& rows, QList<qint64>& refused)
 {
-    if (queue.rows.empty())
+    if (rows.empty())
         return;
     Shape& shape = *shapeOf(tr, queue);
-    const size_t n = queue.rows.size();
+    const size_t n = rows.size();
     const auto nameCount = size_t(shape.names.size());
 
     auto bpcOf = [&](const FieldInfo& f) { return m_charsets.value(f.charSet, {QString(), 1}).second; };
@@ -369,23 +376,22 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
 
     size_t i = 0;
     while (i < n) {
-        if (!shape.groupable || !inlineable(queue.rows[i])) {
-            alone(queue.rows[i++]);
+        if (!shape.groupable || !inlineable(rows[i])) {
+            alone(rows[i++]);
             continue;
         }
         size_t run = 1;
-        while (i + run < n && run < size_t(shape.cap) && inlineable(queue.rows[i + run]))
+        while (i + run < n && run < size_t(shape.cap) && inlineable(rows[i + run]))
             ++run;
         size_t size = sizeAtMost(run);
         std::vector<int> blobChars(nameCount, 0);
         for (; size > 1; size = sizeAtMost(size - 1)) {
             std::fill(blobChars.begin(), blobChars.end(), 0);
             for (size_t r = i; r < i + size; ++r) {
-                mapNames(shape, queue.rows[r]);
+                mapNames(shape, rows[r]);
                 for (size_t k = 0; k < nameCount; ++k)
                     if (isBlob(shape.types[k]))
-                        blobChars[k] =
-                            std::max(blobChars[k], blobCharsOf(valueOf(shape, queue.rows[r], k), shape.types[k]));
+                        blobChars[k] = std::max(blobChars[k], blobCharsOf(valueOf(shape, rows[r], k), shape.types[k]));
             }
             int rowBytes = 0;
             for (size_t k = 0; k < nameCount; ++k) {
@@ -397,7 +403,7 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
                 break;
         }
         if (size <= 1) {
-            alone(queue.rows[i++]);
+            alone(rows[i++]);
             continue;
         }
 
@@ -409,9 +415,9 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
             try {
                 int position = 0;
                 for (size_t r = i; r < i + size; ++r) {
-                    mapNames(shape, queue.rows[r]);
+                    mapNames(shape, rows[r]);
                     for (size_t k = 0; k < nameCount; ++k)
-                        q.setParam(position++, valueOf(shape, queue.rows[r], k));
+                        q.setParam(position++, valueOf(shape, rows[r], k));
                 }
                 ++m_groups;
                 q.execute();
@@ -436,7 +442,7 @@ void GroupWriter::flushQueue(Transaction& tr, Queue& queue, QList<qint64>& refus
             continue;
         if (!sent)
             for (size_t r = i; r < i + size; ++r)
-                alone(queue.rows[r]);
+                alone(rows[r]);
         i += size;
     }
 }

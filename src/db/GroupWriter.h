@@ -9,15 +9,15 @@
 //     w.flush(tr);                      // before a commit, and wherever the order must hold
 //     tr.commit();
 // - `names` are the statement's parameter names, `values` one value per name.
-// - Rows of one statement (and body, below) reach the server in the order added; rows of different
-//   ones may not (each one's rows travel in groups of their own): flush between rows that touch the
-//   same target row through different statements or bodies.
+// - Rows reach the server in the order added, whatever their statements: a group holds
+//   consecutive rows of one statement (and body, below) only, so a row of another statement ends
+//   the group before it.
 // - A group the server refuses is undone by the server as a whole (a statement is atomic) and its
-//   rows are written again one by one through the replay function, which is the caller's own
-//   single-row write: a refused row is reported exactly as without groups, and the good rows of
-//   its group are kept. A row whose blob value is too long to travel inline is written alone the
-//   same way. Without a replay function the row statement runs alone and a refusal is kept in
-//   refusals().
+//   rows are written again one by one, in their order: a row of a plain statement through the
+//   replay function, which is the caller's own single-row write, so that a refused row is
+//   reported exactly as without groups, and the good rows of its group are kept. A row whose blob
+//   value is too long to travel inline is written alone the same way. Without a replay function
+//   the row statement runs alone and a refusal is kept in refusals().
 // - A lost connection is raised out of flush(); the queued rows are dropped (the caller writes
 //   its uncommitted rows again on the new connection).
 // - A row may carry a body: PSQL with the same :NAME parameters as sql, which the group's block
@@ -25,11 +25,10 @@
 //       UPDATE T SET A = :A, B = COALESCE(:B, B) WHERE K IS NOT DISTINCT FROM :K;
 //       IF (ROW_COUNT = 0) THEN INSERT INTO T (K, A, B) VALUES (:K, :A, :B)
 //   sql is still prepared for the parameters' types, so it must name every parameter the body
-//   uses. Rows of each (sql, body) pair queue apart. A row with a body that goes alone goes
-//   through the replay function like any other (its tag tells the caller which row it is);
-//   without one it is sent as a block of one row (its blobs as blobs, of any length), and a block
-//   the server does not take is a refusal in refusals(), reported with the body and the row's
-//   parameters.
+//   uses. A row with a body that goes alone is sent as a block of one row (its blobs as blobs, of
+//   any length); a block the server does not take goes to the replay function (its tag tells the
+//   caller which row it is), or without one is a refusal in refusals(), reported with the body and
+//   the row's parameters.
 // - Blob values travel inline as VARCHAR parameters (OCTETS for binary blobs); the server makes
 //   the blobs, which saves the client's create/write/close round trips per blob.
 #pragma once
@@ -44,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -93,15 +93,16 @@ public:
 
 private:
     struct Shape;
+    // a statement (and body) of the rows added
     struct Queue {
         QString key; // sql, and body when there is one
         QString sql;
         QString body;
-        std::vector<Row> rows;
     };
     bool writeAlone(Transaction& tr, const Queue& q, Shape& shape, const Row& row);
-    bool writeBlockOfOne(Transaction& tr, const Queue& q, Shape& shape, const Row& row);
-    void flushQueue(Transaction& tr, Queue& q, QList<qint64>& refused);
+    bool writeBlockOfOne(Transaction& tr, const Queue& q, Shape& shape, const Row& row, bool keepRefusal);
+    // consecutive rows of one statement
+    void flushRun(Transaction& tr, const Queue& q, std::vector<Row>& rows, QList<qint64>& refused);
     Shape* shapeOf(Transaction& tr, const Queue& q);
     const QString& blockText(const Queue& q, const Shape& shape, size_t rows, const std::vector<int>& blobChars);
     void loadCharsets(Transaction& tr);
@@ -111,6 +112,7 @@ private:
     Replay m_replay;
     std::vector<Queue> m_queues; // in order of first use
     QHash<QString, size_t> m_queueIndex;
+    std::vector<std::pair<size_t, Row>> m_pending;   // queue index and row, in the order added
     QHash<QString, std::shared_ptr<Shape>> m_shapes; // by queue key
     QHash<QString, QString> m_texts;                 // group texts by their shape key
     QHash<unsigned, QPair<QString, int>> m_charsets; // id -> name, bytes per character

@@ -44,20 +44,30 @@ bool IsFieldExists(Transaction& tr, const QString& table, const QString& field)
                   {{"TABLE", table}, {"FIELD", field}});
 }
 
-QSet<QString> ColumnsWithDefaults(Transaction& tr, const QString& table)
+QHash<QString, ColumnInfo> TableColumns(Transaction& tr, const QString& table)
 {
-    Query q(tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME)\n"
+    Query q(tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE,\n"
+                               "  F.RDB$FIELD_LENGTH, COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0),\n"
+                               "  IIF(RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL\n"
+                               "    OR RF.RDB$IDENTITY_TYPE IS NOT NULL OR F.RDB$COMPUTED_BLR IS NOT NULL, 1, 0)\n"
                                "FROM RDB$RELATION_FIELDS RF\n"
                                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
-                               "WHERE RF.RDB$RELATION_NAME = :TABLE AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL\n"
-                               "  OR F.RDB$DEFAULT_SOURCE IS NOT NULL OR RF.RDB$IDENTITY_TYPE IS NOT NULL\n"
-                               "  OR F.RDB$COMPUTED_BLR IS NOT NULL)"));
+                               "WHERE RF.RDB$RELATION_NAME = :TABLE"));
     q.setParam(QStringLiteral("TABLE"), table);
     q.execute();
-    QSet<QString> names;
-    while (q.next())
-        names.insert(q.value(0).toString());
-    return names;
+    QHash<QString, ColumnInfo> columns;
+    while (q.next()) {
+        constexpr int kChar = 14, kVarchar = 37, kCstring = 40, kBlob = 261;
+        const int type = q.value(1).toInt();
+        ColumnInfo c;
+        c.blob = type == kBlob;
+        c.text = type == kChar || type == kVarchar || type == kCstring || (c.blob && q.value(2).toInt() == 1);
+        c.binary = !c.text || q.value(4).toInt() == 0;
+        c.bytes = c.blob ? 0 : q.value(3).toInt();
+        c.filled = q.value(5).toInt() != 0;
+        columns.insert(q.value(0).toString(), c);
+    }
+    return columns;
 }
 
 } // namespace db

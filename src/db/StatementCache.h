@@ -69,9 +69,6 @@ private:
 struct AttachmentImpl {
     AttachmentHandle att;
     QString database;
-    // the login of the connection, for a twin only (connectTwinOf)
-    QString user;
-    QString password;
     StatementCache cache; // declared after att: the statements go before their attachment
 };
 

@@ -356,8 +356,9 @@ TEST_F(GroupWriterTest, RowsWithABodyMixingNullsLandAsTheBodySaysInOneGroup)
     }
 }
 
-// A refused row of a group with a body is written again alone, through the caller's replay or as a
-// block of one row, and the rest of its group is kept.
+// A refused group with a body is written again row by row, each as a block of one row; the row
+// the server refuses again goes to the caller's replay, or is kept in the refusals. The rest of
+// its group is kept.
 TEST_F(GroupWriterTest, ARefusedRowOfAGroupWithABodyIsReplayedAloneAndTheOthersStay)
 {
     open();
@@ -389,7 +390,7 @@ TEST_F(GroupWriterTest, ARefusedRowOfAGroupWithABodyIsReplayedAloneAndTheOthersS
         tr.commit();
         EXPECT_EQ(w.groupsSent(), 1);
         if (withReplay) {
-            EXPECT_EQ(replayed.size(), 8);
+            EXPECT_EQ(replayed, QList<qint64>{base + 5});
             EXPECT_TRUE(w.refusals().isEmpty());
         } else {
             ASSERT_EQ(w.refusals().size(), 1);
@@ -420,4 +421,30 @@ TEST_F(GroupWriterTest, ABodyWithAParameterItsStatementLacksIsRefusedWithTheReas
     ASSERT_EQ(w.refusals().size(), 4);
     EXPECT_TRUE(w.refusals().first().error.message().contains(QStringLiteral("OTHER")));
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// Rows of different statements reach the server in the order added: each key ends as its last
+// row, whichever statement wrote the rows before it.
+TEST_F(GroupWriterTest, RowsOfDifferentStatementsArriveInTheOrderAdded)
+{
+    open();
+    GroupWriter w;
+    QMap<int, QList<QVariant>> want;
+    for (int i = 0; i < 60; ++i) {
+        const int k = i % 20; // each key three times, its rows 20 apart
+        QList<QVariant> v = goodRow(k);
+        v[1] = QStringLiteral("wiersz %1").arg(i);
+        if (i % 2)
+            w.add(kBodySql, kNames, v, i, kBody);
+        else
+            w.add(kUpsert, kNames, v, i);
+        want.insert(k, v);
+    }
+    Transaction tr(att);
+    EXPECT_TRUE(w.flush(tr).isEmpty());
+    tr.commit();
+    const auto all = rows();
+    ASSERT_EQ(all.size(), want.size());
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        EXPECT_EQ(all.value(it.key()), expected(it.value())) << it.key();
 }

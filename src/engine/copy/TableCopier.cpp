@@ -4,14 +4,12 @@
 #include "common/LogActivity.h"
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
-#include "db/Metadata.h"
 #include "db/Text.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
@@ -69,11 +67,26 @@ private:
 
 enum class TCommitEnd { Committed, RolledBack };
 
+// About what a row holds in memory.
+qint64 RowBytes(const QList<QVariant>& row)
+{
+    qint64 bytes = 0;
+    for (const QVariant& v : row) {
+        bytes += qint64(sizeof(QVariant));
+        if (v.typeId() == QMetaType::QByteArray)
+            bytes += v.toByteArray().size();
+        else if (v.typeId() == QMetaType::QString)
+            bytes += v.toString().size() * qint64(sizeof(QChar));
+    }
+    return bytes;
+}
+
 // The rows written since the last commit. They are kept so that a lost target connection costs
 // nothing: the batch is written again on the new connection, a bounded number of times. A
 // connection that cannot be reopened, or drops too often, ends the run (EConnectionLost).
 // Rows may be queued rather than written at once (flush sends them); a row refused then is
-// reported by the flush and leaves the batch like a row refused at once.
+// reported at once through Refused and leaves the batch like a row refused at once, so that a
+// rewrite after a lost connection neither writes nor reports it again.
 class TBatch {
 public:
     using TWrite = std::function<bool(const QList<QVariant>&, qint64 id)>; // false: refused and logged
@@ -90,12 +103,17 @@ public:
 
     void Add(QList<QVariant> values, int rowNumber)
     {
+        m_bytes += RowBytes(values);
         m_rows.push_back(std::move(values));
         m_ids.push_back(m_nextId++);
         writeFrom(m_rows.size() - 1, rowNumber);
     }
 
     const QList<QVariant>& Row(qint64 id) const { return m_rows.at(m_ids.indexOf(id)); }
+    // a queued row the target refused, reported already
+    void Refused(qint64 id) { m_refused.insert(id); }
+    // what the rows kept for a rewrite hold
+    qint64 Bytes() const { return m_bytes; }
 
     // the queued rows to the target
     void Flush(int rowNumber)
@@ -106,7 +124,8 @@ public:
             rowNumber,
             [&] {
                 for (qint64 id : m_flush())
-                    forget(m_ids.indexOf(id)); // refused rows are logged once, not replayed
+                    m_refused.insert(id);
+                forgetRefused();
             },
             [&] { writeFrom(0, rowNumber); });
     }
@@ -138,6 +157,8 @@ public:
             });
         m_rows.clear();
         m_ids.clear();
+        m_refused.clear();
+        m_bytes = 0;
         m_replays = 0;
         return end;
     }
@@ -148,6 +169,8 @@ private:
         untilThrough(
             rowNumber,
             [&] {
+                if (first == 0)
+                    forgetRefused();
                 for (qsizetype i = first; i < m_rows.size();) {
                     if (m_write(m_rows[i], m_ids[i]))
                         ++i;
@@ -178,8 +201,19 @@ private:
 
     void forget(qsizetype i)
     {
+        m_bytes -= RowBytes(m_rows.at(i));
         m_rows.removeAt(i);
         m_ids.removeAt(i);
+    }
+
+    // refused rows are logged once, not replayed
+    void forgetRefused()
+    {
+        if (m_refused.isEmpty())
+            return;
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            if (m_refused.contains(m_ids.at(i)))
+                forget(i);
     }
 
     // The batch is rolled back and the target reopened for its replay; otherwise the run ends.
@@ -214,31 +248,18 @@ private:
     TDiscard m_discard;
     QList<QList<QVariant>> m_rows;
     QList<qint64> m_ids; // of each row, for the rows a flush reports refused
+    QSet<qint64> m_refused;
+    qint64 m_bytes = 0;
     qint64 m_nextId = 0;
     int m_replays = 0;
 };
 
-// Rows read ahead of the writes, so that the target rows they would overwrite are read in one
-// statement per chunk rather than one per row. A chunk also ends at kChunkBytes, and the target
-// rows of a chunk are not kept past kTargetBytes, so that rows of photos do not fill memory: two
-// chunks and the target rows of two are held at a time, beside the uncommitted batch.
+// Source rows are read a chunk at a time; a chunk also ends at kChunkBytes, so that rows of
+// photos do not fill memory. The uncommitted batch, kept for a rewrite after a lost connection,
+// is committed early once it holds kBatchBytes: two chunks and that batch are held at a time.
 constexpr int kChunk = 400;
 constexpr qint64 kChunkBytes = 8 << 20;
-constexpr qint64 kTargetBytes = 16 << 20;
-
-// About what a row holds in memory.
-qint64 RowBytes(const QList<QVariant>& row)
-{
-    qint64 bytes = 0;
-    for (const QVariant& v : row) {
-        bytes += qint64(sizeof(QVariant));
-        if (v.typeId() == QMetaType::QByteArray)
-            bytes += v.toByteArray().size();
-        else if (v.typeId() == QMetaType::QString)
-            bytes += v.toString().size() * qint64(sizeof(QChar));
-    }
-    return bytes;
-}
+constexpr qint64 kBatchBytes = 32 << 20;
 
 // Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
 // thread of its own while the caller writes it: source and target are two attachments, and the
@@ -248,7 +269,6 @@ public:
     struct TChunk {
         QList<QList<QVariant>> Rows;
         bool End = false;         // the source has no more rows
-        bool Full = false;        // ended at a bound, more may follow
         std::exception_ptr Error; // the read that failed
     };
 
@@ -284,7 +304,6 @@ private:
                 chunk.Rows << m_source.values();
                 bytes += RowBytes(chunk.Rows.constLast());
             }
-            chunk.Full = !chunk.End;
         } catch (const std::exception&) {
             // kept for the copy, which raises it where the chunk is taken
             chunk.Error = std::current_exception();
@@ -295,374 +314,6 @@ private:
     db::InlineSelect& m_source;
     const bool m_ahead;
     std::future<TChunk> m_next;
-};
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (a.typeId() == qMetaTypeId<db::Decimal>() && b.typeId() == qMetaTypeId<db::Decimal>())
-        return a.value<db::Decimal>() == b.value<db::Decimal>();
-    if (a.typeId() == b.typeId())
-        return a == b;
-    return DbSynTools::ValueText(a) == DbSynTools::ValueText(b);
-}
-
-// The target rows that a chunk of source rows would upsert over. A source row whose written
-// columns the target holds already is left alone: a second copy of unchanged data writes
-// nothing. Keys compare as MATCHING compares them (trailing blanks ignored); a row with a NULL
-// key or a key written since the last commit is always written.
-class TTargetRows {
-public:
-    TTargetRows(const TTableCopy& d, const QStringList& names) : m_names(names)
-    {
-        for (const QString& k : d.Keys)
-            m_keys << int(names.indexOf(k));
-        for (int i = 0; i < names.size(); ++i)
-            m_written << !DbSynTools::IsDisableFields(names[i], d.Excluded);
-        m_usable = !m_keys.isEmpty() && !m_keys.contains(-1);
-    }
-
-    // one read of a part of a chunk's keys
-    struct TRead {
-        bool Ok = false;
-        bool TooBig = false; // given up at the byte bound, not failed
-        QList<int> Columns;  // source column -> column read
-        QList<QList<QVariant>> Rows;
-    };
-    // The target rows of a chunk, as read (none when a read failed: every row is written). Keys
-    // written at or after the read's start count as written: the read may not see them.
-    struct TLoaded {
-        bool TwinFailed = false; // a read on a twin failed
-        QList<int> Columns;      // source column -> column read
-        QHash<QString, QList<QList<QVariant>>> Rows;
-    };
-    // A read of a chunk's target rows, done or under way.
-    struct TPending {
-        quint64 Since = 0;                     // the batches before it were committed when the read began
-        std::vector<std::future<TRead>> Ahead; // a part per twin, each on a thread of its own
-        TLoaded Done;
-    };
-
-    // Reads the target rows of the chunk's first key values. A failed read only means that
-    // every row of the chunk is written. Twins are other connections to the target, whose reads
-    // do not see this copy's uncommitted rows. At once: half of the keys through twin 0 at the
-    // same time as the other half through the target. Ahead: on the twins alone, on threads of
-    // their own, while the target's connection writes the chunk before.
-    TPending Start(db::Transaction& target, const std::function<db::Transaction*(int)>& twin, const QString& table,
-                   const QList<QList<QVariant>>& chunk, bool full, bool ahead)
-    {
-        TPending p;
-        p.Since = m_batches;
-        // a source of one chunk is read at once, asking first would only add a round trip
-        if (!m_usable || ((full || m_emptyKnown) && targetEmpty(target, table)))
-            return p;
-        QVariantList keys;
-        QSet<QString> seen;
-        for (const QList<QVariant>& row : chunk) {
-            const QVariant& v = row.at(m_keys.first());
-            if (!v.isNull() && !seen.contains(DbSynTools::ValueText(v))) {
-                seen.insert(DbSynTools::ValueText(v));
-                keys << v;
-            }
-        }
-        if (keys.isEmpty())
-            return p;
-        if (ahead) {
-            QList<db::Transaction*> twins;
-            const qsizetype parts = std::clamp<qsizetype>(keys.size() / kKeysPerPart, 1, kTwins);
-            for (int i = 0; i < parts; ++i) {
-                db::Transaction* t = twin(i);
-                if (!t)
-                    break;
-                twins << t;
-            }
-            if (!twins.isEmpty()) {
-                for (qsizetype i = 0; i < twins.size(); ++i)
-                    p.Ahead.push_back(std::async(std::launch::async,
-                                                 [this, tr = twins[i], table, part = partOf(keys, i, twins.size())] {
-                                                     return read(*tr, table, part);
-                                                 }));
-                return p;
-            }
-        }
-        QList<db::Transaction*> readers{&target};
-        if (keys.size() >= kSplitKeys)
-            if (db::Transaction* t = twin(0))
-                readers << t;
-        p.Done = readParts(readers, table, keys);
-        return p;
-    }
-
-    // The rows of p for the comparisons that follow. False when a read on a twin failed.
-    bool Finish(TPending& p)
-    {
-        TLoaded l;
-        if (p.Ahead.empty()) {
-            l = std::move(p.Done);
-        } else {
-            std::vector<TRead> reads;
-            for (std::future<TRead>& f : p.Ahead)
-                reads.push_back(f.get());
-            p.Ahead.clear();
-            l = merge(reads, true);
-        }
-        m_since = p.Since;
-        m_writtenKeys.removeIf([this](const auto& w) { return w.value() < m_since; });
-        m_rows = std::move(l.Rows);
-        m_columns = std::move(l.Columns);
-        return !l.TwinFailed;
-    }
-
-    // The rows written so far were committed (or rolled back): a read that begins now sees the
-    // target as they left it, and the next rows belong to the next batch.
-    void Committed() { ++m_batches; }
-
-    bool Unchanged(const QList<QVariant>& source) const
-    {
-        if (!m_usable)
-            return false;
-        QList<QVariant> key;
-        for (int k : m_keys) {
-            if (source.at(k).isNull())
-                return false;
-            key << source.at(k);
-        }
-        const QString text = keyText(key);
-        const auto it = m_rows.constFind(text);
-        if (it == m_rows.constEnd())
-            return false;
-        if (const auto w = m_writtenKeys.constFind(text); w != m_writtenKeys.constEnd() && *w >= m_since)
-            return false;
-        // every matching target row would be updated: all must hold the values already
-        for (const QList<QVariant>& target : *it)
-            for (int i = 0; i < source.size(); ++i) {
-                if (!m_written.at(i) || source.at(i).isNull())
-                    continue;
-                if (m_columns.at(i) < 0 || !sameValue(source.at(i), target.at(m_columns.at(i))))
-                    return false;
-            }
-        return true;
-    }
-
-    // the key of a source row as the target matches it; empty when rows cannot be told apart
-    QString KeyOf(const QList<QVariant>& source) const
-    {
-        if (!m_usable)
-            return QString();
-        QList<QVariant> key;
-        for (int k : m_keys)
-            key << source.at(k);
-        return keyText(key);
-    }
-
-    void Written(const QList<QVariant>& source)
-    {
-        if (!m_usable)
-            return;
-        QList<QVariant> key;
-        for (int k : m_keys)
-            key << source.at(k);
-        m_writtenKeys.insert(keyText(key), m_batches);
-    }
-
-private:
-    // keys a chunk has at least to be read in two halves at once
-    static constexpr qsizetype kSplitKeys = 16;
-    // ahead of the writes: at most as many parts as twins, of this many keys at least
-    static constexpr qsizetype kKeysPerPart = 8;
-    static constexpr qsizetype kTwins = TTableCopier::Twins;
-    // target rows a range may hold per key of the chunk (and a chunk more) before it is given up
-    static constexpr qsizetype kRangeRowsPerKey = 4;
-
-    // Texts arrive whole, as the source's do: a cast alone would drop trailing blanks past its
-    // length without an error, and a changed text would pass for unchanged. Runs on the twin's
-    // thread too.
-    TRead read(db::Transaction& tr, const QString& table, const QVariantList& keys) const
-    {
-        return readAs(tr, table, keys, true);
-    }
-
-    // Keys that rise as the source gave them are read as one range of the index (BETWEEN the
-    // first and the last), which costs the server far less than a probe per key; the rows of
-    // the range that are not the chunk's are read for nothing. Where the server orders them
-    // otherwise (another collation) the range may miss keys, whose rows are then written, or
-    // hold many rows: past a bound the table's reads go back to one probe per key.
-    // A read whose rows pass kTargetBytes is given up (TooBig): its chunk is written whole, and
-    // memory stays bounded whatever the rows hold.
-    TRead readAs(db::Transaction& tr, const QString& table, const QVariantList& keys, bool mayRange) const
-    {
-        const bool range = mayRange && m_ranges && keys.size() > 1 && rising(keys);
-        TRead r;
-        const QString column = SqlName(m_names.at(m_keys.first()));
-        QString where = QStringLiteral("%1 BETWEEN :LO AND :HI").arg(column);
-        if (!range) {
-            QStringList params;
-            for (int i = 0; i < keys.size(); ++i)
-                params << QStringLiteral(":K%1").arg(i);
-            where = QStringLiteral("%1 IN (%2)").arg(column, params.join(", "));
-        }
-        try {
-            db::InlineSelect q(tr, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SqlName(table), where));
-            if (range) {
-                q.query().setParam(QStringLiteral("LO"), keys.first());
-                q.query().setParam(QStringLiteral("HI"), keys.last());
-            } else {
-                for (int i = 0; i < keys.size(); ++i)
-                    q.query().setParam(QStringLiteral("K%1").arg(i), keys[i]);
-            }
-            q.query().execute();
-            for (int i = 0; i < m_names.size(); ++i)
-                r.Columns << q.fieldIndex(m_names[i]);
-            qint64 bytes = 0;
-            while (q.query().next()) {
-                r.Rows << q.values();
-                bytes += RowBytes(r.Rows.constLast());
-                if (range && r.Rows.size() > kRangeRowsPerKey * keys.size() + kChunk) {
-                    q.query().close();
-                    m_ranges = false;
-                    return readAs(tr, table, keys, false);
-                }
-                if (bytes > kTargetBytes) {
-                    q.query().close();
-                    // a range may hold rows of other keys: the keys alone may still fit
-                    if (range)
-                        return readAs(tr, table, keys, false);
-                    r.Rows.clear();
-                    r.TooBig = true;
-                    return r;
-                }
-            }
-            r.Ok = true;
-        } catch (const db::Error&) {
-            // a read that failed leaves Ok false: its chunk is written whole, without the compare
-            r.Ok = false;
-            r.Rows.clear();
-        }
-        return r;
-    }
-
-    // Whether each key is above the one before it as a binary collation orders them (trailing
-    // blanks aside): texts by their bytes on the wire, whole numbers by value; other kinds are
-    // not taken for rising.
-    static bool rising(const QVariantList& keys)
-    {
-        auto text = [](const QVariant& v) {
-            QByteArray b = db::toWire(v.toString());
-            while (b.endsWith(' '))
-                b.chop(1);
-            return b;
-        };
-        auto whole = [](const QVariant& v) {
-            const int t = v.typeId();
-            return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Short;
-        };
-        QByteArray before = keys.first().typeId() == QMetaType::QString ? text(keys.first()) : QByteArray();
-        for (qsizetype i = 1; i < keys.size(); ++i) {
-            const QVariant& a = keys[i - 1];
-            const QVariant& b = keys[i];
-            if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-                QByteArray next = text(b);
-                if (!(before < next))
-                    return false;
-                before = std::move(next);
-            } else if (whole(a) && whole(b)) {
-                if (!(a.toLongLong() < b.toLongLong()))
-                    return false;
-            } else {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The keys read in as many parts as there are readers, at the same time, the first part on
-    // this thread. The readers after the first are twins.
-    TLoaded readParts(const QList<db::Transaction*>& readers, const QString& table, const QVariantList& keys) const
-    {
-        const qsizetype n = readers.size();
-        std::vector<std::future<TRead>> others;
-        for (qsizetype i = 1; i < n; ++i)
-            others.push_back(std::async(std::launch::async, [this, tr = readers[i], &table, keys = partOf(keys, i, n)] {
-                return read(*tr, table, keys);
-            }));
-        std::vector<TRead> reads;
-        reads.push_back(read(*readers.first(), table, partOf(keys, 0, n)));
-        for (std::future<TRead>& f : others)
-            reads.push_back(f.get());
-        return merge(reads, false);
-    }
-
-    // part i of n of the keys
-    static QVariantList partOf(const QVariantList& keys, qsizetype i, qsizetype n)
-    {
-        const qsizetype from = keys.size() * i / n;
-        return keys.mid(from, keys.size() * (i + 1) / n - from);
-    }
-
-    // The parts' rows by key; none when a part failed. The reads after the first are on twins,
-    // and the first too when firstIsTwin.
-    TLoaded merge(const std::vector<TRead>& reads, bool firstIsTwin) const
-    {
-        TLoaded l;
-        bool ok = true;
-        for (size_t i = 0; i < reads.size(); ++i)
-            if (!reads[i].Ok) {
-                ok = false;
-                l.TwinFailed = l.TwinFailed || ((i > 0 || firstIsTwin) && !reads[i].TooBig);
-            }
-        if (!ok)
-            return l;
-        l.Columns = reads.front().Columns;
-        for (const TRead& r : reads)
-            for (const QList<QVariant>& row : r.Rows) {
-                QList<QVariant> key;
-                for (int k : m_keys)
-                    key << (l.Columns.at(k) < 0 ? QVariant() : row.at(l.Columns.at(k)));
-                l.Rows[keyText(key)] << row;
-            }
-        return l;
-    }
-
-    // A target that held no row when the copy's first full chunk came has nothing to compare
-    // with: its chunks are written without a read. A row another writer adds meanwhile is
-    // written over, which is what a row found changed would get.
-    bool targetEmpty(db::Transaction& target, const QString& table)
-    {
-        if (!m_emptyKnown) {
-            m_emptyKnown = true;
-            try {
-                db::Query q(target, QStringLiteral("SELECT FIRST 1 1 FROM %1").arg(SqlName(table)));
-                q.execute();
-                m_empty = !q.next();
-            } catch (const db::Error&) {
-                // unknown counts as not empty: every chunk is read and compared
-                m_empty = false;
-            }
-        }
-        return m_empty;
-    }
-
-    static QString keyText(const QList<QVariant>& key)
-    {
-        QString t;
-        for (const QVariant& v : key)
-            t += (v.isNull() ? QStringLiteral("\x1e") : DbSynTools::ValueText(v)) + QChar(0x1f);
-        return t;
-    }
-
-    const QStringList& m_names;
-    QList<int> m_keys;
-    QList<bool> m_written;
-    QList<int> m_columns; // source column -> target column
-    bool m_usable = false;
-    bool m_emptyKnown = false;
-    bool m_empty = false;
-    mutable std::atomic<bool> m_ranges{true}; // no range has held too many rows
-    QHash<QString, QList<QList<QVariant>>> m_rows;
-    quint64 m_batches = 0;                 // batches committed or rolled back
-    quint64 m_since = 0;                   // m_batches when the rows in m_rows began to be read
-    QHash<QString, quint64> m_writtenKeys; // key -> the batch that last wrote it
 };
 
 } // namespace
@@ -786,32 +437,39 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
     return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
 }
 
-db::Transaction* TTableCopier::TwinReads(int i)
+bool TTableCopier::TargetMatches(const DbSynTools::TRowSource& row, const TTableCopy& d)
 {
-    TTwin& t = m_twins.at(std::size_t(i));
-    if (!t.Tried) {
-        t.Tried = true;
-        try {
-            auto att = std::make_unique<db::Attachment>();
-            att->connectTwinOf(m_target.Database());
-            t.Transaction = std::make_unique<db::Transaction>(*att, true);
-            t.Connection = std::move(att);
-        } catch (const db::Error&) {
-            // no twin: the reads go through the target's own connection
-            t.Transaction.reset();
-            t.Connection.reset();
+    QStringList where;
+    QVariantList values;
+    for (const QString& l : d.Lookup) {
+        QVariant v;
+        for (int i = 0; i < row.FieldCount(); ++i)
+            if (row.FieldName(i).compare(l, Qt::CaseInsensitive) == 0) {
+                v = row.FieldValue(i);
+                break;
+            }
+        if (v.isNull()) {
+            where << ColumnSqlName(l) + QStringLiteral(" IS NULL");
+        } else {
+            where << QStringLiteral("%1 = :P%2").arg(ColumnSqlName(l)).arg(values.size());
+            values << v;
         }
     }
-    return t.Transaction.get();
+    db::Query q(
+        m_target.Transaction(),
+        QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2").arg(SqlName(d.Table), where.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        q.setParam(QStringLiteral("P%1").arg(i), values[i]);
+    q.execute();
+    return q.next();
 }
 
-void TTableCopier::DropTwins()
+bool TTableCopier::WriteRowAlone(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter)
 {
-    for (TTwin& t : m_twins) {
-        t.Tried = true;
-        t.Transaction.reset();
-        t.Connection.reset();
-    }
+    // the add-only filter never changes a row the target has
+    if (filter == TRowFilter::MissingOnly && d.Goal && TargetMatches(row, d))
+        return true;
+    return UpsertRow(row, d);
 }
 
 void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
@@ -838,54 +496,77 @@ struct TTableCopier::TCopyRun {
     DbSynTools::TLocalTable Goal;
     QList<int> Lookup;     // source columns looked up in Goal
     QList<int> KeyColumns; // source columns that go to SourceKeys
-    std::optional<TTargetRows> Present;
     std::optional<TBatch> Batch;
-    // grouped writes: the writer, and the keys of the rows it holds (a row whose key it holds
-    // already waits until those are sent, so rows of one key keep their order)
-    std::optional<db::GroupWriter> Writer;
-    QSet<QString> PendingKeys;
-    QSet<QString> Defaults; // the target's columns with a default, upper case
-    int Counter = 1;        // rows since the last batch commit, plus one
+    std::optional<db::GroupWriter> Writer;        // grouped writes
+    QHash<QString, db::ColumnInfo> TargetColumns; // by the target's own names
+    int Counter = 1;                              // rows since the last batch commit, plus one
 };
 
 void TTableCopier::AddRow(TCopyRun& run, QList<QVariant> values, int walked)
 {
-    if (run.Writer) {
-        const QString key = run.Present->KeyOf(values);
-        if (key.isEmpty() || run.PendingKeys.contains(key))
-            run.Batch->Flush(walked);
-        run.PendingKeys.insert(key);
-    }
-    run.Present->Written(values);
     run.Batch->Add(std::move(values), walked);
 }
 
+namespace {
+
+// The condition under which a written column makes the target's value change: compared byte by
+// byte, as a collation that ignores case or accents would take a changed text for the same one,
+// and with the lengths, as trailing blanks (NUL bytes in binary values) compare as equal.
+QString differs(const QString& column, const QString& param, const db::ColumnInfo* info)
+{
+    const QString plain = QStringLiteral("%1 IS DISTINCT FROM %2").arg(column, param);
+    if (!info || (!info->text && !info->blob))
+        return plain;
+    const QString lengths = QStringLiteral("OCTET_LENGTH(%1) IS DISTINCT FROM OCTET_LENGTH(%2)").arg(column, param);
+    QString bytes = plain;
+    if (!info->binary && info->blob)
+        bytes = QStringLiteral("CAST(%1 AS BLOB SUB_TYPE 0) IS DISTINCT FROM CAST(%2 AS BLOB SUB_TYPE 0)")
+                    .arg(column, param);
+    else if (!info->binary)
+        bytes = QStringLiteral("CAST(%1 AS VARCHAR(%3) CHARACTER SET OCTETS) IS DISTINCT FROM "
+                               "CAST(%2 AS VARCHAR(%3) CHARACTER SET OCTETS)")
+                    .arg(column, param)
+                    .arg(std::max(1, info->bytes));
+    return QStringLiteral("(%1 OR %2)").arg(lengths, bytes);
+}
+
+} // namespace
+
 const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
-                                                               const QSet<QString>& defaults)
+                                                               TRowFilter filter,
+                                                               const QHash<QString, db::ColumnInfo>& columns)
 {
     // A NULL source value leaves the target's alone, and an insert without the column gives it
-    // its default: only a NULL key or a NULL in a column with a default needs a statement of its
-    // own. Every other NULL is sent as NULL to one statement per table, written in the group as
-    //     UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys>; IF (ROW_COUNT = 0) THEN INSERT ..
-    // which ends as the statement that leaves the column out would.
-    QByteArray pattern = QByteArray("G") + QByteArray(row.FieldCount(), '1');
+    // its default: only a NULL key or a NULL in a column the target fills itself needs a
+    // statement of its own. Every other NULL is sent as NULL to one statement per table, written
+    // in the group as
+    //     UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys> AND (<a sent value differs> OR ..);
+    //     IF (ROW_COUNT = 0 AND NOT EXISTS (<a row of the keys>)) THEN INSERT ..
+    // which ends as the statement that leaves the column out would, but leaves a row that holds
+    // the values already untouched. The add-only filter sends the insert alone, when no row
+    // matches the lookup values.
+    const bool addOnly = filter == TRowFilter::MissingOnly;
+    QByteArray pattern = QByteArray(addOnly ? "M" : "G") + QByteArray(row.FieldCount(), '1');
     for (int i = 0; i < row.FieldCount(); ++i) {
         if (!row.FieldValue(i).isNull())
             continue;
         // a NULL key matches as MATCHING alone matches it
-        if (d.Keys.contains(row.FieldName(i), Qt::CaseInsensitive))
-            return StatementOf(row, d);
-        if (defaults.contains(row.FieldName(i).toUpper()))
+        if (d.Keys.contains(row.FieldName(i), Qt::CaseInsensitive)) {
+            if (!addOnly)
+                return StatementOf(row, d);
             pattern[i + 1] = '0';
+        } else if (const auto c = columns.constFind(row.FieldName(i)); c != columns.constEnd() && c->filled) {
+            pattern[i + 1] = '0';
+        }
     }
     if (auto it = m_statements.constFind(pattern); it != m_statements.constEnd())
         return *it;
 
-    QStringList columns;
+    QStringList sent;
     QList<int> written;
     for (int i = 0; i < row.FieldCount(); ++i)
         if (row.IsDataField(i) && !DbSynTools::IsDisableFields(row.FieldName(i), d.Excluded)) {
-            columns << row.FieldName(i);
+            sent << row.FieldName(i);
             if (pattern[i + 1] == '1')
                 written << i;
         }
@@ -903,33 +584,67 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
         const QByteArray& m_pattern;
     };
     const DbSynTools::TUpsertCommand cmd =
-        DbSynTools::CreateUpdateOrInsertCommand(TSent(row, pattern), columns, d.Table, d.Keys);
-    QStringList sets, names, values, where;
+        DbSynTools::CreateUpdateOrInsertCommand(TSent(row, pattern), sent, d.Table, d.Keys);
+    QStringList sets, names, values, keys, changed;
+    QHash<QString, QString> paramOf; // by column name, upper case
     for (int j = 0; j < written.size(); ++j) {
         const QString name = row.FieldName(written[j]);
         const QString column = ColumnSqlName(name);
         const QString param = QLatin1Char(':') + cmd.ParamNames[j];
+        const db::ColumnInfo* info = nullptr;
+        if (const auto c = columns.constFind(name); c != columns.constEnd())
+            info = &*c;
         const bool key = d.Keys.contains(name, Qt::CaseInsensitive);
+        paramOf.insert(name.toUpper(), param);
         names << column;
         values << param;
-        sets << column + QStringLiteral(" = ") + (key ? param : QStringLiteral("COALESCE(%1, %2)").arg(param, column));
-        if (key)
-            where << column + QStringLiteral(" = ") + param;
+        if (key) {
+            sets << column + QStringLiteral(" = ") + param;
+            keys << column + QStringLiteral(" = ") + param;
+            changed << differs(column, param, info);
+        } else {
+            sets << QStringLiteral("%1 = COALESCE(%2, %1)").arg(column, param);
+            changed << QStringLiteral("(%1 IS NOT NULL AND %2)").arg(param, differs(column, param, info));
+        }
     }
-    if (where.size() != d.Keys.size()) {
-        const TStatement alone = StatementOf(row, d); // a copy: the insert below may move it
-        return *m_statements.insert(pattern, alone);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(SqlName(d.Table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    QString body;
+    if (addOnly) {
+        QStringList lookup;
+        for (const QString& l : d.Lookup) {
+            const QString param = paramOf.value(l.toUpper());
+            const bool key = d.Keys.contains(l, Qt::CaseInsensitive);
+            if (param.isEmpty() && !key)
+                return StatementOf(row, d);
+            lookup << (param.isEmpty()
+                           ? ColumnSqlName(l) + QStringLiteral(" IS NULL")
+                           : QStringLiteral("%1 %2 %3")
+                                 .arg(ColumnSqlName(l),
+                                      key ? QStringLiteral("=") : QStringLiteral("IS NOT DISTINCT FROM"), param));
+        }
+        if (lookup.isEmpty() || written.isEmpty())
+            return StatementOf(row, d);
+        body = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 WHERE %2)) THEN %3")
+                   .arg(SqlName(d.Table), lookup.join(QStringLiteral(" AND ")), insert);
+    } else {
+        if (keys.size() != d.Keys.size()) {
+            const TStatement alone = StatementOf(row, d); // a copy: the insert below may move it
+            return *m_statements.insert(pattern, alone);
+        }
+        const QString where = keys.join(QStringLiteral(" AND "));
+        body = QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND (%4);\n"
+                              "IF (ROW_COUNT = 0) THEN IF (NOT EXISTS (SELECT 1 FROM %1 WHERE %3)) THEN %5")
+                   .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where, changed.join(QStringLiteral(" OR ")),
+                        insert);
     }
-    const QString body =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3;\nIF (ROW_COUNT = 0) THEN INSERT INTO %1 (%4) VALUES (%5)")
-            .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")),
-                 names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
     return *m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written, body});
 }
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
-    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Defaults);
+    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Filter, run.TargetColumns);
     QList<QVariant> params;
     params.reserve(st.Columns.size());
     for (int c : st.Columns)
@@ -1046,20 +761,26 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 {
     const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
                          !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
+    // how each row is written: a table without a comparison table copies every row
+    const TRowFilter writes = run.OnlyMissing ? TRowFilter::MissingOnly : TRowFilter::Every;
     try {
         PrepareWalk(d, run);
         if (grouped)
-            run.Defaults = db::ColumnsWithDefaults(m_target.Transaction(),
-                                                   SqlName(d.Table) == d.Table ? d.Table.toUpper() : d.Table);
+            run.TargetColumns =
+                db::TableColumns(m_target.Transaction(), SqlName(d.Table) == d.Table ? d.Table.toUpper() : d.Table);
     } catch (const std::exception& e) {
         run.Source.reset();
         EndCopy(d.OnWalk, e, run.Result);
         return false;
     }
     if (grouped) {
-        // a refused group comes back row by row through the single-row write
-        run.Writer.emplace([this, &d, &run](const db::GroupWriter::Row& r) {
-            return UpsertRow(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d);
+        // a refused group comes back row by row through the single-row write; a row refused is
+        // noted at once, so that a rewrite after a lost connection neither writes nor logs it again
+        run.Writer.emplace([this, &d, &run, writes](const db::GroupWriter::Row& r) {
+            if (WriteRowAlone(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d, writes))
+                return true;
+            run.Batch->Refused(r.tag);
+            return false;
         });
         run.Batch.emplace(
             m_target, d.Table, d.ExceptionText,
@@ -1067,61 +788,37 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
                 QueueRow(values, id, d, run);
                 return true;
             },
-            [this] { CommitTarget(); },
-            [this, &run] {
-                run.PendingKeys.clear();
-                return run.Writer->flush(m_target.Transaction());
-            },
-            [&run] {
-                run.Writer->clear();
-                run.PendingKeys.clear();
-            });
+            [this] { CommitTarget(); }, [this, &run] { return run.Writer->flush(m_target.Transaction()); },
+            [&run] { run.Writer->clear(); });
     } else {
         run.Batch.emplace(
             m_target, d.Table, d.ExceptionText,
-            [this, &d, &run](const QList<QVariant>& values, qint64) {
-                return UpsertRow(TBufferedRow(run.Names, values), d);
+            [this, &d, &run, writes](const QList<QVariant>& values, qint64) {
+                return WriteRowAlone(TBufferedRow(run.Names, values), d, writes);
             },
             [this] { CommitTarget(); });
     }
-    run.Present.emplace(d, run.Names);
-    // the add-only mode writes rows the target lacks: nothing there to compare with
-    const bool compares = !run.OnlyMissing && d.Columns.isEmpty();
-    const auto twin = [this](int i) { return TwinReads(i); };
     std::exception_ptr fetchError;
     // one attachment cannot serve two threads: a role pair on one reads as it writes
     std::optional<TChunkReader> reader;
     reader.emplace(*run.Source, &m_source.Database() != &m_target.Database());
-    TTargetRows::TPending present;
     try {
         TChunkReader::TChunk chunk = reader->Next();
-        if (compares)
-            present = run.Present->Start(m_target.Transaction(), twin, d.Table, chunk.Rows, chunk.Full, false);
         for (;;) {
-            if (compares && !run.Present->Finish(present))
-                DropTwins();
             // the rows read before a failure are written first
             fetchError = chunk.Error;
             const bool more = !chunk.End && !chunk.Error;
             TChunkReader::TChunk next;
-            if (more) {
-                // the next chunk's target rows are read while this one is written
-                next = reader->Next();
-                if (compares)
-                    present = run.Present->Start(m_target.Transaction(), twin, d.Table, next.Rows, next.Full, true);
-            }
+            if (more)
+                next = reader->Next(); // the chunk after it is read while this one is written
             WriteChunk(d, run, chunk.Rows);
             if (!more)
                 break;
             chunk = std::move(next);
         }
     } catch (const DbSynTools::EConnectionLost&) {
-        for (const auto& f : present.Ahead)
-            f.wait();
         throw;
     } catch (const std::exception& e) {
-        for (const auto& f : present.Ahead)
-            f.wait();
         reader.reset();
         run.Source.reset();
         EndCopy(d.OnWalk, e, run.Result);
@@ -1153,23 +850,25 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
         }
         bool write = true;
         if (run.OnlyMissing) {
+            // a row the comparison table holds is in the target; any other is looked for where
+            // it is written
             QVariantList probe;
             for (int c : run.Lookup)
                 probe << values.at(c);
             write = run.Goal.Find(d.Lookup, probe) < 0;
         } else if (run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
             write = TargetHas(d, run.Names, values);
-        } else {
-            write = d.Columns.isEmpty() ? !run.Present->Unchanged(values) : true;
         }
         if (write)
             AddRow(run, std::move(values), walked);
         if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
             run.Counter = 1;
             const TCommitEnd c = run.Batch->Commit(walked);
-            run.Present->Committed();
             if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
                 LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
+        } else if (run.Batch->Bytes() >= kBatchBytes) {
+            // large rows: committed before the batch kept for a rewrite outgrows its bound
+            run.Batch->Commit(walked);
         }
     }
 }
@@ -1180,7 +879,6 @@ void TTableCopier::CloseCopy(const TTableCopy& d, TCopyRun& run)
     if (d.EndCheck && r.Walked != r.Total)
         LogMessage(countedLine(r.Walked, r.Total));
     const TCommitEnd c = run.Batch->Commit(r.Walked);
-    run.Present->Committed();
     if (c != TCommitEnd::Committed)
         return;
     const int shown = d.ClosingNumber == TClosingNumber::Walked ? r.Walked : r.Total;

@@ -4,6 +4,7 @@
 // rows of a batch after a lost target connection.
 #pragma once
 
+#include "db/Metadata.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/copy/DbSynTools.h"
 
@@ -14,7 +15,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,7 +37,8 @@ enum class TClosingNumber { Walked, Total };
 // Which source rows are written.
 enum class TRowFilter {
     Every,       // every row read
-    MissingOnly, // rows whose lookup values the target's comparison table lacks
+    MissingOnly, // rows whose lookup values the target's comparison table lacks, inserted where no
+                 // target row matches them when the row is written
     PresentOnly, // rows for which the description's Exists statement counts a target row
 };
 
@@ -65,7 +66,8 @@ struct TTableCopy {
 
     // A fixed column list: each listed column that the source holds is written, NULL as NULL, by
     // "UPDATE or INSERT INTO <Table> (..) VALUES (..) MATCHING (<Keys>)", and every row is
-    // written, changed or not. Empty: the row's non-NULL columns, unchanged rows left alone.
+    // written, changed or not. Empty: the row's non-NULL columns as the row upsert writes them;
+    // a target row that holds them already is left alone (no update, no trigger).
     QStringList Columns;
     // values that take the place of the source's, computed at each write
     QList<std::pair<QString, std::function<QVariant()>>> FixedValues;
@@ -108,8 +110,11 @@ struct TSurplusDelete {
 // so that another policy (or a test's failing session) can take their place.
 // Every batch is written and committed through the target's own connection, in source order.
 // This class itself sends the rows of a batch in groups (db::GroupWriter), each group one round
-// trip; UpsertRow then writes only the rows of a group the target refused, one by one, so that
-// each refusal is reported as a single row's. A copier of a derived class writes every row
+// trip, where each row is written as the server finds the target at that moment: an update of
+// the rows that match its key (as the server matches keys: collations, CHAR padding) and differ
+// from it in a written column, then an insert when no row matches; in the add-only filter only
+// the insert. UpsertRow then writes only the rows of a group the target refused, one by one, so
+// that each refusal is reported as a single row's. A copier of a derived class writes every row
 // through its own UpsertRow, one round trip each, as do the tables with a fixed column list, a
 // commit after every row or the PresentOnly filter.
 class TTableCopier {
@@ -122,8 +127,6 @@ public:
 
     // Replays of one batch after lost connections before the copy gives up.
     static constexpr int MaxReplays = 3;
-    // Connections to the target besides its own, for reading its rows.
-    static constexpr int Twins = 2;
 
     // Copies one table. When sourceKeys is given it receives the key columns of every source
     // row read (for a later surplus deletion). Errors follow the description's outcomes;
@@ -160,6 +163,10 @@ private:
 
     bool WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d);
     bool TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values);
+    // a row written alone, as the filter writes it
+    bool WriteRowAlone(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter);
+    // whether a target row matches the row's lookup values (as the server matches them)
+    bool TargetMatches(const DbSynTools::TRowSource& row, const TTableCopy& d);
 
     // An upsert statement of the current copy: its text, and the row column of each parameter.
     struct TStatement {
@@ -171,28 +178,15 @@ private:
     // the statement of a row: by the pattern of its NULL columns
     const TStatement& StatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d);
     // the statement of a row sent in a group: rows whose NULLs differ share it where they can
-    const TStatement& GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
-                                       const QSet<QString>& defaults);
+    const TStatement& GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter,
+                                       const QHash<QString, db::ColumnInfo>& columns);
     // the row into the group writer of the copy, to be sent with the next groups
     void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);
-
-    // Other connections to the target for the reads that compare a chunk with its rows (twin 0
-    // reads half of a chunk's keys alongside the target's own connection; ahead of the writes,
-    // the twins read a chunk alone, a part each). Each is made at the first read that can use
-    // it; all are dropped when a read on one fails. Null when it cannot be made.
-    db::Transaction* TwinReads(int i);
-    void DropTwins();
 
     void AddRow(TCopyRun& run, QList<QVariant> values, int walked);
 
     TDatabaseRole& m_source;
     TDatabaseRole& m_target;
-    struct TTwin {
-        bool Tried = false;
-        std::unique_ptr<db::Attachment> Connection;
-        std::unique_ptr<db::Transaction> Transaction; // declared after its connection: ends first
-    };
-    std::array<TTwin, Twins> m_twins;
     // built once per pattern of NULL columns, for the copy under way
     QHash<QByteArray, TStatement> m_statements;
 };

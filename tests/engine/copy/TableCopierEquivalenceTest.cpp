@@ -1,6 +1,8 @@
-// The copier's own path (groups, twins reading the target ahead) against the same copy on a target
-// that takes one connection only: whatever the target does in its triggers, and whatever it loses,
-// both end with the same rows, the same day-log lines and the same result.
+// The copier against the plain row upsert: a twin of the target, made alike, gets in source order
+// one UPDATE OR INSERT ... MATCHING of each source row's non-NULL columns (the add-only filter: an
+// INSERT of them where no row matches the lookup values), a commit every batch, a refused row
+// noted and passed over. Whatever the target's constraints, triggers, collations and defaults,
+// the copy ends with every column of every row as the twin, and logs the same refusals.
 #include "engine/B2B2B2BFixture.h"
 
 #include "db/InlineSelect.h"
@@ -15,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+using TableCopier::TRowFilter;
 using TableCopier::TTableCopier;
 
 namespace {
@@ -23,21 +26,22 @@ class TableCopierEquivalenceTest;
 
 // What a copy left behind.
 struct Outcome {
-    QStringList rows;  // of every select of the shape, in turn
-    QStringList lines; // of the day log, masked
-    QString result;    // the result row, or what the copy raised
-    bool oneConnection = false;
+    QStringList rows;     // of every select of the shape, in turn
+    QStringList refusals; // the messages of the refused rows, masked
+    QStringList lines;    // of the day log
+    QString result;       // the result, or what the copy raised
 };
 
 struct Shape {
     const char* id; // the test's name
     const char* name;
     std::function<TableCopier::TTableCopy()> copy;
-    // data and triggers of fresh databases
-    std::function<void(TableCopierEquivalenceTest&)> prepare;
+    QList<TRowFilter> filters; // the modes it concerns: Every (4, 5), MissingOnly (6)
+    // data, triggers and constraints of fresh databases; twin: the target is the twin
+    std::function<void(TableCopierEquivalenceTest&, bool twin)> prepare;
     // the target as compared, one select per table
     QStringList selects;
-    // what the copy must give whatever the connections; empty: only the equality
+    // what the copy must give in the mode Every besides the twin's rows; empty: only the equality
     std::function<void(TableCopierEquivalenceTest&, const Outcome&)> expect = {};
     // the target on the server behind the relay, whose links are all cut once a commit notes
     // itself in its table CIECIE (N = 1)
@@ -49,15 +53,19 @@ QString key(int i)
     return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 // Cuts the relay's links while a commit of the target waits for it: the commit notes itself in
 // CIECIE, the watch cuts and notes the cut (N = 2), which lets the commit go on. It reads on a
-// link of its own, past the relay, that the one-connection trigger lets through.
+// link of its own, past the relay.
 class TCutWatch {
 public:
     TCutWatch(const QString& direct, testsupport::TcpProxy& relay) : m_relay(relay)
     {
         m_att.connect(direct, testsupport::adminUser(), testsupport::adminPassword());
-        value("SELECT RDB$SET_CONTEXT('USER_SESSION', 'OBSERWATOR', '1') FROM RDB$DATABASE");
         m_thread = std::thread([this] {
             while (!m_stop)
                 if (value("SELECT COUNT(*) FROM CIECIE") == 1) {
@@ -67,26 +75,14 @@ public:
                 }
         });
     }
-    ~TCutWatch() { stop(); }
-    TCutWatch(const TCutWatch&) = delete;
-    TCutWatch& operator=(const TCutWatch&) = delete;
-
-    void stop()
+    ~TCutWatch()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
     }
-
-    // The server lets go of a cut link's attachment a moment after the cut: a new connection to a
-    // target that takes one waits until it has.
-    void waitForCutLinks()
-    {
-        stop();
-        while (value("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
-                     "MON$ATTACHMENT_ID <> CURRENT_CONNECTION") > 0) {
-        }
-    }
+    TCutWatch(const TCutWatch&) = delete;
+    TCutWatch& operator=(const TCutWatch&) = delete;
 
 private:
     int value(const char* sql)
@@ -114,6 +110,98 @@ void PrintTo(const Shape& s, std::ostream* os)
     *os << s.name;
 }
 
+// What differs between a copy and its twin beside the rows: the files and the numbers of
+// transactions.
+QString masked(QString line, const QStringList& paths)
+{
+    for (const QString& p : paths)
+        line.replace(p, QStringLiteral("<baza>"));
+    static const QRegularExpression transaction(QStringLiteral("(transaction number is )\\d+"));
+    line.replace(transaction, QStringLiteral("\\1#"));
+    return line;
+}
+
+// The plain row upsert of every source row into target, in the source's order.
+QStringList plainCopy(const QString& source, const QString& target, const TableCopier::TTableCopy& d, TRowFilter filter)
+{
+    db::Attachment src;
+    src.connect(source, testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction read(src, true);
+    db::Query q(read, d.Source);
+    for (auto it = d.SourceParams.cbegin(); it != d.SourceParams.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execute();
+    db::Attachment dst;
+    dst.connect(target, testsupport::adminUser(), testsupport::adminPassword());
+    db::Transaction tr(dst);
+    QStringList keys, lookup;
+    for (const QString& k : d.Keys)
+        keys << quoted(k);
+    QStringList refusals;
+    int counter = 1;
+    const auto commit = [&] {
+        try {
+            tr.commit();
+        } catch (const db::Error&) {
+            // the batch is lost
+            tr.rollbackQuietly(db::End::ForGood);
+        }
+        tr.start();
+    };
+    while (q.next()) {
+        QStringList columns, params;
+        QVariantList values;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const QString name = q.field(i).name;
+            if (q.value(i).isNull() || d.Excluded.contains(name, Qt::CaseInsensitive))
+                continue;
+            columns << quoted(name);
+            params << QStringLiteral(":P%1").arg(values.size());
+            values << q.value(i);
+        }
+        try {
+            bool write = true;
+            if (filter == TRowFilter::MissingOnly && d.Goal) {
+                QStringList where;
+                QVariantList probe;
+                for (const QString& l : d.Lookup) {
+                    where << quoted(l) + QStringLiteral(" IS NOT DISTINCT FROM :L%1").arg(probe.size());
+                    probe << q.value(q.fieldIndex(l));
+                }
+                db::Query m(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                    .arg(quoted(d.Table), where.join(QStringLiteral(" AND "))));
+                for (int i = 0; i < probe.size(); ++i)
+                    m.setParam(QStringLiteral("L%1").arg(i), probe[i]);
+                m.execute();
+                write = !m.next();
+            }
+            if (write) {
+                const QString sql =
+                    filter == TRowFilter::MissingOnly && d.Goal
+                        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoted(d.Table), columns.join(", "), params.join(", "))
+                        : QStringLiteral("UPDATE OR INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
+                              .arg(quoted(d.Table), columns.join(", "), params.join(", "), keys.join(", "));
+                db::Query w(tr, sql);
+                for (int i = 0; i < values.size(); ++i)
+                    w.setParam(QStringLiteral("P%1").arg(i), values[i]);
+                w.execute();
+            }
+        } catch (const db::Error& e) {
+            // the server undid this statement alone
+            refusals << masked(e.message().section(QLatin1Char('\n'), 0, 0), {source, target});
+        }
+        if (d.BatchSize > 0 && ++counter > d.BatchSize) {
+            counter = 1;
+            commit();
+        }
+    }
+    commit();
+    tr.commit();
+    read.commit();
+    return refusals;
+}
+
 class TableCopierEquivalenceTest : public B2B2B2BFixture, public ::testing::WithParamInterface<Shape> {
 public:
     using B2B2B2BFixture::exec;
@@ -126,8 +214,8 @@ public:
     {
         B2B2B2BFixture::SetUp();
         DbSynTools::SetReconnectFunction([this](TDatabaseRole& r) {
-            if (&r == &DestDatabase() && m_watch && m_oneConnection)
-                m_watch->waitForCutLinks();
+            if (&r == &DestDatabase())
+                m_watch.reset(); // the cut is done: the watch's link goes before the new one comes
             open(r, &r == &SrcDatabase() ? sourcePath : targetPath);
         });
     }
@@ -171,9 +259,15 @@ public:
                    .arg(first)}});
     }
 
-    Outcome copyOnce(const Shape& s, bool oneConnection)
+    // The copy in the given mode, and the plain upserts into a twin of the target made alike.
+    std::pair<Outcome, Outcome> copyBoth(const Shape& s, TRowFilter filter)
     {
-        m_oneConnection = oneConnection;
+        const TableCopier::TTableCopy d = s.copy();
+        // the twin first, from a source of its own made alike
+        newDatabases();
+        const QString twinSource = sourcePath;
+        const QString twin = targetPath;
+        s.prepare(*this, true);
         newDatabases();
         QString direct;
         if (s.cut) {
@@ -184,17 +278,14 @@ public:
             targetPath = m_relay.host() + m_server.path() + file;
             direct = QStringLiteral("localhost:") + m_server.path() + file;
         }
-        s.prepare(*this);
-        if (oneConnection) {
-            // a second attachment of the login is refused, but for the watch that cuts links
-            exec(targetPath, {{"CREATE EXCEPTION JEDNO_POLACZENIE 'baza przyjmuje jedno połączenie'"}});
-            exec(targetPath, {{"CREATE TRIGGER JEDNO_POLACZENIE ON CONNECT AS BEGIN "
-                               "IF (EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
-                               "WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0 "
-                               "AND A.MON$USER = CURRENT_USER AND NOT EXISTS (SELECT 1 FROM MON$CONTEXT_VARIABLES V "
-                               "WHERE V.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID AND V.MON$VARIABLE_NAME = "
-                               "'OBSERWATOR'))) THEN EXCEPTION JEDNO_POLACZENIE; END"}});
-        }
+        s.prepare(*this, false);
+        const QStringList paths{sourcePath, targetPath, twinSource, twin};
+
+        Outcome reference;
+        reference.refusals = plainCopy(twinSource, twin, d, filter);
+        for (const QString& sql : s.selects)
+            reference.rows << QStringLiteral("-- ") + sql << rows(twin, sql);
+
         DestDatabase().Close();
         if (s.cut)
             m_watch.emplace(direct, m_relay);
@@ -202,44 +293,37 @@ public:
         open(DestDatabase(), targetPath);
         const int from = int(log().size());
         Outcome o;
-        o.oneConnection = oneConnection;
         try {
             TTableCopier copier(SrcDatabase(), DestDatabase());
-            const TableCopier::TCopyResult r = copier.Copy(s.copy());
+            const TableCopier::TCopyResult r = copier.Copy(d, filter);
             o.result = QStringLiteral("%1 walked, %2 counted, %3").arg(r.Walked).arg(r.Total).arg(r.SourceRead);
         } catch (const std::exception& e) {
-            o.result = QStringLiteral("raised: ") + mask(QString::fromUtf8(e.what()));
+            o.result = QStringLiteral("raised: ") + masked(QString::fromUtf8(e.what()), paths);
         }
-        // the one connection the target takes is given back before it is read
         m_watch.reset();
         SrcDatabase().Close();
         DestDatabase().Close();
         for (const QString& sql : s.selects)
             o.rows << QStringLiteral("-- ") + sql << rows(targetPath, sql);
-        for (const QString& l : log().mid(from))
-            o.lines << mask(l);
-        return o;
+        static const QString refused = QStringLiteral("Wystąpił błąd wykonania polecenia SQL :");
+        o.lines = log().mid(from);
+        for (const QString& l : o.lines)
+            if (l.startsWith(refused))
+                o.refusals << masked(l.mid(refused.size()).section(QLatin1Char('\n'), 0, 0), paths);
+        return {o, reference};
     }
 
 private:
     testsupport::ServerDir m_server;
     testsupport::TcpProxy m_relay;
     std::optional<TCutWatch> m_watch;
-    bool m_oneConnection = false;
-
-    // what differs between two runs of one copy: the files and the numbers of transactions
-    QString mask(QString line) const
-    {
-        line.replace(targetPath, QStringLiteral("<cel>")).replace(sourcePath, QStringLiteral("<źródło>"));
-        static const QRegularExpression transaction(QStringLiteral("(transaction number is )\\d+"));
-        line.replace(transaction, QStringLiteral("\\1#"));
-        return line;
-    }
 };
 
 const char* const kTexts = "SELECT * FROM B2B_TEXT ORDER BY INDEKS, JEZYK";
 const char* const kCounter = "SELECT N FROM LICZNIK";
 const char* const kCards = "SELECT * FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS";
+const char* const kStocks = "SELECT * FROM STAN_MAGAZYNOW ORDER BY TOWAR, MAGAZYN";
+const QList<TRowFilter> kBothModes = {TRowFilter::Every, TRowFilter::MissingOnly};
 
 // the written source texts, every one
 void expectAllTexts(TableCopierEquivalenceTest& t, int n)
@@ -252,6 +336,11 @@ void expectAllTexts(TableCopierEquivalenceTest& t, int n)
 void expectTargetIsSource(TableCopierEquivalenceTest& t, const char* sql)
 {
     EXPECT_EQ(t.rows(t.targetPath, sql), t.rows(t.sourcePath, sql));
+}
+
+void expectNoRefusal(TableCopierEquivalenceTest&, const Outcome& o)
+{
+    EXPECT_TRUE(o.refusals.isEmpty()) << o.refusals.join('\n').toStdString();
 }
 
 // The nullable card columns that take part in the NULL patterns, and a value of each for row i
@@ -274,12 +363,23 @@ QVariant patternValue(int column, int i, bool target)
     }
 }
 
+// Cards with a flag the target fills itself when it is NULL (the rows of a NULL flag take another
+// statement), in both databases; extra holds the target's further columns.
+void cardsWithFlag(TableCopierEquivalenceTest& t, const QString& extra)
+{
+    t.exec(t.sourcePath, {{"ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD FLAGA INTEGER"}});
+    t.exec(t.targetPath, {{"ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD FLAGA INTEGER DEFAULT 5"}});
+    for (const QString& path : {t.sourcePath, t.targetPath})
+        t.exec(path, {{QStringLiteral("ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD %1").arg(extra)}});
+}
+
 const QList<Shape> kShapes = {
     {
         "CommitTriggerOnASharedRow",
         "a commit trigger updating one shared row, a table trigger setting a context flag",
         [] { return B2B2B2BTables::B2BTexts(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             t.texts(1000);
             t.counterAndFlag();
             t.slowCommits("UPDATE LICZNIK SET N = N + 1;");
@@ -295,7 +395,8 @@ const QList<Shape> kShapes = {
         "TableTriggerOnASharedCounter",
         "a table trigger updating one shared counter row",
         [] { return B2B2B2BTables::B2BTexts(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             t.texts(1000);
             t.counterAndFlag();
             t.exec(t.targetPath, {{"CREATE TRIGGER B2B_TEXT_LICZNIK FOR B2B_TEXT AFTER INSERT OR UPDATE AS BEGIN "
@@ -312,7 +413,8 @@ const QList<Shape> kShapes = {
         "RefusedCommitThenSlowCommits",
         "a refused commit, then slow commits",
         [] { return B2B2B2BTables::B2BTexts(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             t.texts(500);
             t.counterAndFlag();
             t.exec(t.targetPath, {{"CREATE EXCEPTION ODMOWA 'odmowa zatwierdzenia'"}});
@@ -339,7 +441,8 @@ const QList<Shape> kShapes = {
             d.Source = QStringLiteral("SELECT * FROM STAN_MAGAZYNOW ORDER BY REZERWACJA");
             return d;
         },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool twin) {
             // rows 150 and 250 share a key; STAN is the row's place
             QList<TableCopierEquivalenceTest::Statement> s;
             for (int pos = 1; pos <= 300; ++pos)
@@ -348,8 +451,9 @@ const QList<Shape> kShapes = {
                     {pos == 250 ? QStringLiteral("T0150") : QStringLiteral("T%1").arg(pos, 4, 10, QLatin1Char('0')),
                      pos, pos}};
             t.exec(t.sourcePath, s);
-            // the first commit of the batch that holds row 150 waits until the links are cut;
-            // every commit that wrote is slow
+            if (twin)
+                return;
+            // the first commit of the batch that holds row 150 waits until the links are cut
             t.exec(t.targetPath, {{"CREATE TABLE CIECIE (N INTEGER)"}});
             t.exec(t.targetPath,
                    {{"CREATE TRIGGER STAN_PISZE FOR STAN_MAGAZYNOW AFTER INSERT OR UPDATE AS BEGIN "
@@ -362,54 +466,22 @@ const QList<Shape> kShapes = {
                           "IN AUTONOMOUS TRANSACTION DO IF (EXISTS (SELECT 1 FROM CIECIE WHERE N = 2)) THEN "
                           "I = 20000; END I = 0; END");
         },
-        {"SELECT * FROM STAN_MAGAZYNOW ORDER BY TOWAR, MAGAZYN", "SELECT N FROM CIECIE"},
+        {kStocks},
         [](TableCopierEquivalenceTest& t, const Outcome&) {
             // the cut happened during the commit, and the later row of the key won
             EXPECT_EQ(t.rows(t.targetPath, "SELECT LIST(N) FROM (SELECT N FROM CIECIE ORDER BY N)"),
                       QStringList{"1,2"});
             EXPECT_EQ(t.rows(t.targetPath, "SELECT CAST(STAN AS INTEGER) FROM STAN_MAGAZYNOW WHERE TOWAR = 'T0150'"),
                       QStringList{"250"});
-            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*) FROM STAN_MAGAZYNOW"), QStringList{"299"});
         },
         true,
-    },
-    {
-        "TwinLostMidCopy",
-        "a twin connection lost mid-copy",
-        [] { return B2B2B2BTables::B2BTexts(); },
-        [](TableCopierEquivalenceTest& t) {
-            // the target holds every text, one in ten changed since: its rows are read ahead
-            t.texts(1000, {}, [](int i, QString& held) {
-                if (i % 10 == 0)
-                    held = QStringLiteral("dawny ") + held;
-                return true;
-            });
-            // writing K0500 ends every other attachment of the target, those of the twins, and
-            // notes how many it ended
-            t.exec(t.targetPath, {{"CREATE TABLE ODCIETE (N INTEGER)"}});
-            t.exec(t.targetPath,
-                   {{"CREATE TRIGGER B2B_TEXT_ODCINA FOR B2B_TEXT AFTER UPDATE AS DECLARE N INTEGER; BEGIN "
-                     "IF (NEW.INDEKS = 'K0500') THEN IN AUTONOMOUS TRANSACTION DO BEGIN "
-                     "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                     "MON$SYSTEM_FLAG = 0 INTO :N; DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                     "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0; INSERT INTO ODCIETE (N) VALUES (:N); END END"}});
-        },
-        {kTexts},
-        [](TableCopierEquivalenceTest& t, const Outcome& o) {
-            expectTargetIsSource(t, kTexts);
-            // the copy with twins lost one at least
-            const QStringList ended = t.rows(t.targetPath, "SELECT LIST(N) FROM ODCIETE");
-            if (o.oneConnection)
-                EXPECT_EQ(ended, QStringList{"0"});
-            else
-                EXPECT_NE(ended, QStringList{"0"});
-        },
     },
     {
         "TrailingBlanksAtTheInlineLength",
         "target texts of the inline length plus trailing blanks",
         [] { return B2B2B2BTables::B2BTexts(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             // three text columns share the inline bytes of a row
             const int inlineLength = db::InlineSelect::RowInlineBytes / 3;
             const QString full = QString(inlineLength, QLatin1Char('x'));
@@ -430,7 +502,8 @@ const QList<Shape> kShapes = {
         "TrailingBlanksAtTheColumnLimit",
         "a card's description of the inline length plus trailing blanks",
         [] { return B2B2B2BTables::StockCards(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             const QString full = QString(db::InlineSelect::PerColumnBytes, QLatin1Char('y'));
             QList<TableCopierEquivalenceTest::Statement> s, g;
             for (int i = 1; i <= 40; ++i) {
@@ -451,7 +524,8 @@ const QList<Shape> kShapes = {
         "ManyNullPatterns",
         "many NULL patterns",
         [] { return B2B2B2BTables::StockCards(); },
-        [](TableCopierEquivalenceTest& t) {
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
             // 300 cards, each with its own pattern of NULL columns; the target holds every other one,
             // all columns filled with values of its own
             QList<TableCopierEquivalenceTest::Statement> s, g;
@@ -496,7 +570,8 @@ const QList<Shape> kShapes = {
         "CollatedTextColumn",
         "a collated text column",
         [] { return B2B2B2BTables::StockCards(); },
-        [](TableCopierEquivalenceTest& t) {
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
             for (const QString& path : {t.sourcePath, t.targetPath})
                 t.exec(path, {{"ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD NAZWA_PL VARCHAR(60) CHARACTER SET WIN1250 "
                                "COLLATE PXW_PLK"}});
@@ -518,26 +593,195 @@ const QList<Shape> kShapes = {
         {kCards},
         [](TableCopierEquivalenceTest& t, const Outcome&) { expectTargetIsSource(t, kCards); },
     },
+    {
+        "AForeignKeyAcrossRowsOfDifferentNullShapes",
+        "a unique key and a foreign key between rows of different NULL shapes",
+        [] { return B2B2B2BTables::StockCards(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the third card of each triple names the second, whose flag is NULL, as its parent
+            cardsWithFlag(t, QStringLiteral("RODZIC VARCHAR(25) CHARACTER SET WIN1250"));
+            t.exec(t.targetPath, {{"ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD CONSTRAINT KARTOTEKI_RODZIC FOREIGN KEY "
+                                   "(RODZIC) REFERENCES KARTOTEKI_MAGAZYNOWE (INDEKS)"}});
+            QList<TableCopierEquivalenceTest::Statement> s;
+            const char* insert = "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, FLAGA, RODZIC) VALUES (:P1, :P2, :P3)";
+            for (int i = 1; i <= 40; ++i) {
+                const QString stem = QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'));
+                s << TableCopierEquivalenceTest::Statement{insert, {stem + "A", 1, QVariant()}}
+                  << TableCopierEquivalenceTest::Statement{insert, {stem + "B", QVariant(), QVariant()}}
+                  << TableCopierEquivalenceTest::Statement{insert, {stem + "C", 1, stem + "B"}};
+            }
+            t.exec(t.sourcePath, s);
+        },
+        {kCards},
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            expectNoRefusal(t, o);
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*), SUM(FLAGA), COUNT(RODZIC) FROM KARTOTEKI_MAGAZYNOWE"),
+                      QStringList{"120|280|40"});
+        },
+    },
+    {
+        "AUniqueValueMovingToTheNextRow",
+        "a value of a unique column moving from one row to the next",
+        [] { return B2B2B2BTables::StockCards(); },
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the middle card of each triple gives its code up (its flag NULL) to the card after it
+            cardsWithFlag(t, QStringLiteral("KOD VARCHAR(10) CHARACTER SET WIN1250"));
+            t.exec(t.targetPath, {{"ALTER TABLE KARTOTEKI_MAGAZYNOWE ADD CONSTRAINT KARTOTEKI_KOD UNIQUE (KOD)"}});
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, FLAGA, KOD) VALUES (:P1, :P2, :P3)";
+            for (int i = 0; i < 30; ++i) {
+                const QString code = QStringLiteral("A%1").arg(i);
+                s << TableCopierEquivalenceTest::Statement{insert, {key(3 * i), 1, QStringLiteral("Z%1").arg(i)}}
+                  << TableCopierEquivalenceTest::Statement{insert,
+                                                           {key(3 * i + 1), QVariant(), QStringLiteral("B%1").arg(i)}}
+                  << TableCopierEquivalenceTest::Statement{insert, {key(3 * i + 2), 1, code}};
+                g << TableCopierEquivalenceTest::Statement{insert, {key(3 * i + 1), 2, code}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kCards},
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            expectNoRefusal(t, o);
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT KOD, FLAGA FROM KARTOTEKI_MAGAZYNOWE WHERE INDEKS = 'K0029'"),
+                      QStringList{"A9|1"});
+        },
+    },
+    {
+        "AnAfterUpdateTriggerChangingLaterRows",
+        "an AFTER UPDATE trigger changing rows that come later in the source",
+        [] { return B2B2B2BTables::B2BTexts(); },
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the target holds every text as the source but K0100; its update rewrites two later ones
+            t.texts(500, {}, [](int i, QString& held) {
+                if (i == 100)
+                    held = QStringLiteral("dawny opis 100");
+                return true;
+            });
+            t.exec(t.targetPath, {{"CREATE TRIGGER B2B_TEXT_INNE FOR B2B_TEXT AFTER UPDATE AS BEGIN "
+                                   "IF (NEW.INDEKS = 'K0100') THEN UPDATE B2B_TEXT SET OPIS = 'z wyzwalacza' "
+                                   "WHERE INDEKS IN ('K0150', 'K0450'); END"}});
+        },
+        {kTexts},
+        [](TableCopierEquivalenceTest& t, const Outcome&) { expectTargetIsSource(t, kTexts); },
+    },
+    {
+        "QuotedColumnsWithDefaults",
+        "quoted lower- and mixed-case columns with defaults",
+        [] { return B2B2B2BTables::B2BTexts(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            t.exec(t.sourcePath, {{"ALTER TABLE B2B_TEXT ADD \"uwagi\" VARCHAR(20) CHARACTER SET WIN1250"}});
+            t.exec(t.sourcePath, {{"ALTER TABLE B2B_TEXT ADD \"Kod\" INTEGER"}});
+            t.exec(t.targetPath,
+                   {{"ALTER TABLE B2B_TEXT ADD \"uwagi\" VARCHAR(20) CHARACTER SET WIN1250 DEFAULT 'domyslna'"}});
+            t.exec(t.targetPath, {{"ALTER TABLE B2B_TEXT ADD \"Kod\" INTEGER DEFAULT 9"}});
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, \"uwagi\", \"Kod\") "
+                                 "VALUES (:P1, 1, :P2, :P3, :P4)";
+            for (int i = 1; i <= 60; ++i) {
+                s << TableCopierEquivalenceTest::Statement{insert,
+                                                           {key(i), QStringLiteral("opis %1").arg(i),
+                                                            i % 2 ? QVariant() : QVariant(QStringLiteral("u%1").arg(i)),
+                                                            i % 3 ? QVariant() : QVariant(i)}};
+                if (i > 30)
+                    g << TableCopierEquivalenceTest::Statement{insert, {key(i), QStringLiteral("cel"), "cel", 7}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kTexts},
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            // new texts without the values take the defaults, held ones keep theirs
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT \"uwagi\", \"Kod\" FROM B2B_TEXT WHERE INDEKS = 'K0001'"),
+                      QStringList{"domyslna|9"});
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT \"uwagi\", \"Kod\" FROM B2B_TEXT WHERE INDEKS = 'K0031'"),
+                      QStringList{"cel|7"});
+        },
+    },
+    {
+        "ACaseInsensitiveKeyWithTwoCaseVariants",
+        "a key of a case-insensitive collation held in two letter cases",
+        [] { return B2B2B2BTables::B2BTexts(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the target's key, a description and a name of its own ignore letter case (and accents)
+            t.exec(t.targetPath, {{"DROP INDEX B2B_TEXT_IJ"}});
+            t.exec(t.targetPath, {{"DROP TABLE B2B_TEXT"}});
+            t.exec(t.targetPath, {{"CREATE TABLE B2B_TEXT (INDEKS VARCHAR(25) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI, "
+                                   "JEZYK INTEGER, OPIS BLOB SUB_TYPE 1 CHARACTER SET WIN1250 COLLATE WIN_CZ_CI, "
+                                   "NAZWA_1 VARCHAR(40) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
+                                   "NAZWA_2 BLOB SUB_TYPE 1 CHARACTER SET WIN1250)"}});
+            t.exec(t.targetPath, {{"CREATE INDEX B2B_TEXT_IJ ON B2B_TEXT (INDEKS, JEZYK)"}});
+            t.texts(40, {}, [](int i, QString& held) {
+                if (i % 10 == 0)
+                    held = held.toUpper(); // the same text to the collation
+                return i % 5 == 0 && i != 30;
+            });
+            const char* insert = "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1) VALUES (:P1, 1, :P2, :P3)";
+            t.exec(t.targetPath, {{insert, {"k0005", "mała litera 5", "nazwa 5"}},
+                                  {insert, {"k0030", "mała litera 30", QStringLiteral("názwa 30")}},
+                                  {insert, {"k0031", "mała litera 31", "NAZWA 31"}}});
+        },
+        {kTexts},
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            // both rows of the key are updated, texts the same to the collation rewritten
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT INDEKS, OPIS, NAZWA_1 FROM B2B_TEXT WHERE INDEKS = 'K0005' "
+                                           "ORDER BY INDEKS"),
+                      (QStringList{"K0005|opis 5|nazwa 5", "K0005|opis 5|nazwa 5"}));
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT INDEKS, OPIS FROM B2B_TEXT WHERE INDEKS = 'K0010'"),
+                      QStringList{"K0010|opis 10"});
+        },
+    },
+    {
+        "AThousandKeysElevenTimes",
+        "1,000 keys each repeated 11 times in the source",
+        [] {
+            TableCopier::TTableCopy d = B2B2B2BTables::Stocks();
+            d.Source = QStringLiteral("SELECT * FROM STAN_MAGAZYNOW ORDER BY REZERWACJA");
+            return d;
+        },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the rows of a key follow one another, their stocks differ; the target holds every
+            // other key with a stock of its own
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert =
+                "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, REZERWACJA, STAN) VALUES (:P1, 1, :P2, :P3)";
+            for (int pos = 0; pos < 11000; ++pos) {
+                const QString towar = QStringLiteral("T%1").arg(1000 + pos / 11);
+                s << TableCopierEquivalenceTest::Statement{insert, {towar, pos, pos % 11}};
+                if (pos % 22 == 0)
+                    g << TableCopierEquivalenceTest::Statement{insert, {towar, -1, 99}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kStocks},
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*), MIN(STAN), MAX(STAN) FROM STAN_MAGAZYNOW"),
+                      QStringList{"1000|10.0000|10.0000"});
+        },
+    },
 };
 
 } // namespace
 
-TEST_P(TableCopierEquivalenceTest, ACopyEndsAsOnATargetThatTakesOneConnection)
+TEST_P(TableCopierEquivalenceTest, ACopyEndsAsThePlainRowUpsertsOnATwinOfTheTarget)
 {
     const Shape& s = GetParam();
-    const Outcome alone = copyOnce(s, true);
-    if (s.expect) {
-        SCOPED_TRACE("the target takes one connection");
-        s.expect(*this, alone);
+    for (TRowFilter filter : s.filters) {
+        SCOPED_TRACE(filter == TRowFilter::Every ? "every row upserted (4, 5)" : "only what is missing (6)");
+        const auto [copy, plain] = copyBoth(s, filter);
+        if (s.expect && filter == TRowFilter::Every)
+            s.expect(*this, copy);
+        EXPECT_EQ(copy.rows, plain.rows);
+        EXPECT_EQ(copy.refusals, plain.refusals);
+        EXPECT_FALSE(copy.result.startsWith(QStringLiteral("raised"))) << copy.result.toStdString();
     }
-    const Outcome many = copyOnce(s, false);
-    if (s.expect) {
-        SCOPED_TRACE("the target takes every connection");
-        s.expect(*this, many);
-    }
-    EXPECT_EQ(many.result, alone.result);
-    EXPECT_EQ(many.lines, alone.lines);
-    EXPECT_EQ(many.rows, alone.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TableCopierEquivalenceTest, ::testing::ValuesIn(kShapes),

@@ -248,8 +248,7 @@ TEST_F(TableCopierGroupsTest, SourceSelectsReadTextBlobsInline)
 }
 
 // A key that comes twice is written in the copy's order whatever the target held before it: the
-// second row is compared with what the first wrote, not with a read of the target made earlier,
-// whichever connection made it (a chunk's keys are read through two at once).
+// second row is compared with what the first wrote, where it is written.
 TEST_F(TableCopierGroupsTest, ARepeatedKeyEndsAsItsLastRowWhereverItFalls)
 {
     struct Case {
@@ -300,9 +299,8 @@ TEST_F(TableCopierGroupsTest, ARepeatedKeyEndsAsItsLastRowWhereverItFalls)
     }
 }
 
-// The target's rows are compared with the source's whatever their length: a text too long for
-// the row is read by handle, trailing blanks included, a row that holds the source's values
-// already is left alone.
+// The target's rows are compared with the source's where they are written, whatever their
+// length, trailing blanks included: a row that holds the source's values already is left alone.
 TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
 {
     const QString longText = QStringLiteral("długi opis ").repeated(800);
@@ -325,7 +323,6 @@ TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newDatabases();
-        // enough keys for a chunk's read to go through two connections
         QList<Statement> source, target;
         for (int i = 1; i <= 60; ++i) {
             const QString key = QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -344,10 +341,9 @@ TEST_F(TableCopierGroupsTest, TargetTextsLongerThanTheRowAreComparedToo)
     }
 }
 
-// However a chunk's target rows are read (one range of keys that rise, a probe per key where
-// they do not, or per key again after a range that holds too many rows), the unchanged rows are
-// left alone and the changed ones written.
-TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
+// Whatever the order of the source's keys, and however many target rows lie between them, the
+// unchanged rows are left alone and the changed ones written.
+TEST_F(TableCopierGroupsTest, ChangedRowsAreWrittenWhateverTheOrderOfTheKeys)
 {
     struct Case {
         const char* name;
@@ -386,9 +382,9 @@ TEST_F(TableCopierGroupsTest, TheTargetRowsOfAChunkAreFoundHoweverTheyAreRead)
     }
 }
 
-// A long table's chunks are read ahead of the writes, each in parts on other connections: the
-// changed rows of every chunk are written, first and last ones too, and no unchanged one.
-TEST_F(TableCopierGroupsTest, TheChangedRowsOfEveryChunkReadAheadAreWritten)
+// A long table's chunks are read ahead of the writes: the changed rows of every chunk are
+// written, first and last ones too, and no unchanged one.
+TEST_F(TableCopierGroupsTest, TheChangedRowsOfEveryChunkAreWrittenAndNoOther)
 {
     const QStringList changed{"K0001", "K0400", "K0401", "K0799", "K0801", "K1300", "K2000"};
     for (const QString order : {"ORDER BY INDEKS, JEZYK", "ORDER BY INDEKS DESC, JEZYK"}) {
