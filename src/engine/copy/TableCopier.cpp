@@ -540,8 +540,9 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     // its default: only a NULL key or a NULL in a column the target fills itself needs a
     // statement of its own. Every other NULL is sent as NULL to one statement per table, written
     // in the group as
-    //     UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys> AND (<a sent value differs> OR ..);
-    //     IF (ROW_COUNT = 0 AND NOT EXISTS (<a row of the keys>)) THEN INSERT ..
+    //     IF (EXISTS (<a row of the keys>)) THEN
+    //         UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys> AND (<a sent value differs> OR ..);
+    //     ELSE INSERT ..
     // which ends as the statement that leaves the column out would, but leaves a row that holds
     // the values already untouched. The add-only filter sends the insert alone, when no row
     // matches the lookup values.
@@ -550,14 +551,12 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     for (int i = 0; i < row.FieldCount(); ++i) {
         if (!row.FieldValue(i).isNull())
             continue;
-        // a NULL key matches as MATCHING alone matches it
-        if (d.Keys.contains(row.FieldName(i), Qt::CaseInsensitive)) {
-            if (!addOnly)
-                return StatementOf(row, d);
+        // a NULL key matches as MATCHING alone matches it (the server refuses the statement): the
+        // row goes alone
+        if (d.Keys.contains(row.FieldName(i), Qt::CaseInsensitive))
+            return StatementOf(row, d);
+        if (const auto c = columns.constFind(row.FieldName(i)); c != columns.constEnd() && c->filled)
             pattern[i + 1] = '0';
-        } else if (const auto c = columns.constFind(row.FieldName(i)); c != columns.constEnd() && c->filled) {
-            pattern[i + 1] = '0';
-        }
     }
     if (auto it = m_statements.constFind(pattern); it != m_statements.constEnd())
         return *it;
@@ -614,18 +613,18 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     if (addOnly) {
         QStringList lookup;
         for (const QString& l : d.Lookup) {
+            // keys are never NULL here; another lookup column may be, left out where the target
+            // fills it
             const QString param = paramOf.value(l.toUpper());
-            const bool key = d.Keys.contains(l, Qt::CaseInsensitive);
-            if (param.isEmpty() && !key)
-                return StatementOf(row, d);
-            lookup << (param.isEmpty()
-                           ? ColumnSqlName(l) + QStringLiteral(" IS NULL")
-                           : QStringLiteral("%1 %2 %3")
-                                 .arg(ColumnSqlName(l),
-                                      key ? QStringLiteral("=") : QStringLiteral("IS NOT DISTINCT FROM"), param));
+            if (param.isEmpty())
+                lookup << ColumnSqlName(l) + QStringLiteral(" IS NULL");
+            else
+                lookup << QStringLiteral("%1 %2 %3")
+                              .arg(ColumnSqlName(l),
+                                   d.Keys.contains(l, Qt::CaseInsensitive) ? QStringLiteral("=")
+                                                                           : QStringLiteral("IS NOT DISTINCT FROM"),
+                                   param);
         }
-        if (lookup.isEmpty() || written.isEmpty())
-            return StatementOf(row, d);
         body = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 WHERE %2)) THEN %3")
                    .arg(SqlName(d.Table), lookup.join(QStringLiteral(" AND ")), insert);
     } else {
@@ -634,8 +633,8 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
             return *m_statements.insert(pattern, alone);
         }
         const QString where = keys.join(QStringLiteral(" AND "));
-        body = QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND (%4);\n"
-                              "IF (ROW_COUNT = 0) THEN IF (NOT EXISTS (SELECT 1 FROM %1 WHERE %3)) THEN %5")
+        body = QStringLiteral("IF (EXISTS (SELECT 1 FROM %1 WHERE %3)) THEN UPDATE %1 SET %2 WHERE %3 AND (%4);\n"
+                              "ELSE %5")
                    .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where, changed.join(QStringLiteral(" OR ")),
                         insert);
     }

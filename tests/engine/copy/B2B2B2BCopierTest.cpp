@@ -356,7 +356,8 @@ TEST_F(B2B2B2BCopierTest, ARowTheTargetHoldsAlreadyIsNotWrittenAgain)
                   "VALUES ('B', 'b', '2', '2026-03-01 07:05:09.1234')"},
                  {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1, EAN) VALUES ('C', 'c', '3')"},
              });
-        TWatchedCopier copier;
+        // the copier's own class: the rows go to the server in groups, each decided there
+        TTableCopier copier(SrcDatabase(), DestDatabase());
         copier.Copy(StockCards());
         const QString versions = "SELECT INDEKS, RDB$RECORD_VERSION FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS";
         if (!c.source.isEmpty())

@@ -1,7 +1,7 @@
 // The copier against the plain row upsert: a twin of the target, made alike, gets in source order
-// one UPDATE OR INSERT ... MATCHING of each source row's non-NULL columns (the add-only filter: an
-// INSERT of them where no row matches the lookup values), a commit every batch, a refused row
-// noted and passed over. Whatever the target's constraints, triggers, collations and defaults,
+// one UPDATE OR INSERT ... MATCHING of each source row's non-NULL columns (the add-only filter:
+// only where no row matches the lookup values, so it inserts), a commit every batch, a refused
+// row noted and passed over. Whatever the target's constraints, triggers, collations and defaults,
 // the copy ends with every column of every row as the twin, and logs the same refusals.
 #include "engine/B2B2B2BFixture.h"
 
@@ -176,12 +176,8 @@ QStringList plainCopy(const QString& source, const QString& target, const TableC
                 write = !m.next();
             }
             if (write) {
-                const QString sql =
-                    filter == TRowFilter::MissingOnly && d.Goal
-                        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoted(d.Table), columns.join(", "), params.join(", "))
-                        : QStringLiteral("UPDATE OR INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
-                              .arg(quoted(d.Table), columns.join(", "), params.join(", "), keys.join(", "));
+                const QString sql = QStringLiteral("UPDATE OR INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
+                                        .arg(quoted(d.Table), columns.join(", "), params.join(", "), keys.join(", "));
                 db::Query w(tr, sql);
                 for (int i = 0; i < values.size(); ++i)
                     w.setParam(QStringLiteral("P%1").arg(i), values[i]);
@@ -189,7 +185,7 @@ QStringList plainCopy(const QString& source, const QString& target, const TableC
             }
         } catch (const db::Error& e) {
             // the server undid this statement alone
-            refusals << masked(e.message().section(QLatin1Char('\n'), 0, 0), {source, target});
+            refusals << masked(e.message().section(QLatin1Char('\n'), 0, 0).trimmed(), {source, target});
         }
         if (d.BatchSize > 0 && ++counter > d.BatchSize) {
             counter = 1;
@@ -309,7 +305,7 @@ public:
         o.lines = log().mid(from);
         for (const QString& l : o.lines)
             if (l.startsWith(refused))
-                o.refusals << masked(l.mid(refused.size()).section(QLatin1Char('\n'), 0, 0), paths);
+                o.refusals << masked(l.mid(refused.size()).section(QLatin1Char('\n'), 0, 0).trimmed(), paths);
         return {o, reference};
     }
 
@@ -473,6 +469,38 @@ const QList<Shape> kShapes = {
                       QStringList{"1,2"});
             EXPECT_EQ(t.rows(t.targetPath, "SELECT CAST(STAN AS INTEGER) FROM STAN_MAGAZYNOW WHERE TOWAR = 'T0150'"),
                       QStringList{"250"});
+        },
+        true,
+    },
+    {
+        "ARowRefusedBeforeACutIsLoggedOnce",
+        "a row refused in a batch that a cut makes the copy write again",
+        [] { return B2B2B2BTables::B2BTexts(); },
+        {TRowFilter::Every},
+        [](TableCopierEquivalenceTest& t, bool twin) {
+            // K0010 is refused; writing K0080 the first time waits until the links are cut
+            t.texts(100);
+            t.exec(t.targetPath, {{"CREATE EXCEPTION ODMOWA_WIERSZA 'wiersz odrzucony'"}});
+            t.exec(t.targetPath, {{"CREATE TRIGGER B2B_TEXT_ODMOWA FOR B2B_TEXT BEFORE INSERT OR UPDATE AS BEGIN "
+                                   "IF (NEW.INDEKS = 'K0010') THEN EXCEPTION ODMOWA_WIERSZA; END"}});
+            if (twin)
+                return;
+            t.exec(t.targetPath, {{"CREATE TABLE CIECIE (N INTEGER)"}});
+            t.exec(t.targetPath,
+                   {{"CREATE TRIGGER B2B_TEXT_TNIJ FOR B2B_TEXT AFTER INSERT OR UPDATE AS DECLARE I INTEGER = 0; "
+                     "BEGIN IF (NEW.INDEKS = 'K0080' AND NOT EXISTS (SELECT 1 FROM CIECIE)) THEN BEGIN "
+                     "IN AUTONOMOUS TRANSACTION DO INSERT INTO CIECIE (N) VALUES (1); "
+                     "WHILE (I < 20000) DO BEGIN I = I + 1; "
+                     "IN AUTONOMOUS TRANSACTION DO IF (EXISTS (SELECT 1 FROM CIECIE WHERE N = 2)) THEN "
+                     "I = 20000; END END END"}});
+        },
+        {kTexts},
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT LIST(N) FROM (SELECT N FROM CIECIE ORDER BY N)"),
+                      QStringList{"1,2"});
+            EXPECT_EQ(o.lines.filter("Ponowny zapis niezatwierdzonej partii").size(), 1)
+                << o.lines.join('\n').toStdString();
+            EXPECT_EQ(o.refusals.size(), 1) << o.refusals.join('\n').toStdString();
         },
         true,
     },
@@ -711,10 +739,11 @@ const QList<Shape> kShapes = {
             // the target's key, a description and a name of its own ignore letter case (and accents)
             t.exec(t.targetPath, {{"DROP INDEX B2B_TEXT_IJ"}});
             t.exec(t.targetPath, {{"DROP TABLE B2B_TEXT"}});
-            t.exec(t.targetPath, {{"CREATE TABLE B2B_TEXT (INDEKS VARCHAR(25) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI, "
-                                   "JEZYK INTEGER, OPIS BLOB SUB_TYPE 1 CHARACTER SET WIN1250 COLLATE WIN_CZ_CI, "
-                                   "NAZWA_1 VARCHAR(40) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
-                                   "NAZWA_2 BLOB SUB_TYPE 1 CHARACTER SET WIN1250)"}});
+            t.exec(t.targetPath,
+                   {{"CREATE TABLE B2B_TEXT (INDEKS VARCHAR(25) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
+                     "JEZYK INTEGER, OPIS BLOB SUB_TYPE 1 CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
+                     "NAZWA_1 VARCHAR(40) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
+                     "NAZWA_2 BLOB SUB_TYPE 1 CHARACTER SET WIN1250)"}});
             t.exec(t.targetPath, {{"CREATE INDEX B2B_TEXT_IJ ON B2B_TEXT (INDEKS, JEZYK)"}});
             t.texts(40, {}, [](int i, QString& held) {
                 if (i % 10 == 0)
