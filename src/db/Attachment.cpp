@@ -6,11 +6,73 @@
 #include "db/Transaction.h"
 #include "db/ValueText.h"
 
+#include <QSet>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 using namespace Firebird;
 
 namespace db {
 
 namespace {
+
+// The TCP sockets of the process, as descriptor and inode.
+QSet<QPair<int, quint64>> tcpSockets()
+{
+    QSet<QPair<int, quint64>> out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != 0 || fd == dirfd(dir))
+            continue;
+        struct stat st {};
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM)
+            continue;
+        sockaddr_storage addr{};
+        socklen_t addrLen = sizeof addr;
+        if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&addr), &addrLen) != 0 ||
+            (addr.ss_family != AF_INET && addr.ss_family != AF_INET6))
+            continue;
+        out.insert({int(fd), quint64(st.st_ino)});
+    }
+    closedir(dir);
+    return out;
+}
+
+// The client leaves its sockets to the system's keepalive (hours): a link that dies without a
+// word (a firewall's or NAT's cut, a host gone) would keep a call waiting for ever. These bound
+// it: an idle link is probed after KeepIdleS and given up after KeepCount unanswered probes,
+// and data the server does not acknowledge within UserTimeoutMs fails the call.
+void boundWaits(const QSet<QPair<int, quint64>>& before)
+{
+    for (const auto& sock : tcpSockets()) {
+        if (before.contains(sock))
+            continue;
+        const int fd = sock.first;
+        const int on = 1;
+        const int idle = Attachment::KeepIdleS;
+        const int interval = Attachment::KeepIntervalS;
+        const int count = Attachment::KeepCount;
+        const unsigned timeout = Attachment::UserTimeoutMs;
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
+    }
+}
 
 XpbHandle makeDpb(const QString& user, const QString& password)
 {
@@ -47,9 +109,12 @@ void Attachment::connect(const QString& database, const QString& user, const QSt
     XpbHandle dpb = makeDpb(user, password);
     Status s;
     Handle<IProvider> prov(master()->getDispatcher());
+    const auto before = tcpSockets();
     IAttachment* att =
         prov->attachDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
     check(s);
+    boundWaits(before);
+    d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
     d->database = database;
 }
@@ -66,9 +131,12 @@ void Attachment::create(const QString& database, const QString& user, const QStr
         dpb->insertString(&s, isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
     check(s);
     Handle<IProvider> prov(master()->getDispatcher());
+    const auto before = tcpSockets();
     IAttachment* att =
         prov->createDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
     check(s);
+    boundWaits(before);
+    d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
     d->database = database;
 }
@@ -97,6 +165,25 @@ bool Attachment::isConnected() const
     return bool(d->att);
 }
 
+bool Attachment::isLost() const
+{
+    return d->att && d->isLost();
+}
+
+void Attachment::setCommitGuard(std::function<void()> guard)
+{
+    d->commitGuard = std::move(guard);
+}
+
+void AttachmentImpl::noteFailure(const Error& e) noexcept
+{
+    if (!e.isConnectionLost() || !att || lost->exchange(true))
+        return;
+    // closes this side of the link at once: a call made on it later fails instead of waiting
+    Status s;
+    att->cancelOperation(&s, fb_cancel_abort);
+}
+
 const QString& Attachment::database() const
 {
     return d->database;
@@ -112,7 +199,8 @@ void Attachment::executeImmediate(Transaction& tr, const QString& sql)
     if (s.failed()) {
         Error e = errorFromStatus(s.raw());
         e.setStatement(sql, {});
-        throw e;
+        d->noteFailure(e);
+        raise(e);
     }
 }
 

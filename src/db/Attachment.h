@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -26,10 +27,24 @@ public:
     void detach(); // quiet when not connected; a broken link is dropped without error
     void dropDatabase();
     bool isConnected() const;
+    // An error on this connection said the link is gone; nothing more goes through it (a
+    // rollback or a statement ends without a call), until it connects again.
+    bool isLost() const;
+    // Runs before every commit of a read-write transaction on this connection: an error it
+    // raises stops the commit. Empty: none.
+    void setCommitGuard(std::function<void()> guard);
     const QString& database() const;
 
     // statement text run as it stands: no parameters, no caching (DDL, PSQL bodies with ':')
     void executeImmediate(Transaction& tr, const QString& sql);
+
+    // How long a link that died without a word keeps a call waiting, at most: an idle link is
+    // probed after KeepIdleS, then every KeepIntervalS, and given up after KeepCount probes
+    // unanswered; data sent and not acknowledged fails the call after UserTimeoutMs.
+    static constexpr int KeepIdleS = 10;
+    static constexpr int KeepIntervalS = 5;
+    static constexpr int KeepCount = 4;
+    static constexpr unsigned UserTimeoutMs = 30000;
 
     // Idle prepared statements an attachment keeps for reuse (each holds server memory); the least
     // recently used beyond it are freed, those in use never.

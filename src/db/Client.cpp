@@ -48,7 +48,7 @@ Error errorFromStatus(IStatus* s)
 void check(Status& s)
 {
     if (s.failed())
-        throw errorFromStatus(s.raw());
+        raise(errorFromStatus(s.raw()));
 }
 
 namespace {

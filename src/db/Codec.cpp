@@ -75,7 +75,7 @@ void writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes, ISC
     if (s.failed()) {
         Error e = errorFromStatus(s.raw());
         blob.drop();
-        throw e;
+        raise(e);
     }
     blob.forget();
 }
@@ -98,7 +98,7 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
             break;
         Error e = errorFromStatus(s.raw());
         blob.drop();
-        throw e;
+        raise(e);
     }
     blob->close(&s);
     if (s.failed())

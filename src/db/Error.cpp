@@ -36,6 +36,11 @@ bool Error::isLockConflict() const
     return hasCode(isc_lock_conflict) || hasCode(isc_deadlock) || hasCode(isc_update_conflict);
 }
 
+bool Error::isDuplicateKey() const
+{
+    return m_sqlCode == -803 || hasCode(isc_unique_key_violation) || hasCode(isc_no_dup);
+}
+
 bool Error::isConnectionLost() const
 {
     static const qint64 lost[] = {
@@ -46,6 +51,13 @@ bool Error::isConnectionLost() const
         if (hasCode(c))
             return true;
     return false;
+}
+
+void raise(const Error& e)
+{
+    if (e.isConnectionLost())
+        throw EConnectionLost(e);
+    throw e;
 }
 
 void Error::setStatement(const QString& sql, QList<Param> params)

@@ -30,6 +30,7 @@ public:
     const QList<Param>& params() const { return m_params; }
     bool isLockConflict() const;   // lock conflict or deadlock
     bool isConnectionLost() const; // the engine's codes for a broken or shut down attachment
+    bool isDuplicateKey() const;   // a unique or primary key refused a row, the catalogue's included
 
     void setStatement(const QString& sql, QList<Param> params);
     // message, then the SQL text and each parameter on lines of their own
@@ -43,6 +44,17 @@ private:
     QList<Param> m_params;
     mutable QByteArray m_what;
 };
+
+// The connection's end: the server shut the attachment down, or the link to it broke. Nothing
+// more can be done through that attachment; its transaction is gone with it.
+class EConnectionLost : public Error {
+public:
+    using Error::Error;
+    explicit EConnectionLost(const Error& e) : Error(e) {}
+};
+
+// Throws e, as EConnectionLost when its codes say the connection is gone.
+[[noreturn]] void raise(const Error& e);
 
 // The value of a parameter as a log shows it: passwords masked, blobs as their size, long texts cut.
 QString paramLogText(const QString& name, const QVariant& value);

@@ -19,7 +19,12 @@ Query::Query(Transaction& tr, const QString& sql, Params params) : m_tr(tr)
     m_p = a.cache.take(sql, positional);
     if (!m_p) {
         tr.start();
-        m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql, positional));
+        try {
+            m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql, positional));
+        } catch (const Error& e) {
+            a.noteFailure(e);
+            throw;
+        }
     }
     std::fill(m_p->values.begin(), m_p->values.end(), QVariant());
 }
@@ -87,13 +92,16 @@ void Query::fail(const Error& e) const
 {
     Error copy = e;
     copy.setStatement(m_p->sql, paramsForLog());
-    throw copy;
+    m_tr.m_att.d->noteFailure(copy);
+    raise(copy);
 }
 
 void Query::execute()
 {
     close();
     m_onRow = false;
+    if (m_tr.m_att.d->isLost())
+        fail(Error(QStringLiteral("Połączenie z bazą danych zostało zerwane"), {isc_lost_db_connection}));
     m_tr.start();
     IAttachment* att = m_tr.m_att.d->att.get();
     ITransaction* tra = m_tr.handle();

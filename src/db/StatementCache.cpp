@@ -34,7 +34,7 @@ std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QSt
     if (s.failed()) {
         Error e = errorFromStatus(s.raw());
         e.setStatement(sql, {});
-        throw e;
+        raise(e);
     }
     p->type = p->stmt->getType(&s);
     p->inMeta.reset(p->stmt->getInputMetadata(&s));
@@ -70,7 +70,7 @@ std::unique_ptr<Prepared> prepare(IAttachment* att, ITransaction* tra, const QSt
     if (p->positions.size() != qsizetype(p->in.fields.size())) {
         Error e(QStringLiteral("Liczba parametrów nie zgadza się z treścią polecenia"));
         e.setStatement(sql, {});
-        throw e;
+        raise(e);
     }
     return p;
 }

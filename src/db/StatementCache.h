@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -68,8 +70,17 @@ private:
 
 struct AttachmentImpl {
     AttachmentHandle att;
+    // Set for good once an error said the link is gone (one flag per link: a transaction keeps
+    // it beyond its attachment object). No call is made through a lost link again.
+    std::shared_ptr<std::atomic_bool> lost = std::make_shared<std::atomic_bool>(false);
+    std::function<void()> commitGuard;
     QString database;
     StatementCache cache; // declared after att: the statements go before their attachment
+
+    // Notes e: when it means the link is gone, the link is closed on this side at once, so that
+    // no later call (a rollback, a statement's free) waits on it.
+    void noteFailure(const Error& e) noexcept;
+    bool isLost() const { return *lost; }
 };
 
 } // namespace db

@@ -24,6 +24,32 @@ Transaction::~Transaction()
             TraceError("db::Transaction::~Transaction");
         }
     }
+    if (lost())
+        m_tra.drop();
+}
+
+bool Transaction::lost() const
+{
+    return m_tra && m_lost && *m_lost;
+}
+
+void Transaction::fail(Status& s)
+{
+    const Error e = errorFromStatus(s.raw());
+    if (m_att.d->lost == m_lost)
+        m_att.d->noteFailure(e);
+    if (e.isConnectionLost() || lost())
+        m_tra.drop();
+    raise(e);
+}
+
+void Transaction::failIfLost()
+{
+    if (!lost())
+        return;
+    m_tra.drop();
+    throw EConnectionLost(QStringLiteral("Połączenie z bazą danych zostało zerwane: transakcja wycofana przez serwer"),
+                          {isc_lost_db_connection});
 }
 
 bool Transaction::isActive() const
@@ -37,6 +63,8 @@ void Transaction::start()
         return;
     if (!m_att.d->att)
         throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (m_att.d->isLost())
+        throw EConnectionLost(QStringLiteral("Połączenie z bazą danych zostało zerwane"), {isc_lost_db_connection});
     Status s;
     XpbHandle tpb(util()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0));
     check(s);
@@ -46,19 +74,34 @@ void Transaction::start()
     tpb->insertTag(&s, m_readOnly ? isc_tpb_read : isc_tpb_write);
     check(s);
     ITransaction* tra = m_att.d->att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
-    check(s);
+    if (s.failed()) {
+        const Error e = errorFromStatus(s.raw());
+        m_att.d->noteFailure(e);
+        raise(e);
+    }
     m_tra.reset(tra);
+    m_lost = m_att.d->lost;
+}
+
+void Transaction::guardCommit()
+{
+    failIfLost();
+    if (m_endHook)
+        m_endHook(true);
+    failIfLost();
+    if (!m_readOnly && m_att.d->lost == m_lost && m_att.d->commitGuard)
+        m_att.d->commitGuard();
 }
 
 void Transaction::commit()
 {
     if (!m_tra)
         return;
-    if (m_endHook)
-        m_endHook(true);
+    guardCommit();
     Status s;
     m_tra->commit(&s);
-    check(s);
+    if (s.failed())
+        fail(s);
     m_tra.forget();
 }
 
@@ -66,11 +109,11 @@ void Transaction::commitRetaining()
 {
     if (!m_tra)
         return;
-    if (m_endHook)
-        m_endHook(true);
+    guardCommit();
     Status s;
     m_tra->commitRetaining(&s);
-    check(s);
+    if (s.failed())
+        fail(s);
 }
 
 void Transaction::rollback()
@@ -79,13 +122,19 @@ void Transaction::rollback()
         return;
     if (m_endHook)
         m_endHook(false);
+    // the server rolled it back as the link went: no call waits on a dead link for nothing
+    if (lost()) {
+        m_tra.drop();
+        return;
+    }
     Status s;
     m_tra->rollback(&s);
     if (s.failed()) {
         // the transaction is gone with its attachment either way
         Error e = errorFromStatus(s.raw());
+        m_att.d->noteFailure(e);
         m_tra.drop();
-        throw e;
+        raise(e);
     }
     m_tra.forget();
 }
@@ -96,9 +145,14 @@ void Transaction::rollbackRetaining()
         return;
     if (m_endHook)
         m_endHook(false);
+    if (lost()) {
+        m_tra.drop();
+        return;
+    }
     Status s;
     m_tra->rollbackRetaining(&s);
-    check(s);
+    if (s.failed())
+        fail(s);
 }
 
 void Transaction::rollbackQuietly(End end) noexcept

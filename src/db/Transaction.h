@@ -4,7 +4,9 @@
 
 #include "db/Handle.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace Firebird {
 class ITransaction;
@@ -13,6 +15,7 @@ class ITransaction;
 namespace db {
 
 class Attachment;
+class Status;
 struct RollbackEnd;
 
 // How an error path ends a long-lived transaction: for good (the engine's connections, which must
@@ -52,7 +55,15 @@ private:
     friend class Query;
     friend class Attachment;
     Firebird::ITransaction* handle() const { return m_tra.get(); }
+    // active on a link an error said is gone
+    bool lost() const;
+    // raises the call's error, the link noted lost where it says so (the handle then dropped)
+    [[noreturn]] void fail(Status& s);
+    void failIfLost();
+    // the end hook, then the connection's commit guard, before a commit
+    void guardCommit();
     Attachment& m_att;
+    std::shared_ptr<std::atomic_bool> m_lost; // the flag of the link it was started on
     bool m_readOnly;
     std::function<void(bool commit)> m_endHook;
     Handle<Firebird::ITransaction, RollbackEnd> m_tra; // held while active

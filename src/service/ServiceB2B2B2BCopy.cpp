@@ -5,6 +5,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 
 #include <stdexcept>
 
@@ -272,6 +273,9 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
             c.Copy(CardFullTextIndex(index));
             c.Copy(CardAltUnits(index));
         } catch (const DbSynTools::EConnectionLost&) {
+            throw;
+        } catch (const ESyncLockLost&) {
+            c.Target().Transaction().rollbackQuietly(db::End::ForGood);
             throw;
         } catch (const std::exception& e) {
             c.Target().Transaction().rollbackQuietly(db::End::ForGood);

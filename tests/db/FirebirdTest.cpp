@@ -518,6 +518,69 @@ TEST(FirebirdServerTest, ConnectsThroughLocalhost)
     }
 }
 
+// A connection the server ends (an administrator, an idle cut) is lost: the first call says so
+// as EConnectionLost, and nothing more is sent through it; every end of its objects returns.
+TEST(FirebirdServerTest, AConnectionTheServerEndedIsLostAndNotCalledAgain)
+{
+    testsupport::ServerDir dir;
+    const QString cs = dir.connectionString("ended.fdb");
+    {
+        Attachment maker;
+        maker.create(cs, testsupport::adminUser(), testsupport::adminPassword(), "WIN1250");
+        Transaction tr(maker);
+        maker.executeImmediate(tr, "create table T (N integer)");
+        tr.commit();
+    }
+    Attachment att;
+    att.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
+    Transaction tr(att);
+    Query insert(tr, "insert into T (N) values (1)");
+    insert.execute();
+    int guarded = 0;
+    att.setCommitGuard([&] { ++guarded; });
+    {
+        // this database's attachments but the one doing it: only the test's own
+        Attachment admin;
+        admin.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
+        Transaction killer(admin);
+        admin.executeImmediate(killer, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        killer.commit();
+    }
+    EXPECT_FALSE(att.isLost());
+    try {
+        insert.execute();
+        FAIL() << "a statement went through an ended connection";
+    } catch (const db::EConnectionLost& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.fullText().toStdString();
+    }
+    EXPECT_TRUE(att.isLost());
+    EXPECT_TRUE(att.isConnected());
+    // the commit is refused before its guard, a new statement or transaction without a call
+    EXPECT_THROW(tr.commit(), db::EConnectionLost);
+    EXPECT_EQ(guarded, 0);
+    EXPECT_THROW(insert.execute(), db::EConnectionLost);
+    EXPECT_THROW(Transaction(att).start(), db::EConnectionLost);
+    tr.rollback();
+    EXPECT_FALSE(tr.isActive());
+    att.detach();
+    EXPECT_FALSE(att.isConnected());
+
+    // connected again, it is a new link
+    att.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
+    EXPECT_FALSE(att.isLost());
+    Transaction again(att);
+    EXPECT_EQ(scalar(again, "select count(*) from T").toInt(), 0);
+    Query insert2(again, "insert into T (N) values (2)");
+    insert2.execute();
+    again.commit();
+    EXPECT_EQ(guarded, 1);
+    Transaction reading(att, true);
+    EXPECT_EQ(scalar(reading, "select count(*) from T").toInt(), 1);
+    reading.commit();
+    EXPECT_EQ(guarded, 1); // read-only: not guarded
+    att.dropDatabase();
+}
+
 // An integer the column's width cannot hold is refused by the engine, never cut to fit.
 TEST_F(FirebirdTest, IntegersBeyondTheColumnWidthAreRefusedNotCut)
 {

@@ -87,6 +87,8 @@ struct FaultCase {
     QStringList sourceHealed = {};
     QStringList targetHealed = {};
     QList<int> resultsHealed = {};
+    // ERROR lines of the run under the fault: the first contains error
+    int errorLines = 1;
 };
 
 // the case's name in gtest's messages
@@ -282,8 +284,62 @@ public:
         s.fFlaga = flaga;
         s.AddEmptyTask();
         s.ExecuteTask(emInternal);
-        exitCodes << (s.RunInterrupted() ? 1 : 0);
+        exitCodes << (s.RunInterrupted() || !s.fResultRowError.isEmpty() ? 1 : 0);
         CloseAllDatabases();
+    }
+
+    // Ends attachments to one of this test's own databases on the server, as an administrator or
+    // a firewall's idle cut would: those of the file only, never another's, and not those whose
+    // ids are kept. Returns how many were ended.
+    int killAttachments(const char* file, const QList<qint64>& kept = {})
+    {
+        db::Attachment att;
+        att.connect(dir.connectionString(QLatin1String(file)), testsupport::adminUser(), testsupport::adminPassword());
+        db::Transaction tr(att);
+        QString name;
+        {
+            db::Query q(tr, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"));
+            q.execute();
+            EXPECT_TRUE(q.next());
+            name = q.value(0).toString().trimmed();
+        }
+        EXPECT_TRUE(name.endsWith(QLatin1Char('/') + QLatin1String(file))) << name.toStdString();
+        QList<qint64> ids;
+        {
+            db::Query q(tr, QStringLiteral("select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_NAME = "
+                                           ":NAME and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            q.setParam(QStringLiteral("NAME"), name);
+            q.execute();
+            while (q.next())
+                if (!kept.contains(q.value(0).toLongLong()))
+                    ids << q.value(0).toLongLong();
+        }
+        for (qint64 id : ids) {
+            db::Query del(tr, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID and "
+                                             "MON$ATTACHMENT_NAME = :NAME"));
+            del.setParam(QStringLiteral("ID"), id);
+            del.setParam(QStringLiteral("NAME"), name);
+            del.execute();
+        }
+        tr.commit();
+        return int(ids.size());
+    }
+
+    // the server's id of a connection of this process
+    static qint64 connectionId(TDatabaseRole& role)
+    {
+        db::Query q(role.Transaction(), QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        q.execute();
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    // the run's lock goes with its connection to the user database; the run's own stays
+    void killLock()
+    {
+        QList<qint64> kept = {connectionId(UsersDatabase())};
+        if (otherUsers)
+            kept << connectionId(*otherUsers);
+        EXPECT_EQ(killAttachments("USERS.GDB", kept), 1);
     }
 
     // a schedule row of the type bits, due every day from 8:00, for one tax payer
@@ -334,7 +390,8 @@ public:
                        .filter(QStringLiteral("Oczekiwanie na zakończenie synchronizacji"))
                        .size());
     }
-    void awaitSecondProgram()
+    // waited: how many runs said they wait for another (the first holding the lock: 1)
+    void awaitSecondProgram(int waited = 1)
     {
         ASSERT_TRUE(second);
         if (second->state() != QProcess::NotRunning) {
@@ -342,7 +399,7 @@ public:
         }
         exitCodes << (second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1);
         // it waited for the first, and once it had its turn found nothing left to do
-        EXPECT_EQ(waitingLines(), 1);
+        EXPECT_EQ(waitingLines(), waited);
     }
 
     // the lock of direction on target, taken as another process holds it: under a connection
@@ -724,6 +781,143 @@ const QList<FaultCase> kCases = {
         {},
     },
     {
+        // the run's connection to the user database is ended mid-table and another run takes the
+        // lock before the next commit: nothing more is committed
+        "ModeFive_TheLockLostAndTakenByAnotherRun",
+        [](SyncFaultsTest& f) {
+            f.catalogue(300, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(150) && !done) {
+                    done = true;
+                    f.killLock();
+                    f.holdLock("B2B-2-B2B", "DEST.FDB");
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"300|300|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"100|100|0|0"},
+        {0},
+        {},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację B2B-2-B2B do bazy " + through(f.target, f, "DEST.FDB") +
+                   " : utracono blokadę synchronizacji (zerwane połączenie z bazą " + f.path("USERS.GDB");
+        },
+        [](SyncFaultsTest& f) { f.releaseLock(); },
+        {"300|300|300|300"},
+        {"300|300|300|300"},
+        {0, 1},
+    },
+    {
+        // the lock is lost between two batches and a second program runs at once, to its end:
+        // the first takes the lock again before its next commit and goes on
+        "ModeFive_TheLockLostWhileASecondProgramRuns",
+        [](SyncFaultsTest& f) {
+            f.catalogue(300, 300);
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(150))
+                    f.copier.afterCommit = [&f] {
+                        f.copier.afterCommit = {};
+                        f.killLock();
+                        f.startSecondProgram("5");
+                    };
+            };
+        },
+        [](SyncFaultsTest& f) {
+            f.program(5);
+            // the second did not wait: the lock was free
+            f.awaitSecondProgram(0);
+            EXPECT_EQ(f.log().filter("Blokada synchronizacji B2B-2-B2B do bazy " + through(f.target, f, "DEST.FDB") +
+                                     " przejęta ponownie po zerwaniu połączenia z bazą " + f.path("USERS.GDB"))
+                          .size(),
+                      1);
+        },
+        "SRC.FDB",
+        kCatalogue,
+        {"300|300|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"300|300|300|300"},
+        {1, 1},
+        {},
+        {},
+    },
+    {
+        // after the prices' closing commit, before the texts: the texts would be left out
+        "ModeFive_TheSourceConnectionEndedBetweenTwoTables",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(150))
+                    f.copier.afterCommit = [&f] {
+                        f.copier.afterCommit = {};
+                        EXPECT_GE(f.killAttachments("SRC.FDB"), 1);
+                    };
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - zerwane połączenie z bazą : " + through(f.source, f, "SRC.FDB");
+        },
+        [](SyncFaultsTest& f) { f.copier.beforeRow = {}; },
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {0, 1},
+    },
+    {
+        // source, target and user database, the lock's connection too: the result row cannot be
+        // written, and the program ends with 1
+        "ModeFive_EveryConnectionEndedBetweenTwoTables",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f](const QString& table, const DbSynTools::TRowSource& row) {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(150))
+                    f.copier.afterCommit = [&f] {
+                        f.copier.afterCommit = {};
+                        for (const char* file : {"SRC.FDB", "DEST.FDB", "USERS.GDB"})
+                            EXPECT_GE(f.killAttachments(file), 1) << file;
+                    };
+            };
+        },
+        [](SyncFaultsTest& f) {
+            f.program(5);
+            EXPECT_EQ(f.exitCodes.last(), 1);
+            const QStringList errors = f.log().filter(QStringLiteral("ERROR"));
+            ASSERT_EQ(errors.size(), 2);
+            EXPECT_TRUE(errors[1].contains("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : "))
+                << errors[1].toStdString();
+        },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|0|0"},
+        {},
+        {1500, 1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - zerwane połączenie z bazą : " + through(f.source, f, "SRC.FDB") + ", " +
+                   through(f.target, f, "DEST.FDB");
+        },
+        [](SyncFaultsTest& f) { f.copier.beforeRow = {}; },
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {1},
+        2,
+    },
+    {
         "Documents_TheErpCommitFailsAfterTheB2BCommit",
         [](SyncFaultsTest& f) {
             f.documents(25);
@@ -768,7 +962,7 @@ TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
     EXPECT_EQ(pauses, c.pausesAfter);
     const QStringList errors = log().filter(QStringLiteral("ERROR"));
     if (c.error) {
-        ASSERT_EQ(errors.size(), 1) << log().join('\n').toStdString();
+        ASSERT_EQ(errors.size(), c.errorLines) << log().join('\n').toStdString();
         EXPECT_TRUE(errors[0].contains(c.error(*this))) << errors[0].toStdString();
     } else {
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -789,3 +983,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, SyncFaultsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                              return std::string(param.param.name);
                          });
+
+namespace {
+
+// The real program, its connections ended on the server while it works, wherever a request of
+// it is then under way.
+class ConnectionsEndedInFlightTest : public SyncFaultsTest {};
+
+} // namespace
+
+TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
+{
+    struct Case {
+        const char* name;
+        QStringList files;    // whose connections end
+        const char* table;    // once the target holds this many rows of it
+        int rows;
+    };
+    const Case cases[] = {
+        {"source", {"SRC.FDB"}, "CENY_SPRZEDAZY", 500},
+        {"target", {"DEST.FDB"}, "B2B_TEXT", 1000},
+        {"user database and lock", {"USERS.GDB"}, "CENY_SPRZEDAZY", 500},
+        {"every one", {"SRC.FDB", "DEST.FDB", "USERS.GDB"}, "B2B_TEXT", 100},
+    };
+    catalogue(2000, 4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
+        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+        QProcess run;
+        run.start(exe, {"5"});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        auto written = [&] {
+            return testsupport::runSql(dir.connectionString("DEST.FDB"), count)[0][0].toInt();
+        };
+        while (run.state() != QProcess::NotRunning && written() < c.rows)
+            run.waitForFinished(20);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the cut";
+        for (const QString& file : c.files)
+            killAttachments(file.toLatin1().constData());
+        // the bound is the program's own: the test only waits for it to end
+        ASSERT_TRUE(run.waitForFinished(300000));
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+        const QList<int> r = results();
+        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+        // a key is never written twice
+        EXPECT_EQ(rows("DEST.FDB", "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY"),
+                  QStringList{"0"});
+        if (run.exitCode() == 0) {
+            // a success is a whole copy
+            EXPECT_EQ(r, QList<int>{1}) << all.toStdString();
+            EXPECT_EQ(rows("DEST.FDB", kCatalogue), QStringList{"2000|2000|4000|4000"}) << all.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode(), 1);
+            EXPECT_FALSE(r.contains(1)) << all.toStdString();
+            EXPECT_FALSE(log().filter(QStringLiteral("ERROR")).isEmpty()) << all.toStdString();
+        }
+    }
+}

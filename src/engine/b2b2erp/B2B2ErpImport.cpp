@@ -8,6 +8,7 @@
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "rest/RestConnection.h"
 
 #include <QFileInfo>
@@ -278,6 +279,9 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         if (done < n)
             Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
         ErpDatabase().Transaction().commit();
+    } catch (const ESyncLockLost&) {
+        ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
+        throw;
     } catch (const std::exception& e) {
         // what was written before the damage is sound: keep it
         if (!service)

@@ -3,6 +3,7 @@
 #include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
 
 namespace {
@@ -100,6 +101,9 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 }
             }
             ErpDatabase().Transaction().commit();
+        } catch (const ESyncLockLost&) {
+            ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
+            throw;
         } catch (const std::exception& e) {
             ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
             Report(profile, QString(), n, e);

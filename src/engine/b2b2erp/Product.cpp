@@ -8,6 +8,7 @@
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
@@ -196,6 +197,8 @@ bool Guarded(const TProductImportProfile& profile, Body body, Report report)
     try {
         body();
         return true;
+    } catch (const ESyncLockLost&) {
+        throw;
     } catch (const std::exception& e) {
         report(e);
         const auto* dbError = dynamic_cast<const db::Error*>(&e);

@@ -54,7 +54,14 @@ void TDatabaseRole::Renew()
         m_lastDatabase = m_att->database();
     m_tr.reset(); // before its attachment
     m_att = std::make_unique<db::Attachment>();
+    m_att->setCommitGuard(m_guard);
     m_tr = std::make_unique<db::Transaction>(*m_att, false, db::Transaction::Start::AtFirstStatement);
+}
+
+void TDatabaseRole::SetCommitGuard(std::function<void()> guard)
+{
+    m_guard = std::move(guard);
+    m_att->setCommitGuard(m_guard);
 }
 
 void TDatabaseRole::Close()

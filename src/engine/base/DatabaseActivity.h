@@ -26,9 +26,13 @@ public:
     // new connection objects, the old ones dropped (their transaction rolled back)
     void Renew();
     void Close(); // rolls back what is still open, then detaches
+    // Runs before every commit of a read-write transaction on this role's connection, the
+    // connections that replace it included (db::Attachment::setCommitGuard). Empty: none.
+    void SetCommitGuard(std::function<void()> guard);
 
 private:
     QString m_name;
+    std::function<void()> m_guard;
     QString m_lastDatabase;
     std::unique_ptr<db::Attachment> m_att;
     std::unique_ptr<db::Transaction> m_tr;

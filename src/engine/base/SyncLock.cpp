@@ -10,10 +10,12 @@
 
 namespace {
 
-// Another run holds the row, or is making the same row or table at this moment.
+// Another run holds the row, or is making the same row or table at this moment (the server
+// refuses a second table of that name as a duplicate key of its catalogue, until the first
+// one's transaction ends).
 bool busy(const db::Error& e)
 {
-    return e.isLockConflict() || e.sqlCode() == -803;
+    return e.isLockConflict() || e.isDuplicateKey();
 }
 
 bool tableExists(db::Attachment& att)
@@ -48,40 +50,93 @@ QString TSyncLock::DatabaseIdentity(db::Attachment& database)
 }
 
 TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users)
+    : m_direction(direction), m_identity(DatabaseIdentity(target.Database()))
 {
-    const QString identity = DatabaseIdentity(target.Database());
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash((direction + QLatin1Char('\n') + identity).toUtf8(), QCryptographicHash::Sha1)
+    m_key = QString::fromLatin1(
+        QCryptographicHash::hash((direction + QLatin1Char('\n') + m_identity).toUtf8(), QCryptographicHash::Sha1)
             .toHex());
     m_usersName = users.DatabaseName();
-    m_att = std::make_unique<db::Attachment>();
-    m_att->connect(users.Database().database(), AppSettings().AdminUser(), AppSettings().AdminPassword());
-    m_tr = std::make_unique<db::Transaction>(*m_att);
+    m_usersConnection = users.Database().database();
+    m_targetName = target.DatabaseName();
+    Connect();
     for (int waited = 0;; waited += StepMs) {
-        if (TryTake(key, direction, identity))
-            return;
+        if (TryTake(m_key, direction, m_identity))
+            break;
         if (waited == 0)
             LogMessage(QStringLiteral("Oczekiwanie na zakończenie synchronizacji %1 do bazy %2, która już trwa")
-                           .arg(direction, target.DatabaseName()));
+                           .arg(direction, m_targetName));
         if (waited >= WaitMs) {
             m_tr.reset();
             m_att.reset();
             throw ESyncBusy(QStringLiteral("Synchronizacja %1 nie została wykonana: trwa już synchronizacja %1 do bazy "
                                            "%2 (oczekiwano %3 s)")
-                                .arg(direction, target.DatabaseName())
+                                .arg(direction, m_targetName)
                                 .arg(WaitMs / 1000));
         }
         Sleep(StepMs);
     }
+    m_target = &target;
+    target.SetCommitGuard([this] { Verify(); });
 }
 
 TSyncLock::~TSyncLock()
 {
+    if (m_target)
+        m_target->SetCommitGuard({});
     // the attachment goes next, and the lock with it
     if (m_tr)
         m_tr->rollbackQuietly(db::End::ForGood);
     m_tr.reset();
     m_att.reset();
+}
+
+void TSyncLock::Connect()
+{
+    m_tr.reset();
+    m_att = std::make_unique<db::Attachment>();
+    m_att->connect(m_usersConnection, AppSettings().AdminUser(), AppSettings().AdminPassword());
+    m_tr = std::make_unique<db::Transaction>(*m_att);
+}
+
+void TSyncLock::Verify()
+{
+    if (!m_lostMessage.isEmpty())
+        throw ESyncLockLost(m_lostMessage);
+    try {
+        if (m_tr && m_tr->isActive() && !m_att->isLost()) {
+            // the row lock lives as long as this transaction, which lives as long as its link
+            db::Query q(*m_tr, QStringLiteral("select 1 from RDB$DATABASE"));
+            q.execute();
+            q.next();
+            return;
+        }
+        Retake(QStringLiteral("brak połączenia"));
+    } catch (const db::Error& e) {
+        Retake(e.message());
+    }
+}
+
+void TSyncLock::Retake(const QString& reason)
+{
+    QString why;
+    try {
+        Connect();
+        if (TryTake(m_key, m_direction, m_identity)) {
+            LogMessage(QStringLiteral("Blokada synchronizacji %1 do bazy %2 przejęta ponownie po zerwaniu połączenia z "
+                                      "bazą %3 : %4")
+                           .arg(m_direction, m_targetName, m_usersName, reason.trimmed()));
+            return;
+        }
+        why = QStringLiteral("trwa już inna synchronizacja %1 do tej bazy").arg(m_direction);
+    } catch (const std::exception& e) {
+        why = QStringLiteral("nie można jej odzyskać : ") + QString::fromUtf8(e.what()).trimmed();
+    }
+    m_tr.reset();
+    m_att.reset();
+    m_lostMessage = QStringLiteral("Przerwano synchronizację %1 do bazy %2 : utracono blokadę synchronizacji "
+                                   "(zerwane połączenie z bazą %3 : %4), %5")
+                        .arg(m_direction, m_targetName, m_usersName, reason.trimmed(), why);
+    throw ESyncLockLost(m_lostMessage);
 }
 
 bool TSyncLock::TryTake(const QString& key, const QString& direction, const QString& identity)

@@ -18,6 +18,14 @@ public:
     explicit ESyncBusy(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The run's lock was lost (its connection to the user database broke) and could not be taken
+// again: another run holds it now, or the user database does not answer. The run stops before
+// it writes more.
+class ESyncLockLost : public std::runtime_error {
+public:
+    explicit ESyncLockLost(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 class TSyncLock {
 public:
     // How long a run waits for the other one to end, and how often it asks (Sleep of Clock.h).
@@ -27,7 +35,7 @@ public:
     // Takes the lock of direction ("ERP-2-B2B", ...) on the database that target has open, through
     // a new attachment to the database users has open. Raises ESyncBusy when it is still taken
     // after WaitMs; the run has then written nothing. When the lock's table is missing and cannot
-    // be made, raises at once.
+    // be made, raises at once. While it lives, every commit to target first asks Verify.
     TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users);
     ~TSyncLock(); // released
     TSyncLock(const TSyncLock&) = delete;
@@ -38,9 +46,23 @@ public:
     // database give the same text.
     static QString DatabaseIdentity(db::Attachment& database);
 
+    // The lock is still held: its connection answers. When that connection is gone (the server
+    // let the lock go with it), takes it again at once if no other run holds it, with a line in
+    // the day log; otherwise raises ESyncLockLost, and again at every later call.
+    void Verify();
+
 private:
     bool TryTake(const QString& key, const QString& direction, const QString& identity);
+    void Connect();
+    void Retake(const QString& reason);
 
+    QString m_direction;
+    QString m_identity;
+    QString m_key;
+    QString m_usersConnection;
+    QString m_targetName;
+    TDatabaseRole* m_target = nullptr;
+    QString m_lostMessage; // set once the lock is lost for good
     QString m_usersName;
     std::unique_ptr<db::Attachment> m_att;
     std::unique_ptr<db::Transaction> m_tr;

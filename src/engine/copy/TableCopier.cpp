@@ -5,6 +5,7 @@
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
 #include "db/Text.h"
+#include "engine/base/SyncLock.h"
 
 #include <QHash>
 #include <QSet>
@@ -139,6 +140,8 @@ public:
             [&] {
                 try {
                     m_commit();
+                } catch (const ESyncLockLost&) {
+                    throw;
                 } catch (const std::exception& e) {
                     if (DbSynTools::IsConnectionLost(e, m_target.Database()))
                         throw;
@@ -666,11 +669,21 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
 
 void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r)
 {
+    if (dynamic_cast<const ESyncLockLost*>(&e))
+        outcome = TOutcome::RunEnds;
     if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
         m_target.Transaction().rollbackQuietly(db::End::ForGood);
     // A connection that is gone is reopened before anything else runs on it; one that cannot be
-    // ends the run here, not on the next table's rows.
+    // ends the run here, not on the next table's rows. The table's copy was cut short either way:
+    // the run ends, so that it is never taken for a whole one.
+    QStringList lost;
+    for (TDatabaseRole* role : DbSynTools::LostConnections({&m_source, &m_target}, e))
+        lost << role->DatabaseName();
     DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
+    if (!lost.isEmpty() && outcome != TOutcome::RunEnds)
+        throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację - zerwane połączenie z bazą : ") +
+                                              lost.join(QStringLiteral(", ")),
+                                          lost.join(QStringLiteral(", ")));
     switch (outcome) {
     case TOutcome::RunEnds:
         throw;

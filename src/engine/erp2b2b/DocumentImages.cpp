@@ -7,6 +7,7 @@
 #include "common/SynError.h"
 #include "db/Metadata.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
 
 #include <QSet>
@@ -388,6 +389,10 @@ void TDocumentImageCopy::Walk()
             if (m_profile.ProgressLines)
                 LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
             return;
+        } catch (const ESyncLockLost&) {
+            // another run may be writing the same documents now: nothing more is written
+            RollbackDocumentTransactions();
+            throw;
         } catch (const std::exception& e) {
             const bool finalCommit = i >= m_list.size();
             if (finalCommit)

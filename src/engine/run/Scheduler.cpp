@@ -436,12 +436,14 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 
 void TScheduler::NoteInterruption(const std::exception& e)
 {
-    if (dynamic_cast<const DbSynTools::EConnectionLost*>(&e) || dynamic_cast<const ESyncBusy*>(&e))
+    if (dynamic_cast<const DbSynTools::EConnectionLost*>(&e) || dynamic_cast<const ESyncBusy*>(&e) ||
+        dynamic_cast<const ESyncLockLost*>(&e) || DbSynTools::IsConnectionLost(e))
         fInterrupted = true;
 }
 
 void TScheduler::WriteResultRow(bool done)
 {
+    fResultRowError.clear();
     InUsersTransaction(
         UsersDatabase().Transaction(), db::End::ForGood,
         [&](db::Transaction& users) {
@@ -458,5 +460,8 @@ void TScheduler::WriteResultRow(bool done)
             q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
             q.execute();
         },
-        LogUsersFailure);
+        [this](const std::exception& e) {
+            fResultRowError = ErrorText(e).trimmed();
+            LogError(QStringLiteral("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : ") + fResultRowError);
+        });
 }

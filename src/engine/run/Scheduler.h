@@ -127,6 +127,8 @@ public:
     // the last ExecuteTask was ended by a connection that could not be reopened or by another run
     // holding its target: the program's exit code says so
     bool RunInterrupted() const { return fInterrupted; }
+    // why the last result row could not be written; empty when it was
+    QString fResultRowError;
     TActiveTask* CurrentTask();
 
     // of the schedule row r, at the present moment

@@ -79,6 +79,14 @@ int ProgramMain(const QStringList& args)
         s.Tworca_GetForTask();
         s.ExecuteTask(emInternal);
         CloseAllDatabases();
+        // without its result row the run is no success, whatever it did
+        if (!s.fResultRowError.isEmpty()) {
+            std::fprintf(stderr, "%s\n",
+                         ("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : " + s.fResultRowError)
+                             .toUtf8()
+                             .constData());
+            return 1;
+        }
         // a run cut short by a lost database or by another run on its target is no success
         return s.RunInterrupted() ? 1 : 0;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // what it lets through, how long a run waits, and that it goes with its holder.
 #include "engine/EngineFixture.h"
 
+#include "common/GUI_TABLES.h"
 #include "common/XMLConf.h"
 #include "engine/base/SyncLock.h"
 
@@ -97,6 +98,32 @@ TEST_F(SyncLockTest, OneRunPerDirectionAndDatabase)
         TSyncLock lock("ERP-2-B2B", sameB2B, UsersDatabase());
     }
     EXPECT_TRUE(pauses.isEmpty());
+}
+
+TEST_F(SyncLockTest, ATableMadeMeanwhileByAnotherRunIsWaitedFor)
+{
+    users("drop table SYN_BLOKADA");
+    // another run has made the table and not yet committed it: this run's table is refused as a
+    // duplicate of the catalogue
+    const auto makerUsers = otherUsers();
+    db::Transaction making(makerUsers->Database());
+    makerUsers->Database().executeImmediate(making, FindTableDef("SYN_BLOKADA")->TableText());
+    const auto holderUsers = otherUsers();
+    std::unique_ptr<TSyncLock> held;
+    // at this run's first step the other commits its table and takes the lock; at the third it ends
+    SetSleepFunction([&](int ms) {
+        pauses << ms;
+        if (making.isActive()) {
+            making.commit();
+            held = std::make_unique<TSyncLock>("ERP-2-B2B", sameB2B, *holderUsers);
+        } else if (pauses.size() == 3) {
+            held.reset();
+        }
+    });
+    TSyncLock lock("ERP-2-B2B", b2b, UsersDatabase());
+    EXPECT_EQ(pauses, QList<int>(3, 1000));
+    EXPECT_EQ(logLines(), QStringList{"Oczekiwanie na zakończenie synchronizacji ERP-2-B2B do bazy " + b2bPath +
+                                      ", która już trwa;"});
 }
 
 TEST_F(SyncLockTest, TheDatabaseIsNamedAsTheServerKnowsIt)
