@@ -543,7 +543,8 @@ TEST(FirebirdServerTest, AConnectionTheServerEndedIsLostAndNotCalledAgain)
         Attachment admin;
         admin.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
         Transaction killer(admin);
-        admin.executeImmediate(killer, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        admin.executeImmediate(killer, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                       "and MON$SYSTEM_FLAG = 0");
         killer.commit();
     }
     EXPECT_FALSE(att.isLost());

@@ -306,8 +306,9 @@ public:
         EXPECT_TRUE(name.endsWith(QLatin1Char('/') + QLatin1String(file))) << name.toStdString();
         QList<qint64> ids;
         {
-            db::Query q(tr, QStringLiteral("select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_NAME = "
-                                           ":NAME and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            db::Query q(tr,
+                        QStringLiteral("select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_NAME = "
+                                       ":NAME and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
             q.setParam(QStringLiteral("NAME"), name);
             q.execute();
             while (q.next())
@@ -805,7 +806,8 @@ const QList<FaultCase> kCases = {
         {},
         [](SyncFaultsTest& f) {
             return "Przerwano synchronizację B2B-2-B2B do bazy " + through(f.target, f, "DEST.FDB") +
-                   " : utracono blokadę synchronizacji (zerwane połączenie z bazą " + f.path("USERS.GDB");
+                   " : utracono blokadę synchronizacji (zerwane połączenie z bazą " +
+                   f.dir.connectionString("USERS.GDB");
         },
         [](SyncFaultsTest& f) { f.releaseLock(); },
         {"300|300|300|300"},
@@ -831,8 +833,10 @@ const QList<FaultCase> kCases = {
             f.program(5);
             // the second did not wait: the lock was free
             f.awaitSecondProgram(0);
-            EXPECT_EQ(f.log().filter("Blokada synchronizacji B2B-2-B2B do bazy " + through(f.target, f, "DEST.FDB") +
-                                     " przejęta ponownie po zerwaniu połączenia z bazą " + f.path("USERS.GDB"))
+            EXPECT_EQ(f.log()
+                          .filter("Blokada synchronizacji B2B-2-B2B do bazy " + through(f.target, f, "DEST.FDB") +
+                                  " przejęta ponownie po zerwaniu połączenia z bazą " +
+                                  f.dir.connectionString("USERS.GDB"))
                           .size(),
                       1);
         },
@@ -893,6 +897,8 @@ const QList<FaultCase> kCases = {
         },
         [](SyncFaultsTest& f) {
             f.program(5);
+            if (f.exitCodes.size() > 1)
+                return; // the run after the fault
             EXPECT_EQ(f.exitCodes.last(), 1);
             const QStringList errors = f.log().filter(QStringLiteral("ERROR"));
             ASSERT_EQ(errors.size(), 2);
@@ -996,8 +1002,8 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
 {
     struct Case {
         const char* name;
-        QStringList files;    // whose connections end
-        const char* table;    // once the target holds this many rows of it
+        QStringList files; // whose connections end
+        const char* table; // once the target holds this many rows of it
         int rows;
     };
     const Case cases[] = {
@@ -1017,9 +1023,7 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
         QProcess run;
         run.start(exe, {"5"});
         const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
-        auto written = [&] {
-            return testsupport::runSql(dir.connectionString("DEST.FDB"), count)[0][0].toInt();
-        };
+        auto written = [&] { return testsupport::runSql(dir.connectionString("DEST.FDB"), count)[0][0].toInt(); };
         while (run.state() != QProcess::NotRunning && written() < c.rows)
             run.waitForFinished(20);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the cut";

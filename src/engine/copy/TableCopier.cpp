@@ -680,7 +680,7 @@ void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCop
     for (TDatabaseRole* role : DbSynTools::LostConnections({&m_source, &m_target}, e))
         lost << role->DatabaseName();
     DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
-    if (!lost.isEmpty() && outcome != TOutcome::RunEnds)
+    if (!lost.isEmpty())
         throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację - zerwane połączenie z bazą : ") +
                                               lost.join(QStringLiteral(", ")),
                                           lost.join(QStringLiteral(", ")));
