@@ -62,7 +62,7 @@ TEST(TraceTest, AQuietRollbackOnALostAttachmentTracesAndDoesNotThrow)
         }
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].where, "db::Transaction::rollbackQuietly");
-        EXPECT_EQ(entries[0].kind, "db::Error");
+        EXPECT_EQ(entries[0].kind, "db::EConnectionLost");
         EXPECT_FALSE(entries[0].text.isEmpty());
     }
 }
