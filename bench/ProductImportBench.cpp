@@ -58,7 +58,7 @@ int baseline(const QString& xml, db::Transaction& tr)
                                    "MATCHING (INDEKS, FOTO)"));
     db::Query price(
         tr, QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,MARZA,WALUTA) "
-                           "VALUES (:KARTOTEKA,1,:CENA,:CENA_BRUTTO,100.00,:WALUTA) MATCHING (KARTOTEKA,WALUTA)"));
+                           "VALUES (:KARTOTEKA,1,:CENA,:CENA_BRUTTO,100.00,:WALUTA) MATCHING (KARTOTEKA,LP,WALUTA)"));
     const QDateTime now = QDateTime::currentDateTime();
     int written = 0;
     for (int part = 0; part < Products / PerPart; ++part) {

@@ -9,6 +9,7 @@
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/SyncLock.h"
+#include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
 #include <QFileInfo>
@@ -18,6 +19,12 @@
 namespace {
 
 const QString Dashes(122, QLatin1Char('-'));
+
+std::function<void(const QString&, int)>& ProductObserver()
+{
+    static std::function<void(const QString&, int)> f;
+    return f;
+}
 
 TRestConnection& Rest()
 {
@@ -193,12 +200,21 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     const QString fileName = QString::number(i) + QStringLiteral(".xml");
     DownloadProductXml(path, fileName);
     qint64 products = 0;
-    LogAndGoOn([&] { ImportProductFile(fileName, profile, &products); },
-               [&](const std::exception& e) {
-                   LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
-                   LogMessage(ErrorText(e));
-               });
+    try {
+        ImportProductFile(fileName, profile, &products);
+    } catch (const DbSynTools::EConnectionLost&) {
+        // products are lost: the run ends with it
+        throw;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
+        LogMessage(ErrorText(e));
+    }
     return products > 0;
+}
+
+void SetProductImportObserver(std::function<void(const QString& file, int productNo)> f)
+{
+    ProductObserver() = std::move(f);
 }
 
 bool ImportProductFile(const QString& name, const TProductImportProfile& profile, qint64* productsInFile)
@@ -271,6 +287,8 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
                 ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
                 fetcher.Release(i);
                 done = i + 1;
+                if (ProductObserver())
+                    ProductObserver()(name, done);
                 return done < n;
             },
             passOver);
@@ -278,16 +296,21 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
             Fail(walk.error);
         if (done < n)
             Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
-        ErpDatabase().Transaction().commit();
+        CommitProducts();
     } catch (const ESyncLockLost&) {
         ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
         throw;
+    } catch (const DbSynTools::EConnectionLost& e) {
+        ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
+        throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano przetwarzanie pliku ") + path +
+                                              QStringLiteral(" : ") + QString::fromUtf8(e.what()),
+                                          e.Database());
     } catch (const std::exception& e) {
         // what was written before the damage is sound: keep it
         if (!service)
             LogMessage(ErrorText(e));
         try {
-            ErpDatabase().Transaction().commit();
+            CommitProducts();
         } catch (const db::Error& commitError) {
             LogMessage(ErrorText(commitError));
             ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TRestConnection;
 
 // The whole import with its own REST connection, freed in every case. Errors of the login, of
@@ -24,7 +26,8 @@ bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& prof
 // requested; EmptyPartsInARowLimit of them in a row end the import with an error.
 bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile = {});
 // Downloads the part into i + ".xml" and imports it; an error of the file is logged and the run
-// goes on with the next part. False when the file held no product element.
+// goes on with the next part, but products lost with the ERP connection end the run
+// (DbSynTools::EConnectionLost). False when the file held no product element.
 bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile = {});
 // Reads one part file of the download folder product by product and writes its products; false
 // when the walk of its products ended with an error (logged). With the service's texts that
@@ -32,6 +35,10 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
 // the number of product elements the file holds, also when the file is refused.
 bool ImportProductFile(const QString& name, const TProductImportProfile& profile = {},
                        qint64* productsInFile = nullptr);
+
+// For tests: called after each product of a part file (by name) is handed to the writers, its
+// number from 1; an empty function removes it.
+void SetProductImportObserver(std::function<void(const QString& file, int productNo)> f);
 
 // The largest offer the import plans for; a larger total is taken for a broken answer.
 constexpr qint64 MaxOfferProducts = 1000000;

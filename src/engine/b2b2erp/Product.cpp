@@ -57,30 +57,13 @@ void Execute(db::Transaction& tr, const QString& sql, const QStringList& names, 
 // The rows of a commit batch, held back and sent with its commit in groups (many rows per round
 // trip). Stock cards and pictures go first, then the prices of the cards the server took. A row
 // the server refuses is written again alone and reported as the writer reports it; a rollback
-// drops what is held, as it would drop the rows written.
+// drops what is held, as it would drop the rows written. The rows sent stay kept until their
+// commit is through: a lost connection takes them, and the rows held, to be written again on the
+// new one.
 class HeldWrites {
 public:
     enum class Kind { Photo, Text, Card, Price };
 
-    // a row of the transaction's batch; a price row belongs to the card added last, and the card's
-    // counter loses the card when the server refuses it
-    void add(db::Transaction& tr, Kind kind, const QString& sql, const QStringList& names, QList<QVariant> values,
-             const TProductImportProfile& profile, const QString& indeks = QString(), int* cardCounter = nullptr)
-    {
-        tr.setEndHook([this](bool commit) {
-            if (commit)
-                send();
-            else
-                drop();
-        });
-        if (kind == Kind::Card)
-            ++m_product;
-        m_tr = &tr;
-        m_rows.push_back(Held{kind, m_product, profile.ServiceTexts, indeks, cardCounter,
-                              db::GroupWriter::Row{sql, names, std::move(values), qint64(m_rows.size())}});
-    }
-
-private:
     struct Held {
         Kind kind;
         qint64 product;
@@ -90,38 +73,100 @@ private:
         db::GroupWriter::Row row;
     };
 
+    // a row of the transaction's batch; a price row belongs to the card added last, and the card's
+    // counter loses the card when the server refuses it
+    void add(db::Transaction& tr, Kind kind, const QString& sql, const QStringList& names, QList<QVariant> values,
+             const TProductImportProfile& profile, const QString& indeks, int* cardCounter = nullptr)
+    {
+        // rows sent with a commit that went through
+        if (!m_sent.empty())
+            committed();
+        bind(tr);
+        if (kind == Kind::Card)
+            ++m_product;
+        m_rows.push_back(Held{kind, m_product, profile.ServiceTexts, indeks, cardCounter,
+                              db::GroupWriter::Row{sql, names, std::move(values), 0}});
+    }
+
+    // the held rows go with the commit of tr
+    void bind(db::Transaction& tr)
+    {
+        tr.setEndHook([this, &tr](bool commit) {
+            if (commit)
+                send(tr);
+            else
+                drop();
+        });
+    }
+
+    void committed()
+    {
+        m_sent.clear();
+        m_refusedCards.clear();
+        m_replays = 0;
+    }
+
+    // The rows of the products not yet committed, sent or held, in their order; a card refused
+    // in a send that did not commit counts again until it is refused again.
+    std::vector<Held> take()
+    {
+        for (const Held& h : m_sent)
+            if (h.kind == Kind::Card && h.cardCounter && m_refusedCards.contains(h.product))
+                ++*h.cardCounter;
+        m_refusedCards.clear();
+        std::vector<Held> rows = std::move(m_sent);
+        m_sent.clear();
+        for (Held& h : m_rows)
+            rows.push_back(std::move(h));
+        m_rows.clear();
+        return rows;
+    }
+
+    // rows of take() held again, for the next commit of tr
+    void restore(db::Transaction& tr, std::vector<Held> rows)
+    {
+        m_rows = std::move(rows);
+        bind(tr);
+    }
+
+    // connections lost since the last commit that went through
+    int replays() const { return m_replays; }
+    void noteReplay() { ++m_replays; }
+
+private:
     void drop()
     {
         m_rows.clear();
+        m_sent.clear();
         m_refusedCards.clear();
-        m_tr = nullptr;
     }
 
-    void send()
+    void send(db::Transaction& tr)
     {
-        if (m_rows.empty() || !m_tr)
-            return;
-        std::vector<Held> rows;
-        rows.swap(m_rows);
-        db::Transaction& tr = *m_tr;
-        m_tr = nullptr;
+        m_sent.clear();
         m_refusedCards.clear();
-        db::GroupWriter writer([&](const db::GroupWriter::Row& r) { return writeAlone(tr, rows[size_t(r.tag)]); });
+        if (m_rows.empty())
+            return;
+        m_sent.swap(m_rows);
+        for (size_t i = 0; i < m_sent.size(); ++i)
+            m_sent[i].row.tag = qint64(i);
+        db::GroupWriter writer([&](const db::GroupWriter::Row& r) { return writeAlone(tr, m_sent[size_t(r.tag)]); });
         try {
-            for (const Held& h : rows)
+            for (const Held& h : m_sent)
                 if (h.kind != Kind::Price)
                     writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
             writer.flush(tr);
             // a card that was refused gets no prices
-            for (const Held& h : rows)
+            for (const Held& h : m_sent)
                 if (h.kind == Kind::Price && !m_refusedCards.contains(h.product))
                     writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
             writer.flush(tr);
-        } catch (...) {
-            m_refusedCards.clear();
+        } catch (const std::exception& e) {
+            // without the connection the rows stay for take(); otherwise the batch is gone
+            if (!DbSynTools::IsConnectionLost(e))
+                drop();
             throw;
         }
-        m_refusedCards.clear();
     }
 
     bool writeAlone(db::Transaction& tr, const Held& h)
@@ -131,7 +176,7 @@ private:
             return true;
         } catch (const db::Error& e) {
             // the batch is gone with the connection: the commit reports it
-            if (e.isConnectionLost())
+            if (DbSynTools::IsConnectionLost(e))
                 throw;
             report(h, e);
         } catch (const std::exception& e) {
@@ -167,10 +212,11 @@ private:
         }
     }
 
-    std::vector<Held> m_rows;
-    db::Transaction* m_tr = nullptr;
+    std::vector<Held> m_rows; // held for the next commit
+    std::vector<Held> m_sent; // sent with a commit not known to have gone through
     qint64 m_product = 0;
     QSet<qint64> m_refusedCards;
+    int m_replays = 0;
 };
 
 // lives as long as the transactions whose end it follows
@@ -187,37 +233,99 @@ bool HoldsRows(const TProductImportProfile& profile)
     return !profile.CommitEachStatement;
 }
 
+// The ERP connection of the import was lost: it is reopened and the rows of the products not yet
+// committed are held again on it. When it cannot be reopened, or keeps dropping within one batch,
+// those products (and current, the product being written) are lost: EConnectionLost.
+void RecoverLostConnection(const std::exception& error, const QString& current)
+{
+    std::vector<HeldWrites::Held> pending = Held().take();
+    const bool again = Held().replays() < ProductBatchReplays;
+    if (again && DbSynTools::DatabaseErrorReconnect(ErpDatabase(), &error)) {
+        Held().noteReplay();
+        Held().restore(ErpDatabase().Transaction(), std::move(pending));
+        return;
+    }
+    QSet<QString> lost;
+    for (const HeldWrites::Held& h : pending) {
+        lost.insert(h.indeks);
+        if (h.kind == HeldWrites::Kind::Card && h.cardCounter)
+            --*h.cardCounter;
+    }
+    if (!current.isEmpty())
+        lost.insert(current);
+    const QString name = ErpDatabase().DatabaseName();
+    // a link this unsteady is let go: nothing more of the run goes through it
+    if (!again)
+        ErpDatabase().Close();
+    throw DbSynTools::EConnectionLost(
+        QStringLiteral("Utracono produkty niezapisane w bazie ERP: %1 - brak połączenia z bazą : %2%3")
+            .arg(lost.size())
+            .arg(name,
+                 again ? QString() : QStringLiteral(" (zerwane %1 razy w jednej partii)").arg(Held().replays() + 1)),
+        name);
+}
+
+// Runs one write of a product; a lost connection is reopened, the batch held again, and the
+// write repeated.
+template <typename Body>
+void Reconnecting(const QString& indeks, Body body)
+{
+    for (;;) {
+        try {
+            body();
+            return;
+        } catch (const DbSynTools::EConnectionLost&) {
+            throw;
+        } catch (const ESyncLockLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!DbSynTools::IsConnectionLost(e, ErpDatabase().Database()))
+                throw;
+            RecoverLostConnection(e, indeks);
+        }
+    }
+}
+
 // One write of a product. A refused statement undoes only itself (the engine's statement
-// savepoint), so the products written before it in the batch stay; a lost connection is reopened.
-// Committing every statement, the profile rolls back what the statement left instead and does
-// not reconnect.
+// savepoint), so the products written before it in the batch stay; a lost connection costs no
+// product (Reconnecting). Committing every statement, the profile rolls back what the statement
+// left instead.
 template <typename Body, typename Report>
-bool Guarded(const TProductImportProfile& profile, Body body, Report report)
+bool Guarded(const TProductImportProfile& profile, const QString& indeks, Body body, Report report)
 {
     try {
-        body();
+        Reconnecting(indeks, body);
         return true;
+    } catch (const DbSynTools::EConnectionLost&) {
+        throw;
     } catch (const ESyncLockLost&) {
         throw;
     } catch (const std::exception& e) {
         report(e);
-        const auto* dbError = dynamic_cast<const db::Error*>(&e);
-        if (profile.CommitEachStatement) {
+        if (profile.CommitEachStatement)
             ErpDatabase().Transaction().rollbackRetaining();
-        } else if (dbError) {
-            DbSynTools::DatabaseErrorReconnect(ErpDatabase(), dbError);
-        }
     }
     return false;
+}
+
+// The commit of the batch, its held rows sent first (also those held again after a reconnection).
+void CommitBatch()
+{
+    db::Transaction& tr = ErpTransaction();
+    Held().bind(tr);
+    tr.commit();
+    Held().committed();
 }
 
 // The end of one statement: committed alone, or with the batch when it is due.
 void Finish(db::Transaction& tr, bool commit, const TProductImportProfile& profile)
 {
-    if (profile.CommitEachStatement)
+    if (profile.CommitEachStatement) {
         tr.commitRetaining();
-    else if (commit)
-        tr.commit();
+        Held().committed();
+    } else if (commit) {
+        CommitBatch();
+    }
 }
 
 db::Decimal Fixed4(double value)
@@ -250,6 +358,11 @@ QString FileSafeBase64(const QString& text)
 }
 
 } // namespace
+
+void CommitProducts()
+{
+    Reconnecting(QString(), CommitBatch);
+}
 
 QString NodeText(const QDomNode& node)
 {
@@ -460,9 +573,7 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         UpsertStockCard(rec, due, stockCardCounter, productNo, productCounter, settings.www, profile);
     } else if (due) {
         // pictures alone are committed in batches too
-        Guarded(
-            profile, [] { ErpDatabase().Transaction().commit(); },
-            [](const std::exception& e) { LogMessage(ErrorText(e)); });
+        Guarded(profile, rec.indeks, CommitBatch, [](const std::exception& e) { LogMessage(ErrorText(e)); });
         productCounter = 0;
     }
 }
@@ -601,14 +712,14 @@ void WriteProductPhoto(const QString& index, const QString& picturePath, bool co
     static const QString byIndex = QStringLiteral("UPDATE OR INSERT INTO B2B_FOTO (INDEKS,FOTO, FORMAT)\n"
                                                   "VALUES  (:INDEKS,:FOTO,:FORMAT) MATCHING (INDEKS)");
     Guarded(
-        profile,
+        profile, index,
         [&] {
             db::Transaction& tr = ErpTransaction();
             const QString& sql = profile.OnePictureRow ? byIndex : byContent;
             static const QStringList names{QStringLiteral("INDEKS"), QStringLiteral("FOTO"), QStringLiteral("FORMAT")};
             const QList<QVariant> values{index, bytes, format};
             if (HoldsRows(profile))
-                Held().add(tr, HeldWrites::Kind::Photo, sql, names, values, profile);
+                Held().add(tr, HeldWrites::Kind::Photo, sql, names, values, profile, index);
             else
                 Execute(tr, sql, names, values);
             Finish(tr, commit, profile);
@@ -627,7 +738,7 @@ void WriteProductTexts(const TProduct& product, bool commit, const TProductImpor
     for (std::size_t i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
-            profile,
+            profile, product.indeks,
             [&] {
                 db::Transaction& tr = ErpTransaction();
                 const QString& sql = profile.ServiceTexts ? serviceSql : engineSql;
@@ -637,7 +748,7 @@ void WriteProductTexts(const TProduct& product, bool commit, const TProductImpor
                 const QList<QVariant> values{product.indeks, RtfFromText(l.description), l.id, RtfFromText(l.name1),
                                              RtfFromText(l.name2)};
                 if (HoldsRows(profile))
-                    Held().add(tr, HeldWrites::Kind::Text, sql, names, values, profile);
+                    Held().add(tr, HeldWrites::Kind::Text, sql, names, values, profile, product.indeks);
                 else
                     Execute(tr, sql, names, values);
                 Finish(tr, commit, profile);
@@ -677,7 +788,7 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
                                               ":DURAZOVA_SYN,:DATA_UTWORZENIA)\n"
                                               "MATCHING (INDEKS)");
     const bool written = Guarded(
-        profile,
+        profile, product.indeks,
         [&] {
             const std::optional<double> stock = ParseDecimal(product.availability);
             const db::Decimal stan = Fixed4(stock.value_or(0.0));
@@ -716,8 +827,8 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
                            &stockCardCounter);
             else
                 Execute(tr, text, names, values);
-            ++stockCardCounter;
             Finish(tr, false, profile);
+            ++stockCardCounter;
         },
         [&](const std::exception& e) {
             if (!profile.ServiceTexts) {
@@ -732,9 +843,7 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
         WriteProductPrices(product, false, profile);
     if (!commit)
         return;
-    Guarded(
-        profile, [] { ErpDatabase().Transaction().commit(); },
-        [](const std::exception& e) { LogMessage(ErrorText(e)); });
+    Guarded(profile, product.indeks, CommitBatch, [](const std::exception& e) { LogMessage(ErrorText(e)); });
     LogMessage(Dashes);
     LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) +
                QStringLiteral(" pozycji kartotek magazynowych"));
@@ -748,7 +857,7 @@ void WriteProductPrices(const TProduct& product, bool commit, const TProductImpo
     for (std::size_t i = 0; i < product.countryCount; ++i) {
         const TLanguage& l = product.country[i];
         Guarded(
-            profile,
+            profile, product.indeks,
             [&] {
                 const db::Decimal price = Fixed4(ParseDecimal(l.price).value_or(1.0));
                 const std::optional<double> gross = ParseDecimal(l.gross);
@@ -761,14 +870,14 @@ void WriteProductPrices(const TProduct& product, bool commit, const TProductImpo
                 static const QString sql =
                     QStringLiteral("UPDATE or INSERT INTO CENY_SPRZEDAZY (KARTOTEKA,LP,CENA,CENA_BRUTTO,"
                                    "MARZA,WALUTA) VALUES (:KARTOTEKA,:LP,:CENA,:CENA_BRUTTO,100.00,"
-                                   ":WALUTA) MATCHING (KARTOTEKA,WALUTA)");
+                                   ":WALUTA) MATCHING (KARTOTEKA,LP,WALUTA)");
                 static const QStringList names{QStringLiteral("KARTOTEKA"), QStringLiteral("LP"),
                                                QStringLiteral("CENA"), QStringLiteral("CENA_BRUTTO"),
                                                QStringLiteral("WALUTA")};
                 const QList<QVariant> values{product.indeks, 1, QVariant::fromValue(price),
                                              QVariant::fromValue(grossValue), l.id};
                 if (HoldsRows(profile))
-                    Held().add(tr, HeldWrites::Kind::Price, sql, names, values, profile);
+                    Held().add(tr, HeldWrites::Kind::Price, sql, names, values, profile, product.indeks);
                 else
                     Execute(tr, sql, names, values);
                 Finish(tr, commit, profile);

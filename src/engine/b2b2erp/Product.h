@@ -43,6 +43,10 @@ inline bool IsCommitDue(int productCounter)
     return productCounter >= ProductCommitBatch;
 }
 
+// Connections lost within one commit batch that are reopened and the batch written again; one
+// more loses the batch.
+constexpr int ProductBatchReplays = 3;
+
 // How an import writes its products; the synchronisation program's is the default.
 struct TProductImportProfile {
     // Every statement committed alone, the transaction kept open; a refused one rolled back and
@@ -140,6 +144,10 @@ void WriteProductTexts(const TProduct& product, bool commit, const TProductImpor
 void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter, int productNo, int& productCounter,
                      int www, const TProductImportProfile& profile = {});
 void WriteProductPrices(const TProduct& product, bool commit, const TProductImportProfile& profile = {});
+// Commits the ERP transaction with the rows held for it. A lost connection is reopened and the
+// products not yet committed are written again; when they cannot be, DbSynTools::EConnectionLost
+// names how many were lost. The writers above do the same for their own statements.
+void CommitProducts();
 
 // "BMP", "PNG", "GIF", "JPG" from the first bytes, empty for none; "JPG" when unreadable.
 QString DetectPictureFormat(const QString& fileName);

@@ -1,0 +1,328 @@
+// Whole B2B-2-ERP runs of the synchronisation program and the service on the server at 127.0.0.1:
+// prices imported again over an ERP whose cards hold the template's price levels, and the
+// import's ERP attachment deleted by the server at points of a file. Each case looks at the
+// rows of the ERP database, the day log and the result rows.
+#include "apps/EngineRoutines.h"
+#include "apps/ServiceEngineRoutines.h"
+#include "common/Clock.h"
+#include "common/LogActivity.h"
+#include "common/SettingsXml.h"
+#include "engine/b2b2erp/B2B2ErpImport.h"
+#include "engine/base/DatabaseActivity.h"
+#include "engine/run/Scheduler.h"
+#include "support/FakeB2BServer.h"
+#include "support/Programs.h"
+#include "support/TcpProxy.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+using testsupport::FakeLanguage;
+using testsupport::FakeProduct;
+
+namespace {
+
+class ProductImportRunTest : public ::testing::Test {
+protected:
+    testsupport::ServerDir dir;
+    testsupport::TempDir files;
+    testsupport::TcpProxy erpLink; // the import reaches ERP.FDB through it
+    QString platform = files.file("platform");
+    bool platformMade = QDir().mkpath(platform + QStringLiteral("/img"));
+    testsupport::FakeB2BServer server{platform};
+    QList<int> pauses;
+    QList<QPair<QString, QString>> options;
+    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(10, 0, 0));
+
+    void SetUp() override
+    {
+        for (const auto& [file, fixture] :
+             {std::pair{"USERS.GDB", ""}, std::pair{"ERP.FDB", "erp.sql,erp_products.sql"}}) {
+            const QString path = dir.path() + QLatin1Char('/') + QLatin1String(file);
+            if (QLatin1String(file) == QLatin1String("USERS.GDB"))
+                testsupport::makeUsersDatabase(path);
+            else
+                testsupport::makeDatabase(path, QLatin1String(fixture));
+            QFile::setPermissions(path, QFileDevice::Permissions(0x6666)); // the server's user opens them
+        }
+        SetNowFunction([this] { return now; });
+        SetSleepFunction([this](int ms) { pauses << ms; });
+        options = {{"B2B2ERP_B2B_HOST", server.host()},
+                   {"B2B2ERP_B2B_USER", "b2b"},
+                   {"B2B2ERP_B2B_PASS", "secret"},
+                   {"B2B2ERP_XML_FILES", files.file("xml")},
+                   {"LANGUAGES", "8 38 "},
+                   {"SYNC_KM", "1"},
+                   {"SYNC_PHOTO", "1"},
+                   {"B2B_WWW", "1"},
+                   {"B2B2ERP_HOST_ERP", erpLink.host()},
+                   {"B2B2ERP_ERP_DB", dir.path() + "/ERP.FDB"},
+                   {"B2B2ERP_ERP_USER", testsupport::adminUser()},
+                   {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
+        testsupport::writeSettings(dir.path(), dir.path(), options, dir.path());
+        SetAppSettingsFile(dir.path() + QStringLiteral("/settings.xml"));
+    }
+
+    void TearDown() override
+    {
+        SetProductImportObserver({});
+        SyncRoutines() = TSyncRoutines{};
+        CloseAllDatabases();
+        SetNowFunction({});
+        SetSleepFunction({});
+        AppSettings().SetInAutoUpdateProcess(false);
+    }
+
+    // n products in parts of 100, each in Polish and English at the prices given
+    void catalogue(int n, const QString& pl, const QString& plGross, const QString& gb, const QString& gbGross)
+    {
+        QFile f(platform + QStringLiteral("/img/p.png"));
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write a picture");
+        f.write(testsupport::FakePicture("PNG"));
+        f.close();
+        QList<FakeProduct> list;
+        for (int i = 1; i <= n; ++i) {
+            FakeProduct p;
+            p.indeks = QStringLiteral("CUT-%1").arg(i, 3, 10, QLatin1Char('0'));
+            p.picture = server.url(QStringLiteral("img/p.png"));
+            p.languages = {FakeLanguage{"PL", "opis", "nazwa", "druga", pl, plGross, "PLN"},
+                           FakeLanguage{"GB", "text", "name", "second", gb, gbGross, "EUR"}};
+            list << p;
+        }
+        testsupport::WriteCatalogue(platform, list);
+    }
+
+    void connectUsers()
+    {
+        if (!UsersDatabase().Connected())
+            ConnectUsersDatabase();
+    }
+
+    // Velmisync 0, in this process
+    void program()
+    {
+        SyncRoutines() = EngineRoutines();
+        SetLogForm(TLogForm::lfProgram);
+        SetLogPrefix(QStringLiteral("exe_0_"));
+        connectUsers();
+        TScheduler s;
+        s.fFlaga = 0;
+        s.AddEmptyTask();
+        s.ExecuteTask(emInternal);
+        CloseAllDatabases();
+    }
+
+    // one walk of the service over a B2B-2-ERP task due today
+    void service()
+    {
+        connectUsers();
+        const QDateTime start(QDate(2026, 3, 1), QTime(8, 0));
+        const QVariant task =
+            testsupport::runSql(dir.connectionString("USERS.GDB"),
+                                "insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, "
+                                "STATUS, TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', 0, 1, :S) returning KLUCZ",
+                                {{"S", start}})[0][0];
+        testsupport::runSql(dir.connectionString("USERS.GDB"),
+                            "insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1)",
+                            {{"Z", task}});
+        SyncRoutines() = ServiceEngineRoutines();
+        SetLogForm(TLogForm::lfService);
+        SetLogPrefix(QStringLiteral("log"));
+        TScheduler s;
+        s.fPolicy = TExecutePolicy::epService;
+        s.fLogSchedule = false;
+        s.GetTodayTaskList();
+        s.ExecuteTaskList();
+        CloseAllDatabases();
+    }
+
+    QStringList erp(const QString& sql)
+    {
+        QStringList out;
+        for (const QVariantList& r : testsupport::runSql(dir.connectionString("ERP.FDB"), sql)) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // The server ends every attachment of this test's ERP database but the one asking; the
+    // number it ended.
+    int deleteErpAttachments()
+    {
+        const QString own = QStringLiteral("(SELECT MON$ATTACHMENT_NAME FROM MON$ATTACHMENTS WHERE "
+                                           "MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
+        const int n = erp("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                          "MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_NAME = " +
+                          own)
+                          .value(0)
+                          .toInt();
+        erp("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 AND "
+            "MON$ATTACHMENT_NAME = " +
+            own);
+        return n;
+    }
+
+    QList<int> results()
+    {
+        QList<int> out;
+        for (const QVariantList& r : testsupport::runSql(
+                 dir.connectionString("USERS.GDB"), "SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI ORDER BY KLUCZ"))
+            out << r.value(0).toInt();
+        return out;
+    }
+
+    QStringList log(const QString& prefix = QStringLiteral("exe_0_")) const
+    {
+        return testsupport::dayLogLines(dir.path(), prefix);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// With the unique key of price number and currency, or without it.
+class PricesAgainTest : public ProductImportRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PricesAgainTest, TheImportsPriceRowsChangeAndTheTemplatesKeepTheirValues)
+{
+    if (GetParam())
+        erp("ALTER TABLE CENY_SPRZEDAZY ADD CONSTRAINT UQ_CENY_SPRZEDAZY UNIQUE (KARTOTEKA, LP, WALUTA)");
+    // cards sell at price number 2: the initial prices give each new card the template
+    erp("ALTER TABLE KARTOTEKI_MAGAZYNOWE ALTER COLUMN CENA_SPRZEDAZY SET DEFAULT 2");
+    erp("INSERT INTO POCZATKOWE_CENY_SPRZEDAZY (LP, WALUTA, MARZA, OPIS) VALUES (2, 8, 20, 'hurt')");
+    erp("INSERT INTO POCZATKOWE_CENY_SPRZEDAZY (LP, WALUTA, MARZA, OPIS) VALUES (3, 8, 30, 'detal')");
+    erp("INSERT INTO POCZATKOWE_CENY_SPRZEDAZY (LP, WALUTA, MARZA, OPIS) VALUES (4, 38, 40, 'eksport')");
+    const QString prices = "SELECT LP, WALUTA, COUNT(*), CAST(MIN(CENA) AS VARCHAR(20)), CAST(MAX(CENA) AS "
+                           "VARCHAR(20)), CAST(MIN(CENA_BRUTTO) AS VARCHAR(20)), CAST(MAX(CENA_BRUTTO) AS "
+                           "VARCHAR(20)), CAST(MIN(MARZA) AS VARCHAR(20)) FROM CENY_SPRZEDAZY GROUP BY LP, WALUTA "
+                           "ORDER BY LP, WALUTA";
+
+    catalogue(30, "10.00", "12.30", "5.00", "6.15");
+    program();
+    EXPECT_EQ(erp(prices),
+              (QStringList{"1|8|30|10.0000|10.0000|12.3000|12.3000|100.00",
+                           "1|38|30|5.0000|5.0000|6.1500|6.1500|100.00", "2|8|30|0.0000|0.0000|0.0000|0.0000|20.00",
+                           "3|8|30|0.0000|0.0000|0.0000|0.0000|30.00", "4|38|30|0.0000|0.0000|0.0000|0.0000|40.00"}))
+        << log().join('\n').toStdString();
+    // the ERP's own prices of the other levels
+    erp("UPDATE CENY_SPRZEDAZY SET CENA = 7 * LP, CENA_BRUTTO = 8 * LP WHERE LP > 1");
+
+    catalogue(30, "15.00", "18.45", "6.00", "7.38");
+    program();
+    EXPECT_EQ(
+        erp(prices),
+        (QStringList{"1|8|30|15.0000|15.0000|18.4500|18.4500|100.00", "1|38|30|6.0000|6.0000|7.3800|7.3800|100.00",
+                     "2|8|30|14.0000|14.0000|16.0000|16.0000|20.00", "3|8|30|21.0000|21.0000|24.0000|24.0000|30.00",
+                     "4|38|30|28.0000|28.0000|32.0000|32.0000|40.00"}))
+        << log().join('\n').toStdString();
+    EXPECT_TRUE(log().filter("ERROR").isEmpty()) << log().filter("ERROR").join('\n').toStdString();
+    EXPECT_EQ(results(), (QList<int>{1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(UniqueKey, PricesAgainTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return std::string(p.param ? "WithTheUniqueKey" : "WithoutIt");
+});
+
+// ---------------------------------------------------------------------------------------------
+
+struct LossCase {
+    const char* name;
+    bool service;
+    const char* file; // the attachment is deleted after this file's product
+    int product;
+    bool refuse; // and the link then refuses every new connection
+    QStringList after;
+    QList<int> resultsAfter;
+    QList<int> pausesAfter;
+    QString error; // what the one ERROR line holds; empty: no ERROR line
+};
+
+void PrintTo(const LossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kRows =
+    "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), (SELECT COUNT(*) FROM B2B_TEXT), "
+    "(SELECT COUNT(*) FROM CENY_SPRZEDAZY WHERE LP = 1), (SELECT COUNT(DISTINCT INDEKS) FROM B2B_FOTO), "
+    "(SELECT MAX(INDEKS) FROM KARTOTEKI_MAGAZYNOWE) FROM RDB$DATABASE";
+
+const QList<LossCase> kLossCases = {
+    // products 26 to 37 written, not committed: the batch's commit (at 50) finds the link gone
+    {"InTheMiddleOfABatch", false, "1.xml", 37, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
+    // the next product's first statement finds it
+    {"RightAfterACommit", false, "0.xml", 25, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
+    // the last batch of the file, 76 to 99, goes with the file's closing commit
+    {"BeforeTheLastProduct", false, "2.xml", 99, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
+    {"AfterTheLastProduct", false, "2.xml", 100, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
+    // the products since the last commit cannot be written again: 126 to 150
+    {"AndNoNewConnection",
+     false,
+     "1.xml",
+     37,
+     true,
+     {"125|250|250|125|CUT-125"},
+     {0},
+     {1500},
+     "Przerwano przetwarzanie pliku %1/1.xml : Utracono produkty niezapisane w bazie ERP: 25 - brak połączenia z "
+     "bazą : %2"},
+    // the service commits every statement: the one under way is written again
+    {"ServiceInTheMiddleOfAFile", true, "1.xml", 37, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
+};
+
+class ConnectionLossTest : public ProductImportRunTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(ConnectionLossTest, EveryProductIsWrittenOrTheLossIsReported)
+{
+    const LossCase& c = GetParam();
+    catalogue(300, "10.00", "12.30", "5.00", "6.15");
+    int deleted = -1;
+    SetProductImportObserver([&](const QString& file, int productNo) {
+        if (deleted >= 0 || file != QLatin1String(c.file) || productNo != c.product)
+            return;
+        deleted = deleteErpAttachments();
+        if (c.refuse)
+            erpLink.setRefusing(true);
+    });
+    const QString prefix = c.service ? QStringLiteral("log") : QStringLiteral("exe_0_");
+    const auto run = [&] { c.service ? service() : program(); };
+    run();
+    const QString all = log(prefix).join('\n');
+    EXPECT_EQ(deleted, 1) << all.toStdString();
+    EXPECT_EQ(erp(kRows), c.after) << all.toStdString();
+    EXPECT_EQ(results(), c.resultsAfter) << all.toStdString();
+    EXPECT_EQ(pauses, c.pausesAfter) << all.toStdString();
+    const QStringList errors = log(prefix).filter("ERROR");
+    if (c.error.isEmpty()) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        if (!c.service) {
+            EXPECT_EQ(log().filter("Zaktualizowano 100 pozycji;").size(), 3) << all.toStdString();
+        }
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1) << all.toStdString();
+    const QString expected = c.error.arg(files.file("xml"), erpLink.host() + dir.path() + "/ERP.FDB");
+    EXPECT_TRUE(errors[0].contains(expected)) << errors[0].toStdString() << "\n" << expected.toStdString();
+    // the file's count line is not written for a file that lost products
+    EXPECT_EQ(log().filter("Zaktualizowano 100 pozycji;").size(), 1) << all.toStdString();
+
+    // with the link back, the next run writes everything
+    erpLink.setRefusing(false);
+    SetProductImportObserver({});
+    run();
+    EXPECT_EQ(erp(kRows), (QStringList{"300|600|600|300|CUT-300"}));
+    EXPECT_EQ(results(), (QList<int>{0, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ConnectionLossTest, ::testing::ValuesIn(kLossCases),
+                         [](const ::testing::TestParamInfo<LossCase>& p) { return std::string(p.param.name); });
+
+} // namespace
