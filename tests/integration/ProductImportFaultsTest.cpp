@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Firebird.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/run/Scheduler.h"
@@ -154,20 +155,25 @@ protected:
         return out;
     }
 
-    // The server ends every attachment of this test's ERP database but the one asking; the
-    // number it ended.
-    int deleteErpAttachments()
+    // The server ends the import's attachment to this test's ERP database; the number it ended.
+    int deleteImportAttachment()
     {
-        const QString own = QStringLiteral("(SELECT MON$ATTACHMENT_NAME FROM MON$ATTACHMENTS WHERE "
-                                           "MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
-        const int n = erp("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                          "MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_NAME = " +
-                          own)
-                          .value(0)
-                          .toInt();
-        erp("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 AND "
-            "MON$ATTACHMENT_NAME = " +
-            own);
+        QVariant id;
+        {
+            db::Transaction tr(ErpDatabase().Database(), true);
+            db::Query q(tr, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+            q.execute();
+            if (q.next())
+                id = q.value(0);
+            q.close();
+            tr.commit();
+        }
+        const QString which =
+            QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID AND MON$ATTACHMENT_NAME = (SELECT "
+                           "MON$ATTACHMENT_NAME FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
+        const QString erpDb = dir.connectionString("ERP.FDB");
+        const int n = testsupport::runSql(erpDb, "SELECT COUNT(*) " + which, {{"ID", id}}).value(0).value(0).toInt();
+        testsupport::runSql(erpDb, "DELETE " + which, {{"ID", id}});
         return n;
     }
 
@@ -180,9 +186,18 @@ protected:
         return out;
     }
 
+    // the day-log entries of the program (or the service's, by prefix), their time stamps cut off
     QStringList log(const QString& prefix = QStringLiteral("exe_0_")) const
     {
-        return testsupport::dayLogLines(dir.path(), prefix);
+        QStringList lines;
+        for (const QString& name : QDir(dir.path()).entryList({"syn" + prefix + "*.txt"}, QDir::Files, QDir::Name)) {
+            QFile f(dir.path() + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& l : testsupport::dayLogEntries(QString::fromUtf8(f.readAll())))
+                lines << (l.contains(QStringLiteral(" => ")) ? l.section(QStringLiteral(" => "), 1) : l);
+        }
+        return lines;
     }
 };
 
@@ -288,7 +303,7 @@ TEST_P(ConnectionLossTest, EveryProductIsWrittenOrTheLossIsReported)
     SetProductImportObserver([&](const QString& file, int productNo) {
         if (deleted >= 0 || file != QLatin1String(c.file) || productNo != c.product)
             return;
-        deleted = deleteErpAttachments();
+        deleted = deleteImportAttachment();
         if (c.refuse)
             erpLink.setRefusing(true);
     });
