@@ -32,13 +32,15 @@ class ProductImportRunTest : public ::testing::Test {
 protected:
     testsupport::ServerDir dir;
     testsupport::TempDir files;
-    testsupport::TcpProxy erpLink; // the import reaches ERP.FDB through it
+    testsupport::TcpProxy erpLink; // the import reaches ERP.FDB through it where throughLink() says so
     QString platform = files.file("platform");
     bool platformMade = QDir().mkpath(platform + QStringLiteral("/img"));
     testsupport::FakeB2BServer server{platform};
     QList<int> pauses;
     QList<QPair<QString, QString>> options;
     const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(10, 0, 0));
+
+    virtual bool throughLink() const { return false; }
 
     void SetUp() override
     {
@@ -61,7 +63,7 @@ protected:
                    {"SYNC_KM", "1"},
                    {"SYNC_PHOTO", "1"},
                    {"B2B_WWW", "1"},
-                   {"B2B2ERP_HOST_ERP", erpLink.host()},
+                   {"B2B2ERP_HOST_ERP", throughLink() ? erpLink.host() : QStringLiteral("localhost:")},
                    {"B2B2ERP_ERP_DB", dir.path() + "/ERP.FDB"},
                    {"B2B2ERP_ERP_USER", testsupport::adminUser()},
                    {"B2B2ERP_ERP_PASS", testsupport::adminPassword()}};
@@ -253,7 +255,7 @@ struct LossCase {
     bool service;
     const char* file; // the attachment is deleted after this file's product
     int product;
-    bool refuse; // and the link then refuses every new connection
+    bool refuse; // instead the link is cut and refuses every new connection
     QStringList after;
     QList<int> resultsAfter;
     QList<int> pausesAfter;
@@ -293,7 +295,10 @@ const QList<LossCase> kLossCases = {
     {"ServiceInTheMiddleOfAFile", true, "1.xml", 37, false, {"300|600|600|300|CUT-300"}, {1}, {1500}, {}},
 };
 
-class ConnectionLossTest : public ProductImportRunTest, public ::testing::WithParamInterface<LossCase> {};
+class ConnectionLossTest : public ProductImportRunTest, public ::testing::WithParamInterface<LossCase> {
+protected:
+    bool throughLink() const override { return GetParam().refuse; }
+};
 
 TEST_P(ConnectionLossTest, EveryProductIsWrittenOrTheLossIsReported)
 {
@@ -303,9 +308,14 @@ TEST_P(ConnectionLossTest, EveryProductIsWrittenOrTheLossIsReported)
     SetProductImportObserver([&](const QString& file, int productNo) {
         if (deleted >= 0 || file != QLatin1String(c.file) || productNo != c.product)
             return;
-        deleted = deleteImportAttachment();
-        if (c.refuse)
-            erpLink.setRefusing(true);
+        if (!c.refuse) {
+            deleted = deleteImportAttachment();
+            return;
+        }
+        // a link that drops and does not come back
+        erpLink.cut();
+        erpLink.setRefusing(true);
+        deleted = 1;
     });
     const QString prefix = c.service ? QStringLiteral("log") : QStringLiteral("exe_0_");
     const auto run = [&] { c.service ? service() : program(); };

@@ -152,9 +152,12 @@ private:
             m_sent[i].row.tag = qint64(i);
         db::GroupWriter writer([&](const db::GroupWriter::Row& r) { return writeAlone(tr, m_sent[size_t(r.tag)]); });
         try {
-            for (const Held& h : m_sent)
-                if (h.kind != Kind::Price)
-                    writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
+            // a group holds consecutive rows of one statement: the rows go table by table, each
+            // table's in their order
+            for (const Kind kind : {Kind::Photo, Kind::Text, Kind::Card})
+                for (const Held& h : m_sent)
+                    if (h.kind == kind)
+                        writer.add(h.row.sql, h.row.names, h.row.values, h.row.tag);
             writer.flush(tr);
             // a card that was refused gets no prices
             for (const Held& h : m_sent)
