@@ -6,7 +6,10 @@
 #include "support/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -166,6 +169,48 @@ TEST_F(ExceptionHandlerTest, ADroppedErrorIsTracedInTheLogWhileItExistsElseOnSta
 
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_EQ(pendingRows(), 1);
+    db::SetTraceSink({});
+}
+
+// An error shown to nobody goes to message.log while it exists, else to standard error, also
+// with the console's trace installed; one the user was shown needs no second trace.
+TEST_F(ExceptionHandlerTest, AnErrorShownToNobodyReachesStandardErrorWithoutALog)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        if (installed)
+            InstallMessageLogTrace();
+        QFile::remove(log);
+        struct Case {
+            const char* name;
+            std::function<void(const std::exception&)> publish;
+            bool onStderr;
+        };
+        const Case cases[] = {
+            {"PublishExceptionForDebug", [](const std::exception& e) { PublishExceptionForDebug(e); }, true},
+            {"silent", [](const std::exception& e) { PublishException(e, true); }, true},
+            {"shown", [](const std::exception& e) { PublishException(e); }, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            pendingWrite();
+            testing::internal::CaptureStderr();
+            c.publish(std::runtime_error("porzucony błąd"));
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.find("porzucony błąd") != std::string::npos, c.onStderr) << err;
+            EXPECT_FALSE(QFileInfo::exists(log));
+            EXPECT_EQ(pendingRows(), 0);
+        }
+        // with the log, nothing reaches standard error
+        writeFile(log, "");
+        testing::internal::CaptureStderr();
+        PublishExceptionForDebug(std::runtime_error("do dziennika"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const TLocalTable t = entries();
+        ASSERT_EQ(t.RecordCount(), 1);
+        EXPECT_EQ(t.Value(0, "Komunikat").toString(), "do dziennika");
+        EXPECT_EQ(t.Value(0, "Typ").toString(), "std::runtime_error");
+    }
     db::SetTraceSink({});
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QtEndian>
@@ -274,18 +276,24 @@ TEST_F(VerInfoResTest, AboutWindowListsTheKeysThatHaveValues)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(VerInfoResTest, AboutWindowSitsLowInTheMainWindowsLeftWithOrWithoutAnOwner)
+TEST_F(VerInfoResTest, AboutWindowOpensCentredOnTheMainWindowWithOrWithoutAnOwnerAndWholeOnTheScreen)
 {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QMainWindow main;
-    main.setGeometry(140, 160, 640, 480);
+    main.setGeometry(screen.left() + 60, screen.top() + 40, 640, 480);
     main.show();
     for (const bool owned : {false, true}) {
         SCOPED_TRACE(owned);
         TExe_info_form form(program(BuildVersionBlock(Sample())), owned ? &main : nullptr);
         form.show();
-        EXPECT_EQ(form.frameGeometry().left(), main.frameGeometry().left() + 10);
-        EXPECT_EQ(form.frameGeometry().bottom(), main.frameGeometry().bottom() - 30);
+        EXPECT_LE((form.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
     }
+    // a main window half off the screen: the window stays whole on it
+    main.move(screen.right() - 100, screen.bottom() - 100);
+    TExe_info_form form(program(BuildVersionBlock(Sample())));
+    form.show();
+    EXPECT_TRUE(screen.contains(form.frameGeometry()));
+    EXPECT_EQ(form.frameGeometry().bottomRight(), screen.bottomRight());
 }
 
 TEST_F(VerInfoResTest, TheConsolesOwnBlock)

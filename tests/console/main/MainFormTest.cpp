@@ -9,10 +9,13 @@
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
+#include "console/ui/menu/AppActionForm.h"
 #include "console/ui/popup/PopupWindows.h"
+#include "console/ui/run/synProgres.h"
 #include "console/ui/service/frmServiceSettings.h"
 #include "console/ui/start/frmLogin.h"
 #include "console/ui/start/frmSplashScreen.h"
+#include "support/Files.h"
 #include "support/Programs.h"
 
 #include <QAction>
@@ -26,6 +29,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +162,134 @@ TEST_F(MainFormTest, ClosingHidesToTheTrayUnlessTheEndIsAllowed)
         EXPECT_EQ(form->Ending(), c.closed);
         EXPECT_TRUE(exitCodes.isEmpty());
     }
+}
+
+// A synchronisation run and the windows of the console, in every order of events: the main
+// window's close, the run's end, "Przerwij" and the progress window's close box (answered yes or
+// no). At no moment is the program left running with nothing on the screen and no tray icon.
+TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
+{
+    const QString program = dir.file("Velmisync");
+    const QString fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // runs until the console (or "Przerwij") sends it a line
+    testsupport::writeFile(program, ("#!/bin/bash\nexec 3<>'" + fifo + "'\nread -t 60 line <&3\nexit 0\n").toUtf8(),
+                           0700);
+    SetSynchronisationProgram(program);
+    AppSettings().SetServiceLogFolder(dir.path());
+    for (const char* key : {"ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS",
+                            "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB", "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS"})
+        SaveSynServiceSettings(QString::fromLatin1(key), QStringLiteral("x"));
+    auto endRun = [&] {
+        const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "end\n", 4), 4);
+        ::close(fd);
+    };
+    int breaks = 0;
+    SetKillTaskFunction([&](const QString&) {
+        ++breaks;
+        endRun();
+        return 1;
+    });
+    auto progress = [] {
+        TsynProgressForm* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TsynProgressForm*>(w))
+                found = p;
+        return found;
+    };
+    auto closeBox = [&](bool Yes) {
+        dialogs.answers = {qint16(Yes ? 6 : 2)};
+        QCloseEvent e;
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::sendEvent(progress(), &e);
+        EXPECT_FALSE(e.isAccepted());
+    };
+
+    enum Step { CloseMain, RunEnds, Break, CloseBoxYes, CloseBoxNo, ShowAgain };
+    struct Case {
+        const char* name;
+        bool tray;
+        QList<Step> during; // while the run goes on, in this order
+        bool ended;         // the program ends once the run is over
+        int breaks;
+    };
+    const QList<Case> cases = {
+        {"the run ends first", false, {RunEnds}, false, 0},
+        {"Przerwij first", false, {Break}, false, 1},
+        {"the close box first, yes", false, {CloseBoxYes}, false, 1},
+        {"the close box first, no", false, {CloseBoxNo, RunEnds}, false, 0},
+        {"the main window first, then the run ends", false, {CloseMain, RunEnds}, true, 0},
+        {"the main window first, then Przerwij", false, {CloseMain, Break}, true, 1},
+        {"the main window first, then the close box", false, {CloseMain, CloseBoxNo, CloseBoxYes}, true, 1},
+        {"the main window shown again before the end", false, {CloseMain, ShowAgain, RunEnds}, false, 0},
+        {"with a tray the main window goes there", true, {CloseMain, RunEnds}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSystemTrayCheck([&] { return c.tray; });
+        dialogs.calls.clear();
+        breaks = 0;
+        auto form = StartLoggedIn();
+        form->ShowRequest();
+        // something of the console is on the screen (or in the tray), or it is ending
+        auto reachable = [&] {
+            if (form->Ending() || (c.tray && form->AppTrayPopup && form->AppTrayPopup->isVisible()))
+                return true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->isWindow())
+                    return true;
+            return false;
+        };
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(progress(), nullptr);
+            ASSERT_TRUE(progress()->isVisible());
+            for (Step step : c.during) {
+                switch (step) {
+                case CloseMain:
+                    form->close();
+                    EXPECT_FALSE(form->isVisible());
+                    EXPECT_FALSE(form->Ending()) << "not while the run goes on";
+                    break;
+                case RunEnds:
+                    endRun();
+                    break;
+                case Break:
+                    progress()->sbBreak->click();
+                    break;
+                case CloseBoxYes:
+                case CloseBoxNo:
+                    closeBox(step == CloseBoxYes);
+                    ASSERT_FALSE(dialogs.calls.isEmpty());
+                    EXPECT_EQ(dialogs.calls.last().Text, "Czy na pewno przerwać proces synchronizacji ?");
+                    EXPECT_EQ(dialogs.calls.last().Kind, "P");
+                    EXPECT_EQ(dialogs.calls.last().Buttons, 6);
+                    break;
+                case ShowAgain:
+                    form->ShowRequest();
+                    break;
+                }
+                EXPECT_TRUE(reachable());
+                // the progress window stays until the run is over
+                EXPECT_TRUE(progress() && progress()->isVisible());
+            }
+        });
+        RunSynchronisation(TSynRun::ERP2B2B);
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_FALSE(SynchronisationRunning());
+        EXPECT_EQ(breaks, c.breaks);
+        EXPECT_EQ(form->Ending(), c.ended);
+        EXPECT_TRUE(reachable());
+        if (!c.ended && !c.tray) {
+            // afterwards the close box ends the program at once
+            EXPECT_TRUE(form->isVisible());
+            form->close();
+            EXPECT_TRUE(form->Ending());
+        }
+    }
+    SetKillTaskFunction({});
+    SetSynchronisationProgram({});
 }
 
 TEST_F(MainFormTest, WithoutATrayASilentStartStaysHiddenAndMinimisingKeepsTheWindow)

@@ -19,6 +19,7 @@
 #include "console/ui/menu/ButtonHotKey.h"
 #include "console/ui/menu/UserGUIAddButton.h"
 #include "console/ui/menu/UserGUIWidgets.h"
+#include "console/ui/settings/frmDane.h"
 #include "console/ui/start/frmSplashScreen.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -262,13 +264,15 @@ TEST_F(ButtonPickersTest, PickIsAppendedWithoutSelectionInsertedBeforeTheSelecte
     menu->SetItemIndex(-1);
     ASSERT_EQ(tagsOf(menu), (QList<int>{3, 105}));
 
-    // no selection in the menu: appended; twice the same, or one the section has: no change
+    // no selection in the menu: appended, and it leaves the picker; one the section has: no
+    // change, and it stays offered
     pick(APPDATA, [&](TUserGUIAddButtonForm& picker) {
         doubleClickTag(picker.ListBox(), 5);
         EXPECT_EQ(tagsOf(menu), (QList<int>{3, 105, 5}));
-        doubleClickTag(picker.ListBox(), 5);
+        EXPECT_EQ(indexOfTag(picker.ListBox(), 5), -1);
         doubleClickTag(picker.ListBox(), 3);
         EXPECT_EQ(tagsOf(menu), (QList<int>{3, 105, 5}));
+        EXPECT_GE(indexOfTag(picker.ListBox(), 3), 0);
     });
     const int added = indexOfTag(menu, 5);
     EXPECT_EQ(menu->Item(added)->PlainCaption().simplified(), QStringLiteral("ERP-2-B2B synchronizuj"));
@@ -306,6 +310,44 @@ TEST_F(ButtonPickersTest, PickIsAppendedWithoutSelectionInsertedBeforeTheSelecte
     EXPECT_EQ(tagsOf(menu), (QList<int>{3, 4, 105, 5}));
     // only the screen changed: the saved layout is written by the save
     EXPECT_EQ(rows("select count(*) from SYN_GUI_MENU where UZYTKOWNIK = 1 and ITEM_TAG = 3")[0][0].toInt(), 1);
+}
+
+// The picker opens on its first button, so that its popup entry adds at once; each button added
+// leaves the picker, which selects the one that took its place and narrows to what is left.
+TEST_F(ButtonPickersTest, PickerOpensOnItsFirstButtonAndDropsEachOneAdded)
+{
+    ImageListBox* menu = activeSection("TAB__DANE_");
+    for (int tag : {3, 5, 105}) {
+        menu->SetItemIndex(indexOfTag(menu, tag));
+        ASSERT_TRUE(DeleteButtonFromSection(App().ATabPager));
+    }
+    menu->SetItemIndex(-1);
+    ASSERT_EQ(tagsOf(menu), (QList<int>{4}));
+    pick(APPDATA, [&](TUserGUIAddButtonForm& picker) {
+        ImageListBox* box = picker.ListBox();
+        const QList<int> offered = tagsOf(box);
+        ASSERT_EQ(offered.size(), 4);
+        ASSERT_EQ(box->ItemIndex(), 0);
+        const int wide = picker.width();
+        QList<int> added;
+        for (int left = 4; left > 1; --left) {
+            SCOPED_TRACE(left);
+            ASSERT_GE(box->ItemIndex(), 0);
+            const int tag = box->SelectedItem()->Tag();
+            picker.acAddButtonToSection->trigger();
+            added << tag;
+            EXPECT_EQ(tagsOf(menu), QList<int>{4} + added);
+            EXPECT_EQ(indexOfTag(box, tag), -1);
+            EXPECT_EQ(box->ItemCount(), left - 1);
+            EXPECT_GE(box->ItemIndex(), 0) << "the next one is selected";
+        }
+        EXPECT_LT(picker.width(), wide);
+        // the last one, 4, the section holds: it stays
+        ASSERT_EQ(tagsOf(box), QList<int>{4});
+        picker.acAddButtonToSection->trigger();
+        EXPECT_EQ(tagsOf(box), QList<int>{4});
+        EXPECT_EQ(tagsOf(menu).size(), 4);
+    });
 }
 
 TEST_F(ButtonPickersTest, PickerTakesTheColumnsItsWidthHoldsAndOneMoreWhenTooHigh)
@@ -601,4 +643,89 @@ TEST_F(ButtonPickersMainFormTest, HotKeyCommandOpensThePickerUnderTheSelectedBut
     const int place = indexOfTag(again, 105);
     ASSERT_GE(place, 0);
     EXPECT_TRUE(again->Item(place)->Hint().endsWith(" [CTRL+S ]")) << again->Item(place)->Hint().toStdString();
+}
+
+// A key stored for a visible, enabled button runs it as a click would, wherever the focus is in
+// the main window; the reset and the deletion of the user's keys take effect at once, and the
+// keys of other windows keep their meaning there.
+TEST_F(ButtonPickersMainFormTest, AButtonsHotKeyRunsItFromTheMainWindow)
+{
+    auto form = Start();
+    ImageListBox* data = activeSection("TAB__DANE_");
+    ASSERT_NE(data, nullptr);
+    const int rules = indexOfTag(data, 3);
+    ASSERT_GE(rules, 0);
+    auto chooseKey = [&](const QString& Key) {
+        activeSection("TAB__DANE_");
+        QTest::mouseMove(data, data->ItemRect(rules).center());
+        run("acHotKey", [&](QDialog& d) {
+            auto* picker = qobject_cast<TButtonHotKeyForm*>(&d);
+            ASSERT_NE(picker, nullptr);
+            QTest::keyClicks(picker->lboxHotKey, Key);
+            QTest::keyClick(picker->lboxHotKey, Qt::Key_Return);
+        });
+        const TLocalTable& t = form->LocalActionTable;
+        ASSERT_EQ(t.Value(t.Find({"ITEM_TAG"}, {3}), "ITEM_HOT_KEY").toString(), Key + " ");
+    };
+    auto rulesOpen = [] { return SynDaneForm() && SynDaneForm()->isVisible(); };
+    ImageListBox* tools = activeSection("TAB__NARZĘDZIA_");
+    auto press = [&](QWidget* Focus, Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) {
+        QTest::keyClick(Focus, Key, Modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    chooseKey("ALT+B");
+    // from another section, with the focus in the schedule grid or on the menu
+    activeSection("TAB__NARZĘDZIA_");
+    for (QWidget* focus : {static_cast<QWidget*>(form->ShedulerList), static_cast<QWidget*>(tools)}) {
+        press(focus, Qt::Key_B, Qt::AltModifier);
+        EXPECT_TRUE(rulesOpen());
+        EXPECT_EQ(data->ItemIndex(), rules) << "selected as by a click";
+        delete SynDaneForm();
+    }
+    // keys no button holds do nothing
+    press(tools, Qt::Key_C, Qt::AltModifier);
+    press(tools, Qt::Key_B, Qt::ControlModifier);
+    press(tools, Qt::Key_B);
+    EXPECT_FALSE(rulesOpen());
+    // a button that is disabled or hidden does not run
+    for (const bool hidden : {false, true}) {
+        hidden ? data->Item(rules)->SetVisible(false) : data->Item(rules)->SetEnabled(false);
+        press(tools, Qt::Key_B, Qt::AltModifier);
+        EXPECT_FALSE(rulesOpen());
+        data->Item(rules)->SetVisible(true);
+        data->Item(rules)->SetEnabled(true);
+    }
+
+    // a button's own key, when the user stored none: F12 ends the program from the main window,
+    // while in the rules window Esc and F12 keep their meaning
+    TLocalTable& t = form->LocalActionTable;
+    t.SetValue(t.Find({"ITEM_TAG"}, {11}), t.ColumnIndex("ITEM_HOT_KEY"), "F12 ");
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_F12}) {
+        press(form->ShedulerList, Qt::Key_B, Qt::AltModifier);
+        ASSERT_TRUE(rulesOpen());
+        press(SynDaneForm(), key);
+        EXPECT_FALSE(rulesOpen());
+        delete SynDaneForm();
+    }
+    EXPECT_TRUE(exitCodes.isEmpty());
+    press(form->ShedulerList, Qt::Key_F12);
+    EXPECT_EQ(exitCodes, QList<int>{0});
+
+    // the reset takes effect at once
+    activeSection("TAB__DANE_");
+    QTest::mouseMove(data, data->ItemRect(rules).center());
+    run("acHotKeyReset");
+    press(tools, Qt::Key_B, Qt::AltModifier);
+    EXPECT_FALSE(rulesOpen());
+    // so does the deletion of all the user's keys, which brings back the buttons' own (none)
+    chooseKey("ALT+B");
+    press(tools, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(rulesOpen());
+    delete SynDaneForm();
+    run("acDeleteUserHotKey");
+    press(tools, Qt::Key_B, Qt::AltModifier);
+    press(tools, Qt::Key_F12);
+    EXPECT_FALSE(rulesOpen());
+    EXPECT_EQ(exitCodes, QList<int>{0});
 }

@@ -1,7 +1,10 @@
 #include "console/ui/run/synProgres.h"
 
 #include "common/Clock.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/support/SettingsFiles.h"
+#include "console/ui/dialogs/Komunikaty.h"
+#include "console/ui/dialogs/ModalDialogs.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/SettingsFixture.h"
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -18,6 +22,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -161,7 +167,7 @@ TEST_F(synProgresTest, ClosingIsRefusedUntilTheOwnerEndsIt)
     const Case cases[] = {
         {"close()", [&] { EXPECT_FALSE(f->close()); }},
         {"Esc", [&] { QTest::keyClick(f, Qt::Key_Escape); }},
-        {"a close request of the desktop",
+        {"a close request of the program",
          [&] {
              QCloseEvent e;
              QApplication::sendEvent(f, &e);
@@ -177,6 +183,40 @@ TEST_F(synProgresTest, ClosingIsRefusedUntilTheOwnerEndsIt)
     }
     delete f.data();
     EXPECT_TRUE(f.isNull());
+}
+
+// The user's close box asks first; yes does what "Przerwij" does, and the window still waits for
+// the run's end.
+TEST_F(synProgresTest, TheCloseBoxAsksAndAYesBreaksTheRun)
+{
+    InstallConsoleDialogs();
+    int breaks = 0;
+    SetKillTaskFunction([&](const QString&) {
+        ++breaks;
+        return 0;
+    });
+    TsynProgressForm f;
+    f.show();
+    QStringList asked;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SetModalScript([&](QDialog& d) {
+            auto& question = dynamic_cast<TKomunikat_form&>(d);
+            asked << question.memtxt->toPlainText();
+            EXPECT_TRUE(question.sbOK->isVisible() && question.sbNO->isVisible());
+            EXPECT_TRUE(question.Image2->isVisible());
+            (yes ? question.sbOK : question.sbNO)->click();
+        });
+        QCloseEvent e;
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::sendEvent(&f, &e);
+        EXPECT_FALSE(e.isAccepted());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(breaks, yes ? 1 : 0);
+    }
+    EXPECT_EQ(asked, QStringList(2, QStringLiteral("Czy na pewno przerwać proces synchronizacji ?")));
+    SetModalScript({});
+    SetConsoleDialogs(nullptr);
 }
 
 TEST_F(synProgresTest, DetailsToggleTheClientHeightAndTheCaption)

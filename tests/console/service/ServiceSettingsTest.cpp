@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -123,15 +125,35 @@ TEST_F(ServiceSettingsTest, WhoMayOpenItAndWhatItOffers)
     }
 }
 
-TEST_F(ServiceSettingsTest, OpensLowInTheMainWindowsLeftThoughTheMainWindowDoesNotOwnIt)
+TEST_F(ServiceSettingsTest, OpensCentredOnTheMainWindowThoughItDoesNotOwnItAndWholeOnTheScreen)
 {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QMainWindow main;
-    main.setGeometry(120, 100, 700, 560);
-    main.show();
-    auto d = open({});
-    EXPECT_EQ(d->parentWidget(), nullptr);
-    EXPECT_EQ(d->frameGeometry().left(), main.frameGeometry().left() + 10);
-    EXPECT_EQ(d->frameGeometry().bottom(), main.frameGeometry().bottom() - 30);
+    const QSize size(700, 500);
+    struct Case {
+        const char* name;
+        bool shown;
+        QPoint at;
+        bool clamped; // centring would put a part of it off the screen
+    };
+    const Case cases[] = {
+        {"on the main window", true, screen.center() - QPoint(size.width() / 2, size.height() / 2), false},
+        {"the main window in a corner", true, screen.topLeft() + QPoint(-300, -200), true},
+        {"the main window hidden: on the screen", false, screen.topLeft(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main.setGeometry(QRect(c.at, size));
+        main.setVisible(c.shown);
+        auto d = open({});
+        EXPECT_EQ(d->parentWidget(), nullptr);
+        const QRect placed = d->frameGeometry();
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+        if (c.clamped)
+            EXPECT_EQ(placed.topLeft(), screen.topLeft());
+        else
+            EXPECT_LE((placed.center() - (c.shown ? main.frameGeometry() : screen).center()).manhattanLength(), 2);
+    }
 }
 
 TEST_F(ServiceSettingsTest, FieldsShowTheSettingsInTheirUnits)

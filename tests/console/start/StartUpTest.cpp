@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -147,17 +149,20 @@ TEST_F(LoginFormTest, WrongPasswordShowsTheMessageAndEmptiesBothFields)
     EXPECT_FALSE(AppSettings().IsLogged());
 }
 
-TEST_F(LoginFormTest, PlacedBesideTheSplashOnlyWhenItExists)
+TEST_F(LoginFormTest, OpensInTheMiddleOfTheScreenWithOrWithoutTheSplash)
 {
-    TLoginForm alone;
-    const QPoint designed = alone.pos();
-    App().SplashScreenForm = std::make_unique<TSplashScreenForm>();
-    TSplashScreenForm& splash = *App().SplashScreenForm;
-    splash.move(100, 50);
-    TLoginForm beside;
-    EXPECT_EQ(beside.frameGeometry().left(), splash.frameGeometry().left() + 20);
-    EXPECT_EQ(beside.frameGeometry().bottom(), splash.frameGeometry().bottom() - 20);
-    EXPECT_NE(beside.pos(), designed);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool splash : {false, true}) {
+        SCOPED_TRACE(splash);
+        if (splash) {
+            App().SplashScreenForm = std::make_unique<TSplashScreenForm>();
+            App().SplashScreenForm->move(screen.topLeft());
+        }
+        TLoginForm form;
+        form.show();
+        EXPECT_TRUE(screen.contains(form.frameGeometry()));
+        EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    }
     App().SplashScreenForm.reset();
 }
 

@@ -129,31 +129,55 @@ void TExceptionLogging::SaveData()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The entry of E in message.log while that file exists; false when it took none.
+bool LogToMessageLog(const std::exception& E)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_loggingMutex);
+        if (!QFileInfo::exists(Logging().LogFileName()))
+            return false;
+        Logging().LogException(E);
+        return true;
+    } catch (...) {
+        // message.log cannot take it: the trace falls back to standard error
+        db::TraceError("message.log");
+        return false;
+    }
+}
+
+} // namespace
+
 void PublishExceptionForDebug(const std::exception& E)
 {
     if (Core().DM)
         Core().DM->IBTransaction.rollbackQuietly(db::End::Retaining);
-    try {
-        std::lock_guard<std::mutex> lock(g_loggingMutex);
-        if (QFileInfo::exists(Logging().LogFileName()))
-            Logging().LogException(E);
-    } catch (...) {
-        // message.log cannot take it: the trace falls back to standard error
-        db::TraceError("message.log");
-    }
+    // shown to nobody: without message.log the error still leaves its trace on standard error
+    if (!LogToMessageLog(E))
+        db::TraceError("PublishExceptionForDebug", E);
 }
 
 void PublishError(const std::exception& E)
 {
+    bool shown = false;
     try {
         Komunikat(QStringLiteral("Error"),
                   QStringLiteral("Wystąpił błąd w działaniu Aplikacji : ") + ExceptionMessage(E), QStringLiteral("W"),
                   1);
+        shown = true;
     } catch (...) {
         // a dialog that cannot be shown must not hide the log entry below
         db::TraceError("PublishError");
     }
-    PublishExceptionForDebug(E);
+    if (!shown) {
+        PublishExceptionForDebug(E);
+        return;
+    }
+    // the user has seen it: message.log only while it exists
+    if (Core().DM)
+        Core().DM->IBTransaction.rollbackQuietly(db::End::Retaining);
+    LogToMessageLog(E);
 }
 
 void PublishIBError(const db::Error& E)

@@ -43,7 +43,8 @@ void PublishException(const std::exception& E, bool Silent = false);
 void PublishError(const std::exception& E);
 // The notice of 335544510 first, then as PublishError.
 void PublishIBError(const db::Error& E);
-// Rolls back the main transaction and logs the exception while message.log exists.
+// Rolls back the main transaction and logs the exception in message.log while that file
+// exists, else on standard error: an error shown to nobody always leaves a trace.
 void PublishExceptionForDebug(const std::exception& E);
 
 // Sends the trace of dropped errors (db/Trace.h) to message.log while that file exists, and

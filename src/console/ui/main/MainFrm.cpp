@@ -63,15 +63,14 @@ TExe_info_form::TExe_info_form(const QString& FileName, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
-
-    // made without an owner: its place is the main window's all the same
-    PlaceAtMainWindowBottom(this, parent ? parent->window() : ApplicationMainWindow());
 }
 
 void TExe_info_form::showEvent(QShowEvent* Event)
 {
     FormShow();
     QDialog::showEvent(Event);
+    // made without an owner: its place is the main window's all the same
+    CentreOnOwner(this, parentWidget() ? parentWidget()->window() : ApplicationMainWindow());
 }
 
 void TExe_info_form::FormShow()

@@ -87,37 +87,31 @@ QWidget* ApplicationMainWindow()
     return nullptr;
 }
 
-void CentreOnMainWindow(QWidget* Window)
+void CentreOnOwner(QWidget* Window, const QWidget* Owner)
 {
     if (!Window)
         return;
-    const QWidget* main = ApplicationMainWindow();
-    const bool onMain = main && main->isVisible();
-    const QScreen* screen = onMain ? main->screen() : QGuiApplication::primaryScreen();
+    const bool onOwner = Owner && Owner->isVisible();
+    const QScreen* screen = onOwner ? Owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = onMain ? main->frameGeometry() : screen->availableGeometry();
-    // a window not shown yet has no frame: counted with one like the main window's
+    // the size the layout gives it when it shows
+    if (QLayout* layout = Window->layout())
+        layout->activate();
+    const QRect area = onOwner ? Owner->frameGeometry() : screen->availableGeometry();
+    // a window not shown yet has no frame: counted with one like the owner's
     QSize size = Window->frameGeometry().size();
-    if (!Window->isVisible() && onMain)
-        size += main->frameGeometry().size() - main->size();
+    if (!Window->isVisible() && onOwner)
+        size += Owner->frameGeometry().size() - Owner->size();
     const QRect room = screen->availableGeometry();
     const QPoint wanted = area.center() - QPoint(size.width() / 2, size.height() / 2);
     Window->move(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - size.width())),
                  std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - size.height())));
 }
 
-void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main)
+void CentreOnMainWindow(QWidget* Window)
 {
-    if (!Window || !Main)
-        return;
-    // the size the layout gives it when it shows
-    if (QLayout* layout = Window->layout())
-        layout->activate();
-    const QRect main = Main->frameGeometry();
-    const int frame =
-        Window->isVisible() ? Window->frameGeometry().height() - Window->height() : main.height() - Main->height();
-    Window->move(main.left() + 10, main.top() + main.height() - 30 - (Window->height() + frame));
+    CentreOnOwner(Window, ApplicationMainWindow());
 }
 
 QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft)

@@ -23,12 +23,11 @@ int GetTaskBarWindowsHeight();
 QPoint PlaceOnScreen(const QWidget* Window, QPoint TopLeft);
 // The application's main window (its top-level QMainWindow), or nullptr.
 QWidget* ApplicationMainWindow();
-// Window centred on the main window while it shows (else on the screen), kept whole on the screen
-// (the available part).
+// Window centred on Owner while that shows (else on the screen), kept whole on the screen (the
+// available part).
+void CentreOnOwner(QWidget* Window, const QWidget* Owner);
+// The same with the main window as the owner.
 void CentreOnMainWindow(QWidget* Window);
-// Window placed 10 pixels right of Main's left edge with its bottom 30 pixels above Main's
-// bottom, frames included; a window not shown yet is counted with a frame like Main's.
-void PlaceAtMainWindowBottom(QWidget* Window, const QWidget* Main);
 // The left mouse button is down at this moment.
 bool MouseLeftButtonPressed();
 // A folder picked by the user; empty when cancelled.

@@ -1,12 +1,14 @@
 #include "console/ui/main/frmMain.h"
 
 #include "common/LogActivity.h"
+#include "common/MiscTools.h"
 #include "common/SettingsXml.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/AppAction.h"
+#include "console/core/menu/AppGUI.h"
 #include "console/core/popup/PopupGUI.h"
 #include "console/core/service/uServiceStatus.h"
 #include "console/ui/bars/FormGUIWidgets.h"
@@ -35,6 +37,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +60,32 @@ namespace {
 
 std::function<bool()> ElevatedCheck;
 std::function<bool()> TrayCheck;
+
+// The text a button's stored hot key has for this key (trailing blank cut), as the picker
+// writes it: "F5", "ALT+F5", "CTRL+B"; empty for a key no button can hold.
+QString HotKeyText(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    Modifiers &= ~Qt::KeypadModifier;
+    QString prefix;
+    if (Modifiers == Qt::AltModifier)
+        prefix = QStringLiteral("ALT+");
+    else if (Modifiers == Qt::ControlModifier)
+        prefix = QStringLiteral("CTRL+");
+    else if (Modifiers != Qt::NoModifier)
+        return QString();
+    QString key;
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F12)
+        key = QStringLiteral("F%1").arg(Key - Qt::Key_F1 + 1);
+    else if (Key >= Qt::Key_A && Key <= Qt::Key_Z && !prefix.isEmpty())
+        key = QChar(QLatin1Char(char('A' + (Key - Qt::Key_A))));
+    else
+        return QString();
+    const QString text = prefix + key;
+    for (const char* offered : APP_HOT_KEY)
+        if (text == QLatin1String(offered))
+            return text;
+    return QString();
+}
 
 // SIGTERM reaches the window through a socket pair: the handler may only write a byte.
 int TermSockets[2] = {-1, -1};
@@ -187,6 +216,8 @@ TMainForm::TMainForm(const QStringList& Arguments, QWidget* parent) : QMainWindo
     CreateControls();
     CreateActions();
     SetMenuEvents();
+    // the menu buttons' hot keys, whichever control of the window has the focus
+    qApp->installEventFilter(this);
     if (AppSettings().StarApplication() && !InitializeApp(Arguments)) {
         m_terminated = true;
         return;
@@ -635,6 +666,13 @@ void TMainForm::TestMainMenu()
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // a key pressed anywhere in this window, before the control with the focus takes it
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() &&
+        static_cast<QWidget*>(Watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (RunHotKey(key->key(), key->modifiers()))
+            return true;
+    }
     if (Watched == ShedulerList->viewport() && Event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
         if (GridGate())
@@ -642,6 +680,39 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+bool TMainForm::RunHotKey(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    const QString text = HotKeyText(Key, Modifiers);
+    if (text.isEmpty() || !App().ATabPager)
+        return false;
+    const int keyColumn = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
+    const int tagColumn = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_TAG"));
+    if (keyColumn < 0 || tagColumn < 0)
+        return false;
+    // the active section's buttons first, then the other sections'
+    QList<ImageListBox*> boxes = App().ATabPager->findChildren<ImageListBox*>();
+    if (ImageListBox* active = GetButtonImageListBox(App().ATabPager)) {
+        boxes.removeAll(active);
+        boxes.prepend(active);
+    }
+    for (int row = 0; row < LocalActionTable.RecordCount(); ++row) {
+        if (CutSpaceCharOnEndString(LocalActionTable.Value(row, keyColumn).toString()).toUpper() != text)
+            continue;
+        const int tag = LocalActionTable.Value(row, tagColumn).toInt();
+        for (ImageListBox* box : boxes) {
+            for (int i = 0; i < box->ItemCount(); ++i) {
+                const ImageListBoxItem* item = box->Item(i);
+                if (item->Tag() != tag || !item->Visible() || !item->Enabled())
+                    continue;
+                // what a click on the button does
+                TabActionItemMouseDown(box, i, Qt::LeftButton);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void TMainForm::TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button)
@@ -911,18 +982,40 @@ void TMainForm::closeEvent(QCloseEvent* Event)
     // without a tray a hidden window could never be reached again: the close box ends the program
     if (CanExit || !isVisible() || !SystemTrayAvailable()) {
         Event->accept();
-        // the main window's closing ends the program, also when the event loop has not begun
-        m_ending = true;
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // the run's progress window stays on the screen until the run is over, then the program
+        // ends (a program end now would wait on that window forever)
+        if (SynchronisationRunning()) {
+            m_endAfterRun = true;
+            return;
+        }
+        EndProgram();
         return;
     }
     Event->ignore();
     hide();
 }
 
+void TMainForm::EndProgram()
+{
+    // the main window's closing ends the program, also when the event loop has not begun
+    m_ending = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TMainForm::SynchronisationEnded()
+{
+    if (!m_endAfterRun)
+        return;
+    m_endAfterRun = false;
+    // the window was closed already: a second close() would not reach closeEvent
+    EndProgram();
+}
+
 void TMainForm::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
+    // shown again before the run was over: the program goes on
+    m_endAfterRun = false;
     TSettings& s = AppSettings();
     if (FStart && s.IsLogged()) {
         CanExit = false;

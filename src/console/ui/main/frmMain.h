@@ -37,6 +37,10 @@ public:
     bool Terminated() const { return m_terminated; }
     // The window was closed for good: the program ends.
     bool Ending() const { return m_ending; }
+    // Closed for good while a synchronisation run went on: the program ends once it is over.
+    bool EndingAfterRun() const { return m_endAfterRun; }
+    // The run's progress window is gone: a close that waited for it is carried out now.
+    void SynchronisationEnded();
 
     // The one way to show the window: while nobody is logged in the login runs first, and the
     // window stays hidden when it fails (false).
@@ -76,6 +80,9 @@ public:
     void TabActionItemMouseDown(ImageListBox* Sender, int Index, Qt::MouseButton Button);
     void TabActionItemMouseEnter(ImageListBox* Sender, int Index);
     void TabActionKeyDown(ImageListBox* Sender, int Key, Qt::KeyboardModifiers Modifiers);
+    // A key pressed in the window: the first visible, enabled menu button whose hot key it is
+    // (the active section's first) runs as a click on it would run it; false when none has it.
+    bool RunHotKey(int Key, Qt::KeyboardModifiers Modifiers);
     // The menu pager's page change: the schedule section shows the schedule, the data section
     // the programme's databases.
     Q_INVOKABLE void TestMainMenu();
@@ -135,6 +142,7 @@ private:
     QAction* AddAction(QObject* List, const QString& Name, const QString& Caption, const QString& Hint,
                        std::function<void()> Execute);
     void SchedulerHostDecision();
+    void EndProgram();
     void AppTrayPopupActivated(QSystemTrayIcon::ActivationReason Reason);
     void RefreshTrayIcon();
     void SetupGrid(TLocalTable* Table);
@@ -148,6 +156,7 @@ private:
 
     bool m_terminated = false;
     bool m_ending = false;
+    bool m_endAfterRun = false;
     bool m_loadingMenu = false;
     TScheduleGridModel* m_gridModel = nullptr;
 };

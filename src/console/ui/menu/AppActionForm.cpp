@@ -596,6 +596,8 @@ void RunSynchronisation(TSynRun Run)
             g_running = false;
             if (App().AcForm)
                 App().AcForm->update();
+            if (App().MainForm)
+                App().MainForm->SynchronisationEnded();
         }
     } done{progress};
     progress->show();

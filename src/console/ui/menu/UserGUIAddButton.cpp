@@ -91,6 +91,28 @@ void TUserGUIAddButtonForm::TakeListBox(ImageListBox* ListBox)
             [this, ListBox](const QPoint& Pos) { pmAddButton->popup(ListBox->mapToGlobal(Pos)); });
     connect(ListBox, &ImageListBox::ItemDblClick, this, [this] { acAddButtonToSectionExecute(); });
     ListBox->installEventFilter(this);
+    // Enter picks at once
+    SelectUsableItem(0);
+}
+
+void TUserGUIAddButtonForm::SelectUsableItem(int From)
+{
+    if (!m_listBox)
+        return;
+    const int count = m_listBox->ItemCount();
+    auto usable = [this](int i) { return m_listBox->Item(i)->Visible() && m_listBox->Item(i)->Enabled(); };
+    // the first usable item from From on, else the last one before it
+    for (int i = std::max(0, From); i < count; ++i)
+        if (usable(i)) {
+            m_listBox->SetItemIndex(i);
+            return;
+        }
+    for (int i = std::min(From, count) - 1; i >= 0; --i)
+        if (usable(i)) {
+            m_listBox->SetItemIndex(i);
+            return;
+        }
+    m_listBox->SetItemIndex(-1);
 }
 
 void TUserGUIAddButtonForm::SetOptimalPosition(ImageListBox* ListBox)
@@ -137,9 +159,15 @@ void TUserGUIAddButtonForm::acAddButtonToSectionExecute()
             const int selected = menu ? menu->ItemIndex() : -1;
             const bool added = selected < 0 ? AddButtonToSection(App().ATabPager, 0, picked)
                                             : InsertButtonToSection(App().ATabPager, selected, picked);
-            if (added)
+            if (added) {
                 AssignFeaturesImageListBox(GetButtonImageListBox(App().ATabPager), uiApp, Core().Kod_uzytkownika,
                                            m_actions);
+                // what the section holds now is no longer offered; the next one is selected
+                const int index = m_listBox->ItemIndex();
+                m_listBox->DeleteItem(index);
+                SelectUsableItem(index);
+                SetOptimalPosition(m_listBox);
+            }
         }
     } catch (...) {
         // the menu keeps what was added; no message

@@ -28,7 +28,7 @@ public:
     QAction* acAddButtonToUserPanel = nullptr; // "Dodaj przycisk do panela użytkownika", does nothing
 
     // The section's list box taken off its page onto the window, with the popup and the double
-    // click attached.
+    // click attached, and its first button selected.
     void TakeListBox(ImageListBox* ListBox);
     ImageListBox* ListBox() const { return m_listBox; }
 
@@ -36,7 +36,7 @@ public:
     // high as their rows; one column more when that reaches the task bar.
     void SetOptimalPosition(ImageListBox* ListBox);
     // The picked button into the main menu's active section (not when it holds it already),
-    // which is then repainted.
+    // which is then repainted; a button added leaves the picker, the next one is selected.
     void acAddButtonToSectionExecute();
 
 protected:
@@ -45,6 +45,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // the first visible, enabled button from From on (else the last before it); none when none
+    void SelectUsableItem(int From);
+
     TLocalTable& m_actions;
     QVBoxLayout* m_layout = nullptr;
     ImageListBox* m_listBox = nullptr;

@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
 #include "console/core/base/ExceptionHandler.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/AppAction.h"
 #include "db/Trace.h"
 #include "platform/KillTask.h"
@@ -137,6 +138,15 @@ void TsynProgressForm::showEvent(QShowEvent* Event)
 void TsynProgressForm::closeEvent(QCloseEvent* Event)
 {
     Event->ignore();
+    // only the user's close box asks: the program's own closes (the end of the program) do not
+    if (!Event->spontaneous() || m_asking)
+        return;
+    m_asking = true;
+    const bool yes = Komunikat(QString(), QStringLiteral("Czy na pewno przerwać proces synchronizacji ?"),
+                               QStringLiteral("P"), 6) == 6;
+    m_asking = false;
+    if (yes)
+        sbBreakClick();
 }
 
 void TsynProgressForm::sbProcesProgressClick()

@@ -21,7 +21,8 @@ class TsynProgressForm : public QWidget {
     Q_OBJECT
 public:
     // A window of its own, always on top, centred on Owner's window (without one, on the screen).
-    // It refuses every close: the owner deletes it when the run ends.
+    // It stays until the owner deletes it when the run ends: the close box only asks whether to
+    // end the run as "Przerwij" does, and a close by the program itself is refused.
     explicit TsynProgressForm(QWidget* Owner = nullptr);
 
     QProgressBar* ProgressBar1;
@@ -45,6 +46,7 @@ protected:
 private:
     QWidget* FOwner;
     bool FPlaced = false;
+    bool m_asking = false; // the close box's question is open
 };
 
 // Tests: what "Przerwij" ends the runs of the program file with (the number ended); an empty

@@ -158,9 +158,6 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     layout->addWidget(FormBTN->parentWidget()); // the bar's panel
     resize(620, 330);
 
-    // owned by the application: its place is the main window's all the same
-    PlaceAtMainWindowBottom(this, parent ? parent->window() : ApplicationMainWindow());
-
     TSettings& s = AppSettings();
     edServiceLogFolder->setText(s.ServiceLogFolder());
     edServiceStartDelay->setText(QString::number(s.ServiceStartDelay()));
@@ -249,6 +246,13 @@ bool TServiceSettings::FormKeyDown(QKeyEvent* Event)
         Event->key(), focusWidget(), [this] { focusNextChild(); },
         [this] { RunFormAction(this, QStringLiteral("acFORM_CANCEL")); },
         [this] { RunFormAction(this, QStringLiteral("acFORM_POST")); });
+}
+
+void TServiceSettings::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    // owned by the application: its place is the main window's all the same
+    CentreOnOwner(this, parentWidget() ? parentWidget()->window() : ApplicationMainWindow());
 }
 
 void TServiceSettings::keyPressEvent(QKeyEvent* Event)

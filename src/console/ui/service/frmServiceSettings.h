@@ -43,6 +43,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    // centred on its owner's window (without one, on the main window), whole on the screen
+    void showEvent(QShowEvent* Event) override;
 
 private:
     bool FormKeyDown(QKeyEvent* Event);

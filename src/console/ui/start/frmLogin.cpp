@@ -7,8 +7,8 @@
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
+#include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/menu/AppGUIWidgets.h"
-#include "console/ui/start/frmSplashScreen.h"
 #include "console/ui/widgets/ImageListBox.h"
 
 #include <QApplication>
@@ -87,16 +87,13 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
 
     connect(btnZatwierdz, &QPushButton::clicked, this, &TLoginForm::Zatwierdz);
     connect(btnPorzuc, &QPushButton::clicked, this, &QDialog::reject);
-
-    if (App().SplashScreenForm) {
-        const QRect splash = App().SplashScreenForm->frameGeometry();
-        move(splash.left() + 20, splash.top() + splash.height() - 20 - frameGeometry().height());
-    }
 }
 
 void TLoginForm::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
+    // made without an owner: in the middle of the screen, over the splash while that shows
+    CentreOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
     edtLogin->clear();
     edtPassword->clear();
     edtLogin->setFocus();
