@@ -176,10 +176,13 @@ TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
     testsupport::writeFile(program, ("#!/bin/bash\nexec 3<>'" + fifo + "'\nread -t 60 line <&3\nexit 0\n").toUtf8(),
                            0700);
     SetSynchronisationProgram(program);
-    AppSettings().SetServiceLogFolder(dir.path());
-    for (const char* key : {"ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS",
-                            "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB", "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS"})
-        SaveSynServiceSettings(QString::fromLatin1(key), QStringLiteral("x"));
+    // the settings a start reads: every option of an ERP-2-B2B run
+    auto runOptions = [&] {
+        AppSettings().SetServiceLogFolder(dir.path());
+        for (const char* key : {"ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS",
+                                "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB", "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS"})
+            SaveSynServiceSettings(QString::fromLatin1(key), QStringLiteral("x"));
+    };
     auto endRun = [&] {
         const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
         ASSERT_GE(fd, 0);
@@ -203,7 +206,7 @@ TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
         dialogs.answers = {qint16(Yes ? 6 : 2)};
         QCloseEvent e;
         QSpontaneKeyEvent::setSpontaneous(&e);
-        QApplication::sendEvent(progress(), &e);
+        QCoreApplication::instance()->notify(progress(), &e); // sendEvent would make it the program's own
         EXPECT_FALSE(e.isAccepted());
     };
 
@@ -232,6 +235,7 @@ TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
         dialogs.calls.clear();
         breaks = 0;
         auto form = StartLoggedIn();
+        runOptions();
         form->ShowRequest();
         // something of the console is on the screen (or in the tray), or it is ending
         auto reachable = [&] {
@@ -276,6 +280,8 @@ TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
             }
         });
         RunSynchronisation(TSynRun::ERP2B2B);
+        for (const FakeDialogs::Call& call : dialogs.calls)
+            EXPECT_EQ(call.Kind, "P") << call.Text.toStdString();
         EXPECT_EQ(progress(), nullptr);
         EXPECT_FALSE(SynchronisationRunning());
         EXPECT_EQ(breaks, c.breaks);

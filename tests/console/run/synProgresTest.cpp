@@ -209,7 +209,7 @@ TEST_F(synProgresTest, TheCloseBoxAsksAndAYesBreaksTheRun)
         });
         QCloseEvent e;
         QSpontaneKeyEvent::setSpontaneous(&e);
-        QApplication::sendEvent(&f, &e);
+        QCoreApplication::instance()->notify(&f, &e); // sendEvent would make it the program's own
         EXPECT_FALSE(e.isAccepted());
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(breaks, yes ? 1 : 0);
