@@ -214,4 +214,20 @@ void Attachment::clearStatementCache()
     d->cache.clearIdle();
 }
 
+namespace {
+
+int refuseSignalShutdown(const int Reason, const int, void*)
+{
+    return Reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+} // namespace
+
+void KeepAttachmentsOnStopSignals()
+{
+    ISC_STATUS_ARRAY status = {};
+    if (fb_shutdown_callback(status, refuseSignalShutdown, fb_shut_confirmation, nullptr) != 0)
+        throw Error(QStringLiteral("fb_shutdown_callback failed"));
+}
+
 } // namespace db

@@ -59,4 +59,9 @@ private:
     std::unique_ptr<AttachmentImpl> d;
 };
 
+// On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,
+// so that the program's own orderly end then fails with "connection shutdown". A program that
+// ends itself in order on those signals calls this once: its attachments last until it detaches.
+void KeepAttachmentsOnStopSignals();
+
 } // namespace db

@@ -1,10 +1,14 @@
 // The real console started twice: one instance per user, decided by its lock and local server.
 #include "console/support/ConsoleProgramFixture.h"
+#include "support/Files.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -55,14 +59,25 @@ TEST_F(TwoStartsTest, ALockOfAKilledInstanceDoesNotBlock)
     EXPECT_EQ(SecondStart(), 2); // the new one holds the lock
 }
 
-TEST_F(TwoStartsTest, TermSignalEndsTheConsoleNormally)
+// SIGTERM or SIGINT: the window closes and that ends the program in order; the client library
+// does not shut the attachments down first, so the last rollbacks leave no trace.
+TEST_F(TwoStartsTest, StopSignalsEndTheConsoleNormallyWithItsConnectionsWhole)
 {
-    QProcess console;
-    ASSERT_TRUE(StartFirst(console)) << console.readAllStandardError().toStdString();
-    console.terminate(); // SIGTERM: the window may close, and closing it ends the program
-    ASSERT_TRUE(console.waitForFinished(30000));
-    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(console.exitCode(), 0);
+    const QString log = dir.file("message.log");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        testsupport::writeFile(log, "");
+        QProcess console;
+        ASSERT_TRUE(StartFirst(console)) << console.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(console.processId()), signal), 0);
+        ASSERT_TRUE(console.waitForFinished(30000));
+        EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(console.exitCode(), 0);
+        const QString err = QString::fromUtf8(console.readAllStandardError());
+        EXPECT_FALSE(err.contains("shutdown")) << err.toStdString();
+        const QString entries = QString::fromUtf8(testsupport::readFile(log));
+        EXPECT_FALSE(entries.contains("<ROW")) << entries.toStdString();
+    }
 }
 
 } // namespace

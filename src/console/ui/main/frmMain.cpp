@@ -27,6 +27,7 @@
 #include "console/ui/widgets/ExpanderPanel.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "console/ui/widgets/TabPager.h"
+#include "db/Attachment.h"
 #include "db/Trace.h"
 #include "platform/Elevation.h"
 
@@ -188,7 +189,16 @@ void InstallEndSessionRequests()
     action.sa_handler = OnTermSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // Ctrl-C in the terminal it was started from ends it in the same order
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    try {
+        // the orderly end still rolls back and detaches: the client library must not cut the
+        // connections first
+        db::KeepAttachmentsOnStopSignals();
+    } catch (const std::exception&) {
+        db::TraceError("InstallEndSessionRequests");
+    }
 }
 
 void SetAppElevatedCheck(std::function<bool()> Check)

@@ -161,7 +161,7 @@ private:
     TScheduleGridModel* m_gridModel = nullptr;
 };
 
-// Lets the session manager's end request and SIGTERM reach the main window; once per process,
+// Lets the session manager's end request, SIGTERM and SIGINT reach the main window; once per process,
 // as early as possible (the main window's creation does it too).
 void InstallEndSessionRequests();
 
