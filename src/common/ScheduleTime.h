@@ -6,11 +6,15 @@
 #include <QDateTime>
 
 // Lengths of n consecutive calendar months from the month of start, added up; 0 for n <= 0.
-int SumOfMonthLengths(const QDate& start, int n);
+// Constant time for any n.
+qint64 SumOfMonthLengths(const QDate& start, int n);
 
 // Days between runs: CYKL (lowest 8 bits) 0 days, 1 weeks, 2 months of the start's calendar;
 // any other unit gives 0.
-int CycleToDays(int cykl, int czestotliwosc, const QDate& start);
+qint64 CycleToDays(int cykl, int czestotliwosc, const QDate& start);
+
+// CYKL (lowest 8 bits) names days, weeks or months.
+bool IsKnownCycle(int cykl);
 
 // The first start at or after the beginning of now's day, on the cycle from start; start itself
 // when the cycle is shorter than a day (a one-off).

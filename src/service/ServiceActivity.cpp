@@ -5,13 +5,14 @@
 #include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
 
-bool TryConnectUsersDatabase()
+bool TryConnectUsersDatabase(QString& reason)
 {
     try {
         ConnectUsersDatabase();
         return true;
-    } catch (const std::exception&) {
-        db::TraceError("TryConnectUsersDatabase");
+    } catch (const std::exception& e) {
+        // the tick decides whether the reason is news
+        reason = ErrorText(e);
         return false;
     }
 }

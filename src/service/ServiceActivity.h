@@ -8,8 +8,8 @@
 
 #include <QString>
 
-// ConnectUsersDatabase; true when it returns, false when it raises, which is traced and not logged.
-bool TryConnectUsersDatabase();
+// ConnectUsersDatabase; true when it returns, false with the error's text in reason when it raises.
+bool TryConnectUsersDatabase(QString& reason);
 // Commits what is open on the user database, then detaches.
 void CloseUsersDatabase();
 
@@ -17,7 +17,7 @@ void CloseUsersDatabase();
 class TSchedulerOperations : public TServiceOperations {
 public:
     explicit TSchedulerOperations(TScheduler& scheduler) : m_scheduler(scheduler) {}
-    bool TryConnectUsersDatabase() override { return ::TryConnectUsersDatabase(); }
+    bool TryConnectUsersDatabase(QString& reason) override { return ::TryConnectUsersDatabase(reason); }
     void GetTodayTaskList() override { m_scheduler.GetTodayTaskList(); }
     void ExecuteTaskList() override { m_scheduler.ExecuteTaskList(); }
     void CloseUsersDatabase() override { ::CloseUsersDatabase(); }

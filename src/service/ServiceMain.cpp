@@ -4,6 +4,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Trace.h"
+#include "engine/base/DatabaseActivity.h"
 
 #include <chrono>
 #include <cstdio>
@@ -86,7 +87,23 @@ void TDurazovaSynSrv::ServiceExecute()
 void TDurazovaSynSrv::UpdateUsersConnected()
 {
     m_connected = false;
-    m_connected = m_ops.TryConnectUsersDatabase();
+    QString reason;
+    m_connected = m_ops.TryConnectUsersDatabase(reason);
+    if (!m_connected) {
+        UsersDatabaseLost(reason);
+    } else if (m_usersLost) {
+        m_usersLost = false;
+        LogMessage(QStringLiteral("Połączenie z bazą USERS przywrócone - harmonogram wznowiony"));
+    }
+}
+
+void TDurazovaSynSrv::UsersDatabaseLost(const QString& reason)
+{
+    m_connected = false;
+    if (m_usersLost)
+        return;
+    m_usersLost = true;
+    LogError(QStringLiteral("Brak połączenia z bazą USERS - harmonogram wstrzymany: ") + reason);
 }
 
 void TDurazovaSynSrv::BuildTaskList(const QDate& today)
@@ -145,8 +162,14 @@ void TDurazovaSynSrv::Timer1Timer()
             if (m_connected)
                 BuildTaskList(now.date());
         }
-        if (m_connected)
-            m_ops.ExecuteTaskList();
+        if (m_connected) {
+            try {
+                m_ops.ExecuteTaskList();
+            } catch (const EConnectError& e) {
+                // the walk could not reopen the user database: lost until a tick connects again
+                UsersDatabaseLost(ErrorText(e));
+            }
+        }
     });
     // also after an error: a long-running service holds no transaction between ticks
     step([this] { m_ops.CloseUsersDatabase(); });

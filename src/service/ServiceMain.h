@@ -19,8 +19,9 @@ public:
 class TServiceOperations {
 public:
     virtual ~TServiceOperations() = default;
-    // connects the user database at the settings' path; false instead of an error
-    virtual bool TryConnectUsersDatabase() = 0;
+    // connects the user database at the settings' path; false with the error's text in reason
+    // instead of an error
+    virtual bool TryConnectUsersDatabase(QString& reason) = 0;
     virtual void GetTodayTaskList() = 0;
     virtual void ExecuteTaskList() = 0;
     // commits what is open, then detaches
@@ -46,6 +47,8 @@ private:
     // be used gets its default and an ERROR line
     void LoadTimings();
     void UpdateUsersConnected();
+    // one ERROR line when the user database is lost, none while it stays away
+    void UsersDatabaseLost(const QString& reason);
     void BuildTaskList(const QDate& today);
     void ReportTickError(const QString& text);
 
@@ -53,6 +56,7 @@ private:
     TServiceOperations& m_ops;
     qint64 m_period = 1000;
     bool m_connected = false;
+    bool m_usersLost = false;
     int m_startDelay = 10;
     qint64 m_intervalMs = 60000;
     int m_refreshInterval = 3600;

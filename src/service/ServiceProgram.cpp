@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <pthread.h>
 
@@ -55,6 +56,61 @@ int endsProcess(const QString& error)
 }
 
 } // namespace
+
+TStopWatchdog::TStopWatchdog(pthread_t serviceThread, std::chrono::milliseconds grace, std::function<void()> cutShort)
+    : m_service(serviceThread), m_grace(grace), m_cutShort(std::move(cutShort))
+{
+    // the watch is born with its signals blocked: one sent before it runs waits for it
+    sigset_t set = stopSignals();
+    sigaddset(&set, SIGUSR2);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    m_thread = std::thread([this] { Watch(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+TStopWatchdog::~TStopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_ended.notify_all();
+    // wakes the watch from its wait for a signal; stays pending if it is not there yet
+    pthread_kill(m_thread.native_handle(), SIGUSR2);
+    m_thread.join();
+}
+
+void TStopWatchdog::Watch()
+{
+    sigset_t set = stopSignals();
+    sigaddset(&set, SIGUSR2);
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0 || sig == SIGUSR2)
+        return;
+    pthread_kill(m_service, sig);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_ended.wait_for(lock, m_grace, [this] { return m_done; }))
+        return;
+    lock.unlock();
+    m_cutShort();
+}
+
+void CutServiceShort()
+{
+    try {
+        LogError(QStringLiteral("Zatrzymanie usługi - zadanie w toku nie zakończyło się w ciągu %1 s i zostało "
+                                "przerwane")
+                     .arg(TStopWatchdog::DefaultGrace.count()));
+        LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
+    } catch (const std::exception& e) {
+        say(stderr, QString::fromUtf8(e.what()));
+    } catch (const ELogWriteError& e) {
+        say(stderr, e.message());
+    }
+    // the server rolls back what the cut work left open when its attachments go
+    std::_Exit(0);
+}
 
 void BlockStopSignals()
 {
@@ -150,6 +206,7 @@ int ServiceProgramMain(const QStringList& args)
         }
 
         TSignalWaiter waiter;
+        TStopWatchdog watchdog(pthread_self(), TStopWatchdog::DefaultGrace, CutServiceShort);
         platform::SystemdOptions options;
         options.unitFolder = ServiceUnitFolder();
         options.dueCheckProgram = ownProgramPath();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 QDateTime at(const char* text)
@@ -68,4 +70,44 @@ TEST(ScheduleTimeTest, CycleLengths)
     EXPECT_EQ(CycleToDays(1, 3, QDate(2019, 1, 1)), 21);
     EXPECT_EQ(CycleToDays(2, 1, QDate(2024, 2, 10)), 29);
     EXPECT_EQ(CycleToDays(3, 1, QDate(2024, 2, 10)), 0);
+}
+
+// Month sums agree with the calendar month by month, and any count, up to the largest a row
+// holds, is reckoned at once and without overflow: 400 Gregorian years are 146097 days.
+TEST(ScheduleTimeTest, MonthSumsOfAnyCount)
+{
+    for (const QDate start : {QDate(2019, 1, 31), QDate(2020, 2, 10), QDate(1899, 12, 30), QDate(9999, 12, 1)}) {
+        SCOPED_TRACE(start.toString(Qt::ISODate).toStdString());
+        qint64 days = 0;
+        QDate month(start.year(), start.month(), 1);
+        for (int n = 1; n <= 1200; ++n) {
+            days += month.daysInMonth();
+            month = month.addMonths(1);
+            ASSERT_EQ(SumOfMonthLengths(start, n), days) << n;
+        }
+        EXPECT_EQ(SumOfMonthLengths(start, 4800), 146097);
+        // 2,000,000,000 months = 416666 times 400 years and 3200 months
+        EXPECT_EQ(SumOfMonthLengths(start, 2000000000), 416666LL * 146097 + SumOfMonthLengths(start, 3200));
+        EXPECT_EQ(SumOfMonthLengths(start, INT_MAX),
+                  (INT_MAX / 4800LL) * 146097 + SumOfMonthLengths(start, INT_MAX % 4800));
+    }
+    EXPECT_EQ(CycleToDays(1, INT_MAX, QDate(2019, 1, 1)), 7LL * INT_MAX);
+    EXPECT_EQ(CycleToDays(0, INT_MAX, QDate(2019, 1, 1)), INT_MAX);
+    EXPECT_EQ(SumOfMonthLengths(QDate(), 5), 0);
+}
+
+TEST(ScheduleTimeTest, HugeCyclesRunOnTheirFirstDayOnly)
+{
+    const QDateTime start = at("2026-03-01 08:00");
+    for (const auto& [cykl, freq] : {std::pair{2, 2000000000}, {2, INT_MAX}, {1, INT_MAX}, {0, INT_MAX}}) {
+        SCOPED_TRACE(std::to_string(cykl) + " " + std::to_string(freq));
+        EXPECT_TRUE(IsDueToday(start, cykl, freq, at("2026-03-01 23:00")));
+        for (const char* now : {"2026-03-10 10:00", "2999-12-31 10:00"}) {
+            const QDateTime next = NextStartTime(start, cykl, freq, at(now));
+            EXPECT_FALSE(IsDueToday(start, cykl, freq, at(now)));
+            // one cycle on, or beyond what a moment can hold
+            if (next.isValid())
+                EXPECT_EQ(start.daysTo(next), CycleToDays(cykl, freq, start.date()));
+        }
+    }
 }

@@ -284,23 +284,27 @@ TEST_F(DocumentImagesTest, ARefusedDocumentIsNotStampedAndKeepsTheOthersOfItsBat
     EXPECT_EQ(log.last(), "Przetworzono : 4 pozycji;");
 }
 
-TEST_F(DocumentImagesTest, ADaysSettingThatIsNoWholeNumberStopsBeforeAnyCopy)
+TEST_F(DocumentImagesTest, ADaysSettingThatIsNoWholeNumberOrNegativeStopsBeforeAnyCopy)
 {
     insert(erpPath, {"FA", 1, 1, saved}, "pdf");
-    for (const QString bad : {"abc", "", "7.5", "7 OR 1=1"}) {
+    const QString noNumber = QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni");
+    const QString negative = QStringLiteral("Wartość PDF_DAY \"%1\" nie może być ujemna");
+    const std::pair<QString, QString> cases[] = {{"abc", noNumber},      {"", noNumber},   {"7.5", noNumber},
+                                                 {"7 OR 1=1", noNumber}, {"-5", negative}, {" -1", negative}};
+    for (const auto& [bad, message] : cases) {
         SCOPED_TRACE(bad.toStdString());
         SaveSynServiceSettings("PDF_DAY", bad);
         try {
             SyncDocumentImages();
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()),
-                      QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni").arg(bad));
+            EXPECT_EQ(QString::fromUtf8(e.what()), message.arg(bad));
         }
     }
     EXPECT_TRUE(b2bRows().isEmpty());
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_EQ(DocumentDaysFromSetting(" 30 "), 30);
+    EXPECT_EQ(DocumentDaysFromSetting("0"), 0);
 }
 
 TEST_F(DocumentImagesTest, WithoutTheTriggerTheKeyStaysAndWithNothingToCopyTheTableIsUntouched)

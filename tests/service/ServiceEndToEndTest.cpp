@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <csignal>
@@ -325,4 +326,91 @@ TEST_F(ServiceEndToEndTest, SighupMidTaskLetsTheTaskFinishAndEndsTheService)
     EXPECT_EQ(
         in.query("ERP.FDB", "select count(*) from DOKUMENT_BLOB_FORMAT where DATA_ZAPISU_B2B is not null").toInt(), 1);
     EXPECT_EQ(in.log().value(in.log().size() - 1), QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync;;"));
+}
+
+// A monthly row of 2,000,000,000 months beside a normal task: the normal task runs, the huge one
+// is not due, and the service ends at SIGTERM.
+TEST_F(ServiceEndToEndTest, AHugeCycleLetsTheTaskBesideItRun)
+{
+    const int huge = in.users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, "
+                              "STATUS, TYP, CZAS_ZMIANY) values (-1, dateadd(-1 day to current_date), 2, 2000000000, "
+                              "'admin', 0, 2, current_timestamp) returning KLUCZ")
+                         .toInt();
+    const int hugePosition =
+        in.users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) returning KLUCZ",
+                 {{"Z", huge}})
+            .toInt();
+    const int normal = in.addDueTask(0, 2);
+    runServiceUntil([&] { return !in.results(normal).isEmpty(); }, {in.dir.path()});
+    EXPECT_EQ(in.results(normal), QList<int>{1}) << in.log().join('\n').toStdString();
+    EXPECT_TRUE(in.results(hugePosition).isEmpty());
+    EXPECT_EQ(in.log().value(in.log().size() - 1), QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync;;"));
+}
+
+// Without its user database the service says so once, with the server's reason, however many
+// ticks it stays away, and once when it is back.
+TEST_F(ServiceEndToEndTest, AMissingUserDatabaseIsOneErrorLineAndOneLineWhenBack)
+{
+    const QString users = in.dir.path() + "/USERS.GDB";
+    ASSERT_TRUE(QFile::rename(users, users + ".aside"));
+    const QString back = QStringLiteral("Połączenie z bazą USERS przywrócone - harmonogram wznowiony;;");
+    bool returned = false;
+    runServiceUntil(
+        [&] {
+            if (!returned && in.log().count("Baza danych: " + in.dir.connectionString("USERS.GDB") + ";;") >= 4)
+                returned = QFile::rename(users + ".aside", users);
+            return in.log().contains(back);
+        },
+        {in.dir.path()});
+    const QStringList log = in.log();
+    QFile f(in.logFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(text.count(";ERROR;"), 1) << text.toStdString();
+    // the server's own words follow the database's label
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        ";ERROR;Brak połączenia z bazą USERS - harmonogram wstrzymany: Błąd bazy USERS : \r\n[^\r\n;]+")))
+        << text.toStdString();
+    EXPECT_EQ(log.count(back), 1);
+    EXPECT_TRUE(log.filter("TRACE").isEmpty()) << log.join('\n').toStdString();
+}
+
+// A tick held up for longer than the stop may wait (here by another run's lock that is never let
+// go) does not hold up SIGTERM: the process ends with the reason in the day log, the pair unrecorded.
+TEST_F(ServiceEndToEndTest, SigtermIsAnsweredWhileATickIsHeldUp)
+{
+    const int pair = in.addDueTask(0, 2);
+    SetAppSettingsFile(in.dir.path() + "/settings.xml");
+    auto target = std::make_unique<TDatabaseRole>(QStringLiteral("other b2b"));
+    auto users = std::make_unique<TDatabaseRole>(QStringLiteral("other users"));
+    target->Database().connect(in.dir.connectionString("B2B.FDB"), testsupport::adminUser(),
+                               testsupport::adminPassword());
+    users->Database().connect(in.dir.connectionString("USERS.GDB"), testsupport::adminUser(),
+                              testsupport::adminPassword());
+    auto held = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), *target, *users);
+
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    const bool waiting = waitFor(
+        [&] {
+            return !in.log().filter("Oczekiwanie na zakończenie synchronizacji ERP-2-B2B").isEmpty() ||
+                   service.state() == QProcess::NotRunning;
+        },
+        {in.dir.path()}, in.logFile(), 60000);
+    ASSERT_TRUE(waiting) << in.log().join('\n').toStdString();
+    ASSERT_EQ(service.state(), QProcess::Running) << service.readAllStandardError().toStdString();
+    service.terminate();
+    // the lock would keep the tick waiting for a minute: the stop ends the process first
+    ASSERT_TRUE(service.waitForFinished(120000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+    const QStringList log = in.log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2),
+              (QStringList{"ERROR;Zatrzymanie usługi - zadanie w toku nie zakończyło się w ciągu 10 s i zostało "
+                           "przerwane;",
+                           "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(in.results(pair).isEmpty());
 }

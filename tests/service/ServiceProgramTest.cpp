@@ -12,8 +12,11 @@
 #include <QDate>
 #include <QFile>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
 
 namespace {
@@ -119,6 +122,45 @@ TEST(ServiceProgramSignalWaiterTest, AStopSignalEndsTheWaitAtOnce)
         sigset_t pending;
         sigpending(&pending);
         EXPECT_EQ(sigismember(&pending, sig), 0); // taken, so unblocking is safe
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+}
+
+// A stop taken by the watch reaches the service's waiter; a tick that ends within the grace is
+// left alone, one that does not is cut short.
+TEST(ServiceProgramSignalWaiterTest, TheWatchHandsTheStopOnAndCutsATickThatOutlastsTheGrace)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds grace;
+        bool cut;
+    };
+    const Case cases[] = {{"tick ends in time", std::chrono::minutes(10), false},
+                          {"tick outlasts the grace", std::chrono::milliseconds(0), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sigset_t stop, old;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, &old);
+
+        std::mutex m;
+        std::condition_variable cv;
+        bool cut = false;
+        {
+            TStopWatchdog watch(pthread_self(), c.grace, [&] {
+                std::lock_guard<std::mutex> lock(m);
+                cut = true;
+                cv.notify_all();
+            });
+            TSignalWaiter waiter;
+            pthread_kill(watch.Thread(), SIGTERM); // as the system's stop, taken by the watch
+            EXPECT_TRUE(waiter.Wait(600000));      // would hang the test if it were not handed on
+            std::unique_lock<std::mutex> lock(m);
+            // bounded only so that a missing cut fails instead of hanging
+            cv.wait_for(lock, std::chrono::minutes(c.cut ? 10 : 0), [&] { return cut; });
+        } // the service ended: the watch ends too
+        EXPECT_EQ(cut, c.cut);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 }

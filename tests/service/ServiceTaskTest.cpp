@@ -5,6 +5,8 @@
 #include "common/MiscTools.h"
 #include "engine/EngineFixture.h"
 
+#include <climits>
+
 namespace {
 
 struct StopWaiter : TServiceWaiter {
@@ -36,7 +38,7 @@ struct TickOperations : TSchedulerOperations {
         if (!UsersDatabase().Connected())
             UsersDatabase().Database().connect(usersPath, testsupport::adminUser(), testsupport::adminPassword());
     }
-    bool TryConnectUsersDatabase() override
+    bool TryConnectUsersDatabase(QString&) override
     {
         connect();
         return true;
@@ -301,6 +303,33 @@ TEST_F(ServiceTaskTest, APairDoesEachDirectionOnceADay)
     EXPECT_EQ(runRows().size(), 1);
 }
 
+// Rows whose cycle spans aeons are reckoned at once: the normal task beside them runs, and the
+// service ends at its stop request.
+TEST_F(ServiceTaskTest, HugeCyclesBesideANormalTaskLetItRunAndTheServiceStop)
+{
+    for (const auto& [cykl, freq] : {std::pair{2, 2000000000}, {2, INT_MAX}, {1, INT_MAX}, {0, INT_MAX}}) {
+        const int key = users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, "
+                              "STATUS, TYP, CZAS_ZMIANY) values (-1, '2026-03-01 07:00', :C, :N, 'admin', 0, 1, "
+                              "current_timestamp) returning KLUCZ",
+                              {{"C", cykl}, {"N", freq}})
+                            .toInt();
+        users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337)", {{"Z", key}});
+    }
+    addTask(0, 2);
+    ClockWaiter clock(now);
+    clock.end = now.addSecs(130);
+    TickOperations ops(s, usersPath);
+    TDurazovaSynSrv srv(clock, ops);
+    srv.ServiceExecute();
+    EXPECT_EQ(ops.walks, 2);
+    EXPECT_EQ(calls, QStringList{"documents"});
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(lastPosition)});
+    const QStringList log = serviceLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), "Zamknięcie usługi DurazovaB2BSrvSync;;");
+    EXPECT_TRUE(log.filter("ERROR;").isEmpty()) << log.join('\n').toStdString();
+}
+
 TEST_F(ServiceTaskTest, PriceStepErrorAfterTheLastDirectionLeavesTheTaskDone)
 {
     syncKm = "1";
@@ -316,15 +345,65 @@ TEST_F(ServiceTaskTest, PriceStepErrorAfterTheLastDirectionLeavesTheTaskDone)
     EXPECT_TRUE(serviceLog().contains("ERROR;ceny;"));
 }
 
-TEST_F(ServiceTaskTest, NoTypeBitsMeansNoWorkAndResultZeroAtEveryWalk)
+TEST_F(ServiceTaskTest, RowsThatCannotRunAreNamedOnceADayAndLeaveNoRunRows)
 {
-    addTask(0, 0);
+    struct Case {
+        const char* typ;
+        const char* cykl;
+        const char* start;
+        int status;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"0", "0", "'2026-03-01 08:00'", 0, "nieznany model synchronizacji (TYP 0, dozwolone 1, 2, 4 i ich sumy)"},
+        {"8", "0", "'2026-03-01 08:00'", 0, "nieznany model synchronizacji (TYP 8, dozwolone 1, 2, 4 i ich sumy)"},
+        {"255", "0", "'2026-03-01 08:00'", 0, "nieznany model synchronizacji (TYP 255, dozwolone 1, 2, 4 i ich sumy)"},
+        {"-1", "0", "'2026-03-01 08:00'", 0, "nieznany model synchronizacji (TYP -1, dozwolone 1, 2, 4 i ich sumy)"},
+        {"null", "0", "'2026-03-01 08:00'", 0, "brak modelu synchronizacji (TYP pusty)"},
+        {"0", "0", "'2026-03-01 08:00'", 10, "nieznany model synchronizacji (TYP 0, dozwolone 1, 2, 4 i ich sumy)"},
+        {"2", "7", "'2026-03-10 08:00'", 0, "nieznany cykl (CYKL 7, dozwolone 0, 1, 2)"},
+        {"2", "0", "null", 0, "brak czasu rozpoczęcia (CZAS_ROZPOCZECIA pusty)"},
+        {"9", "3", "null", 0,
+         "nieznany model synchronizacji (TYP 9, dozwolone 1, 2, 4 i ich sumy), nieznany cykl (CYKL 3, dozwolone 0, 1, "
+         "2), brak czasu rozpoczęcia (CZAS_ROZPOCZECIA pusty)"},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        const int key =
+            users(QStringLiteral("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, "
+                                 "TWORCA, STATUS, TYP, CZAS_ZMIANY) values (-1, %1, %2, 1, 'admin', %3, %4, "
+                                 "current_timestamp) returning KLUCZ")
+                      .arg(c.start, c.cykl)
+                      .arg(c.status)
+                      .arg(c.typ))
+                .toInt();
+        users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337)", {{"Z", key}});
+        expected << QStringLiteral("ERROR;Zadanie harmonogramu %1 nie zostanie wykonane: %2;")
+                        .arg(key)
+                        .arg(QString::fromUtf8(c.problem));
+    }
+    // a bad row whose day is not today says nothing
+    users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, TYP, "
+          "CZAS_ZMIANY) values (-1, '2026-03-20 08:00', 0, 0, 'admin', 0, 0, current_timestamp)");
+    addTask(0, 2);
+    const int good = lastPosition;
+
+    // a day of walks and rebuilds: each bad row named once, only the good row runs
+    for (int tick = 0; tick < 3; ++tick) {
+        walk();
+        now = now.addSecs(600);
+    }
+    EXPECT_EQ(calls, QStringList{"documents"});
+    EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(good)});
+    EXPECT_TRUE(tasks.tasks.isEmpty());
+    EXPECT_EQ(serviceLog().filter("ERROR;"), expected);
+    EXPECT_FALSE(serviceLog().join('\n').contains("Nieokreślony"));
+
+    // the next day names them again, once
+    now = now.addDays(1);
     walk();
-    s.ExecuteTaskList();
-    EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(runRows(),
-              (QStringList{QStringLiteral("%1:0").arg(lastPosition), QStringLiteral("%1:0").arg(lastPosition)}));
-    EXPECT_FALSE(serviceLog().join('\n').contains("Przygotowanie"));
+    walk();
+    EXPECT_EQ(serviceLog().filter("ERROR;"), expected);
 }
 
 TEST_F(ServiceTaskTest, ScheduledTaskRowGetsOneTaskAndOneRow)

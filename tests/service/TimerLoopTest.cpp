@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "engine/base/DatabaseActivity.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ struct FakeOperations : TServiceOperations {
     std::function<bool(int attempt)> connects = [](int) { return true; };
     std::function<void()> onList = [] {};
     std::function<void()> onClose = [] {};
+    std::function<void()> onWalk = [] {};
     qint64 workMs = 0; // each walk takes this long
     int attempts = 0;
     explicit FakeOperations(QDateTime& clock) : now(clock) {}
@@ -50,10 +52,12 @@ struct FakeOperations : TServiceOperations {
         return QString::number(std::chrono::duration<double>(std::chrono::milliseconds(start.msecsTo(now))).count(),
                                'f', 3);
     }
-    bool TryConnectUsersDatabase() override
+    bool TryConnectUsersDatabase(QString& reason) override
     {
         const bool ok = connects(++attempts);
         events << QStringLiteral("connect %1 %2").arg(at(), ok ? "ok" : "failed");
+        if (!ok)
+            reason = QStringLiteral("brak pliku USERS.GDB (próba %1)").arg(attempts);
         return ok;
     }
     void GetTodayTaskList() override
@@ -65,6 +69,7 @@ struct FakeOperations : TServiceOperations {
     {
         events << "walk " + at();
         now = now.addMSecs(workMs);
+        onWalk();
     }
     void CloseUsersDatabase() override
     {
@@ -308,4 +313,28 @@ TEST_F(TimerLoopTest, ATickErrorTheDayLogCannotTakeGoesToStandardError)
     EXPECT_NE(err.find(("DurazovaSynSrv: Błąd zapisu dziennika " + file).toStdString()), std::string::npos) << err;
     EXPECT_EQ(ops.only("walk"), QStringList{"walk 61.000"});
     EXPECT_EQ(log().count("ERROR;lista;"), 0);
+}
+
+// A user database that goes away is one ERROR line with its reason, however many ticks it stays
+// away, and one line when it is back; a walk that cannot reopen it counts as losing it.
+TEST_F(TimerLoopTest, ALostUserDatabaseIsOneLineWhenLostAndOneWhenBack)
+{
+    settings("0", "1", "3600");
+    // away for ticks 1-20, back at 21, lost in the walk of tick 31, away for three ticks, back at 35
+    ops.connects = [](int attempt) { return attempt == 21 || attempt >= 25; };
+    ops.onWalk = [this] {
+        if (ops.only("walk").size() == 11)
+            throw EConnectError(QStringLiteral("utracono połączenie"));
+    };
+    run(40);
+    const QString lost = QStringLiteral("ERROR;Brak połączenia z bazą USERS - harmonogram wstrzymany: ");
+    const QString back = QStringLiteral("Połączenie z bazą USERS przywrócone - harmonogram wznowiony;;");
+    QStringList said;
+    for (const QString& l : log())
+        if (l.startsWith("ERROR;") || l == back)
+            said << l;
+    EXPECT_EQ(said, (QStringList{lost + "brak pliku USERS.GDB (próba 1);", back, lost + "utracono połączenie;", back}))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(ops.only("connect").size(), 25);
+    EXPECT_EQ(ops.only("walk").size(), 11 + 5);
 }

@@ -424,6 +424,9 @@ int DocumentDaysFromSetting(const QString& text)
     const int days = text.trimmed().toInt(&ok, 10);
     if (!ok)
         throw ESynError(QStringLiteral("Wartość PDF_DAY \"%1\" nie jest liczbą całkowitą dni").arg(text));
+    // a window that ends before today would quietly copy nothing
+    if (days < 0)
+        throw ESynError(QStringLiteral("Wartość PDF_DAY \"%1\" nie może być ujemna").arg(text));
     return days;
 }
 

@@ -9,7 +9,7 @@
 // Copies the DOKUMENT_BLOB_FORMAT rows of the last PDF_DAY days whose save time differs between
 // the ERP role and the B2B role, committing both every 10 copies; a current copy whose ERP stamp
 // is missing or older than its save time is stamped. Errors before the walk (a PDF_DAY that is
-// not a whole number, a failing count or list) are raised; errors of single rows are logged and
+// not a whole number or is negative, a failing count or list) are raised; errors of single rows are logged and
 // the walk goes on. A lost connection replays the batch since the last commit, at most 3 times;
 // then, or when a connection cannot be reopened, DbSynTools::EConnectionLost is raised.
 void SyncDocumentImages();
@@ -29,7 +29,7 @@ void SyncDocumentImages(const TDocumentCopyProfile& profile);
 // The document kinds that have format switches.
 bool IsSwitchedDocumentKind(const QString& kind);
 
-// PDF_DAY as a whole number of days; raises for any other text.
+// PDF_DAY as a whole number of days, 0 or more; raises for any other text.
 int DocumentDaysFromSetting(const QString& text);
 
 // Called before each row of the walk with its 1-based number in the list; a test breaks a

@@ -103,6 +103,7 @@ void TScheduler::Open()
             r.TWORCA = q.text("TWORCA");
             r.STATUS = intOf(q.value("STATUS"));
             r.TYP = intOf(q.value("TYP"));
+            r.TYPNull = q.value("TYP").isNull();
             if (q.fieldIndex("CZAS_ZMIANY") >= 0)
                 r.CZAS_ZMIANY = q.value("CZAS_ZMIANY").toDateTime();
             IBDSScheduler.push_back(r);
@@ -132,7 +133,7 @@ void TScheduler::GetTodayTaskList()
             RemoveDeletedTask(r);
             continue;
         }
-        if (!::IsDueToday(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today)) {
+        if (RefuseBadRow(r, today) || !::IsDueToday(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today)) {
             if (r.STATUS >= 10 && WinTasks) {
                 FMainTaskId = r.KLUCZ;
                 fCzas_zmiany = r.CZAS_ZMIANY;
@@ -146,6 +147,41 @@ void TScheduler::GetTodayTaskList()
         else
             AddTaskPositions(r, today);
     }
+}
+
+QString ScheduleRowProblem(const TScheduleRow& r)
+{
+    QStringList problems;
+    if (r.TYPNull)
+        problems << QStringLiteral("brak modelu synchronizacji (TYP pusty)");
+    else if (r.TYP <= 0 || (r.TYP & ~7) != 0)
+        problems << QStringLiteral("nieznany model synchronizacji (TYP %1, dozwolone 1, 2, 4 i ich sumy)").arg(r.TYP);
+    if (!IsKnownCycle(r.CYKL))
+        problems << QStringLiteral("nieznany cykl (CYKL %1, dozwolone 0, 1, 2)").arg(r.CYKL);
+    if (!r.CZAS_ROZPOCZECIA.isValid())
+        problems << QStringLiteral("brak czasu rozpoczęcia (CZAS_ROZPOCZECIA pusty)");
+    return problems.join(QStringLiteral(", "));
+}
+
+bool TScheduler::RefuseBadRow(const TScheduleRow& r, const QDateTime& today)
+{
+    const QString problem = ScheduleRowProblem(r);
+    if (problem.isEmpty())
+        return false;
+    // a row that can be dated is named only on its days; one that cannot, every day
+    const bool dated = r.CZAS_ROZPOCZECIA.isValid() && IsKnownCycle(r.CYKL);
+    if (dated && !::IsDueToday(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today))
+        return true;
+    if (m_refusedOn != today.date()) {
+        m_refusedOn = today.date();
+        m_refusedRows.clear();
+    }
+    const QString text = QStringLiteral("Zadanie harmonogramu %1 nie zostanie wykonane: %2").arg(r.KLUCZ).arg(problem);
+    if (!m_refusedRows.contains(text)) {
+        m_refusedRows.insert(text);
+        LogError(text);
+    }
+    return true;
 }
 
 void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)

@@ -6,6 +6,7 @@
 #include "engine/base/SyncMode.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +40,13 @@ struct TScheduleRow {
     QString TWORCA;
     int STATUS = 0;
     int TYP = 0;
+    bool TYPNull = false;
     QDateTime CZAS_ZMIANY;
 };
+
+// What keeps the row from running (type bits outside the directions 1, 2 and 4, a cycle unit
+// out of range, no first start), in the day log's words; empty for a row that can run.
+QString ScheduleRowProblem(const TScheduleRow& r);
 
 class TScheduler;
 
@@ -136,6 +142,8 @@ public:
     bool IsDueToday(const TScheduleRow& r) const;
 
 private:
+    // a row that cannot run gets its ERROR line once a day, and no pair
+    bool RefuseBadRow(const TScheduleRow& r, const QDateTime& today);
     void AddTaskPositions(const TScheduleRow& r, const QDateTime& today);
     void AddWindowsTaskPositions(const TScheduleRow& r, const QDateTime& today);
     void RemoveDeletedTask(const TScheduleRow& r);
@@ -146,6 +154,9 @@ private:
     // or, stopping at an error, when any one was
     void RunTypeBits(int bits, bool stopOnError, bool& done);
     void WriteResultRow(bool done);
+
+    QDate m_refusedOn;
+    QSet<QString> m_refusedRows;
 };
 
 // The scheduler of the process.

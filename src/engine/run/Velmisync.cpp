@@ -74,7 +74,13 @@ int ProgramMain(const QStringList& args)
             // a run that could not happen is not a success
             return 1;
         }
-        ConnectUsersDatabase();
+        try {
+            ConnectUsersDatabase();
+        } catch (const EConnectError& e) {
+            // the day log is where a scheduled run is looked at; the run still ends with the error
+            LogError(e);
+            throw;
+        }
         s.AddEmptyTask();
         s.Tworca_GetForTask();
         s.ExecuteTask(emInternal);

@@ -104,7 +104,7 @@ TEST_F(AddEditTaskTest, NewTaskRowsAsTheFormSetsThem)
     const Case cases[] = {
         {"daily every 2, B2B-2-ERP and B2B-2-B2B", true, 0, 2, true, false, true, false, 0, 2, 10, 5},
         {"one-off", false, 0, 2, false, true, false, false, QVariant(), QVariant(), 10, 2},
-        {"monthly, all sliders off", true, 2, 3, false, false, false, false, 2, 3, 10, 0},
+        {"monthly, ERP-2-B2B", true, 2, 3, false, true, false, false, 2, 3, 10, 2},
         {"weekly, the hidden flag", true, 1, 52, true, true, true, true, 1, 52, 11, 7},
     };
     for (const Case& c : cases) {
@@ -365,6 +365,7 @@ TEST_F(AddEditTaskTest, FailedSaveRollsBackBothRowsAndKeepsTheDialog)
         bool stayed = false;
         SetModalScript([&stayed](QDialog& d) {
             editor(d).dtpTime->setTime(QTime(9, 0));
+            editor(d).syncData->SetOn(true);
             RunFormAction(&d, "acFORM_POST");
             stayed = d.isVisible();
         });
@@ -377,6 +378,64 @@ TEST_F(AddEditTaskTest, FailedSaveRollsBackBothRowsAndKeepsTheDialog)
         ASSERT_EQ(dialogs.calls.size(), 1);
         EXPECT_TRUE(dialogs.calls[0].Text.contains("no payer rows today")) << dialogs.calls[0].Text.toStdString();
     }
+}
+
+// A task without a model would never run: the save is refused with a message naming what is
+// missing, the dialog stays open and nothing is written, until a model is chosen.
+TEST_F(AddEditTaskTest, SaveWithoutAModelIsRefusedUntilOneIsChosen)
+{
+    const int key = addTask(at(2019, 1, 7, 6, 15), 0, 1, 10, 0);
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"add",
+         [] {
+             AddNewTask();
+             return 1;
+         },
+         "DODAWANIE ZADANIA HARMONOGRAMU"},
+        {"edit", [key] { return EditTask(key); }, "EDYCJA ZADANIA HARMONOGRAMU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.calls.clear();
+        const QList<QVariantList> before = tasks();
+        QList<bool> stayed;
+        QList<QList<QVariantList>> seen;
+        SetModalScript([&](QDialog& d) {
+            TAddEditTaskForm& f = editor(d);
+            EXPECT_FALSE(f.syncData->IsOn() || f.syncPDF->IsOn() || f.syncB2B->IsOn());
+            EXPECT_TRUE(clickBarItem(&f, "Zapisz"));
+            stayed << f.isVisible();
+            QTest::keyClick(f.dtpTime, Qt::Key_F12);
+            stayed << f.isVisible();
+            dm->IBTransactionUsers.commitRetaining();
+            seen << tasks();
+            f.syncPDF->SetOn(true);
+            RunFormAction(&d, "acFORM_POST");
+            stayed << f.isVisible();
+        });
+        EXPECT_EQ(c.run(), 1);
+        EXPECT_EQ(stayed, (QList<bool>{true, true, false}));
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0], before);
+        ASSERT_EQ(dialogs.calls.size(), 2);
+        for (const auto& call : dialogs.calls) {
+            EXPECT_EQ(call.Caption, QString::fromUtf8(c.caption));
+            EXPECT_EQ(call.Text, "Nie można zapisać zadania - nie wybrano modelu synchronizacji.\r\n"
+                                 "Włącz co najmniej jeden z modeli: B2B-2-ERP, ERP-2-B2B, B2B-2-B2B.");
+            EXPECT_EQ(call.Kind, "W");
+            EXPECT_EQ(call.Buttons, 1);
+        }
+    }
+    // then saved with the model chosen: the edited row and the new one
+    const QList<QVariantList> after = tasks();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0][6].toInt(), 2);
+    EXPECT_EQ(after[1][6].toInt(), 2);
 }
 
 TEST_F(AddEditTaskTest, EditOfAMissingKeyOrCancelledWritesNothing)
@@ -417,6 +476,7 @@ TEST_F(AddEditTaskTest, KeysOfTheDialog)
         SCOPED_TRACE(c.key);
         exec("delete from SYN_HARMONOGRAM");
         TAddEditTaskForm f;
+        f.syncB2B->SetOn(true);
         f.show();
         QWidget* from = f.dtpTime;
         from->setFocus();

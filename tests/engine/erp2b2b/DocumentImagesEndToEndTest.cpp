@@ -95,3 +95,30 @@ TEST_F(DocumentImagesEndToEndTest, RunTwoCopiesTheRecentDocumentsAndStampsThem)
     log = dayLog();
     EXPECT_EQ(log.last(), "Przetworzono : 0 pozycji;") << log.join('\n').toStdString();
 }
+
+// A negative window is refused: an ERROR line, result 0, nothing copied; the run itself ends.
+TEST_F(DocumentImagesEndToEndTest, NegativeDaysAreRefusedWithAnErrorLineAndResultZero)
+{
+    sql("ERP.FDB",
+        "INSERT INTO DOKUMENT_BLOB_FORMAT (DOKUMENT_TYP, DOKUMENT_KLUCZ, DATA_DOKUMENTU, PDF) VALUES ('FA', 1, "
+        "current_date, 'pdf')");
+    testsupport::writeSettings(dir.path(), dir.path(),
+                               {{"ERP2B2B_ERP_HOST", "localhost:"},
+                                {"ERP2B2B_ERP_DB", dir.path() + "/ERP.FDB"},
+                                {"ERP2B2B_ERP_USER", testsupport::adminUser()},
+                                {"ERP2B2B_ERP_PASS", testsupport::adminPassword()},
+                                {"ERP2B2B_B2B_HOST", "localhost:"},
+                                {"ERP2B2B_B2B_DB", dir.path() + "/B2B.FDB"},
+                                {"ERP2B2B_B2B_USER", testsupport::adminUser()},
+                                {"ERP2B2B_B2B_PASS", testsupport::adminPassword()},
+                                {"PDF_DAY", "-5"}});
+    const auto r = testsupport::runProgram(exe, {"2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList log = dayLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR;Wartość PDF_DAY \"-5\" nie może być ujemna;")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(sql("B2B.FDB", "SELECT 1 FROM DOKUMENT_BLOB_FORMAT").isEmpty());
+    const auto rows = sql("USERS.GDB", "SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toInt(), 0);
+}

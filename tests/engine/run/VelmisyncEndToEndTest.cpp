@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -112,17 +113,51 @@ TEST(VelmisyncEndToEndTest, EveryRunWritesItsOwnResultRow)
         << log.join('\n').toStdString();
 }
 
-TEST(VelmisyncEndToEndTest, UnreachableUserDatabaseEndsTheRun)
+// A user database that cannot be reached ends the run with exit code 1 and its reason both on
+// standard error and as an ERROR line of the day log.
+TEST(VelmisyncEndToEndTest, UnreachableUserDatabaseEndsTheRunWithItsReason)
 {
-    ServerInstall in;
-    const QString elsewhere = in.dir.path() + QStringLiteral("/none");
-    testsupport::writeSettings(in.dir.path(), elsewhere);
-    const auto r = testsupport::runProgram(in.exe, {"2"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Błąd bazy USERS : \r\n"))) << r.err.toStdString();
-    EXPECT_TRUE(
-        dayLog(in.dir.path()).contains(QStringLiteral("Łączenie z bazą : localhost:%1/USERS.GDB;").arg(elsewhere)));
-    EXPECT_TRUE(in.runRows().isEmpty());
+    struct Case {
+        const char* name;
+        // the Durazova element of settings.xml; %1 the folder
+        const char* durazova;
+        const char* connectLine;
+    };
+    const Case cases[] = {
+        {"missing database", "Server=\"LINUX\" HostName=\"localhost\" PathToUsersLinux=\"%1/none\"",
+         "Łączenie z bazą : localhost:%1/none/USERS.GDB;"},
+        // read as a Windows server, whose folder key is missing
+        {"no server type", "HostName=\"localhost\" PathToUsersLinux=\"%1\"", nullptr},
+        {"wrong server type", "Server=\"OS2\" HostName=\"localhost\" PathToUsersLinux=\"%1\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerInstall in;
+        QFile f(in.dir.path() + QStringLiteral("/settings.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><Tarnivex><Durazova %1/>"
+                               "<SYN_SERVICE LOG_FOLDER=\"%2\"/></Tarnivex></CONFIG>\n")
+                    .arg(QString::fromUtf8(c.durazova).arg(in.dir.path()), in.dir.path())
+                    .toUtf8());
+        f.close();
+        const auto r = testsupport::runProgram(in.exe, {"2"});
+        EXPECT_EQ(r.exitCode, 1);
+        const QString reason = r.err.trimmed();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Błąd bazy USERS : \r\n"))) << r.err.toStdString();
+        EXPECT_GT(reason.size(), QStringLiteral("Błąd bazy USERS : \r\n").size()) << "no server text";
+        const QStringList log = dayLog(in.dir.path());
+        if (c.connectLine)
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.connectLine).arg(in.dir.path())))
+                << log.join('\n').toStdString();
+        else
+            EXPECT_EQ(log.filter(QRegularExpression("^Łączenie z bazą : ")).size(), 1) << log.join('\n').toStdString();
+        // the run's last line says why, in the server's words
+        ASSERT_FALSE(log.isEmpty());
+        const auto lf = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+        EXPECT_EQ(lf(log.last()), lf(QStringLiteral("ERROR;") + reason + QStringLiteral(";")))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(in.runRows().isEmpty());
+    }
 }
 
 TEST(VelmisyncEndToEndTest, UnwritableLogFolderEndsTheRun)

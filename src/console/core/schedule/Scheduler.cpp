@@ -161,7 +161,7 @@ QDateTime ConsoleNextRun(const QDateTime& Start, const QVariant& Cykl, const QVa
     }
     if (count > limit)
         return Start > Now ? Start : QDateTime();
-    const int length = CycleToDays(cykl, count, Start.date());
+    const qint64 length = CycleToDays(cykl, count, Start.date());
     if (length < 1 || Start > Now)
         return Start;
     QDateTime next = Start.addDays(Start.date().daysTo(Now.date()) / length * length);
@@ -394,8 +394,19 @@ int writeTask(db::Transaction& Tr, const TTaskValues& Task, bool EditMode, int K
 
 } // namespace
 
+QString TaskValuesProblem(const TTaskValues& Task)
+{
+    // the service runs nothing for a task without a model, on every day it is due
+    if ((Task.Typ & 7) == 0)
+        return QStringLiteral("Nie można zapisać zadania - nie wybrano modelu synchronizacji.\r\n"
+                              "Włącz co najmniej jeden z modeli: B2B-2-ERP, ERP-2-B2B, B2B-2-B2B.");
+    return QString();
+}
+
 int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key)
 {
+    if (const QString problem = TaskValuesProblem(Task); !problem.isEmpty())
+        throw ESynError(problem);
     db::Transaction& tr = Dm.IBTransactionUsers;
     try {
         const int key = writeTask(tr, Task, EditMode, Key);

@@ -78,10 +78,14 @@ struct TTaskValues {
     int Typ = 0;
 };
 
+// Why the editor must not save the task, as the user is told; empty when it may.
+QString TaskValuesProblem(const TTaskValues& Task);
+
 // Saves the task in the data module's users transaction and commits it, keeping the transaction
 // open: the row Key when EditMode and the row is still there (not deleted meanwhile), else a new
 // row; then the row's position for the editor's tax payer when it has none. Returns the row's key.
-// On an error the transaction is rolled back (kept open) and the error raised.
+// On an error the transaction is rolled back (kept open) and the error raised; a task with a
+// TaskValuesProblem is refused with that text before anything is written.
 int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key);
 
 // A timer of the data module: its interval and state as declared, its tick handler given.

@@ -223,8 +223,14 @@ TTaskValues TAddEditTaskForm::TaskValues() const
 
 bool TAddEditTaskForm::SaveData()
 {
+    const TTaskValues task = TaskValues();
+    if (const QString problem = TaskValuesProblem(task); !problem.isEmpty()) {
+        // the user is to finish the task, not to lose it: the dialog stays open
+        Komunikat(windowTitle(), problem, QStringLiteral("W"), 1);
+        return false;
+    }
     try {
-        FCurrID = SaveScheduledTask(DataModule(), TaskValues(), FEditMode, FCurrID);
+        FCurrID = SaveScheduledTask(DataModule(), task, FEditMode, FCurrID);
         return true;
     } catch (const std::exception& e) {
         PublishException(e);
