@@ -53,9 +53,11 @@ QDateTime NextStartTime(const QDateTime& start, int cykl, int czestotliwosc, con
     const qint64 behind = start.date().daysTo(now.date());
     if (behind <= 0)
         return start;
-    // the time of day stays that of the start, so the day decides; a day beyond the calendar
-    // gives an invalid moment, which is never today
+    // the time of day stays that of the start, so the day decides
     const qint64 k = (behind + length - 1) / length;
+    // a day past what a TIMESTAMP holds has no moment (and would wrap in the date arithmetic)
+    if (start.date().toJulianDay() + k * length > QDate(9999, 12, 31).toJulianDay())
+        return QDateTime();
     return start.addDays(k * length);
 }
 

@@ -17,7 +17,8 @@ qint64 CycleToDays(int cykl, int czestotliwosc, const QDate& start);
 bool IsKnownCycle(int cykl);
 
 // The first start at or after the beginning of now's day, on the cycle from start; start itself
-// when the cycle is shorter than a day (a one-off).
+// when the cycle is shorter than a day (a one-off); an invalid moment when that start falls after
+// the year 9999.
 QDateTime NextStartTime(const QDateTime& start, int cykl, int czestotliwosc, const QDateTime& now);
 
 // The next start falls on now's date.

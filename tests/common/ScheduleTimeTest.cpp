@@ -50,6 +50,8 @@ TEST(ScheduleTimeTest, NextStartAndDueToday)
         // one-off: only on its day, never again
         {"2019-01-01 08:00", 0, 0, "2019-01-01 23:00", "2019-01-01 08:00", true},
         {"2019-01-01 08:00", 0, 0, "2019-01-02 08:00", "2019-01-01 08:00", false},
+        // the last day a TIMESTAMP holds still comes; the next one would not
+        {"9999-12-30 08:00", 0, 1, "9999-12-31 09:00", "9999-12-31 08:00", true},
         // an unknown unit has no length: treated as a one-off
         {"2019-01-01 08:00", 7, 5, "2019-01-06 08:00", "2019-01-01 08:00", false},
         {"2019-01-01 08:00", 7, 5, "2019-01-01 09:00", "2019-01-01 08:00", true},
@@ -103,11 +105,9 @@ TEST(ScheduleTimeTest, HugeCyclesRunOnTheirFirstDayOnly)
         SCOPED_TRACE(std::to_string(cykl) + " " + std::to_string(freq));
         EXPECT_TRUE(IsDueToday(start, cykl, freq, at("2026-03-01 23:00")));
         for (const char* now : {"2026-03-10 10:00", "2999-12-31 10:00"}) {
-            const QDateTime next = NextStartTime(start, cykl, freq, at(now));
+            // one cycle on lies beyond the calendar: no moment at all, never a wrapped one
+            EXPECT_FALSE(NextStartTime(start, cykl, freq, at(now)).isValid());
             EXPECT_FALSE(IsDueToday(start, cykl, freq, at(now)));
-            // one cycle on, or beyond what a moment can hold
-            if (next.isValid())
-                EXPECT_EQ(start.daysTo(next), CycleToDays(cykl, freq, start.date()));
         }
     }
 }

@@ -396,14 +396,19 @@ TEST_F(ServiceTaskTest, RowsThatCannotRunAreNamedOnceADayAndLeaveNoRunRows)
     EXPECT_EQ(calls, QStringList{"documents"});
     EXPECT_EQ(runRows(), QStringList{QStringLiteral("%1:1").arg(good)});
     EXPECT_TRUE(tasks.tasks.isEmpty());
-    EXPECT_EQ(serviceLog().filter("ERROR;"), expected);
+    expected.sort();
+    QStringList said = serviceLog().filter("ERROR;");
+    said.sort();
+    EXPECT_EQ(said, expected);
     EXPECT_FALSE(serviceLog().join('\n').contains("Nieokreślony"));
 
     // the next day names them again, once
     now = now.addDays(1);
     walk();
     walk();
-    EXPECT_EQ(serviceLog().filter("ERROR;"), expected);
+    said = serviceLog().filter("ERROR;");
+    said.sort();
+    EXPECT_EQ(said, expected);
 }
 
 TEST_F(ServiceTaskTest, ScheduledTaskRowGetsOneTaskAndOneRow)

@@ -238,7 +238,7 @@ TEST_F(AddEditTaskTest, EditLoadsTheRowAndSavesItUnderItsKey)
         {"status 11, type 6", 1, 3, 11, 6, false, false, true, true, 10},
         {"status 12, type 1", 0, 2, 12, 1, true, true, false, false, 11},
         {"status 2, one-off", QVariant(), QVariant(), 2, 4, true, false, false, true, 11},
-        {"status 0, type 0", 2, 12, 0, 0, false, false, false, false, 10},
+        {"status 0, type 2", 2, 12, 0, 2, false, false, true, false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,11 +146,12 @@ TEST(VelmisyncEndToEndTest, UnreachableUserDatabaseEndsTheRunWithItsReason)
         EXPECT_TRUE(reason.startsWith(QStringLiteral("Błąd bazy USERS : \r\n"))) << r.err.toStdString();
         EXPECT_GT(reason.size(), QStringLiteral("Błąd bazy USERS : \r\n").size()) << "no server text";
         const QStringList log = dayLog(in.dir.path());
-        if (c.connectLine)
+        if (c.connectLine) {
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.connectLine).arg(in.dir.path())))
                 << log.join('\n').toStdString();
-        else
+        } else {
             EXPECT_EQ(log.filter(QRegularExpression("^Łączenie z bazą : ")).size(), 1) << log.join('\n').toStdString();
+        }
         // the run's last line says why, in the server's words
         ASSERT_FALSE(log.isEmpty());
         const auto lf = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
