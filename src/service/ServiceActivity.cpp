@@ -2,7 +2,6 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
-#include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
 
 bool TryConnectUsersDatabase(QString& reason)
