@@ -10,6 +10,7 @@
 #include "db/Firebird.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/SyncLock.h"
 #include "engine/run/Scheduler.h"
 #include "support/FakeB2BServer.h"
 #include "support/Programs.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 
 #include <functional>
+#include <memory>
 
 using testsupport::FakeLanguage;
 using testsupport::FakeProduct;
@@ -205,6 +207,57 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 
+const char* const kRows =
+    "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), (SELECT COUNT(*) FROM B2B_TEXT), "
+    "(SELECT COUNT(*) FROM CENY_SPRZEDAZY WHERE LP = 1), (SELECT COUNT(DISTINCT INDEKS) FROM B2B_FOTO), "
+    "(SELECT MAX(INDEKS) FROM KARTOTEKI_MAGAZYNOWE) FROM RDB$DATABASE";
+
+// The server ends the run's lock connection in the middle of a file and another run takes the lock:
+// nothing more is committed, no later part is read, and the run records 0.
+TEST_F(ProductImportRunTest, ALostLockStopsTheImportBeforeItWritesMore)
+{
+    catalogue(300, "10.00", "12.30", "5.00", "6.15");
+    TDatabaseRole otherErp(QStringLiteral("other"));
+    TDatabaseRole otherUsers(QStringLiteral("other users"));
+    std::unique_ptr<TSyncLock> otherLock;
+    int ended = -1;
+    SetProductImportObserver([&](const QString& file, int productNo) {
+        if (ended >= 0 || file != QLatin1String("1.xml") || productNo != 37)
+            return;
+        QVariant mine;
+        {
+            db::Transaction tr(UsersDatabase().Database(), true);
+            db::Query q(tr, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+            q.execute();
+            if (q.next())
+                mine = q.value(0);
+            q.close();
+            tr.commit();
+        }
+        // every attachment of this test's user database but the run's own and the deleting one
+        const QString which = QStringLiteral(
+            "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> :MINE AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+            "MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_NAME = (SELECT MON$ATTACHMENT_NAME FROM MON$ATTACHMENTS WHERE "
+            "MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
+        const QString users = dir.connectionString("USERS.GDB");
+        ended = testsupport::runSql(users, "SELECT COUNT(*) " + which, {{"MINE", mine}}).value(0).value(0).toInt();
+        testsupport::runSql(users, "DELETE " + which, {{"MINE", mine}});
+        otherErp.Database().connect(dir.connectionString("ERP.FDB"), testsupport::adminUser(),
+                                    testsupport::adminPassword());
+        otherUsers.Database().connect(users, testsupport::adminUser(), testsupport::adminPassword());
+        otherLock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), otherErp, otherUsers);
+    });
+    program();
+    otherLock.reset();
+    const QString all = log().join('\n');
+    EXPECT_EQ(ended, 1) << all.toStdString();
+    // 0.xml and the first batch of 1.xml were committed before the lock went
+    EXPECT_EQ(erp(kRows), (QStringList{"125|250|250|125|CUT-125"})) << all.toStdString();
+    EXPECT_EQ(results(), (QList<int>{0})) << all.toStdString();
+    EXPECT_EQ(log().filter("utracono blokadę synchronizacji").filter("ERROR").size(), 1) << all.toStdString();
+    EXPECT_TRUE(log().filter("Błąd parsowania pliku").isEmpty()) << all.toStdString();
+}
+
 // With the unique key of price number and currency, or without it.
 class PricesAgainTest : public ProductImportRunTest, public ::testing::WithParamInterface<bool> {};
 
@@ -266,11 +319,6 @@ void PrintTo(const LossCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-const char* const kRows =
-    "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), (SELECT COUNT(*) FROM B2B_TEXT), "
-    "(SELECT COUNT(*) FROM CENY_SPRZEDAZY WHERE LP = 1), (SELECT COUNT(DISTINCT INDEKS) FROM B2B_FOTO), "
-    "(SELECT MAX(INDEKS) FROM KARTOTEKI_MAGAZYNOWE) FROM RDB$DATABASE";
 
 const QList<LossCase> kLossCases = {
     // products 26 to 37 written, not committed: the batch's commit (at 50) finds the link gone

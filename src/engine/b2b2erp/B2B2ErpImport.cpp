@@ -205,6 +205,9 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     } catch (const DbSynTools::EConnectionLost&) {
         // products are lost: the run ends with it
         throw;
+    } catch (const ESyncLockLost&) {
+        // another run may write the target now: no later part may be written
+        throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
         LogMessage(ErrorText(e));
