@@ -159,19 +159,24 @@ protected:
         return out;
     }
 
+    // the server's number of a connection of this process
+    static QVariant connectionId(db::Attachment& att)
+    {
+        QVariant id;
+        db::Transaction tr(att, true);
+        db::Query q(tr, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        q.execute();
+        if (q.next())
+            id = q.value(0);
+        q.close();
+        tr.commit();
+        return id;
+    }
+
     // The server ends the import's attachment to this test's ERP database; the number it ended.
     int deleteImportAttachment()
     {
-        QVariant id;
-        {
-            db::Transaction tr(ErpDatabase().Database(), true);
-            db::Query q(tr, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-            q.execute();
-            if (q.next())
-                id = q.value(0);
-            q.close();
-            tr.commit();
-        }
+        const QVariant id = connectionId(ErpDatabase().Database());
         const QString which =
             QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID AND MON$ATTACHMENT_NAME = (SELECT "
                            "MON$ATTACHMENT_NAME FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
@@ -224,16 +229,7 @@ TEST_F(ProductImportRunTest, ALostLockStopsTheImportBeforeItWritesMore)
     SetProductImportObserver([&](const QString& file, int productNo) {
         if (ended >= 0 || file != QLatin1String("1.xml") || productNo != 37)
             return;
-        QVariant mine;
-        {
-            db::Transaction tr(UsersDatabase().Database(), true);
-            db::Query q(tr, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-            q.execute();
-            if (q.next())
-                mine = q.value(0);
-            q.close();
-            tr.commit();
-        }
+        const QVariant mine = connectionId(UsersDatabase().Database());
         // every attachment of this test's user database but the run's own and the deleting one
         const QString which = QStringLiteral(
             "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> :MINE AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
