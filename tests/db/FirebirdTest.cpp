@@ -533,52 +533,57 @@ TEST(FirebirdServerTest, AConnectionTheServerEndedIsLostAndNotCalledAgain)
     }
     Attachment att;
     att.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
-    Transaction tr(att);
-    Query insert(tr, "insert into T (N) values (1)");
-    insert.execute();
     int guarded = 0;
     att.setCommitGuard([&] { ++guarded; });
+    // a statement and a transaction end before their attachment is detached
     {
-        // this database's attachments but the one doing it: only the test's own
-        Attachment admin;
-        admin.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
-        Transaction killer(admin);
-        admin.executeImmediate(killer, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                       "and MON$SYSTEM_FLAG = 0");
-        killer.commit();
-    }
-    EXPECT_FALSE(att.isLost());
-    try {
+        Transaction tr(att);
+        Query insert(tr, "insert into T (N) values (1)");
         insert.execute();
-        FAIL() << "a statement went through an ended connection";
-    } catch (const db::EConnectionLost& e) {
-        EXPECT_TRUE(e.isConnectionLost()) << e.fullText().toStdString();
+        {
+            // this database's attachments but the one doing it: only the test's own
+            Attachment admin;
+            admin.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
+            Transaction killer(admin);
+            admin.executeImmediate(killer, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                           "and MON$SYSTEM_FLAG = 0");
+            killer.commit();
+        }
+        EXPECT_FALSE(att.isLost());
+        try {
+            insert.execute();
+            FAIL() << "a statement went through an ended connection";
+        } catch (const db::EConnectionLost& e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.fullText().toStdString();
+        }
+        EXPECT_TRUE(att.isLost());
+        EXPECT_TRUE(att.isConnected());
+        // the commit is refused before its guard, a new statement or transaction without a call
+        EXPECT_THROW(tr.commit(), db::EConnectionLost);
+        EXPECT_EQ(guarded, 0);
+        EXPECT_THROW(insert.execute(), db::EConnectionLost);
+        EXPECT_THROW(Transaction(att).start(), db::EConnectionLost);
+        tr.rollback();
+        EXPECT_FALSE(tr.isActive());
     }
-    EXPECT_TRUE(att.isLost());
-    EXPECT_TRUE(att.isConnected());
-    // the commit is refused before its guard, a new statement or transaction without a call
-    EXPECT_THROW(tr.commit(), db::EConnectionLost);
-    EXPECT_EQ(guarded, 0);
-    EXPECT_THROW(insert.execute(), db::EConnectionLost);
-    EXPECT_THROW(Transaction(att).start(), db::EConnectionLost);
-    tr.rollback();
-    EXPECT_FALSE(tr.isActive());
     att.detach();
     EXPECT_FALSE(att.isConnected());
 
     // connected again, it is a new link
     att.connect(cs, testsupport::adminUser(), testsupport::adminPassword());
     EXPECT_FALSE(att.isLost());
-    Transaction again(att);
-    EXPECT_EQ(scalar(again, "select count(*) from T").toInt(), 0);
-    Query insert2(again, "insert into T (N) values (2)");
-    insert2.execute();
-    again.commit();
-    EXPECT_EQ(guarded, 1);
-    Transaction reading(att, true);
-    EXPECT_EQ(scalar(reading, "select count(*) from T").toInt(), 1);
-    reading.commit();
-    EXPECT_EQ(guarded, 1); // read-only: not guarded
+    {
+        Transaction again(att);
+        EXPECT_EQ(scalar(again, "select count(*) from T").toInt(), 0);
+        Query insert2(again, "insert into T (N) values (2)");
+        insert2.execute();
+        again.commit();
+        EXPECT_EQ(guarded, 1);
+        Transaction reading(att, true);
+        EXPECT_EQ(scalar(reading, "select count(*) from T").toInt(), 1);
+        reading.commit();
+        EXPECT_EQ(guarded, 1); // read-only: not guarded
+    }
     att.dropDatabase();
 }
 

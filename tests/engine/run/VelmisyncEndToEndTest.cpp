@@ -142,7 +142,11 @@ TEST(VelmisyncEndToEndTest, UnreachableUserDatabaseEndsTheRunWithItsReason)
         f.close();
         const auto r = testsupport::runProgram(in.exe, {"2"});
         EXPECT_EQ(r.exitCode, 1);
-        const QString reason = r.err.trimmed();
+        // a sanitizer build adds the summary of its leak check after the program's own words
+        QString err = r.err;
+        if (const qsizetype summary = err.indexOf(QStringLiteral("\n-----")); summary >= 0)
+            err.truncate(summary);
+        const QString reason = err.trimmed();
         EXPECT_TRUE(reason.startsWith(QStringLiteral("Błąd bazy USERS : \r\n"))) << r.err.toStdString();
         EXPECT_GT(reason.size(), QStringLiteral("Błąd bazy USERS : \r\n").size()) << "no server text";
         const QStringList log = dayLog(in.dir.path());
