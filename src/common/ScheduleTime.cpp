@@ -1,6 +1,10 @@
 #include "common/ScheduleTime.h"
 
+#include "db/Timestamp.h"
+
 namespace {
+
+constexpr qint64 kDayMs = 86400000;
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar, in constant time for
 // any year a 64-bit count holds.
@@ -14,7 +18,66 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
     return era * 146097 + doe - 719468;
 }
 
+// The first day on the cycle from start that is not before day; invalid past the year 9999.
+QDate nextStartDay(const QDate& start, qint64 length, const QDate& day)
+{
+    const qint64 behind = start.daysTo(day);
+    if (length < 1 || behind <= 0)
+        return start;
+    const qint64 k = (behind + length - 1) / length;
+    // a day past what a TIMESTAMP holds has no moment (and would wrap in the date arithmetic)
+    if (start.toJulianDay() + k * length > QDate(9999, 12, 31).toJulianDay())
+        return QDate();
+    return start.addDays(k * length);
+}
+
 } // namespace
+
+TWallTime WallTimeOf(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == qMetaTypeId<db::Timestamp>()) {
+        const db::Timestamp t = value.value<db::Timestamp>();
+        return {t.date(), t.time().toTime()};
+    }
+    const QDateTime t = value.toDateTime();
+    return {t.date(), t.time()};
+}
+
+QDateTime MomentOf(const TWallTime& w, const QTimeZone& zone)
+{
+    if (!w.isValid())
+        return {};
+    if (!zone.isValid())
+        return QDateTime(w.date, w.time);
+    // the reading as if it were UTC: a transition's gap or repeat covers it when the reading lies
+    // between the clock's readings just before and just after the transition
+    const qint64 wall = QDateTime(w.date, w.time, Qt::UTC).toMSecsSinceEpoch();
+    const QTimeZone::OffsetDataList near = zone.transitions(QDateTime::fromMSecsSinceEpoch(wall - kDayMs, Qt::UTC),
+                                                            QDateTime::fromMSecsSinceEpoch(wall + kDayMs, Qt::UTC));
+    for (const QTimeZone::OffsetData& t : near) {
+        const qint64 at = t.atUtc.toMSecsSinceEpoch();
+        const qint64 before = 1000LL * zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(at - 1, Qt::UTC));
+        const qint64 after = 1000LL * t.offsetFromUtc;
+        if (after > before && wall >= at + before && wall < at + after)
+            return QDateTime::fromMSecsSinceEpoch(at, zone);
+        if (after < before && wall >= at + after && wall < at + before)
+            return QDateTime::fromMSecsSinceEpoch(wall - before, zone);
+    }
+    const QDateTime plain(w.date, w.time, zone);
+    if (plain.isValid())
+        return plain;
+    // zone data the transitions do not show: the reading at the offset of the day before
+    return QDateTime::fromMSecsSinceEpoch(
+        wall - 1000LL * zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall - kDayMs, Qt::UTC)), zone);
+}
+
+QDateTime LocalMomentOf(const TWallTime& w)
+{
+    const QDateTime m = MomentOf(w, QTimeZone::systemTimeZone());
+    return m.isValid() ? m.toLocalTime() : m;
+}
 
 qint64 SumOfMonthLengths(const QDate& start, int n)
 {
@@ -45,23 +108,18 @@ bool IsKnownCycle(int cykl)
     return (cykl & 0xFF) <= 2;
 }
 
-QDateTime NextStartTime(const QDateTime& start, int cykl, int czestotliwosc, const QDateTime& now)
+QDateTime NextStartTime(const TWallTime& start, int cykl, int czestotliwosc, const QDateTime& now)
 {
-    const qint64 length = CycleToDays(cykl, czestotliwosc, start.date());
-    if (length < 1)
-        return start;
-    const qint64 behind = start.date().daysTo(now.date());
-    if (behind <= 0)
-        return start;
-    // the time of day stays that of the start, so the day decides
-    const qint64 k = (behind + length - 1) / length;
-    // a day past what a TIMESTAMP holds has no moment (and would wrap in the date arithmetic)
-    if (start.date().toJulianDay() + k * length > QDate(9999, 12, 31).toJulianDay())
+    const QDate day = nextStartDay(start.date, CycleToDays(cykl, czestotliwosc, start.date), now.date());
+    if (!day.isValid() || !start.isValid())
         return QDateTime();
-    return start.addDays(k * length);
+    const QDateTime moment = MomentOf({day, start.time}, now.timeZone());
+    return now.timeSpec() == Qt::LocalTime ? moment.toLocalTime() : moment;
 }
 
-bool IsDueToday(const QDateTime& start, int cykl, int czestotliwosc, const QDateTime& now)
+bool IsDueToday(const TWallTime& start, int cykl, int czestotliwosc, const QDateTime& now)
 {
-    return NextStartTime(start, cykl, czestotliwosc, now).date() == now.date();
+    // the day of the occurrence, not of its moment: a start in a gap at midnight is that day's
+    return start.isValid() &&
+           nextStartDay(start.date, CycleToDays(cykl, czestotliwosc, start.date), now.date()) == now.date();
 }

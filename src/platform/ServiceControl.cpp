@@ -37,8 +37,9 @@ QString SystemdServiceControl::UnitText(const ServiceUnit& unit)
     return QStringLiteral("[Unit]\nDescription=%1\nWants=network-online.target\n"
                           "After=network-online.target firebird3.0.service\n\n"
                           "[Service]\nType=simple\nExecStart=%2\nWorkingDirectory=%3\nKillSignal=SIGTERM\n"
-                          // the service stops between two tasks, so give a running task its time
-                          "TimeoutStopSec=15min\nRestart=on-failure\nRestartSec=30s\n\n"
+                          // the service ends at most 10 s after the signal, cutting short a task still
+                          // under way (the server rolls back what it left open): the rest is margin
+                          "TimeoutStopSec=20s\nRestart=on-failure\nRestartSec=30s\n\n"
                           "[Install]\nWantedBy=multi-user.target\n")
         .arg(SystemdValue(unit.description), words.join(QLatin1Char(' ')),
              SystemdValue(QFileInfo(unit.program).absolutePath()));

@@ -16,6 +16,17 @@ bool TryConnectUsersDatabase(QString& reason)
     }
 }
 
+TSchedulerOperations::TSchedulerOperations(TScheduler& scheduler) : m_scheduler(scheduler)
+{
+    // a lock lost since the tick began is noticed before the next pair, not after it
+    m_scheduler.fMayRunTask = [this] { return m_lock.HeldForTask(); };
+}
+
+TSchedulerOperations::~TSchedulerOperations()
+{
+    m_scheduler.fMayRunTask = nullptr;
+}
+
 void CloseUsersDatabase()
 {
     TDatabaseRole& users = UsersDatabase();
@@ -38,6 +49,9 @@ void ConfigureServiceScheduler(TScheduler& s, TWinTaskBookkeeping& bookkeeping, 
     s.WinTasks = &bookkeeping;
     s.fWinTaskProgram = programFolder + QStringLiteral("/Velmisync");
     s.fStopRequested = [&waiter] { return waiter.StopRequested(); };
+    s.fTaskUnderWay = [](bool on) {
+        SetServiceWorkUnderWay(on ? TServiceWork::swTask : TServiceWork::swUsersDatabase);
+    };
 }
 
 QString ServiceUnitFolder()

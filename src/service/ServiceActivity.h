@@ -4,6 +4,7 @@
 
 #include "engine/run/Scheduler.h"
 #include "engine/run/WinTaskActivity.h"
+#include "service/ServiceLock.h"
 #include "service/ServiceMain.h"
 
 #include <QString>
@@ -13,17 +14,23 @@ bool TryConnectUsersDatabase(QString& reason);
 // Commits what is open on the user database, then detaches.
 void CloseUsersDatabase();
 
-// The tick's operations on a scheduler.
+// The tick's operations on a scheduler, which runs no pair without the service's lock.
 class TSchedulerOperations : public TServiceOperations {
 public:
-    explicit TSchedulerOperations(TScheduler& scheduler) : m_scheduler(scheduler) {}
+    explicit TSchedulerOperations(TScheduler& scheduler);
+    ~TSchedulerOperations() override;
+    TSchedulerOperations(const TSchedulerOperations&) = delete;
+    TSchedulerOperations& operator=(const TSchedulerOperations&) = delete;
+
     bool TryConnectUsersDatabase(QString& reason) override { return ::TryConnectUsersDatabase(reason); }
+    bool HoldServiceLock(QString& holder) override { return m_lock.Hold(holder); }
     void GetTodayTaskList() override { m_scheduler.GetTodayTaskList(); }
     void ExecuteTaskList() override { m_scheduler.ExecuteTaskList(); }
     void CloseUsersDatabase() override { ::CloseUsersDatabase(); }
 
 private:
     TScheduler& m_scheduler;
+    TServiceLock m_lock;
 };
 
 // Makes s the service's scheduler: type bits in order, scheduled tasks that start programFolder's

@@ -6,10 +6,17 @@
 #include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 namespace {
+
+std::atomic<TServiceWork>& workUnderWay()
+{
+    static std::atomic<TServiceWork> work{TServiceWork::swIdle};
+    return work;
+}
 
 double spanSeconds(const QDateTime& from, const QDateTime& to)
 {
@@ -31,6 +38,16 @@ T readTiming(Read read, T fallback, const TSettingKey& key)
 }
 
 } // namespace
+
+TServiceWork ServiceWorkUnderWay()
+{
+    return workUnderWay().load();
+}
+
+void SetServiceWorkUnderWay(TServiceWork work)
+{
+    workUnderWay().store(work);
+}
 
 TDurazovaSynSrv::TDurazovaSynSrv(TServiceWaiter& waiter, TServiceOperations& operations)
     : m_waiter(waiter), m_ops(operations)
@@ -106,6 +123,33 @@ void TDurazovaSynSrv::UsersDatabaseLost(const QString& reason)
     LogError(QStringLiteral("Brak połączenia z bazą USERS - harmonogram wstrzymany: ") + reason);
 }
 
+bool TDurazovaSynSrv::HoldServiceLock()
+{
+    QString holder;
+    if (m_ops.HoldServiceLock(holder)) {
+        if (m_lockWaiting) {
+            m_lockWaiting = false;
+            m_lockHolder.clear();
+            // the other service ran pairs meanwhile: the list is read again
+            m_listDate = QDate();
+            LogMessage(QStringLiteral("Druga usługa DurazovaSynSrv zakończyła pracę - harmonogram wznowiony"));
+        }
+        return true;
+    }
+    if (holder.isEmpty())
+        holder = QStringLiteral("nieznany komputer i proces");
+    if (!m_lockWaiting || holder != m_lockHolder) {
+        const QString text = QStringLiteral("Harmonogram wstrzymany: bazę %1 obsługuje już inna usługa DurazovaSynSrv "
+                                            "(%2); ta usługa czeka, aż tamta zakończy pracę")
+                                 .arg(AppSettings().FullPathToUsers(), holder);
+        // a service started by hand says so where it was started, too
+        ReportTickError(text);
+    }
+    m_lockWaiting = true;
+    m_lockHolder = holder;
+    return false;
+}
+
 void TDurazovaSynSrv::BuildTaskList(const QDate& today)
 {
     m_listDate = QDate();
@@ -135,6 +179,7 @@ void TDurazovaSynSrv::Timer1Timer()
         return;
     // an error ends this step of the tick, not the service, also one of the day log itself
     auto step = [this](auto body) {
+        SetServiceWorkUnderWay(TServiceWork::swUsersDatabase);
         try {
             body();
         } catch (const std::exception& e) {
@@ -142,16 +187,17 @@ void TDurazovaSynSrv::Timer1Timer()
         } catch (const ELogWriteError& e) {
             ReportTickError(e.message());
         }
+        SetServiceWorkUnderWay(TServiceWork::swIdle);
     };
     step([&] {
+        bool fresh = false;
         if (!m_connected) {
             m_period = m_intervalMs;
             LogMessage(QStringLiteral("Baza danych: ") + AppSettings().FullPathToUsers());
             refreshTime = now;
             UpdateUsersConnected();
-            if (m_connected)
-                BuildTaskList(now.date());
-        } else if (spanSeconds(refreshTime, now) > m_refreshInterval || m_listDate != now.date()) {
+            fresh = true;
+        } else if (spanSeconds(refreshTime, now) > m_refreshInterval || (!m_lockWaiting && m_listDate != now.date())) {
             // a list of another day (or one that failed to build) is never run
             LogMessage(QStringLiteral("Odświeżenie listy zadań"));
             refreshTime = now;
@@ -159,16 +205,18 @@ void TDurazovaSynSrv::Timer1Timer()
             LoadTimings();
             m_period = m_intervalMs;
             UpdateUsersConnected();
-            if (m_connected)
-                BuildTaskList(now.date());
+            fresh = true;
         }
-        if (m_connected) {
-            try {
-                m_ops.ExecuteTaskList();
-            } catch (const EConnectError& e) {
-                // the walk could not reopen the user database: lost until a tick connects again
-                UsersDatabaseLost(ErrorText(e));
-            }
+        // another service of this user database runs the schedule: this one only waits for it
+        if (!m_connected || !HoldServiceLock())
+            return;
+        if (fresh || m_listDate != now.date())
+            BuildTaskList(now.date());
+        try {
+            m_ops.ExecuteTaskList();
+        } catch (const EConnectError& e) {
+            // the walk could not reopen the user database: lost until a tick connects again
+            UsersDatabaseLost(ErrorText(e));
         }
     });
     // also after an error: a long-running service holds no transaction between ticks

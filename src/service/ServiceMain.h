@@ -6,6 +6,18 @@
 #include <QDateTime>
 #include <QString>
 
+// What the service's thread is doing, for a stop that cannot wait for it.
+enum class TServiceWork {
+    swIdle,
+    // the tick's work with the user database outside a task: its connect above all
+    swUsersDatabase,
+    // a pair's task
+    swTask,
+};
+// Readable from any thread.
+TServiceWork ServiceWorkUnderWay();
+void SetServiceWorkUnderWay(TServiceWork work);
+
 // The pause between two ticks, and the stop request of the system.
 class TServiceWaiter {
 public:
@@ -22,6 +34,9 @@ public:
     // connects the user database at the settings' path; false with the error's text in reason
     // instead of an error
     virtual bool TryConnectUsersDatabase(QString& reason) = 0;
+    // holds this service's lock of the user database (one service per user database): false
+    // with who holds it in holder when another service does
+    virtual bool HoldServiceLock(QString& holder) = 0;
     virtual void GetTodayTaskList() = 0;
     virtual void ExecuteTaskList() = 0;
     // commits what is open, then detaches
@@ -49,6 +64,9 @@ private:
     void UpdateUsersConnected();
     // one ERROR line when the user database is lost, none while it stays away
     void UsersDatabaseLost(const QString& reason);
+    // the service's lock of the user database: an ERROR line when another service holds it (again
+    // when another one does), a line when this one takes it over
+    bool HoldServiceLock();
     void BuildTaskList(const QDate& today);
     void ReportTickError(const QString& text);
 
@@ -57,6 +75,8 @@ private:
     qint64 m_period = 1000;
     bool m_connected = false;
     bool m_usersLost = false;
+    bool m_lockWaiting = false;
+    QString m_lockHolder;
     int m_startDelay = 10;
     qint64 m_intervalMs = 60000;
     int m_refreshInterval = 3600;

@@ -99,9 +99,12 @@ void TStopWatchdog::Watch()
 void CutServiceShort()
 {
     try {
-        LogError(QStringLiteral("Zatrzymanie usługi - zadanie w toku nie zakończyło się w ciągu %1 s i zostało "
-                                "przerwane")
-                     .arg(TStopWatchdog::DefaultGrace.count()));
+        // the task, or only the tick's work with the user database (its connect, above all)
+        const QString what = ServiceWorkUnderWay() == TServiceWork::swTask
+                                 ? QStringLiteral("zadanie w toku nie zakończyło się w ciągu %1 s i zostało przerwane")
+                                 : QStringLiteral("łączenie z bazą USERS nie zakończyło się w ciągu %1 s i zostało "
+                                                  "przerwane (żadne zadanie nie było w toku)");
+        LogError(QStringLiteral("Zatrzymanie usługi - ") + what.arg(TStopWatchdog::DefaultGrace.count()));
         LogMessage(QStringLiteral("Zamknięcie usługi DurazovaB2BSrvSync"));
     } catch (const std::exception& e) {
         say(stderr, QString::fromUtf8(e.what()));
@@ -221,6 +224,7 @@ int ServiceProgramMain(const QStringList& args)
                 SetWinTaskScheduler(nullptr);
                 s.WinTasks = nullptr;
                 s.fStopRequested = nullptr;
+                s.fTaskUnderWay = nullptr;
             }
         } detach{scheduler};
         SetWinTaskScheduler(&tasks);

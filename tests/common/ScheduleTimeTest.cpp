@@ -1,4 +1,5 @@
 #include "common/ScheduleTime.h"
+#include "db/Timestamp.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,14 @@ namespace {
 QDateTime at(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// a start as the row keeps it, seconds optional
+TWallTime wall(const char* text)
+{
+    const QString t = QString::fromLatin1(text);
+    return {QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")),
+            QTime::fromString(t.mid(11), t.size() > 16 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"))};
 }
 
 } // namespace
@@ -59,8 +68,8 @@ TEST(ScheduleTimeTest, NextStartAndDueToday)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " cykl " + std::to_string(c.cykl) + " freq " + std::to_string(c.freq) +
                      " now " + c.now);
-        EXPECT_EQ(NextStartTime(at(c.start), c.cykl, c.freq, at(c.now)), at(c.next));
-        EXPECT_EQ(IsDueToday(at(c.start), c.cykl, c.freq, at(c.now)), c.due);
+        EXPECT_EQ(NextStartTime(wall(c.start), c.cykl, c.freq, at(c.now)), at(c.next));
+        EXPECT_EQ(IsDueToday(wall(c.start), c.cykl, c.freq, at(c.now)), c.due);
     }
 }
 
@@ -100,7 +109,7 @@ TEST(ScheduleTimeTest, MonthSumsOfAnyCount)
 
 TEST(ScheduleTimeTest, HugeCyclesRunOnTheirFirstDayOnly)
 {
-    const QDateTime start = at("2026-03-01 08:00");
+    const TWallTime start = wall("2026-03-01 08:00");
     for (const auto& [cykl, freq] : {std::pair{2, 2000000000}, {2, INT_MAX}, {1, INT_MAX}, {0, INT_MAX}}) {
         SCOPED_TRACE(std::to_string(cykl) + " " + std::to_string(freq));
         EXPECT_TRUE(IsDueToday(start, cykl, freq, at("2026-03-01 23:00")));
@@ -110,4 +119,92 @@ TEST(ScheduleTimeTest, HugeCyclesRunOnTheirFirstDayOnly)
             EXPECT_FALSE(IsDueToday(start, cykl, freq, at(now)));
         }
     }
+}
+
+// Wall times the clock skips or shows twice, in a zone with daylight saving time: a start in the
+// spring gap comes at the gap's end that day and at its own time on the other days, whatever the
+// cycle; one shown twice comes the first time. The zone is the one of the moment given.
+TEST(ScheduleTimeTest, DaylightSavingGapsAndRepeats)
+{
+    struct Case {
+        const char* zone;
+        const char* start;
+        int cykl;
+        int freq;
+        const char* now;  // ISO with its offset
+        const char* next; // ISO with its offset
+        bool due;
+    };
+    const Case cases[] = {
+        // daily from before the gap: 02:30 does not exist on 29 March 2026, 03:00 is the first moment after
+        {"Europe/Warsaw", "2026-03-01 02:30", 0, 1, "2026-03-29T00:10:00+01:00", "2026-03-29T03:00:00+02:00", true},
+        {"Europe/Warsaw", "2026-03-01 02:30", 0, 1, "2026-03-29T03:20:00+02:00", "2026-03-29T03:00:00+02:00", true},
+        {"Europe/Warsaw", "2026-03-01 02:30", 0, 1, "2026-03-30T00:10:00+02:00", "2026-03-30T02:30:00+02:00", true},
+        {"Europe/Warsaw", "2026-03-01 02:30", 0, 1, "2026-03-28T23:00:00+01:00", "2026-03-28T02:30:00+01:00", true},
+        // a start in the gap itself
+        {"Europe/Warsaw", "2026-03-29 02:30", 0, 1, "2026-03-29T00:10:00+01:00", "2026-03-29T03:00:00+02:00", true},
+        {"Europe/Warsaw", "2026-03-29 02:30", 0, 1, "2026-03-28T12:00:00+01:00", "2026-03-29T03:00:00+02:00", false},
+        {"Europe/Warsaw", "2026-03-29 02:30", 0, 1, "2026-03-30T12:00:00+02:00", "2026-03-30T02:30:00+02:00", true},
+        // weekly and monthly (28 days from a February start: 1 and 29 March) into the gap
+        {"Europe/Warsaw", "2026-03-22 02:30", 1, 1, "2026-03-29T08:00:00+02:00", "2026-03-29T03:00:00+02:00", true},
+        {"Europe/Warsaw", "2026-02-01 02:30", 2, 1, "2026-03-29T08:00:00+02:00", "2026-03-29T03:00:00+02:00", true},
+        // a one-off in the next year's gap, seconds and all
+        {"Europe/Warsaw", "2027-03-28 02:00:30", 0, 0, "2027-03-28T01:00:00+01:00", "2027-03-28T03:00:00+02:00", true},
+        // 02:30 twice on 25 October 2026: the first, also when asked during the second
+        {"Europe/Warsaw", "2026-10-01 02:30", 0, 1, "2026-10-25T00:10:00+02:00", "2026-10-25T02:30:00+02:00", true},
+        {"Europe/Warsaw", "2026-10-01 02:30", 0, 1, "2026-10-25T02:45:00+01:00", "2026-10-25T02:30:00+02:00", true},
+        {"Europe/Warsaw", "2026-10-01 02:30", 0, 1, "2026-10-26T00:10:00+01:00", "2026-10-26T02:30:00+01:00", true},
+        // a gap at midnight: the start's day keeps its occurrence, at the gap's end
+        {"America/Sao_Paulo", "2018-11-01 00:30", 0, 1, "2018-11-04T08:00:00-02:00", "2018-11-04T01:00:00-02:00", true},
+        // a zone without daylight saving time: as the clock reads
+        {"UTC", "2026-03-01 02:30", 0, 1, "2026-03-29T00:10:00Z", "2026-03-29T02:30:00Z", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.start + " cykl " + std::to_string(c.cykl) + " now " + c.now);
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate).toTimeZone(zone);
+        const QDateTime expected = QDateTime::fromString(QString::fromLatin1(c.next), Qt::ISODate);
+        const QDateTime next = NextStartTime(wall(c.start), c.cykl, c.freq, now);
+        ASSERT_TRUE(next.isValid());
+        EXPECT_EQ(next.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << next.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(next.offsetFromUtc(), expected.offsetFromUtc());
+        EXPECT_EQ(IsDueToday(wall(c.start), c.cykl, c.freq, now), c.due);
+    }
+}
+
+// Every reading of a day, minute by minute, across both of a year's transitions: a moment always,
+// never before the reading's own moment when that exists, and the same reading back outside the gap.
+TEST(ScheduleTimeTest, EveryReadingHasAMoment)
+{
+    const QTimeZone zone("Europe/Warsaw");
+    for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const QTime time = QTime(0, 0).addSecs(minute * 60);
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " " + time.toString().toStdString());
+            const QDateTime m = MomentOf({day, time}, zone);
+            ASSERT_TRUE(m.isValid());
+            const bool inGap = day.month() == 3 && time >= QTime(2, 0) && time < QTime(3, 0);
+            if (inGap) {
+                EXPECT_EQ(m.time(), QTime(3, 0));
+            } else {
+                EXPECT_EQ(m.date(), day);
+                EXPECT_EQ(m.time(), time);
+            }
+        }
+    }
+    // the repeated hour: the summer-time (first) one
+    EXPECT_EQ(MomentOf({QDate(2026, 10, 25), QTime(2, 59)}, zone).offsetFromUtc(), 7200);
+    EXPECT_EQ(MomentOf({QDate(2026, 10, 25), QTime(3, 0)}, zone).offsetFromUtc(), 3600);
+    EXPECT_FALSE(MomentOf({QDate(), QTime(3, 0)}, zone).isValid());
+}
+
+// The start as the database layer reads it keeps its reading, also one the local clock skips.
+TEST(ScheduleTimeTest, WallTimeOfAStoredValue)
+{
+    const db::Timestamp stored = db::Timestamp::of(QDate(2026, 3, 29), db::Time::of(2, 30, 15));
+    EXPECT_EQ(WallTimeOf(QVariant::fromValue(stored)), (TWallTime{QDate(2026, 3, 29), QTime(2, 30, 15)}));
+    EXPECT_EQ(WallTimeOf(QVariant(QDateTime(QDate(2026, 3, 1), QTime(8, 0)))),
+              (TWallTime{QDate(2026, 3, 1), QTime(8, 0)}));
+    EXPECT_FALSE(WallTimeOf(QVariant()).isValid());
 }

@@ -31,6 +31,8 @@ TEST(ServiceControlTest, InstallAndUninstallThroughSystemctl)
     const QString path = control.unitPath("DurazovaSynSrv");
     EXPECT_EQ(UnitFileValue(path, "ExecStart"), "\"" + program + "\"");
     EXPECT_EQ(UnitFileValue(path, "KillSignal"), QStringLiteral("SIGTERM"));
+    // the service itself ends 10 s after the signal: systemd waits a little longer, not minutes
+    EXPECT_EQ(UnitFileValue(path, "TimeoutStopSec"), QStringLiteral("20s"));
     if (testsupport::haveProgram("systemd-analyze")) {
         QProcess p;
         p.start("systemd-analyze", {"verify", path});

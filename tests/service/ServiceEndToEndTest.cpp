@@ -4,6 +4,7 @@
 #include "common/SettingsXml.h"
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
+#include "db/Timestamp.h"
 #include "engine/base/SyncLock.h"
 #include "platform/SystemdUnits.h"
 #include "support/FakeB2BServer.h"
@@ -20,7 +21,9 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <csignal>
@@ -115,14 +118,43 @@ struct ServiceInstall {
         return out;
     }
 
-    QString logFile() const
+    // a daily task from its first start, given as the row keeps it (a wall time), of type typ
+    int addDaily(const QDate& from, const QTime& at, int typ = 2)
     {
-        return dir.path() + QStringLiteral("/synlog%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
+        const QVariant start =
+            QVariant::fromValue(db::Timestamp::of(from, db::Time::of(at.hour(), at.minute(), at.second())));
+        const int key =
+            users("insert into SYN_HARMONOGRAM (KLUCZ, CZAS_ROZPOCZECIA, CYKL, CZESTOTLIWOSC, TWORCA, STATUS, "
+                  "TYP, CZAS_ZMIANY) values (-1, :S, 0, 1, 'admin', 0, :T, :S) returning KLUCZ",
+                  {{"S", start}, {"T", typ}})
+                .toInt();
+        return users("insert into SYN_HARMONOGRAM_POZYCJE (KLUCZ, ZADANIE, PODATNIK) values (-1, :Z, 1337) returning "
+                     "KLUCZ",
+                     {{"Z", key}})
+            .toInt();
     }
 
-    QStringList log() const
+    // when each run of a position began, as its run rows say ("yyyy-MM-dd HH:mm:ss")
+    QStringList started(int position)
     {
-        QFile f(logFile());
+        QStringList out;
+        for (const QVariantList& row :
+             testsupport::runSql(dir.connectionString("USERS.GDB"),
+                                 "select ROZPOCZECIE_ZADANIA from SYN_HARMONOGRAM_LOGI where ID_ZADANIA = :P order by "
+                                 "KLUCZ",
+                                 {{"P", position}}))
+            out << row.value(0).value<db::Timestamp>().toString().left(19);
+        return out;
+    }
+
+    QString logFile(const QDate& day = QDate::currentDate()) const
+    {
+        return dir.path() + QStringLiteral("/synlog%1.txt").arg(day.toString("yyyyMMdd"));
+    }
+
+    QStringList log(const QDate& day = QDate::currentDate()) const
+    {
+        QFile f(logFile(day));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
@@ -413,4 +445,201 @@ TEST_F(ServiceEndToEndTest, SigtermIsAnsweredWhileATickIsHeldUp)
                            "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
         << log.join('\n').toStdString();
     EXPECT_TRUE(in.results(pair).isEmpty());
+}
+
+namespace {
+
+// The service on a clock the test sets, in a time zone with daylight saving time.
+class ServiceClockEndToEndTest : public ServiceEndToEndTest {
+protected:
+    QString clockFile = in.dir.path() + QStringLiteral("/clock.txt");
+    QString exe = testsupport::installProgram(in.dir.path(), QStringLiteral("syn-service-fake-clock"));
+
+    // the service's present moment from now on (ISO 8601 with its offset)
+    void setClock(const char* moment)
+    {
+        QSaveFile f(clockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(moment);
+        ASSERT_TRUE(f.commit());
+    }
+
+    void start(QProcess& service)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TZ", "Europe/Warsaw");
+        env.insert("SYN_FAKE_CLOCK", clockFile);
+        service.setProcessEnvironment(env);
+        service.start(exe, {});
+        ASSERT_TRUE(service.waitForStarted());
+    }
+
+    void stop(QProcess& service)
+    {
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(60000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+    }
+
+    // waits (a minute at most) until done() holds; the day logs of the days given if it does not
+    void until(const std::function<bool()>& done, const QList<QDate>& days)
+    {
+        const bool reached = waitFor(done, {in.dir.path()}, in.logFile(days.last()), 60000);
+        QStringList log;
+        for (const QDate& d : days)
+            log << in.log(d);
+        ASSERT_TRUE(reached) << log.join('\n').toStdString();
+    }
+};
+
+} // namespace
+
+// 02:30 does not exist on 29 March 2026 in Warsaw: a daily row at 02:30, started before that day
+// or on it, runs once that day at 03:00, the first moment after, and at 02:30 the next day.
+TEST_F(ServiceClockEndToEndTest, ADailyRowInTheSpringGapRunsAtItsEnd)
+{
+    const QDate gapDay(2026, 3, 29), nextDay(2026, 3, 30);
+    const int before = in.addDaily(QDate(2026, 3, 1), QTime(2, 30));
+    const int inGap = in.addDaily(gapDay, QTime(2, 30));
+    // the first walk of each day runs it: the 02:30 rows were not due at that walk
+    const int marker = in.addDaily(QDate(2026, 3, 1), QTime(1, 0));
+
+    setClock("2026-03-29T01:59:30+01:00");
+    QProcess service;
+    start(service);
+    until([&] { return in.started(marker).size() == 1; }, {gapDay});
+    EXPECT_TRUE(in.started(before).isEmpty());
+    EXPECT_TRUE(in.started(inGap).isEmpty());
+
+    setClock("2026-03-29T03:00:00+02:00");
+    until([&] { return in.started(before).size() == 1 && in.started(inGap).size() == 1; }, {gapDay});
+
+    setClock("2026-03-30T02:29:00+02:00");
+    until([&] { return in.started(marker).size() == 2; }, {gapDay, nextDay});
+    EXPECT_EQ(in.started(before).size(), 1);
+    EXPECT_EQ(in.started(inGap).size(), 1);
+
+    setClock("2026-03-30T02:30:00+02:00");
+    until([&] { return in.started(before).size() == 2 && in.started(inGap).size() == 2; }, {gapDay, nextDay});
+    stop(service);
+
+    for (const int position : {before, inGap})
+        EXPECT_EQ(in.started(position), (QStringList{"2026-03-29 03:00:00", "2026-03-30 02:30:00"}));
+    EXPECT_EQ(in.results(before), (QList<int>{1, 1}));
+    const QStringList log = in.log(gapDay);
+    EXPECT_TRUE(log.filter("ERROR").isEmpty()) << log.join('\n').toStdString();
+}
+
+// 02:30 comes twice on 25 October 2026 in Warsaw: the daily row runs the first time, and not the
+// second, also when a service started during the second reads the day's runs afresh.
+TEST_F(ServiceClockEndToEndTest, ADailyRowInTheAutumnRepeatRunsOnce)
+{
+    const QDate day(2026, 10, 25);
+    const int daily = in.addDaily(QDate(2026, 10, 1), QTime(2, 30));
+    const int marker = in.addDaily(QDate(2026, 10, 1), QTime(2, 40));
+
+    setClock("2026-10-25T02:30:00+02:00");
+    QProcess first;
+    start(first);
+    until([&] { return in.started(daily).size() == 1; }, {day});
+    EXPECT_TRUE(in.started(marker).isEmpty());
+    stop(first);
+
+    // the second 02:45: the marker (02:40, the first time) is due, the 02:30 row is done
+    setClock("2026-10-25T02:45:00+01:00");
+    QProcess second;
+    start(second);
+    until([&] { return in.started(marker).size() == 1; }, {day});
+    stop(second);
+
+    EXPECT_EQ(in.started(daily), QStringList{"2026-10-25 02:30:00"});
+    EXPECT_EQ(in.started(marker), QStringList{"2026-10-25 02:45:00"});
+}
+
+// A daily run that starts before midnight and ends after it is the day's it began on: the next
+// day's run comes at its time too.
+TEST_F(ServiceClockEndToEndTest, ARunAcrossMidnightLeavesTheNextDaysRun)
+{
+    const QDate day(2026, 5, 10), nextDay(2026, 5, 11);
+    const int daily = in.addDaily(QDate(2026, 5, 1), QTime(23, 59, 40));
+    // another run holds the ERP-2-B2B lock of B2B.FDB: the pair's run waits for it across midnight
+    SetAppSettingsFile(in.dir.path() + "/settings.xml");
+    auto target = std::make_unique<TDatabaseRole>(QStringLiteral("other b2b"));
+    auto users = std::make_unique<TDatabaseRole>(QStringLiteral("other users"));
+    target->Database().connect(in.dir.connectionString("B2B.FDB"), testsupport::adminUser(),
+                               testsupport::adminPassword());
+    users->Database().connect(in.dir.connectionString("USERS.GDB"), testsupport::adminUser(),
+                              testsupport::adminPassword());
+    auto held = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), *target, *users);
+
+    setClock("2026-05-10T23:59:40+02:00");
+    QProcess service;
+    start(service);
+    until([&] { return !in.log(day).filter("Oczekiwanie na zakończenie synchronizacji ERP-2-B2B").isEmpty(); }, {day});
+    setClock("2026-05-11T00:00:22+02:00");
+    held.reset();
+    until([&] { return in.started(daily).size() == 1; }, {day, nextDay});
+    EXPECT_EQ(in.started(daily), QStringList{"2026-05-10 23:59:40"});
+
+    setClock("2026-05-11T23:59:41+02:00");
+    until([&] { return in.started(daily).size() == 2; }, {day, nextDay});
+    stop(service);
+    EXPECT_EQ(in.started(daily), (QStringList{"2026-05-10 23:59:40", "2026-05-11 23:59:41"}));
+    EXPECT_EQ(in.results(daily), (QList<int>{1, 1}));
+}
+
+// Two services on one user database: one runs the schedule, the other says who does (computer and
+// process) and waits; no due pair runs twice. When the first ends, the other takes over.
+TEST_F(ServiceEndToEndTest, ASecondServiceOfTheUserDatabaseWaitsForTheFirst)
+{
+    {
+        // every tick reads the list afresh: a tick that ran nothing is seen in the day log
+        TXMLConfig cfg(in.dir.path() + "/settings.xml", "CONFIG");
+        cfg.SetValue("Tarnivex\\SYN_SERVICE\\REFRESH_INTERVAL", 0);
+        cfg.Save();
+    }
+    const int documents = in.addDueTask(0, 2);
+    const int copy = in.addDueTask(0, 4);
+    QProcess one, two;
+    one.start(in.exe, {});
+    two.start(in.exe, {});
+    ASSERT_TRUE(one.waitForStarted());
+    ASSERT_TRUE(two.waitForStarted());
+
+    const QString waiting = QStringLiteral("ERROR;Harmonogram wstrzymany: bazę %1 obsługuje już inna usługa "
+                                           "DurazovaSynSrv (komputer %2, proces ")
+                                .arg(in.dir.connectionString("USERS.GDB"), GetComputerNetName());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !in.results(documents).isEmpty() && !in.results(copy).isEmpty() &&
+                   !in.log().filter(waiting).isEmpty();
+        },
+        {in.dir.path()}, in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    const QString line = in.log().filter(waiting).value(0);
+    const qint64 holderPid = line.mid(waiting.size()).section(')', 0, 0).toLongLong();
+    ASSERT_TRUE(holderPid == one.processId() || holderPid == two.processId()) << line.toStdString();
+    QProcess& holder = holderPid == one.processId() ? one : two;
+    QProcess& waiter = holderPid == one.processId() ? two : one;
+
+    // the holder ends: the other takes the schedule over, reads the day's runs, and runs only what
+    // is new
+    holder.terminate();
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    EXPECT_EQ(holder.exitCode(), 0);
+    const QString resumed = QStringLiteral("Druga usługa DurazovaSynSrv zakończyła pracę - harmonogram wznowiony;;");
+    ASSERT_TRUE(waitFor([&] { return in.log().contains(resumed); }, {in.dir.path()}, in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    const int later = in.addDueTask(0, 2);
+    ASSERT_TRUE(waitFor([&] { return !in.results(later).isEmpty(); }, {in.dir.path()}, in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    waiter.terminate();
+    ASSERT_TRUE(waiter.waitForFinished(60000));
+    EXPECT_EQ(waiter.exitCode(), 0) << waiter.readAllStandardError().toStdString();
+
+    for (const int position : {documents, copy, later})
+        EXPECT_EQ(in.results(position), QList<int>{1}) << position;
+    EXPECT_EQ(in.log().filter(waiting).size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(waiter.readAllStandardError()).contains("Harmonogram wstrzymany"));
 }

@@ -44,6 +44,8 @@ struct FakeOperations : TServiceOperations {
     std::function<void()> onList = [] {};
     std::function<void()> onClose = [] {};
     std::function<void()> onWalk = [] {};
+    // who holds the service's lock, empty when this service does
+    std::function<QString()> lockHolder = [] { return QString(); };
     qint64 workMs = 0; // each walk takes this long
     int attempts = 0;
     explicit FakeOperations(QDateTime& clock) : now(clock) {}
@@ -59,6 +61,14 @@ struct FakeOperations : TServiceOperations {
         if (!ok)
             reason = QStringLiteral("brak pliku USERS.GDB (próba %1)").arg(attempts);
         return ok;
+    }
+    bool HoldServiceLock(QString& holder) override
+    {
+        holder = lockHolder();
+        if (holder.isEmpty())
+            return true;
+        events << "waiting " + at();
+        return false;
     }
     void GetTodayTaskList() override
     {
@@ -337,4 +347,33 @@ TEST_F(TimerLoopTest, ALostUserDatabaseIsOneLineWhenLostAndOneWhenBack)
         << log().join('\n').toStdString();
     EXPECT_EQ(ops.only("connect").size(), 25);
     EXPECT_EQ(ops.only("walk").size(), 11 + 5);
+}
+
+// While another service holds the lock of the user database this one builds no list and runs no
+// pair: one ERROR line naming the holder (and one more for each new holder, also on standard
+// error), then one line when it takes over, with a list read afresh.
+TEST_F(TimerLoopTest, AnotherServiceOfTheUserDatabaseKeepsThisOneWaiting)
+{
+    settings("0", "60", "3600");
+    ops.lockHolder = [this] {
+        const qsizetype ticks = ops.only("connect").size() + ops.only("waiting").size();
+        return ticks <= 3   ? QStringLiteral("komputer A, proces 11")
+               : ticks == 4 ? QStringLiteral("komputer B, proces 22")
+                            : QString();
+    };
+    testing::internal::CaptureStderr();
+    run(250);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ops.events,
+              (QStringList{"connect 1.000 ok", "waiting 1.000", "close", "waiting 61.000", "close", "waiting 121.000",
+                           "close", "waiting 181.000", "close", "list 241.000", "walk 241.000", "close"}));
+    const QString waiting = QStringLiteral("ERROR;Harmonogram wstrzymany: bazę localhost:/srv/syn/USERS.GDB obsługuje "
+                                           "już inna usługa DurazovaSynSrv (%1); ta usługa czeka, aż tamta zakończy "
+                                           "pracę;");
+    QStringList said = log().filter(QRegularExpression("^ERROR;|harmonogram wznowiony"));
+    EXPECT_EQ(said, (QStringList{waiting.arg("komputer A, proces 11"), waiting.arg("komputer B, proces 22"),
+                                 "Druga usługa DurazovaSynSrv zakończyła pracę - harmonogram wznowiony;;"}));
+    EXPECT_NE(err.find("(komputer A, proces 11)"), std::string::npos) << err;
+    // no refresh of the settings while it waits
+    EXPECT_EQ(log().count("Odświeżenie listy zadań;;"), 0);
 }

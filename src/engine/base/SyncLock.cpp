@@ -3,10 +3,15 @@
 #include "common/Clock.h"
 #include "common/GUI_TABLES.h"
 #include "common/LogActivity.h"
+#include "common/MiscTools.h"
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
+#include "db/Trace.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+
+#include <utility>
 
 namespace {
 
@@ -16,6 +21,12 @@ namespace {
 bool busy(const db::Error& e)
 {
     return e.isLockConflict() || e.isDuplicateKey();
+}
+
+// The name under which the holder of key tells who it is, in its attachment's context.
+QString holderVariable(const QString& key)
+{
+    return QStringLiteral("SYN_BLOKADA ") + key;
 }
 
 bool tableExists(db::Attachment& att)
@@ -50,24 +61,22 @@ QString TSyncLock::DatabaseIdentity(db::Attachment& database)
 }
 
 TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users)
-    : m_direction(direction), m_identity(DatabaseIdentity(target.Database()))
+    : m_direction(direction), m_identity(DatabaseIdentity(target.Database())), m_targetName(target.DatabaseName()),
+      m_usersName(users.DatabaseName()), m_row(users.Database().database(), users.DatabaseName(),
+                                               QStringLiteral("Synchronizacja %1 nie została wykonana").arg(direction))
 {
     m_key = QString::fromLatin1(
         QCryptographicHash::hash((direction + QLatin1Char('\n') + m_identity).toUtf8(), QCryptographicHash::Sha1)
             .toHex());
-    m_usersName = users.DatabaseName();
-    m_usersConnection = users.Database().database();
-    m_targetName = target.DatabaseName();
-    Connect();
+    m_row.Connect();
     for (int waited = 0;; waited += StepMs) {
-        if (TryTake(m_key, direction, m_identity))
+        if (m_row.TryTake(m_key, direction, m_identity))
             break;
         if (waited == 0)
             LogMessage(QStringLiteral("Oczekiwanie na zakończenie synchronizacji %1 do bazy %2, która już trwa")
                            .arg(direction, m_targetName));
         if (waited >= WaitMs) {
-            m_tr.reset();
-            m_att.reset();
+            m_row.Release();
             throw ESyncBusy(QStringLiteral("Synchronizacja %1 nie została wykonana: trwa już synchronizacja %1 do bazy "
                                            "%2 (oczekiwano %3 s)")
                                 .arg(direction, m_targetName)
@@ -83,45 +92,24 @@ TSyncLock::~TSyncLock()
 {
     if (m_target)
         m_target->SetCommitGuard({});
-    // the attachment goes next, and the lock with it
-    if (m_tr)
-        m_tr->rollbackQuietly(db::End::ForGood);
-    m_tr.reset();
-    m_att.reset();
-}
-
-void TSyncLock::Connect()
-{
-    m_tr.reset();
-    m_att = std::make_unique<db::Attachment>();
-    m_att->connect(m_usersConnection, AppSettings().AdminUser(), AppSettings().AdminPassword());
-    m_tr = std::make_unique<db::Transaction>(*m_att);
+    // the row's attachment goes next, and the lock with it
 }
 
 void TSyncLock::Verify()
 {
     if (!m_lostMessage.isEmpty())
         throw ESyncLockLost(m_lostMessage);
-    try {
-        if (m_tr && m_tr->isActive() && !m_att->isLost()) {
-            // the row lock lives as long as this transaction, which lives as long as its link
-            db::Query q(*m_tr, QStringLiteral("select 1 from RDB$DATABASE"));
-            q.execute();
-            q.next();
-            return;
-        }
-        Retake(QStringLiteral("brak połączenia"));
-    } catch (const db::Error& e) {
-        Retake(e.message());
-    }
+    QString reason;
+    if (!m_row.Answers(reason))
+        Retake(reason);
 }
 
 void TSyncLock::Retake(const QString& reason)
 {
     QString why;
     try {
-        Connect();
-        if (TryTake(m_key, m_direction, m_identity)) {
+        m_row.Connect();
+        if (m_row.TryTake(m_key, m_direction, m_identity)) {
             LogMessage(QStringLiteral("Blokada synchronizacji %1 do bazy %2 przejęta ponownie po zerwaniu połączenia z "
                                       "bazą %3 : %4")
                            .arg(m_direction, m_targetName, m_usersName, reason.trimmed()));
@@ -131,16 +119,97 @@ void TSyncLock::Retake(const QString& reason)
     } catch (const std::exception& e) {
         why = QStringLiteral("nie można jej odzyskać : ") + QString::fromUtf8(e.what()).trimmed();
     }
-    m_tr.reset();
-    m_att.reset();
+    m_row.Release();
     m_lostMessage = QStringLiteral("Przerwano synchronizację %1 do bazy %2 : utracono blokadę synchronizacji "
                                    "(zerwane połączenie z bazą %3 : %4), %5")
                         .arg(m_direction, m_targetName, m_usersName, reason.trimmed(), why);
     throw ESyncLockLost(m_lostMessage);
 }
 
-bool TSyncLock::TryTake(const QString& key, const QString& direction, const QString& identity)
+TLockRow::TLockRow(QString usersConnection, QString usersName, QString refusal)
+    : m_usersConnection(std::move(usersConnection)), m_usersName(std::move(usersName)), m_refusal(std::move(refusal))
 {
+}
+
+TLockRow::~TLockRow()
+{
+    Release();
+}
+
+void TLockRow::Release()
+{
+    if (m_tr)
+        m_tr->rollbackQuietly(db::End::ForGood);
+    m_tr.reset();
+    m_att.reset();
+}
+
+void TLockRow::Connect()
+{
+    m_tr.reset();
+    m_att = std::make_unique<db::Attachment>();
+    m_att->connect(m_usersConnection, AppSettings().AdminUser(), AppSettings().AdminPassword());
+    m_tr = std::make_unique<db::Transaction>(*m_att);
+}
+
+bool TLockRow::Attached() const
+{
+    return m_att && m_tr && m_att->isConnected() && !m_att->isLost();
+}
+
+QString TLockRow::Identity()
+{
+    if (!Attached())
+        Connect();
+    return TSyncLock::DatabaseIdentity(*m_att);
+}
+
+bool TLockRow::Answers(QString& reason)
+{
+    try {
+        if (Attached() && m_tr->isActive()) {
+            // the row lock lives as long as this transaction, which lives as long as its link
+            db::Query q(*m_tr, QStringLiteral("select 1 from RDB$DATABASE"));
+            q.execute();
+            q.next();
+            return true;
+        }
+        reason = QStringLiteral("brak połączenia");
+    } catch (const db::Error& e) {
+        reason = e.message();
+    }
+    return false;
+}
+
+QString TLockRow::Holder(const QString& key)
+{
+    QString holder;
+    try {
+        if (!Attached())
+            Connect();
+        // the monitoring tables are a snapshot of the transaction's start: a new one for each look
+        db::Transaction tr(*m_att, true);
+        {
+            db::Query q(tr, QStringLiteral("select first 1 MON$VARIABLE_VALUE from MON$CONTEXT_VARIABLES\n"
+                                           "where MON$VARIABLE_NAME = :NAME and MON$ATTACHMENT_ID <> "
+                                           "CURRENT_CONNECTION"));
+            q.setParam(QStringLiteral("NAME"), holderVariable(key));
+            q.execute();
+            if (q.next())
+                holder = q.value(0).toString();
+        }
+        tr.commit();
+    } catch (const db::Error&) {
+        // who holds it is told where it can be; the lock itself is decided without it
+        db::TraceError("TLockRow::Holder");
+    }
+    return holder;
+}
+
+bool TLockRow::TryTake(const QString& key, const QString& direction, const QString& identity)
+{
+    if (!Attached())
+        Connect();
     try {
         if (!tableExists(*m_att)) {
             db::Transaction tr(*m_att);
@@ -153,11 +222,10 @@ bool TSyncLock::TryTake(const QString& key, const QString& direction, const QStr
                     if (busy(e))
                         return false;
                     // no waiting would change that: a user without the right, a read-only database
-                    throw ESynError(
-                        QStringLiteral("Synchronizacja %1 nie została wykonana: w bazie %2 brak tabeli blokady "
-                                       "SYN_BLOKADA, a nie można jej utworzyć (tworzy ją konsola Durazova.syn "
-                                       "uruchomiona z przełącznikiem -u)\n%3")
-                            .arg(direction, m_usersName, QString::fromUtf8(e.what())));
+                    throw ESynError(QStringLiteral("%1: w bazie %2 brak tabeli blokady SYN_BLOKADA, a nie można jej "
+                                                   "utworzyć (tworzy ją konsola Durazova.syn uruchomiona z "
+                                                   "przełącznikiem -u)\n%3")
+                                        .arg(m_refusal, m_usersName, QString::fromUtf8(e.what())));
                 }
             }
         }
@@ -184,9 +252,19 @@ bool TSyncLock::TryTake(const QString& key, const QString& direction, const QStr
             q.execute();
             locked = q.next();
         }
-        if (!locked)
+        if (!locked) {
             m_tr->rollback();
-        return locked;
+            return false;
+        }
+        // the attachment's own context: gone with it, and read by the others through the monitoring tables
+        db::Query q(*m_tr, QStringLiteral("select rdb$set_context('USER_SESSION', :NAME, :KTO) from RDB$DATABASE"));
+        q.setParam(QStringLiteral("NAME"), holderVariable(key));
+        q.setParam(
+            QStringLiteral("KTO"),
+            QStringLiteral("komputer %1, proces %2").arg(GetComputerNetName()).arg(QCoreApplication::applicationPid()));
+        q.execute();
+        q.next();
+        return true;
     } catch (const db::Error& e) {
         m_tr->rollbackQuietly(db::End::ForGood);
         if (busy(e))

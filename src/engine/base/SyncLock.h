@@ -26,6 +26,45 @@ public:
     explicit ESyncLockLost(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A row of SYN_BLOKADA locked by a transaction of its own on an attachment of its own to the
+// user database, so that the server lets it go when that attachment ends in any way. While it is
+// held, the others can ask who holds it (Holder).
+class TLockRow {
+public:
+    // usersConnection: the connection string of the user database, usersName its name in
+    // messages; refusal: the sentence that opens the error of a lock table that cannot be made
+    TLockRow(QString usersConnection, QString usersName, QString refusal);
+    ~TLockRow(); // released
+    TLockRow(const TLockRow&) = delete;
+    TLockRow& operator=(const TLockRow&) = delete;
+
+    // A new attachment (and the lock with the old one gone).
+    void Connect();
+    // The attachment's database as the server knows it (TSyncLock::DatabaseIdentity).
+    QString Identity();
+    // Takes the row of key, made with kierunek and baza when missing: false when another holds
+    // it, or is making the row or the table at this moment. Connects first when the attachment
+    // is gone. Raises when the table is missing and cannot be made, and on other errors.
+    bool TryTake(const QString& key, const QString& kierunek, const QString& baza);
+    // The row is still held: its connection answers. False with the reason when it does not.
+    bool Answers(QString& reason);
+    // Lets the row go and detaches.
+    void Release();
+    // Who holds the row of key, as the holder named itself when it took it ("komputer ..., proces
+    // ..."); empty when no other attachment says so.
+    QString Holder(const QString& key);
+
+private:
+    // an attachment that answers as far as the client knows
+    bool Attached() const;
+
+    QString m_usersConnection;
+    QString m_usersName;
+    QString m_refusal;
+    std::unique_ptr<db::Attachment> m_att;
+    std::unique_ptr<db::Transaction> m_tr;
+};
+
 class TSyncLock {
 public:
     // How long a run waits for the other one to end, and how often it asks (Sleep of Clock.h).
@@ -52,18 +91,14 @@ public:
     void Verify();
 
 private:
-    bool TryTake(const QString& key, const QString& direction, const QString& identity);
-    void Connect();
     void Retake(const QString& reason);
 
     QString m_direction;
     QString m_identity;
     QString m_key;
-    QString m_usersConnection;
     QString m_targetName;
     TDatabaseRole* m_target = nullptr;
     QString m_lostMessage; // set once the lock is lost for good
     QString m_usersName;
-    std::unique_ptr<db::Attachment> m_att;
-    std::unique_ptr<db::Transaction> m_tr;
+    TLockRow m_row;
 };

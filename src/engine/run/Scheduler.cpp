@@ -97,7 +97,7 @@ void TScheduler::Open()
         while (q.next()) {
             TScheduleRow r;
             r.KLUCZ = intOf(q.value("KLUCZ"));
-            r.CZAS_ROZPOCZECIA = q.value("CZAS_ROZPOCZECIA").toDateTime();
+            r.CZAS_ROZPOCZECIA = WallTimeOf(q.value("CZAS_ROZPOCZECIA"));
             r.CYKL = intOf(q.value("CYKL"));
             r.CZESTOTLIWOSC = intOf(q.value("CZESTOTLIWOSC"));
             r.TWORCA = q.text("TWORCA");
@@ -126,6 +126,7 @@ void TScheduler::GetTodayTaskList()
     cdsActiveTasks.clear();
     CurrentTaskIndex = -1;
     const QDateTime today = Now();
+    m_listDay = today.date();
     for (const TScheduleRow& r : IBDSScheduler) {
         fStatus = r.STATUS;
         // removal does not wait for a due day: a deleted or changed row must stop firing at once
@@ -221,7 +222,7 @@ void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)
         t.IdPodatnika = taxPayer;
         t.IdLoga = failedKey;
         t.Wykonane = 0;
-        t.CzasRozpoczecia = r.CZAS_ROZPOCZECIA;
+        t.CzasRozpoczecia = LocalMomentOf(r.CZAS_ROZPOCZECIA);
         t.Cykl = r.CYKL;
         t.Czestotliwosc = r.CZESTOTLIWOSC;
         t.Status = r.STATUS;
@@ -282,6 +283,11 @@ void TScheduler::ExecuteTaskList()
             continue;
         if (fStopRequested && fStopRequested())
             break;
+        // a walk that reached the next day leaves its pairs to that day's list
+        if (Now().date() != m_listDay)
+            break;
+        if (fMayRunTask && !fMayRunTask())
+            break;
         if (!UsersDatabase().Connected())
             ConnectUsersDatabase();
         CurrentTaskIndex = int(i);
@@ -295,7 +301,17 @@ void TScheduler::ExecuteTaskList()
         fCzestotliwosc = t.Czestotliwosc;
         fFlaga = t.Typ;
         fTworca = t.Tworca;
-        ExecuteTask(t.Status < 10 ? emInternal : emWintask);
+        if (fTaskUnderWay)
+            fTaskUnderWay(true);
+        try {
+            ExecuteTask(t.Status < 10 ? emInternal : emWintask);
+        } catch (...) {
+            if (fTaskUnderWay)
+                fTaskUnderWay(false);
+            throw;
+        }
+        if (fTaskUnderWay)
+            fTaskUnderWay(false);
     }
 }
 
@@ -423,6 +439,8 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
 
 bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 {
+    // the run is dated when it began, so one that ends after midnight is the day's it began on
+    const QDateTime started = Now();
     winTaskList.clear();
     fInterrupted = false;
     const bool service = fPolicy == TExecutePolicy::epService;
@@ -458,7 +476,7 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                         t->Wykonane = 1;
                 });
             }
-            WriteResultRow(done);
+            WriteResultRow(done, started);
         });
     } catch (...) {
         if (service)
@@ -477,7 +495,7 @@ void TScheduler::NoteInterruption(const std::exception& e)
         fInterrupted = true;
 }
 
-void TScheduler::WriteResultRow(bool done)
+void TScheduler::WriteResultRow(bool done, const QDateTime& started)
 {
     fResultRowError.clear();
     InUsersTransaction(
@@ -490,7 +508,7 @@ void TScheduler::WriteResultRow(bool done)
                                        " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
                                        " MATCHING (KLUCZ)"));
             q.setParam(QStringLiteral("KLUCZ"), fLogId);
-            q.setParam(QStringLiteral("CZAS"), Now());
+            q.setParam(QStringLiteral("CZAS"), started);
             q.setParam(QStringLiteral("ZADANIE"), FCurrID);
             q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
             q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));

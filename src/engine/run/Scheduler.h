@@ -2,6 +2,7 @@
 // over the due ones, and the execution of one pair with its result row.
 #pragma once
 
+#include "common/ScheduleTime.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/SyncMode.h"
 
@@ -34,7 +35,7 @@ struct TActiveTask {
 // One SYN_HARMONOGRAM row as the schedule selection reads it; empty numbers read as 0.
 struct TScheduleRow {
     int KLUCZ = 0;
-    QDateTime CZAS_ROZPOCZECIA;
+    TWallTime CZAS_ROZPOCZECIA;
     int CYKL = 0;
     int CZESTOTLIWOSC = 0;
     QString TWORCA;
@@ -116,6 +117,10 @@ public:
     QString fWinTaskProgram;
     // asked between two pairs of the walk; true ends the walk
     std::function<bool()> fStopRequested;
+    // asked before each pair of the walk runs; false ends the walk (the service's lock is gone)
+    std::function<bool()> fMayRunTask;
+    // told when a pair's task begins (true) and ends (false)
+    std::function<void(bool)> fTaskUnderWay;
 
     std::vector<TScheduleRow> IBDSScheduler;
     std::vector<TActiveTask> cdsActiveTasks;
@@ -153,9 +158,12 @@ private:
     // the directions of the type bits 1, 2, 4 in this order; done when every one of them was done,
     // or, stopping at an error, when any one was
     void RunTypeBits(int bits, bool stopOnError, bool& done);
-    void WriteResultRow(bool done);
+    // the row of the run that began at started, which dates it
+    void WriteResultRow(bool done, const QDateTime& started);
 
     QDate m_refusedOn;
+    // the day whose pairs the list holds: a walk never runs them on another day
+    QDate m_listDay;
     QSet<QString> m_refusedRows;
 };
 

@@ -88,9 +88,10 @@ void calcValues(QList<QVariant>& row, const QDateTime& now)
     row[colNASTEPNE_URUCHOMIENIE] = QVariant();
     if (IsEmptyStart(row.at(colCZAS_ROZPOCZECIA)))
         return;
-    const QDateTime start = dateTimeOf(row.at(colCZAS_ROZPOCZECIA));
-    const QString date = start.toString(QStringLiteral("dd-MM-yyyy"));
-    const QString time = start.toString(QStringLiteral("HH:mm"));
+    // the reading as stored: a start the local clock skips still has its date and time
+    const TWallTime start = WallTimeOf(row.at(colCZAS_ROZPOCZECIA));
+    const QString date = start.date.toString(QStringLiteral("dd-MM-yyyy"));
+    const QString time = start.time.toString(QStringLiteral("HH:mm"));
     const QVariant cykl = row.at(colCYKL);
     const int count = intOf(row.at(colCZESTOTLIWOSC));
     QString text = cykl.isNull() ? QStringLiteral("%1 o %2").arg(date, time)
@@ -140,11 +141,12 @@ QString GetCycleCaption(int Cycle, int Count)
     }
 }
 
-QDateTime ConsoleNextRun(const QDateTime& Start, const QVariant& Cykl, const QVariant& Czestotliwosc,
+QDateTime ConsoleNextRun(const TWallTime& Start, const QVariant& Cykl, const QVariant& Czestotliwosc,
                          const QDateTime& Now)
 {
     if (!Start.isValid())
         return {};
+    const QDateTime first = LocalMomentOf(Start);
     const int cykl = intOf(Cykl);
     const int count = intOf(Czestotliwosc);
     // a cycle longer than the calendar a TIMESTAMP holds has no second run (and would overflow)
@@ -160,20 +162,23 @@ QDateTime ConsoleNextRun(const QDateTime& Start, const QVariant& Cykl, const QVa
         break;
     }
     if (count > limit)
-        return Start > Now ? Start : QDateTime();
-    const qint64 length = CycleToDays(cykl, count, Start.date());
-    if (length < 1 || Start > Now)
-        return Start;
-    QDateTime next = Start.addDays(Start.date().daysTo(Now.date()) / length * length);
+        return first > Now ? first : QDateTime();
+    const qint64 length = CycleToDays(cykl, count, Start.date);
+    if (length < 1 || first > Now)
+        return first;
+    // the day on the cycle, then its moment: the time of day is the start's on every day, the
+    // first moment after it where the clock skips it
+    qint64 k = Start.date.daysTo(Now.date()) / length;
+    QDateTime next = LocalMomentOf({Start.date.addDays(k * length), Start.time});
     while (next <= Now)
-        next = next.addDays(length);
+        next = LocalMomentOf({Start.date.addDays(++k * length), Start.time});
     return next;
 }
 
 bool IsEmptyStart(const QVariant& Start)
 {
-    const QDateTime start = dateTimeOf(Start);
-    return !start.isValid() || start == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const TWallTime start = WallTimeOf(Start);
+    return !start.isValid() || start == TWallTime{QDate(1899, 12, 30), QTime(0, 0)};
 }
 
 QList<TLocalColumn> SchedulerColumns()
@@ -249,6 +254,10 @@ QString SchedulerDisplayText(const TLocalTable& Table, int Row, const QString& C
         return QString();
     if (moment.isValid())
         return moment.toString(kDateTimeFormat);
+    // a start the local clock skips is shown as stored
+    const TWallTime reading = WallTimeOf(value);
+    if (reading.isValid())
+        return reading.date.toString(QStringLiteral("yyyy-MM-dd ")) + reading.time.toString(QStringLiteral("HH:mm:ss"));
     return value.toString();
 }
 

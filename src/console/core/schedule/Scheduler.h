@@ -6,6 +6,7 @@
 
 #include "common/LocalTable.h"
 #include "common/LocalTableModel.h"
+#include "common/ScheduleTime.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,10 +22,11 @@ class TDM;
 QString GetCycleCaption(int Cycle, int Count);
 
 // The next run of a schedule row as the console reads it: the first start on the row's cycle
-// strictly after Now, the time of day of the start kept; the start itself for a cycle shorter
+// strictly after Now, the time of day of the start kept (in a daylight-saving gap, the first
+// moment after it, as the service runs it); the start itself for a cycle shorter
 // than a day. CYKL and CZESTOTLIWOSC read NULL as 0. Invalid (no run) when Start is invalid, or
 // when the cycle is so long that its next occurrence lies beyond any stored date.
-QDateTime ConsoleNextRun(const QDateTime& Start, const QVariant& Cykl, const QVariant& Czestotliwosc,
+QDateTime ConsoleNextRun(const TWallTime& Start, const QVariant& Cykl, const QVariant& Czestotliwosc,
                          const QDateTime& Now);
 
 // A start that counts as none: NULL, or the zero of the old date arithmetic (1899-12-30 00:00).
