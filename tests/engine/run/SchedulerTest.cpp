@@ -211,6 +211,40 @@ TEST_F(SchedulerTest, WalkRunsDuePairsOnceAndRewritesFailedRows)
     EXPECT_EQ(calls.size(), 2);
 }
 
+// A run is dated when it began, so one that ends after midnight leaves the next day's run; a walk
+// that reaches the next day leaves its other pairs to that day's list; a walk whose caller forbids
+// the next pair (the service's lock gone) runs none.
+TEST_F(SchedulerTest, RunsAreDatedWhenTheyBeganAndAWalkStaysOnItsDay)
+{
+    const QDateTime began(QDate(2026, 3, 10), QTime(23, 59, 40));
+    now = began;
+    addTask("2026-03-01 08:00", 0, 1, 0, 2);
+    const int first = lastPosition;
+    addTask("2026-03-01 09:00", 0, 1, 0, 2);
+    // each run takes 30 s: the first ends after midnight
+    SyncRoutines().SyncDocumentImages = [this] {
+        calls << "documents";
+        now = now.addSecs(30);
+    };
+    s.GetTodayTaskList();
+    ASSERT_EQ(s.cdsActiveTasks.size(), 2u);
+    s.fMayRunTask = [] { return false; };
+    s.ExecuteTaskList();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(runRows().isEmpty());
+
+    s.fMayRunTask = nullptr;
+    s.ExecuteTaskList();
+    EXPECT_EQ(calls, QStringList{"documents"});
+    const auto rows = runRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].task, first);
+    EXPECT_EQ(rows[0].when, began);
+    // the next day's list holds both pairs
+    s.GetTodayTaskList();
+    EXPECT_EQ(s.cdsActiveTasks.size(), 2u);
+}
+
 TEST_F(SchedulerTest, CreatorOfThePosition)
 {
     addTask("2026-03-01 08:00", 0, 1, 0, 2);
