@@ -20,10 +20,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <csignal>
@@ -445,6 +447,37 @@ TEST_F(ServiceEndToEndTest, SigtermIsAnsweredWhileATickIsHeldUp)
                            "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
         << log.join('\n').toStdString();
     EXPECT_TRUE(in.results(pair).isEmpty());
+}
+
+// A stop cut short while the tick only waits on its user database's connect says so, not that a
+// task was under way.
+TEST_F(ServiceEndToEndTest, ACutStopSaysWhatWasUnderWay)
+{
+    // a server that takes the link and never answers
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    {
+        TXMLConfig cfg(in.dir.path() + "/settings.xml", "CONFIG");
+        cfg.SetValue("Tarnivex\\Durazova\\HostName", QStringLiteral("127.0.0.1/%1").arg(silent.serverPort()));
+        cfg.Save();
+    }
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return !in.log().filter("Łączenie z bazą : 127.0.0.1/").isEmpty(); }, {in.dir.path()},
+                        in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(120000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+    const QStringList log = in.log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2),
+              (QStringList{"ERROR;Zatrzymanie usługi - łączenie z bazą USERS nie zakończyło się w ciągu 10 s i zostało "
+                           "przerwane (żadne zadanie nie było w toku);",
+                           "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
+        << log.join('\n').toStdString();
 }
 
 namespace {
