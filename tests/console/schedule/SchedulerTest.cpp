@@ -3,9 +3,12 @@
 #include "console/core/service/uServiceStatus.h"
 #include "console/support/ConsoleFixture.h"
 #include "console/support/SettingsFiles.h"
+#include "db/Timestamp.h"
 #include "support/Programs.h"
 
 #include <QFile>
+
+#include <ctime>
 
 #include <optional>
 
@@ -119,6 +122,44 @@ TEST(ConsoleScheduleTextsTest, RowsReadAtAFixedMoment)
         EXPECT_EQ(SchedulerDisplayText(t, 0, "NASTEPNE_URUCHOMIENIE", c.now), QString::fromUtf8(c.nextText));
         EXPECT_EQ(SchedulerDisplayText(t, 0, "STATUS", c.now), QString::fromUtf8(c.statusText));
     }
+}
+
+// The console reads a start the local clock skips as the service runs it: on the day of the gap at
+// its end, on the other days at its own time; its schedule text is the start as stored.
+TEST(ConsoleScheduleTextsTest, AStartInADaylightSavingGap)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    auto moment = [&](const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); };
+    const QVariant start = QVariant::fromValue(db::Timestamp::of(QDate(2026, 3, 29), db::Time::of(2, 30, 0)));
+    struct Case {
+        const char* now;
+        const char* next;
+        const char* nextText;
+    };
+    const Case cases[] = {
+        {"2026-03-29T00:10:00+01:00", "2026-03-29T03:00:00+02:00", "2026-03-29 03:00:00"},
+        {"2026-03-29T03:10:00+02:00", "2026-03-30T02:30:00+02:00", "2026-03-30 02:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        TLocalTable t = NewSchedulerTable();
+        t.Open();
+        t.AppendRow({7, "ADMIN", 2, 0, QVariant(), start, 0, 1, QVariant()});
+        const QDateTime now = moment(c.now).toLocalTime();
+        SchedulerCalcFields(t, 0, now);
+        EXPECT_EQ(t.Value(0, "HARMONOGRAM").toString(), QStringLiteral("start 02:30, co 1 dzień, od 29-03-2026"));
+        EXPECT_EQ(t.Value(0, "NASTEPNE_URUCHOMIENIE").toDateTime().toMSecsSinceEpoch(),
+                  moment(c.next).toMSecsSinceEpoch());
+        EXPECT_EQ(SchedulerDisplayText(t, 0, "NASTEPNE_URUCHOMIENIE", now), QString::fromLatin1(c.nextText));
+        EXPECT_EQ(SchedulerDisplayText(t, 0, "CZAS_ROZPOCZECIA", now), QStringLiteral("2026-03-29 02:30:00"));
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
 }
 
 TEST(ConsoleScheduleTextsTest, ModelShowsDisplayTextsAndLabels)
