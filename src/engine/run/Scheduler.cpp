@@ -301,17 +301,21 @@ void TScheduler::ExecuteTaskList()
         fCzestotliwosc = t.Czestotliwosc;
         fFlaga = t.Typ;
         fTworca = t.Tworca;
-        if (fTaskUnderWay)
-            fTaskUnderWay(true);
-        try {
-            ExecuteTask(t.Status < 10 ? emInternal : emWintask);
-        } catch (...) {
-            if (fTaskUnderWay)
-                fTaskUnderWay(false);
-            throw;
-        }
-        if (fTaskUnderWay)
-            fTaskUnderWay(false);
+        // told of the task's end in every case
+        struct UnderWay {
+            const std::function<void(bool)>& tell;
+            explicit UnderWay(const std::function<void(bool)>& f) : tell(f)
+            {
+                if (tell)
+                    tell(true);
+            }
+            ~UnderWay()
+            {
+                if (tell)
+                    tell(false);
+            }
+        } underWay(fTaskUnderWay);
+        ExecuteTask(t.Status < 10 ? emInternal : emWintask);
     }
 }
 
