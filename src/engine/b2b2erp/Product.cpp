@@ -129,14 +129,17 @@ public:
         bind(tr);
     }
 
-    // what the rows held for the next commit take in memory, their large values above all
+    // what the large values (pictures, texts) of the rows held for the next commit take in memory
     qint64 bytes() const
     {
         qint64 total = 0;
         for (const Held& h : m_rows)
-            for (const QVariant& v : h.row.values)
-                total += v.typeId() == QMetaType::QByteArray ? v.toByteArray().size()
-                                                             : v.toString().size() * qint64(sizeof(QChar));
+            for (const QVariant& v : h.row.values) {
+                if (v.typeId() == QMetaType::QByteArray)
+                    total += v.toByteArray().size();
+                else if (v.typeId() == QMetaType::QString)
+                    total += v.toString().size() * qint64(sizeof(QChar));
+            }
         return total;
     }
 
