@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringView>
 
 #include <array>
 
@@ -11,7 +12,7 @@ namespace {
 
 // The general converter costs more than the rest of a row's way to the server; WIN1250 is one
 // byte per character, so tables made from that converter give the same bytes at a fraction of
-// the cost. A character the tables do not hold sends the whole text through the converter.
+// the cost. A character is in the tables only where the converter gives it back from its byte.
 struct Tables {
     std::array<char16_t, 256> toChar{};
     std::array<unsigned char, 65536> toByte{}; // 0: not in the table (0 itself is plain ASCII)
@@ -41,6 +42,16 @@ const Tables& tables()
     return t;
 }
 
+// the length of the character at i when the tables do not hold it, 0 when they do
+qsizetype outsideAt(const Tables& t, const QString& text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (t.toByte[u] != 0 || u == 0)
+        return 0;
+    const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    return pair ? 2 : 1;
+}
+
 } // namespace
 
 QByteArray toWire(const QString& text)
@@ -48,16 +59,31 @@ QByteArray toWire(const QString& text)
     const Tables& t = tables();
     QByteArray out(text.size(), Qt::Uninitialized);
     char* p = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const unsigned char b = t.toByte[u];
-        if (b == 0 && u != 0) {
-            thread_local QStringEncoder encoder("windows-1250", QStringConverter::Flag::Stateless);
-            QByteArray converted = encoder.encode(text);
-            encoder.resetState();
-            return converted;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype outside = outsideAt(t, text, i);
+        if (outside == 0) {
+            *p++ = char(t.toByte[text.at(i).unicode()]);
+            continue;
         }
-        *p++ = char(b);
+        *p++ = '?';
+        i += outside - 1;
+    }
+    out.truncate(p - out.constData());
+    return out;
+}
+
+QString outsideWire(const QString& text)
+{
+    const Tables& t = tables();
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype outside = outsideAt(t, text, i);
+        if (outside == 0)
+            continue;
+        const QStringView c = QStringView(text).mid(i, outside);
+        if (!out.contains(c))
+            out += c;
+        i += outside - 1;
     }
     return out;
 }

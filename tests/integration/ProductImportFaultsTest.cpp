@@ -1,13 +1,15 @@
 // Whole B2B-2-ERP runs of the synchronisation program and the service on the server at 127.0.0.1:
-// prices imported again over an ERP whose cards hold the template's price levels, and the
-// import's ERP attachment deleted by the server at points of a file. Each case looks at the
-// rows of the ERP database, the day log and the result rows.
+// prices imported again over an ERP whose cards hold the template's price levels, the import's
+// ERP attachment deleted by the server at points of a file, product codes the ERP's code page
+// cannot hold, and batches of large pictures. Each case looks at the rows of the ERP database,
+// the day log and the result rows.
 #include "apps/EngineRoutines.h"
 #include "apps/ServiceEngineRoutines.h"
 #include "common/Clock.h"
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "db/Firebird.h"
+#include "engine/RtfReader.h"
 #include "engine/b2b2erp/B2B2ErpImport.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/SyncLock.h"
@@ -101,6 +103,15 @@ protected:
             list << p;
         }
         testsupport::WriteCatalogue(platform, list);
+    }
+
+    // a picture file of the platform; its address
+    QString picture(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(platform + QStringLiteral("/img/") + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write a picture");
+        return server.url(QStringLiteral("img/") + name);
     }
 
     void connectUsers()
@@ -393,5 +404,160 @@ TEST_P(ConnectionLossTest, EveryProductIsWrittenOrTheLossIsReported)
 
 INSTANTIATE_TEST_SUITE_P(Points, ConnectionLossTest, ::testing::ValuesIn(kLossCases),
                          [](const ::testing::TestParamInfo<LossCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// Two products whose codes WIN1250 cannot hold, among plain ones, imported by the program and then
+// by the service: each is refused with its line and writes nothing, the others are written, and
+// a name's characters the ERP lacks become "?", while the RTF texts keep them.
+TEST_F(ProductImportRunTest, ACodeTheErpCannotHoldRefusesItsProductAlone)
+{
+    const QStringList refused = {QStringLiteral("IDX-ПРИВЕТ"), QStringLiteral("IDX-ЗДРАВО")};
+    const QStringList plain = {QStringLiteral("PLAIN-1"), QStringLiteral("PLAIN-2"), QStringLiteral("PLAIN-ŁÓDŹ")};
+    QList<FakeProduct> list;
+    for (const QString& indeks : {plain[0], refused[0], plain[2], refused[1], plain[1]}) {
+        FakeProduct p;
+        p.indeks = indeks;
+        p.picture =
+            picture(QStringLiteral("%1.png").arg(list.size()), testsupport::FakePicture("PNG", int(list.size())));
+        p.languages = {FakeLanguage{"PL", QStringLiteral("Описание ") + indeks, QStringLiteral("Имя товара"),
+                                    QStringLiteral("druga żółć"), "10.00", "12.30", "PLN"}};
+        list << p;
+    }
+    testsupport::WriteCatalogue(platform, list);
+
+    struct Run {
+        const char* name;
+        std::function<void()> run;
+        QString prefix;
+    };
+    const Run runs[] = {{"program", [&] { program(); }, QStringLiteral("exe_0_")},
+                        {"service", [&] { service(); }, QStringLiteral("log")}};
+    QList<int> expectedResults;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        r.run();
+        expectedResults << 1;
+        const QString all = log(r.prefix).join('\n');
+        // one line for each refused product, naming its code as served and the code page
+        const QStringList errors = log(r.prefix).filter("ERROR");
+        ASSERT_EQ(errors.size(), 2) << all.toStdString();
+        for (qsizetype i = 0; i < refused.size(); ++i) {
+            EXPECT_TRUE(errors[i].contains("\"" + refused[i] + "\"")) << errors[i].toStdString();
+            EXPECT_TRUE(errors[i].contains("WIN1250")) << errors[i].toStdString();
+        }
+        EXPECT_EQ(results(), expectedResults) << all.toStdString();
+        // neither a row of a refused product nor its picture's download
+        for (const char* keys :
+             {"SELECT INDEKS FROM KARTOTEKI_MAGAZYNOWE", "SELECT DISTINCT INDEKS FROM B2B_TEXT",
+              "SELECT DISTINCT INDEKS FROM B2B_FOTO", "SELECT DISTINCT KARTOTEKA FROM CENY_SPRZEDAZY WHERE LP = 1"}) {
+            QStringList got = erp(QLatin1String(keys));
+            got.sort();
+            EXPECT_EQ(got, plain) << keys;
+        }
+        EXPECT_EQ(server.requestCount("/img/1.png"), 0);
+        EXPECT_EQ(server.requestCount("/img/3.png"), 0);
+        // no substitution byte anywhere in a key, a name or a text
+        for (const char* rows : {"SELECT * FROM KARTOTEKI_MAGAZYNOWE", "SELECT * FROM B2B_TEXT",
+                                 "SELECT INDEKS, FORMAT FROM B2B_FOTO", "SELECT * FROM CENY_SPRZEDAZY"}) {
+            const QString text = erp(QLatin1String(rows)).join('\n');
+            EXPECT_FALSE(text.contains(QChar(0x1a))) << rows;
+        }
+        EXPECT_EQ(erp("SELECT DISTINCT NAZWA_1, NAZWA_2 FROM KARTOTEKI_MAGAZYNOWE"),
+                  (QStringList{QStringLiteral("??? ??????|druga żółć")}));
+        for (const QVariantList& row :
+             testsupport::runSql(dir.connectionString("ERP.FDB"), "SELECT INDEKS, OPIS, NAZWA_1 FROM B2B_TEXT")) {
+            EXPECT_EQ(PlainTextFromRtf(row[1].toString()), QStringLiteral("Описание ") + row[0].toString() + "\n");
+            EXPECT_EQ(PlainTextFromRtf(row[2].toString()), QStringLiteral("Имя товара\n"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Pictures of 11 MiB: the rows held for the batch's commit reach 32 MiB with the third product,
+// which commits them before the batch has 25 products. The ERP attachment lost after the fifth
+// product costs the two products since that commit, or nothing once it is opened again.
+struct EarlyCommitCase {
+    const char* name;
+    bool lose;
+    bool refuse; // the link refuses every new connection
+    QStringList after;
+    QList<int> results;
+    QString error;
+};
+
+void PrintTo(const EarlyCommitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlyCommitTest : public ProductImportRunTest, public ::testing::WithParamInterface<EarlyCommitCase> {
+protected:
+    bool throughLink() const override { return GetParam().refuse; }
+};
+
+TEST_P(EarlyCommitTest, LargePicturesAreCommittedByBytesAndStillWrittenAgain)
+{
+    const EarlyCommitCase& c = GetParam();
+    const QByteArray big = testsupport::FakePicture("PNG", 1, 11 << 20);
+    const QString url = picture(QStringLiteral("big.png"), big);
+    QList<FakeProduct> list;
+    for (int i = 1; i <= 5; ++i) {
+        FakeProduct p;
+        p.indeks = QStringLiteral("BIG-%1").arg(i);
+        p.picture = url;
+        list << p;
+    }
+    testsupport::WriteCatalogue(platform, list);
+    QList<int> committed; // cards another connection sees after each product
+    bool lost = false;
+    SetProductImportObserver([&](const QString&, int productNo) {
+        committed << testsupport::runSql(dir.connectionString("ERP.FDB"),
+                                         "SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE")[0][0]
+                         .toInt();
+        if (!c.lose || productNo != 5)
+            return;
+        if (c.refuse) {
+            erpLink.cut();
+            erpLink.setRefusing(true);
+            lost = true;
+        } else {
+            lost = deleteImportAttachment() == 1;
+        }
+    });
+    program();
+    const QString all = log().join('\n');
+    EXPECT_EQ(lost, c.lose) << all.toStdString();
+    EXPECT_EQ(committed, (QList<int>{0, 0, 3, 3, 3})) << all.toStdString();
+    EXPECT_EQ(erp(kRows), c.after) << all.toStdString();
+    EXPECT_EQ(results(), c.results) << all.toStdString();
+    EXPECT_EQ(pauses, c.lose ? QList<int>{1500} : QList<int>{}) << all.toStdString();
+    const QStringList errors = log().filter("ERROR");
+    if (c.error.isEmpty()) {
+        EXPECT_TRUE(errors.isEmpty()) << all.toStdString();
+        EXPECT_EQ(erp("SELECT COUNT(*) FROM B2B_FOTO WHERE OCTET_LENGTH(FOTO) = " + QString::number(big.size())),
+                  (QStringList{"5"}));
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1) << all.toStdString();
+    const QString expected = c.error.arg(files.file("xml"), erpLink.host() + dir.path() + "/ERP.FDB");
+    EXPECT_TRUE(errors[0].contains(expected)) << errors[0].toStdString() << "\n" << expected.toStdString();
+}
+
+const QList<EarlyCommitCase> kEarlyCommitCases = {
+    {"NothingLost", false, false, {"5|5|5|5|BIG-5"}, {1}, {}},
+    {"ConnectionLostAfterTheCommit", true, false, {"5|5|5|5|BIG-5"}, {1}, {}},
+    {"AndNoNewConnection",
+     true,
+     true,
+     {"3|3|3|3|BIG-3"},
+     {0},
+     "Przerwano przetwarzanie pliku %1/0.xml : Utracono produkty niezapisane w bazie ERP: 2 - brak połączenia z "
+     "bazą : %2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Points, EarlyCommitTest, ::testing::ValuesIn(kEarlyCommitCases),
+                         [](const ::testing::TestParamInfo<EarlyCommitCase>& p) { return std::string(p.param.name); });
 
 } // namespace

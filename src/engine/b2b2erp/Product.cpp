@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
 #include "db/GroupWriter.h"
+#include "db/Text.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/base/DatabaseActivity.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringEncoder>
 
 #include <cmath>
 #include <condition_variable>
@@ -127,6 +127,20 @@ public:
     {
         m_rows = std::move(rows);
         bind(tr);
+    }
+
+    // what the large values (pictures, texts) of the rows held for the next commit take in memory
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const Held& h : m_rows)
+            for (const QVariant& v : h.row.values) {
+                if (v.typeId() == QMetaType::QByteArray)
+                    total += v.toByteArray().size();
+                else if (v.typeId() == QMetaType::QString)
+                    total += v.toString().size() * qint64(sizeof(QChar));
+            }
+        return total;
     }
 
     // connections lost since the last commit that went through
@@ -320,6 +334,12 @@ void CommitBatch()
     Held().committed();
 }
 
+// The batch's commit within a product's writing; a refused commit is logged and the batch is gone.
+void CommitBatchOf(const TProductImportProfile& profile, const QString& indeks)
+{
+    Guarded(profile, indeks, CommitBatch, [](const std::exception& e) { LogMessage(ErrorText(e)); });
+}
+
 // The end of one statement: committed alone, or with the batch when it is due.
 void Finish(db::Transaction& tr, bool commit, const TProductImportProfile& profile)
 {
@@ -485,6 +505,7 @@ TProductCodes ReadProductCodes(const QDomElement& product)
     }
     c.eanDamaged = !c.ean.isEmpty() && c.ean.size() < 13;
     c.codesMissing = c.ean.isEmpty() && c.indeks.isEmpty();
+    c.indexOutside = db::outsideWire(c.indeks);
     return c;
 }
 
@@ -507,6 +528,13 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
     }
     if (codes.codesMissing) {
         LogMessage(QStringLiteral("Brak kodu EAN oraz Indeksu"));
+        return;
+    }
+    if (!codes.indexOutside.isEmpty()) {
+        LogError(QStringLiteral("Produkt nr %1 (indeks \"%2\") został pominięty: indeksu nie można zapisać w "
+                                "kodowaniu bazy ERP (WIN1250), brak w nim znaków \"%3\"")
+                     .arg(productNo)
+                     .arg(codes.indeks, codes.indexOutside));
         return;
     }
     QList<QDomElement> children;
@@ -576,9 +604,12 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         UpsertStockCard(rec, due, stockCardCounter, productNo, productCounter, settings.www, profile);
     } else if (due) {
         // pictures alone are committed in batches too
-        Guarded(profile, rec.indeks, CommitBatch, [](const std::exception& e) { LogMessage(ErrorText(e)); });
+        CommitBatchOf(profile, rec.indeks);
         productCounter = 0;
     }
+    // large pictures: what waits for the commit is bounded by bytes too, a product at a time
+    if (HoldsRows(profile) && Held().bytes() >= ProductBatchBytes)
+        CommitBatchOf(profile, rec.indeks);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -846,7 +877,7 @@ void UpsertStockCard(const TProduct& product, bool commit, int& stockCardCounter
         WriteProductPrices(product, false, profile);
     if (!commit)
         return;
-    Guarded(profile, product.indeks, CommitBatch, [](const std::exception& e) { LogMessage(ErrorText(e)); });
+    CommitBatchOf(profile, product.indeks);
     LogMessage(Dashes);
     LogMessage(QStringLiteral("Przetworzono :") + QString::number(productNo) +
                QStringLiteral(" pozycji kartotek magazynowych"));
@@ -930,8 +961,7 @@ QString FormatDecimal(double value, int decimals)
 
 QString DecimalBytes(const QString& text)
 {
-    QStringEncoder encoder("windows-1250", QStringConverter::Flag::Default);
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = db::toWire(text);
     QString out;
     for (char b : bytes)
         out += QString::number(uchar(b));

@@ -43,6 +43,10 @@ inline bool IsCommitDue(int productCounter)
     return productCounter >= ProductCommitBatch;
 }
 
+// The rows held for a batch's commit are committed at the end of the product that brings them to
+// this many bytes (large pictures), before the batch has its 25 products.
+constexpr qint64 ProductBatchBytes = 32LL << 20;
+
 // Connections lost within one commit batch that are reopened and the batch written again; one
 // more loses the batch.
 constexpr int ProductBatchReplays = 3;
@@ -76,14 +80,16 @@ struct TProductImportSettings {
 };
 
 // The codes of a product element and whether they pass the checks (an EAN of 1 to 12
-// characters fails, so do an empty EAN and index together).
+// characters fails, so do an empty EAN and index together, and an index the ERP database's
+// code page cannot hold exactly: two such indexes could meet on one stock card).
 struct TProductCodes {
     QString indeks;
     QString ean;
     QString picture; // the picture's complete address
     bool eanDamaged = false;
     bool codesMissing = false;
-    bool Passes() const { return !eanDamaged && !codesMissing; }
+    QString indexOutside; // the characters of the index the ERP database cannot hold
+    bool Passes() const { return !eanDamaged && !codesMissing && indexOutside.isEmpty(); }
 };
 TProductCodes ReadProductCodes(const QDomElement& product);
 
