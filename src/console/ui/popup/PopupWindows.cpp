@@ -39,6 +39,13 @@ void DeleteExtraPopupForm()
         App().frmSettingsPopup = nullptr;
         w->FreeFormVariables();
         releaseLater(w);
+        // the popups it kept open close on deactivation again; a main popup beside a child
+        // stays for the child
+        TfrmExtendedPopup* child = App().frmExtendedPopup;
+        if (TfrmPopupMain* main = App().frmPopupMain)
+            main->DeactivateHandler = !child || main->ShowOnlyOne;
+        if (child)
+            child->DeactivateHandler = true;
     }
 }
 
