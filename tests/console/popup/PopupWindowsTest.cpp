@@ -280,7 +280,8 @@ TEST_F(PopupWindowsTest, RemovingTheSecondOfThreeAndAddingItBackKeepsTheOrder)
                            "Przesuń w prawo / w dół", "Odśwież widok przycisku", "Przywróć domyślne przyciski menu"}));
     choose(menu, 1);
     EXPECT_EQ(App().frmSettingsPopup, nullptr);
-    EXPECT_TRUE(App().frmPopupMain->DeactivateHandler);
+    // the focus changes that follow the edit do not close it; a click elsewhere does
+    EXPECT_FALSE(App().frmPopupMain->DeactivateHandler);
     EXPECT_EQ(captions(App().frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
     EXPECT_EQ(App().frmPopupMain->List->ItemIndex(), 0);
 
@@ -337,8 +338,8 @@ TEST_F(PopupWindowsTest, TheAddDialogOpensBesideThePopupAndAnswersEnterAndEsc)
               QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
 }
 
-// However the edit menu ends, the popup it edited has the keys again and closes once another
-// window takes them, as a click elsewhere or on another menu section does.
+// However the edit menu ends, the popup it edited has the keys again, stays for presses in
+// itself, and closes at a press in another console window, as a click on a menu section is.
 TEST_F(PopupWindowsTest, TheAddDialogSelectsItsFirstButtonAndThePopupClosesAgainAfterTheEdit)
 {
     rightClickList({100, 100}); // the user's rows
@@ -396,8 +397,9 @@ TEST_F(PopupWindowsTest, TheAddDialogSelectsItsFirstButtonAndThePopupClosesAgain
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::activeWindow(), popup.data());
 
-        form->activateWindow();
-        QCoreApplication::processEvents();
+        QTest::mousePress(popup->pnlMove, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(App().frmPopupMain, popup);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(250, 250));
         EXPECT_EQ(App().frmPopupMain, nullptr);
         flushDeletes();
         EXPECT_TRUE(popup.isNull());

@@ -137,9 +137,9 @@ void TfrmSettingsPopup::ReloadPopupMenu(TLocalTable& APopupData)
     TPopupWindow* popup = edited();
     if (!popup)
         return;
+    // the deactivation handler stays off: the window manager's focus changes that follow the
+    // edit would close the popup at once; a click elsewhere closes it
     popup->ReloadPopupMenu(APopupData, GetUpdatePopupType(), popup->List->ItemIndex());
-    if (PopupType == ptMain)
-        popup->DeactivateHandler = true;
 }
 
 void TfrmSettingsPopup::DropButton(TLocalTable* ADataSet, int AItemTag)
