@@ -13,7 +13,7 @@ const char* const kScript = R"(#!/bin/sh
 here=$(dirname "$0")
 printf '%s\n' "$*" >> "$here/calls"
 if [ -f "$here/refuse" ] && grep -qxF -- "$*" "$here/refuse"; then
-  echo "Failed to run: $*" >&2
+  if [ -f "$here/reason" ]; then cat "$here/reason" >&2; else echo "Failed to run: $*" >&2; fi
   exit 1
 fi
 exit 0
@@ -56,12 +56,18 @@ void FakeSystemctl::clearCalls()
     QFile::remove(m_dir.file(QStringLiteral("calls")));
 }
 
-void FakeSystemctl::refuse(const QString& call)
+void FakeSystemctl::refuse(const QString& call, const QString& reason)
 {
     QFile f(m_dir.file(QStringLiteral("refuse")));
     if (!f.open(QIODevice::Append))
         throw std::runtime_error("cannot write the refusals");
     f.write((call + QLatin1Char('\n')).toUtf8());
+    if (reason.isEmpty())
+        return;
+    QFile said(m_dir.file(QStringLiteral("reason")));
+    if (!said.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the reason");
+    said.write((reason + QLatin1Char('\n')).toUtf8());
 }
 
 bool haveProgram(const QString& name)

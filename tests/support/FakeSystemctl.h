@@ -24,8 +24,9 @@ public:
     QString path() const;
     QStringList calls() const;
     void clearCalls();
-    // this exact call exits with 1 from now on
-    void refuse(const QString& call);
+    // this exact call exits with 1 from now on, saying why on standard error: "Failed to run: "
+    // and the call, or the reason given (which every refused call then says)
+    void refuse(const QString& call, const QString& reason = QString());
 
 private:
     TempDir m_dir;

@@ -425,6 +425,29 @@ TEST_F(MainFormTest, StatusBarShowsTheUserInCapitalsAndTheRights)
     }
 }
 
+// At the window's smallest size the user's panel gives way, and the rights are read whole.
+TEST_F(MainFormTest, TheStatusBarsRightPanelShowsItsWholeTextAtTheSmallestSize)
+{
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "administrator" : "standard");
+        SetAppElevatedCheck([elevated] { return elevated; });
+        auto form = StartLoggedIn();
+        form->ShowRequest();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->AppStatusPanel0->width(), 220);
+
+        form->resize(form->minimumSize());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->width(), 560);
+        const QLabel* panel = form->AppStatusPanel1;
+        ASSERT_TRUE(panel->text().startsWith("  PROGRAM URUCHOMIONY W TRYBIE "));
+        const QRect shown = panel->geometry().intersected(panel->parentWidget()->rect());
+        EXPECT_EQ(shown, panel->geometry()) << "the panel reaches past the bar";
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << panel->text().toStdString();
+    }
+}
+
 TEST_F(MainFormTest, NamedActionsOfTheWindow)
 {
     auto form = StartLoggedIn();

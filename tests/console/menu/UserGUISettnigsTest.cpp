@@ -731,6 +731,53 @@ TEST_F(UserGUISettnigsConsoleTest, TheCommandOpensTheDialogAndTheSavedLookSurviv
     EXPECT_EQ(menuItemWidth(), after);
 }
 
+// "Test" paints the previews as application menu, which sizes the menu's panel; Porzuć and Esc
+// put back the menu as it was.
+TEST_F(UserGUISettnigsConsoleTest, PorzucAfterTestPutsBackTheMenuShownBefore)
+{
+    auto form = Start();
+    ASSERT_NE(App().ATabPager, nullptr);
+    auto* panel = qobject_cast<QWidget*>(App().ATabPager->parentWidget());
+    ASSERT_NE(panel, nullptr);
+    const auto geometry = [&] {
+        QCoreApplication::processEvents();
+        QList<QVariant> shown{panel->geometry(), App().ATabPager->geometry(), App().FExpanderPanelHeight};
+        for (const ImageListBox* section : App().ATabPager->findChildren<ImageListBox*>())
+            shown << QRect(section->mapTo(form.get(), QPoint()), section->size());
+        return shown;
+    };
+    const QList<QVariant> before = geometry();
+    const QList<QVariantList> stored =
+        testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_HEIGTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1");
+
+    for (const char* how : {"Porzuć", "Esc"}) {
+        SCOPED_TRACE(how);
+        QList<QVariant> tested;
+        SetModalScript([&](QDialog& d) {
+            auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
+            ASSERT_NE(f, nullptr);
+            auto* height = f->findChild<QSpinBox*>("ITEM_APP_MENU_BUTTON_HEIGTH");
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(height, Qt::Key_Up);
+            QTest::mouseClick(f->btnTest, Qt::LeftButton);
+            tested = geometry();
+            if (QByteArray(how) == "Esc")
+                QTest::keyClick(height, Qt::Key_Escape);
+            else
+                QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+            EXPECT_FALSE(f->isVisible());
+        });
+        acForm->Action("acUserGUIConfig")->trigger();
+        SetModalScript([](QDialog&) {});
+        EXPECT_NE(tested, before) << "the test showed nothing";
+        EXPECT_EQ(geometry(), before);
+    }
+    EXPECT_EQ(
+        testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_HEIGTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1"),
+        stored);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
 // Without a data module nothing can be read: the error is shown and the dialog still opens.
 class UserGUISettnigsNoDatabaseTest : public ConsoleTest {};
 

@@ -280,7 +280,8 @@ TEST_F(PopupWindowsTest, RemovingTheSecondOfThreeAndAddingItBackKeepsTheOrder)
                            "Przesuń w prawo / w dół", "Odśwież widok przycisku", "Przywróć domyślne przyciski menu"}));
     choose(menu, 1);
     EXPECT_EQ(App().frmSettingsPopup, nullptr);
-    EXPECT_TRUE(App().frmPopupMain->DeactivateHandler);
+    // the focus changes that follow the edit do not close it; a click elsewhere does
+    EXPECT_FALSE(App().frmPopupMain->DeactivateHandler);
     EXPECT_EQ(captions(App().frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
     EXPECT_EQ(App().frmPopupMain->List->ItemIndex(), 0);
 
@@ -335,6 +336,74 @@ TEST_F(PopupWindowsTest, TheAddDialogOpensBesideThePopupAndAnswersEnterAndEsc)
     EXPECT_FALSE(openAfterEsc);
     EXPECT_EQ(captions(App().frmPopupMain->List),
               QStringList({"Dodaj nowe zadanie", "Edytuj zadanie", "Usuń zadanie"}));
+}
+
+// However the edit menu ends, the popup it edited has the keys again, stays for presses in
+// itself, and closes at a press in another console window, as a click on a menu section is.
+TEST_F(PopupWindowsTest, TheAddDialogSelectsItsFirstButtonAndThePopupClosesAgainAfterTheEdit)
+{
+    rightClickList({100, 100}); // the user's rows
+    HidePopupMenu();
+    const struct {
+        const char* name;
+        const char* removed; // tags of the schedule's popup
+        int selected;        // in the popup when the edit menu opens
+        int entry;           // of the edit menu; -1: the menu closed by Esc
+        bool enter;          // in the add dialog, on what it selected itself
+        QStringList shown;
+    } cases[] = {
+        {"Enter in the add dialog", "2, 3", 0, 0, true, {"Dodaj nowe zadanie", "Edytuj zadanie"}},
+        {"the add dialog closed by Esc", "3", 0, 0, false, {"Dodaj nowe zadanie", "Edytuj zadanie"}},
+        {"the edit menu closed by Esc", "3", 0, -1, false, {"Dodaj nowe zadanie", "Edytuj zadanie"}},
+        {"a button removed", "3", 1, 1, false, {"Dodaj nowe zadanie"}},
+        {"a button moved", "3", 0, 3, false, {"Edytuj zadanie", "Dodaj nowe zadanie"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update SYN_POPUP_ACTION_USER set ITEM_USER = iif(ITEM_TAG in (%1), 0, 1), ITEM_ORDER = "
+                            "ITEM_TAG where CONTROL = 'SHEDULERLIST'")
+                 .arg(QString::fromLatin1(c.removed)));
+        PopupCreate(form.get(), FMainFormPopup(), cds);
+        rightClickList({100, 100});
+        const QPointer<TfrmPopupMain> popup = App().frmPopupMain;
+        ASSERT_NE(popup, nullptr);
+
+        int selected = -2;
+        bool keys = false, open = !c.enter;
+        SetModalScript([&](QDialog& d) {
+            auto* add = qobject_cast<TfrmPopupAddButton*>(&d);
+            ASSERT_NE(add, nullptr);
+            selected = add->PopupButtons->ItemIndex();
+            keys = add->focusWidget() == add->PopupButtons;
+            QTest::keyClick(add->PopupButtons, c.enter ? Qt::Key_Return : Qt::Key_Escape);
+            open = add->isVisible(); // Enter adds and leaves it open for more
+        });
+        TfrmSettingsPopup* menu = editMenu(popup, c.selected);
+        if (c.entry < 0) {
+            key(menu->ExtraPopup, Qt::Key_Escape);
+            flushDeletes();
+        } else {
+            choose(menu, c.entry);
+        }
+        SetModalScript({});
+        if (c.entry == 0) {
+            EXPECT_EQ(selected, 0);
+            EXPECT_TRUE(keys);
+            EXPECT_EQ(open, c.enter);
+        }
+        ASSERT_EQ(App().frmPopupMain, popup);
+        EXPECT_EQ(App().frmSettingsPopup, nullptr);
+        EXPECT_EQ(captions(popup->List), c.shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), popup.data());
+
+        QTest::mousePress(popup->pnlMove, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(App().frmPopupMain, popup);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(250, 250));
+        EXPECT_EQ(App().frmPopupMain, nullptr);
+        flushDeletes();
+        EXPECT_TRUE(popup.isNull());
+    }
 }
 
 TEST_F(PopupWindowsTest, MovesSwapNeighboursAndChangeNothingAtTheEdges)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -512,5 +513,24 @@ TEST_F(AddEditTaskTest, TheTimeFieldTakesTypedDigits)
         c.reach(f.dtpTime);
         QTest::keyClicks(f.dtpTime, c.typed);
         EXPECT_EQ(f.dtpTime->time().toString("HH:mm"), c.time.toString("HH:mm"));
+    }
+}
+
+TEST_F(AddEditTaskTest, TheDateFieldShowsTheWholeDateOfEveryMonth)
+{
+    TAddEditTaskForm f;
+    f.show();
+    QCoreApplication::processEvents();
+    const auto* edit = f.dtpDate->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE(month);
+        f.dtpDate->setDate(QDate(2026, month, 5));
+        if (month == 10) {
+            EXPECT_EQ(edit->text(), "05 października 2026");
+        }
+        // a line edit keeps 2 pixels on either side of its text and 1 for the cursor
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 1 + 2 * 2, edit->width())
+            << edit->text().toStdString();
     }
 }

@@ -5,6 +5,7 @@
 #include "console/support/FormBarFixture.h"
 #include "console/support/ServiceFixture.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "support/Programs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -305,6 +306,31 @@ TEST_F(ServiceSettingsTest, AFailedInstallKeepsTheDialogAndTheRows)
         EXPECT_EQ(settingsRows(), namedSorted({"ME"}));
         EXPECT_EQ(ServiceStatus(), 3);
     }
+}
+
+// The real service program on a machine whose systemctl refuses: the message says why.
+TEST_F(ServiceSettingsTest, AFailedInstallSaysTheReasonTheSystemGave)
+{
+    const QString reason = "System has not been booted with systemd as init system (PID 1). Can't operate.";
+    systemctl.refuse("daemon-reload", reason);
+    testsupport::TempDir units;
+    testsupport::installProgram(programDir.path(), "DurazovaSynSrv");
+    testsupport::writeSettings(programDir.path(), programDir.path());
+    TXMLConfig cfg(programDir.file("settings.xml"), "CONFIG");
+    cfg.SetValue("Tarnivex\\SYN_SERVICE\\UNIT_FOLDER", units.path());
+    cfg.Save();
+
+    auto d = open({"ME"});
+    dialogs.calls.clear();
+    QTest::keyClick(d->edServiceStartDelay, Qt::Key_F12);
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].Text, "Instalacja usługi nie powiodła się. Kod zakończenia: 1\r\nService "
+                                     "DurazovaSynSrv not installed: systemctl daemon-reload failed (1): " +
+                                         reason);
+    EXPECT_EQ(dialogs.calls[0].Kind, "L");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(settingsRows(), namedSorted({"ME"}));
+    EXPECT_EQ(ServiceStatus(), 3);
 }
 
 TEST_F(ServiceSettingsTest, KeysAndTheFolderChooser)

@@ -237,10 +237,12 @@ TEST_F(ServiceInstallTest, TheRealProgramInstallsAndRemovesItsUnit)
     EXPECT_TRUE(waitForCall("stop DurazovaSynSrv"));
     EXPECT_TRUE(settingsRows().isEmpty());
 
-    // gone already: the program refuses, the status stays
+    // gone already: the program refuses and says why, the status stays
     seed({"SERVICE:ME"});
     CheckServiceStatus();
-    EXPECT_EQ(errorOf(2), "Deinstalacja usługi nie powiodła się. Kod zakończenia: 1");
+    EXPECT_EQ(errorOf(2), "Deinstalacja usługi nie powiodła się. Kod zakończenia: 1\r\nService DurazovaSynSrv not "
+                          "removed: service DurazovaSynSrv is not installed (" +
+                              unit + ")");
     EXPECT_EQ(ServiceStatus(), 5);
 }
 

@@ -141,6 +141,8 @@ protected:
         if (!editor)
             return QStringLiteral("<no editor>");
         editor->selectAll();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &erase);
         // key by key, as typed (Polish letters too)
         for (const QChar ch : Text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -365,6 +367,32 @@ TEST_F(JmTest, AnEditedMappingIsStoredByZapiszOnlyAndACellTakesTwentyCharacters)
         }
         EXPECT_EQ(stored(db), expected);
         EXPECT_EQ(shownTexts(), QStringList());
+    }
+}
+
+TEST_F(JmTest, AnEmptiedPlatformUnitIsRefusedByNameAndNothingIsWritten)
+{
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(std::string("typed '") + typed + "'");
+        dialogs.calls.clear();
+        auto form = open();
+        ASSERT_EQ(form->DBGrid1->model()->rowCount(), 13);
+        type(*form, 0, QStringLiteral("sztuki"));
+        EXPECT_EQ(type(*form, 2, QString::fromLatin1(typed)), QString::fromLatin1(typed));
+        click(*form, "BUTTON_POST");
+        EXPECT_EQ(shownTexts(), QStringList({"Pole JM_REST dla JM_DURAZOVA \"kg\" nie może być puste."}));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(stored(), DefaultRowsFrom(1));
+
+        type(*form, 2, QStringLiteral("kilogram"));
+        click(*form, "BUTTON_POST");
+        EXPECT_EQ(dialogs.calls.size(), 1);
+        EXPECT_FALSE(form->isVisible());
+        QList<Row> expected = DefaultRowsFrom(1);
+        expected[0].JM_REST = QStringLiteral("sztuki");
+        expected[2].JM_REST = QStringLiteral("kilogram");
+        EXPECT_EQ(stored(), expected);
+        testsupport::runSql(database, "UPDATE JM_REST_PARSER SET JM_REST = JM_DURAZOVA WHERE KLUCZ <= 10");
     }
 }
 

@@ -222,6 +222,43 @@ TEST_F(FrmDaneTest, DaysOfTheDocumentWindow)
     EXPECT_EQ(stored("PDF_DAY"), "45");
 }
 
+// A field being typed in keeps its last good value: F12 on an emptied or too small day count
+// is refused by name and leaves the stored one; a number of the range is then saved.
+TEST_F(FrmDaneTest, AnEmptiedDayCountIsRefusedNotSavedWithItsLastValue)
+{
+    const QString refused = "Pole \"Liczba dni (różnica między datą rzeczywistą, a datą wystawienia dokumentu) "
+                            "marginesu synchronizacji\" musi zawierać liczbę od 1 do 1000.";
+    for (const char* typed : {"", "0"}) {
+        SCOPED_TRACE(std::string("typed '") + typed + "'");
+        SaveSynServiceSettings("PDF_DAY", "30");
+        SaveSynServiceSettings("FAPDF", "1");
+        AppSettings().Save();
+        TfrmDane* f = open();
+        ASSERT_TRUE(RunFormAction(f, "AC_REST_PDF"));
+        f->Switch("faPDF")->click();
+        f->spinDAYLIMIT->setFocus();
+        QTest::keyClick(f->spinDAYLIMIT, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f->spinDAYLIMIT, Qt::Key_Backspace);
+        QTest::keyClicks(f->spinDAYLIMIT, typed);
+        ASSERT_EQ(f->spinDAYLIMIT->text(), typed);
+        dialogs.calls.clear();
+        QTest::keyClick(f->spinDAYLIMIT, Qt::Key_F12);
+        ASSERT_EQ(dialogs.calls.size(), 1);
+        EXPECT_EQ(dialogs.calls[0].Text, refused);
+        EXPECT_FALSE(closed());
+        EXPECT_EQ(f->focusWidget(), f->spinDAYLIMIT);
+        EXPECT_EQ(stored("PDF_DAY"), "30");
+        EXPECT_EQ(stored("FAPDF"), "1"); // nothing of the window was written
+
+        QTest::keyClicks(f->spinDAYLIMIT, "12");
+        QTest::keyClick(f->spinDAYLIMIT, Qt::Key_F12);
+        EXPECT_EQ(dialogs.calls.size(), 1);
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(stored("PDF_DAY"), "12");
+        EXPECT_EQ(stored("FAPDF"), "0");
+    }
+}
+
 TEST_F(FrmDaneTest, FetchedLanguagesBecomeSwitchesThatAreSaved)
 {
     const struct {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <cstdio>
+
 namespace {
 
 int FServiceStatus = 0;
@@ -39,6 +41,15 @@ void ServiceCommand(const QString& Command)
 [[noreturn]] void Fail(const QString& Message)
 {
     throw ESynError(Message);
+}
+
+// The program's exit code and, below it, what it said on standard error.
+[[noreturn]] void FailedProgram(const QString& Head, quint32 ExitCode, const QString& Reason)
+{
+    QString Message = QStringLiteral("%1 Kod zakończenia: %2").arg(Head).arg(ExitCode);
+    if (!Reason.isEmpty())
+        Message += QStringLiteral("\r\n") + Reason;
+    Fail(Message);
 }
 
 } // namespace
@@ -103,18 +114,19 @@ void SaveServiceStatus(int Status)
     const QString ServiceRow = ServicePrefix + QLatin1Char(':') + Computer;
     QString NewRow;
     quint32 ExitCode = 0;
+    QString Reason;
     switch (Status) {
     case 2:
     case 3:
         if (Status == 3)
             NewRow = Computer;
-        if (FServiceStatus == 5 && !UninstallService(&ExitCode))
-            Fail(QStringLiteral("Deinstalacja usługi nie powiodła się. Kod zakończenia: %1").arg(ExitCode));
+        if (FServiceStatus == 5 && !UninstallService(&ExitCode, &Reason))
+            FailedProgram(QStringLiteral("Deinstalacja usługi nie powiodła się."), ExitCode, Reason);
         break;
     case 5:
         NewRow = ServiceRow;
-        if (!InstallService(&ExitCode))
-            Fail(QStringLiteral("Instalacja usługi nie powiodła się. Kod zakończenia: %1").arg(ExitCode));
+        if (!InstallService(&ExitCode, &Reason))
+            FailedProgram(QStringLiteral("Instalacja usługi nie powiodła się."), ExitCode, Reason);
         break;
     }
 
@@ -144,10 +156,10 @@ void SetServiceStatus(int Status)
     FServiceStatus = Status;
 }
 
-bool InstallService(quint32* ExitCode)
+bool InstallService(quint32* ExitCode, QString* Reason)
 {
     quint32 Code = 0;
-    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/INSTALL")}, QString(), true, Code);
+    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/INSTALL")}, QString(), true, Code, Reason);
     if (ExitCode)
         *ExitCode = Code;
     if (!ok && Code == 2)
@@ -159,10 +171,10 @@ bool InstallService(quint32* ExitCode)
     return ok;
 }
 
-bool UninstallService(quint32* ExitCode)
+bool UninstallService(quint32* ExitCode, QString* Reason)
 {
     quint32 Code = 0;
-    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/UNINSTALL")}, QString(), true, Code);
+    const bool ok = ProgramRunWait(ServiceProgramPath(), {QStringLiteral("/UNINSTALL")}, QString(), true, Code, Reason);
     if (ExitCode)
         *ExitCode = Code;
     if (ok)
@@ -171,9 +183,11 @@ bool UninstallService(quint32* ExitCode)
 }
 
 bool ProgramRunWait(const QString& Program, const QStringList& Arguments, const QString& Folder, bool Wait,
-                    quint32& ExitCode)
+                    quint32& ExitCode, QString* ErrorOutput)
 {
     ExitCode = 2;
+    if (ErrorOutput)
+        ErrorOutput->clear();
     if (!Wait) {
         (FProgramStarter ? FProgramStarter : StartDetached)(Program, Arguments, Folder);
         return false;
@@ -183,12 +197,20 @@ bool ProgramRunWait(const QString& Program, const QStringList& Arguments, const 
     Process.setArguments(Arguments);
     if (!Folder.isEmpty())
         Process.setWorkingDirectory(Folder);
-    // what the program says goes where the console's own output goes
-    Process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // what the program says goes where the console's own output goes; its standard error is
+    // kept for the caller as well
+    Process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     Process.start();
     if (!Process.waitForStarted(-1))
         return false;
     Process.waitForFinished(-1);
+    const QByteArray Said = Process.readAllStandardError();
+    if (!Said.isEmpty()) {
+        std::fwrite(Said.constData(), 1, static_cast<size_t>(Said.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (ErrorOutput)
+        *ErrorOutput = QString::fromLocal8Bit(Said).trimmed();
     if (Process.exitStatus() == QProcess::CrashExit)
         ExitCode = 128 + static_cast<quint32>(Process.exitCode());
     else

@@ -18,16 +18,18 @@ void SaveServiceStatus(int Status);
 void SetServiceStatus(int Status);
 
 // The service program's /INSTALL, then "systemctl start" not waited for. A missing program is
-// raised; false when it ended with another code than 0 (in ExitCode when given).
-bool InstallService(quint32* ExitCode = nullptr);
+// raised; false when it ended with another code than 0 (in ExitCode when given, what it said on
+// standard error in Reason).
+bool InstallService(quint32* ExitCode = nullptr, QString* Reason = nullptr);
 // The service program's /UNINSTALL, then "systemctl stop" not waited for; false as above.
-bool UninstallService(quint32* ExitCode = nullptr);
+bool UninstallService(quint32* ExitCode = nullptr, QString* Reason = nullptr);
 
 // Starts Program with Arguments in Folder (empty: the current one). Waited for: true when it
-// ended with 0, ExitCode its code. Not waited for: false. Not started: false, ExitCode 2. A
-// crashed program gives 128 + its signal, as a shell would say.
+// ended with 0, ExitCode its code, ErrorOutput (when given) what it wrote on standard error,
+// trimmed, which goes on to the console's own standard error too. Not waited for: false. Not
+// started: false, ExitCode 2. A crashed program gives 128 + its signal, as a shell would say.
 bool ProgramRunWait(const QString& Program, const QStringList& Arguments, const QString& Folder, bool Wait,
-                    quint32& ExitCode);
+                    quint32& ExitCode, QString* ErrorOutput = nullptr);
 
 // Where the service program lives: the console's own folder unless set (empty: back to it).
 QString ServiceProgramFolder();

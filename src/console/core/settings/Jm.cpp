@@ -126,16 +126,30 @@ void TJm::loadData()
         FLoaded.insert(ValueText(Data.Value(row, QStringLiteral("KLUCZ"))), Data.Value(row, QStringLiteral("JM_REST")));
 }
 
+bool TJm::Changed(int Row) const
+{
+    const auto loaded = FLoaded.constFind(ValueText(Data.Value(Row, QStringLiteral("KLUCZ"))));
+    return loaded == FLoaded.constEnd() || *loaded != Data.Value(Row, QStringLiteral("JM_REST"));
+}
+
+QString TJm::CheckData() const
+{
+    // a mapping without the platform's unit would match nothing
+    for (int row = 0; row < Data.RecordCount(); ++row)
+        if (Changed(row) && Data.Value(row, QStringLiteral("JM_REST")).toString().trimmed().isEmpty())
+            return QStringLiteral("Pole JM_REST dla JM_DURAZOVA \"%1\" nie może być puste.")
+                .arg(Data.Value(row, QStringLiteral("JM_DURAZOVA")).toString());
+    return QString();
+}
+
 void TJm::SaveData()
 {
+    if (const QString refused = CheckData(); !refused.isEmpty())
+        throw ESynError(refused);
     QList<QPair<QVariant, QVariant>> changed; // KLUCZ, JM_REST
-    for (int row = 0; row < Data.RecordCount(); ++row) {
-        const QVariant key = Data.Value(row, QStringLiteral("KLUCZ"));
-        const QVariant value = Data.Value(row, QStringLiteral("JM_REST"));
-        const auto loaded = FLoaded.constFind(ValueText(key));
-        if (loaded == FLoaded.constEnd() || *loaded != value)
-            changed.append({key, value});
-    }
+    for (int row = 0; row < Data.RecordCount(); ++row)
+        if (Changed(row))
+            changed.append({Data.Value(row, QStringLiteral("KLUCZ")), Data.Value(row, QStringLiteral("JM_REST"))});
     if (changed.isEmpty())
         return;
     try {

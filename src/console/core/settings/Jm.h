@@ -49,12 +49,17 @@ public:
     bool connectTob2bDB(const std::function<void()>& OpenConnectionSettings);
     // Reads the table into Data; errors raised as "Błąd bazy: " + CR LF + the message.
     void loadData();
-    // Writes every JM_REST changed since loadData by its KLUCZ, in one transaction. A failure is
-    // rolled back and raised; Data keeps the edits.
+    // The refusal of a JM_REST changed since loadData to an empty or blank text, naming its row;
+    // empty when there is none.
+    QString CheckData() const;
+    // Writes every JM_REST changed since loadData by its KLUCZ, in one transaction. A refusal of
+    // CheckData is raised before anything is written; a failure is rolled back and raised; Data
+    // keeps the edits.
     void SaveData();
     // Rolls back what is open and detaches; quiet when not connected.
     void Disconnect();
 
 private:
+    bool Changed(int Row) const;
     QHash<QString, QVariant> FLoaded; // JM_REST as read, by KLUCZ
 };

@@ -16,6 +16,7 @@
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MainFrm.h"
 #include "console/ui/main/ScheduleGridModel.h"
+#include "console/ui/main/StatusPanel.h"
 #include "console/ui/menu/AppActionForm.h"
 #include "console/ui/menu/AppGUIWidgets.h"
 #include "console/ui/menu/UserGUIWidgets.h"
@@ -412,12 +413,11 @@ void TMainForm::CreateStatusBar()
     statusBar()->setObjectName(QStringLiteral("AppStatusBar"));
     statusBar()->setFont(statusFont);
     statusBar()->setSizeGripEnabled(false);
-    AppStatusPanel0 = new QLabel(statusBar());
+    // in a narrow window the user's panel gives way, so that the rights are read whole
+    AppStatusPanel0 = new TStatusPanel(220, true, statusBar());
     AppStatusPanel0->setObjectName(QStringLiteral("AppStatusPanel0"));
-    AppStatusPanel0->setMinimumWidth(220);
-    AppStatusPanel1 = new QLabel(statusBar());
+    AppStatusPanel1 = new TStatusPanel(350, false, statusBar());
     AppStatusPanel1->setObjectName(QStringLiteral("AppStatusPanel1"));
-    AppStatusPanel1->setMinimumWidth(350);
     AppStatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(AppStatusPanel0);
     statusBar()->addWidget(AppStatusPanel1);

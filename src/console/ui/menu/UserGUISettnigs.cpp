@@ -766,6 +766,12 @@ bool SetUserGUI(QWidget* UserGUI, int UserIDLogin, TLocalTable& LocalActionTable
                 LoadUserGUI(window, UserIDLogin, LocalActionTable);
             }
             QApplication::restoreOverrideCursor();
+        } else if (App().ATabPager) {
+            // the previews are painted as application menu, which sizes the menu's panel: a
+            // section's own list box sizes it again
+            const QList<ImageListBox*> sections = App().ATabPager->findChildren<ImageListBox*>();
+            if (!sections.isEmpty())
+                SetExpanderPanelSettings(sections.first());
         }
     } catch (...) {
         while (QApplication::overrideCursor())

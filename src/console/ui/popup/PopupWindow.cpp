@@ -51,6 +51,7 @@ TPopupWindow::TPopupWindow(const QString& Name, const QString& ListName, QWidget
 
     loadLook(localVisualSettings);
     SetPopupFormDesign(this, pnlMove, localVisualSettings);
+    CloseOnClickElsewhere();
 
     connect(List, &ImageListBox::ItemMouseEnter, this, [this](int Index) { List->SetItemIndex(Index); });
     connect(List, &ImageListBox::ItemMouseDown, this, [this](int, Qt::MouseButton Button) {
@@ -94,9 +95,10 @@ void TPopupWindow::build(TLocalTable& AQueryButtonData, QObject* AParentForm)
     List->EndUpdate();
 }
 
+// Rebuilt in place: hidden and shown again, the window would lose the keys to the window
+// manager, and the loss, told later, would close it.
 void TPopupWindow::ReloadPopupMenu(TLocalTable& APopupData, TUpdatePopup UpdatePopup, int itemindex)
 {
-    hide();
     List->BeginUpdate();
     try {
         fill(APopupData);

@@ -8,7 +8,9 @@
 #include "console/ui/widgets/TabPager.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 using namespace PopupWindowTools;
 
@@ -49,6 +51,41 @@ void HidePopupMenu(QObject*)
     DeleteMainPopupForm();
     if (QWidget* owner = popupOwner())
         owner->update();
+}
+
+namespace {
+
+// A press in a console window that is none of the popups' own closes them. It does not wait
+// for the deactivation, which the window manager tells late and at its own choosing.
+class TClickElsewhere : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        // the press as it comes, not again as it goes on to the parents of a widget that let it
+        // pass (a popup may have opened meanwhile)
+        if (Event->type() != QEvent::MouseButtonPress || !Event->spontaneous() || !Watched->isWidgetType() ||
+            (!App().frmPopupMain && !App().frmExtendedPopup))
+            return false;
+        static const QStringList own = {QStringLiteral("frmPopupMain"), QStringLiteral("frmExtendedPopup"),
+                                        QStringLiteral("frmSettingsPopup"), QStringLiteral("frmPopupAddButton")};
+        if (!own.contains(static_cast<QWidget*>(Watched)->window()->objectName()))
+            HidePopupMenu();
+        return false;
+    }
+};
+
+} // namespace
+
+void CloseOnClickElsewhere()
+{
+    static QPointer<TClickElsewhere> filter;
+    if (filter || !qApp)
+        return;
+    filter = new TClickElsewhere(qApp);
+    qApp->installEventFilter(filter);
 }
 
 bool MouseRightButtonPressed()

@@ -27,6 +27,8 @@ void ShowPopupMenu(QObject* ParentForm, const QString& ControlName);
 void ShowExtendedMenu(QObject* ParentForm, const QString& ControlName);
 // Every popup window closed: child, edit menu, main; then the main window repainted.
 void HidePopupMenu(QObject* ParentForm = nullptr);
+// From now on a mouse press in a console window that is not a popup's own closes the popups.
+void CloseOnClickElsewhere();
 // Each hides its window, clears its variable at once and releases the window once the running
 // event has returned.
 void DeleteMainPopupForm();

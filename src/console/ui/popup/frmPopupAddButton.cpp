@@ -75,6 +75,13 @@ void TfrmPopupAddButton::LoadPopupButtons()
     SetFormSize(this, PopupButtons, layout, columns, 0, 40);
     place();
     PopupButtons->show();
+    // Enter adds at once: the first button that can be added is selected and has the keys
+    for (int i = 0; i < PopupButtons->ItemCount(); ++i)
+        if (PopupButtons->Item(i)->Enabled()) {
+            PopupButtons->SetItemIndex(i);
+            break;
+        }
+    PopupButtons->setFocus();
 }
 
 void TfrmPopupAddButton::place()

@@ -137,9 +137,9 @@ void TfrmSettingsPopup::ReloadPopupMenu(TLocalTable& APopupData)
     TPopupWindow* popup = edited();
     if (!popup)
         return;
+    // the deactivation handler stays off: the window manager's focus changes that follow the
+    // edit would close the popup at once; a click elsewhere closes it
     popup->ReloadPopupMenu(APopupData, GetUpdatePopupType(), popup->List->ItemIndex());
-    if (PopupType == ptMain)
-        popup->DeactivateHandler = true;
 }
 
 void TfrmSettingsPopup::DropButton(TLocalTable* ADataSet, int AItemTag)
@@ -240,10 +240,25 @@ void TfrmSettingsPopup::ExecuteEntry()
     } catch (const std::exception& E) {
         ErrorBox(QString::fromUtf8(E.what()));
     }
-    if (self && App().frmSettingsPopup == self)
-        DeleteExtraPopupForm();
-    else if (self)
+    if (!self)
+        return;
+    if (App().frmSettingsPopup != self) {
         self->deleteLater();
+        return;
+    }
+    DeleteExtraPopupForm();
+    activateEdited();
+}
+
+// The edited popup takes the keys back, so that a click elsewhere deactivates and closes it.
+void TfrmSettingsPopup::activateEdited() const
+{
+    TPopupWindow* popup = edited();
+    if (!popup || !popup->isVisible())
+        return;
+    popup->raise();
+    popup->activateWindow();
+    popup->List->setFocus();
 }
 
 bool TfrmSettingsPopup::event(QEvent* Event)
@@ -264,9 +279,10 @@ bool TfrmSettingsPopup::event(QEvent* Event)
 
 void TfrmSettingsPopup::keyPressEvent(QKeyEvent* Event)
 {
-    if (Event->key() == Qt::Key_Escape)
+    if (Event->key() == Qt::Key_Escape) {
         DeleteExtraPopupForm();
-    else if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        activateEdited();
+    } else if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
         ExecuteEntry();
     else
         QWidget::keyPressEvent(Event);

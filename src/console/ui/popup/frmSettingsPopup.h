@@ -38,5 +38,6 @@ protected:
 
 private:
     TPopupWindow* edited() const;
+    void activateEdited() const;
     void SwapButtons(int Index, int Neighbour);
 };

@@ -31,6 +31,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TDM& DataModule()
@@ -43,6 +45,22 @@ TDM& DataModule()
 int intOf(const QVariant& v)
 {
     return v.isNull() ? 0 : v.toInt();
+}
+
+// The field is as wide as the dates of its range's ends need, as Qt measures it: a month's
+// name longer than theirs ("października") would lose the year.
+void fitEveryMonth(QDateEdit* Edit)
+{
+    Edit->ensurePolished();
+    const QFontMetrics metrics = Edit->fontMetrics();
+    const auto width = [&](const QDate& Day) {
+        return metrics.horizontalAdvance(Edit->locale().toString(Day, Edit->displayFormat()) + QLatin1Char(' '));
+    };
+    const int measured = std::max(width(Edit->minimumDate()), width(Edit->maximumDate()));
+    int widest = measured;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, width(QDate(Edit->maximumDate().year(), month, 28)));
+    Edit->setMinimumWidth(Edit->sizeHint().width() + widest - measured);
 }
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
@@ -151,6 +169,7 @@ TAddEditTaskForm::TAddEditTaskForm(QWidget* parent) : QDialog(parent)
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    fitEveryMonth(dtpDate);
     setFixedSize(sizeHint());
 }
 

@@ -284,8 +284,33 @@ Dane::TState TfrmDane::State() const
     return state;
 }
 
+bool TfrmDane::CheckNumberFields()
+{
+    for (QSpinBox* field : findChildren<QSpinBox*>()) {
+        if (field->hasAcceptableInput())
+            continue;
+        // a field being typed in holds its last good value: that one is not what it shows
+        QString caption = field->objectName();
+        for (const QLabel* label : findChildren<QLabel*>())
+            if (label->buddy() == field)
+                caption = label->text().trimmed();
+        Komunikat(QString(),
+                  QStringLiteral("Pole \"%1\" musi zawierać liczbę od %2 do %3.")
+                      .arg(caption)
+                      .arg(field->minimum())
+                      .arg(field->maximum()),
+                  QStringLiteral("W"), 1);
+        field->setFocus();
+        field->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void TfrmDane::AC_FORM_POSTExecute()
 {
+    if (!CheckNumberFields())
+        return;
     QMap<QString, QString> stored;
     for (const QString& key : Dane::Keys())
         stored.insert(key, GetSynServiceSettings(key));

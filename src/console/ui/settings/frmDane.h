@@ -55,6 +55,9 @@ public:
 
     void LoadXmlData();
     void AC_FORM_POSTExecute();
+    // A number field whose text is not a number of its range is named in a message and gets
+    // the focus; false then.
+    bool CheckNumberFields();
     // "Pobierz z REST"
     void FetchLanguages();
 

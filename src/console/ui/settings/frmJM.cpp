@@ -2,6 +2,7 @@
 
 #include "common/LocalTableModel.h"
 #include "console/core/base/ExceptionHandler.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/ui/dialogs/uSimpleDialogGui.h"
 #include "console/ui/settings/JmGrid.h"
 #include "console/ui/settings/frmBaza.h"
@@ -125,6 +126,10 @@ void TfrmJM::FormActivate()
 void TfrmJM::acFORM_POSTExecute()
 {
     static_cast<TJmGrid*>(DBGrid1)->CommitEdit();
+    if (const QString refused = Jm.CheckData(); !refused.isEmpty()) {
+        Komunikat(QString(), refused, QStringLiteral("W"), 1);
+        return;
+    }
     try {
         Jm.SaveData();
     } catch (const std::exception& e) {
