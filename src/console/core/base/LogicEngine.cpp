@@ -167,10 +167,7 @@ void TDM::ReadSchedulerAgain()
     if (!IBDSScheduler.Active())
         return;
     try {
-        if (taskFilter == tfTodayTasks)
-            GetTodayTasks();
-        else
-            GetAllTask();
+        GetTasksAgain();
     } catch (const std::exception&) {
         // the list stays as the failed read left it; the next action reads it again
         db::TraceError("TDM::ReadSchedulerAgain");

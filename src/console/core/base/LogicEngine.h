@@ -72,10 +72,11 @@ public:
     // Runs Work, which uses IBDBDurazovaA, so that a lost connection does not strand the console:
     // one known to be lost is opened again first (with the login of the settings, as at the
     // start); when Work fails with a database error and the connection then proves lost, it is
-    // opened again and Work run once more. When it cannot be opened again the user is told once, with the server's
-    // reason, the schedule list is emptied (its rows are no longer current), and EUsersConnectionDown is raised at once
-    // by every use until control returns to the event loop. After a reopen the schedule list, when open, is read again
-    // as soon as the event loop runs. Nothing of this before the first ConnectIBDBDurazovaA.
+    // opened again and Work run once more. When it cannot be opened again the user is told once,
+    // with the server's reason, the schedule list is emptied (its rows are no longer current),
+    // and EUsersConnectionDown is raised at once by every use until control returns to the event
+    // loop. After a reopen the schedule list, when open, is read again as soon as the event loop
+    // runs. Nothing of this before the first ConnectIBDBDurazovaA.
     void InUsersConnection(const std::function<void()>& Work);
     // The reopen of a connection known to be lost, without running anything; as above.
     void KeepUsersConnection();
@@ -118,6 +119,8 @@ public:
     TLocalTable& GetAllTask();
     // GetAllTask, then only the rows whose next run falls on today.
     TLocalTable& GetTodayTasks();
+    // The list read again under the filter it has: GetTodayTasks or GetAllTask.
+    TLocalTable& GetTasksAgain();
     // One tax-payer row of a task; the caller owns the transaction.
     void AppendSchedPos(int TaskID, int TaxPayerID);
     // Asks CanDelete, then deletes the task (a Windows-task row, STATUS 10 and up, is marked

@@ -356,6 +356,11 @@ TLocalTable& TDM::GetTodayTasks()
     return IBDSScheduler;
 }
 
+TLocalTable& TDM::GetTasksAgain()
+{
+    return taskFilter == tfTodayTasks ? GetTodayTasks() : GetAllTask();
+}
+
 void TDM::AppendSchedPos(int TaskID, int TaxPayerID)
 {
     db::Query ibqInsertSchedPos(IBTransactionUsers, kInsertSchedPos);

@@ -87,7 +87,8 @@ QString TaskValuesProblem(const TTaskValues& Task);
 // payer when it has none. Returns the row's key; none, with nothing written, when EditMode and
 // the row was deleted meanwhile (gone, or marked STATUS -1). On an error the transaction is
 // rolled back (kept open) and the error raised; a task with a TaskValuesProblem is refused with
-// that text before anything is written. A lost connection is mended as TDM::InUsersConnection does.
+// that text before anything is written. A lost connection is mended as in
+// TDM::InUsersConnection.
 std::optional<int> SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key);
 
 // A timer of the data module: its interval and state as declared, its tick handler given.

@@ -47,14 +47,6 @@ int intOf(const QVariant& v)
     return v.isNull() ? 0 : v.toInt();
 }
 
-void readScheduleAgain(TDM& Dm)
-{
-    if (Dm.taskFilter == tfTodayTasks)
-        Dm.GetTodayTasks();
-    else
-        Dm.GetAllTask();
-}
-
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -325,7 +317,7 @@ int EditTask(int Key)
 {
     TDM& dm = DataModule();
     // the row as it is now, which another console may have changed
-    readScheduleAgain(dm);
+    dm.GetTasksAgain();
     if (!dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {Key}))
         throw ESynError(QStringLiteral("Nie znaleziono wskazanego zadania!"));
     TAddEditTaskForm form;
@@ -338,7 +330,7 @@ int EditTask(int Key)
     try {
         // the saved row as it now reads (a task saved as new has a key of its own), or the list
         // without the task deleted meanwhile
-        readScheduleAgain(dm);
+        dm.GetTasksAgain();
         if (saved)
             dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {form.FCurrID});
     } catch (const std::exception&) {
