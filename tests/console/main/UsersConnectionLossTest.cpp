@@ -151,6 +151,17 @@ TEST_F(UsersConnectionLossTest, TheNextActionOpensTheConnectionAgainAndReadsWhat
         EXPECT_EQ(gridKeys(*form), after);
     }
 
+    // a delete after the connection was ended: asked, and done
+    const QList<int> before = storedKeys();
+    form->ShedulerList->setCurrentIndex(form->ShedulerList->model()->index(0, 1));
+    endConsoleConnections();
+    dialogs.answers = {6};
+    form->RunNamedAction("DELETE_TASK");
+    EXPECT_EQ(messages(), QStringList{"Czy na pewno chcesz usunąć wskazany element ?"});
+    EXPECT_EQ(storedKeys(), before.mid(1));
+    EXPECT_EQ(gridKeys(*form), before.mid(1));
+    dialogs.calls.clear();
+
     // a window whose bars mend the connection as it opens: the grid is read again after it
     addTask("2030-01-03 08:00");
     endConsoleConnections();
