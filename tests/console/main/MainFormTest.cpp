@@ -6,6 +6,7 @@
 #include "console/support/ConsoleFixture.h"
 #include "console/support/LoginFixture.h"
 #include "console/support/SettingsFiles.h"
+#include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
@@ -568,6 +569,44 @@ TEST_F(MainFormTest, DeletingTheSelectedTaskAsksFirst)
     form->RunNamedAction("EDIT_TASK");
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// Two consoles: the other one deletes the task while this one's editor is open. The save asks
+// whether to keep it as a new task: NIE saves nothing and the grid drops the task, TAK saves it
+// under a key of its own.
+TEST_F(MainFormTest, SavingATaskAnotherConsoleDeletedAsksFirst)
+{
+    HostRow("SERVICE:" + me);
+    for (const qint16 answer : {qint16(2), qint16(6)}) {
+        SCOPED_TRACE(answer == 6 ? "TAK" : "NIE");
+        testsupport::runSql(users, "delete from SYN_HARMONOGRAM");
+        const int key = AddTask("2030-01-01 08:00", 0, 1, 10);
+        auto form = StartLoggedIn();
+        form->ShowRequest();
+        form->RunNamedAction("PAGE_SHEDULER");
+        ASSERT_EQ(GridColumn(*form, 4), QStringList{QString::number(key)});
+        dialogs.calls.clear();
+        dialogs.answers = {answer};
+        bool deleted = false;
+        SetModalScript([&](QDialog& d) {
+            TDM other;
+            other.IBDBDurazovaA.connect(users, testsupport::adminUser(), testsupport::adminPassword());
+            other.GetAllTask();
+            deleted = other.DeleteTask(key);
+            RunFormAction(&d, "acFORM_POST");
+        });
+        form->RunNamedAction("EDIT_TASK");
+        EXPECT_TRUE(deleted);
+        ASSERT_EQ(dialogs.calls.size(), 1);
+        EXPECT_EQ(dialogs.calls[0].Text, QStringLiteral("Zadanie zostało w międzyczasie usunięte przez innego "
+                                                        "użytkownika. Czy zapisać je jako nowe zadanie ?"));
+        QStringList stored;
+        for (const QVariantList& r : testsupport::runSql(users, "select KLUCZ from SYN_HARMONOGRAM where STATUS >= 0"))
+            stored << r.at(0).toString();
+        EXPECT_EQ(stored.size(), answer == 6 ? 1 : 0);
+        EXPECT_FALSE(stored.contains(QString::number(key)));
+        EXPECT_EQ(GridColumn(*form, 4), stored);
+    }
 }
 
 TEST_F(MainFormTest, GridDoubleClickEditsOnlyWhereTheServiceIsOrWithRights)

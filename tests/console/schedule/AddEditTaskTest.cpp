@@ -312,31 +312,69 @@ TEST_F(AddEditTaskTest, EditsKeepOnePairAndAddNoTask)
     EXPECT_EQ(positions(), (QList<QPair<int, int>>{{key, 7}, {key, 1337}}));
 }
 
-TEST_F(AddEditTaskTest, EditOfATaskDeletedMeanwhileSavesItAnew)
+// Another console deletes the task while this one's editor is open: the save asks whether to
+// keep the task as a new one; TAK saves it under a key of its own, NIE saves nothing and closes.
+TEST_F(AddEditTaskTest, EditOfATaskDeletedMeanwhileAsksBeforeSavingItAnew)
 {
-    const char* deletions[] = {"update SYN_HARMONOGRAM set STATUS = -1 where KLUCZ = %1",
-                               "delete from SYN_HARMONOGRAM where KLUCZ = %1"};
-    for (const char* deletion : deletions) {
-        SCOPED_TRACE(deletion);
+    struct Case {
+        const char* deletion;
+        qint16 answer;
+    };
+    const Case cases[] = {
+        {"update SYN_HARMONOGRAM set STATUS = -1 where KLUCZ = %1", 6},
+        {"delete from SYN_HARMONOGRAM where KLUCZ = %1", 6},
+        {"update SYN_HARMONOGRAM set STATUS = -1 where KLUCZ = %1", 2},
+        {"delete from SYN_HARMONOGRAM where KLUCZ = %1", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.deletion) + (c.answer == 6 ? " TAK" : " NIE"));
         exec("delete from SYN_HARMONOGRAM");
         exec("delete from SYN_HARMONOGRAM_POZYCJE");
         const int key = addTask(at(2019, 1, 7, 6, 15), 0, 1, 10, 1);
+        const int other = addTask(at(2019, 1, 8, 6, 15), 0, 1, 10, 1);
         exec(QStringLiteral("insert into SYN_HARMONOGRAM_POZYCJE (ZADANIE, PODATNIK) values (%1, 1337)").arg(key));
-        dm->GetAllTask();
-        // another console deletes the task while this one shows it
-        exec(QString::fromLatin1(deletion).arg(key));
-        exec(QStringLiteral("delete from SYN_HARMONOGRAM_POZYCJE where ZADANIE = %1").arg(key));
-        SetModalScript([](QDialog& d) { RunFormAction(&d, "acFORM_POST"); });
-        EXPECT_EQ(EditTask(key), 1);
+        dialogs.calls.clear();
+        dialogs.answers = {c.answer};
+        bool closed = false;
+        SetModalScript([&](QDialog& d) {
+            editor(d).dtpTime->setTime(QTime(9, 30));
+            exec(QString::fromLatin1(c.deletion).arg(key));
+            exec(QStringLiteral("delete from SYN_HARMONOGRAM_POZYCJE where ZADANIE = %1").arg(key));
+            RunFormAction(&d, "acFORM_POST");
+            closed = !d.isVisible();
+        });
+        EXPECT_EQ(EditTask(key), c.answer == 6 ? 1 : 0);
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(dialogs.calls.size(), 1);
+        EXPECT_EQ(dialogs.calls[0].Text, "Zadanie zostało w międzyczasie usunięte przez innego użytkownika. Czy "
+                                         "zapisać je jako nowe zadanie ?");
+        EXPECT_EQ(dialogs.calls[0].Kind, "P");
+        EXPECT_EQ(dialogs.calls[0].Buttons, 6);
 
+        QList<int> shown;
+        for (int r = 0; r < dm->IBDSScheduler.RecordCount(); ++r)
+            shown << dm->IBDSScheduler.Value(r, "KLUCZ").toInt();
         const QList<QVariantList> t = tasks();
-        ASSERT_FALSE(t.isEmpty());
-        const int added = t.last()[0].toInt();
-        EXPECT_NE(added, key);
-        EXPECT_EQ(t.last()[5].toInt(), 10);
-        EXPECT_EQ(t.last()[1].toDateTime(), at(2019, 1, 7, 6, 15));
-        EXPECT_EQ(positions(), (QList<QPair<int, int>>{{added, 1337}}));
-        EXPECT_EQ(dm->IBDSScheduler.FieldByName("KLUCZ").toInt(), added);
+        if (c.answer == 6) {
+            ASSERT_FALSE(t.isEmpty());
+            const int added = t.last()[0].toInt();
+            EXPECT_GT(added, other);
+            EXPECT_EQ(t.last()[5].toInt(), 10);
+            EXPECT_EQ(t.last()[1].toDateTime(), at(2019, 1, 7, 9, 30));
+            EXPECT_EQ(positions(), (QList<QPair<int, int>>{{added, 1337}}));
+            EXPECT_EQ(shown, (QList<int>{added, other}));
+            EXPECT_EQ(dm->IBDSScheduler.FieldByName("KLUCZ").toInt(), added);
+        } else {
+            // the other console's delete stands, and the list no longer shows the task
+            EXPECT_EQ(rows("select count(*) from SYN_HARMONOGRAM where STATUS >= 0").at(0).at(0).toInt(), 1);
+            EXPECT_EQ(rows(QStringLiteral("select count(*) from SYN_HARMONOGRAM where KLUCZ > %1").arg(other))
+                          .at(0)
+                          .at(0)
+                          .toInt(),
+                      0); // no task added
+            EXPECT_TRUE(positions().isEmpty());
+            EXPECT_EQ(shown, QList<int>{other});
+        }
     }
 }
 

@@ -242,8 +242,18 @@ void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, 
         // the bar keeps the rows it has; the bottom buttons are still made visible below
         db::TraceError("GetFormActionList");
     }
+    if (LocalActionTable.RecordCount() == 0)
+        CopyBuiltInRowsToLocalTable(AGUIForm, LocalActionTable);
     CheckButtonFormVisible(LocalActionTable);
     LocalActionTable.First();
+}
+
+void CopyBuiltInRowsToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable)
+{
+    const QString form = GetGUIPatternNameForm(GUIForm);
+    for (const TGUIFormEnableAction& a : GetFormBuiltInRows(GUIForm))
+        LocalActionTable.AppendRow({a.ITEM_TAG, int(a.ITEM_TYPE), form, UpperAscii(a.CONTROL), a.ITEM_ACTION,
+                                    a.ITEM_CAPTION, a.ITEM_HINT, 1, a.ITEM_HOT_KEY, a.ITEM_ID, a.ITEM_IMAGE_ID});
 }
 
 bool AddAction(const TGUIFormEnableAction& GUIFormEnableAction)
@@ -574,14 +584,29 @@ void DefaultSettingsFormBTN(TLocalTable& Look, int UserLogin)
     fillLook(Look, TFormLook::Btn, UserLogin, true);
 }
 
-void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
+namespace {
+
+const TTableComponent& lookTable(TFormLook Kind)
 {
     if (!Core().DM)
         throw std::logic_error("no data module");
-    const TTableComponent& table = Kind == TFormLook::Frm ? Core().DM->T_FORM_UZYTKOWNIK : Core().DM->T_BTN_UZYTKOWNIK;
+    return Kind == TFormLook::Frm ? Core().DM->T_FORM_UZYTKOWNIK : Core().DM->T_BTN_UZYTKOWNIK;
+}
+
+} // namespace
+
+void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
+{
+    const TTableComponent& table = lookTable(Kind);
     GetLocalTableFieldsDefinition(table, Look);
     CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true, UsersTransaction());
     Look.First();
+    fillLook(Look, Kind, UserLogin, false);
+}
+
+void DefaultFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
+{
+    GetLocalTableFieldsDefinition(lookTable(Kind), Look);
     fillLook(Look, Kind, UserLogin, false);
 }
 

@@ -73,8 +73,11 @@ bool CreateActionTable(TLocalTable& LocalActionTable);
 } // namespace FormGUI
 // Fills the table: the user's rows, the built-in rows written when the user has none (or with
 // UpdateTable set), the schema rows copied and saved for a new user, completion from the schema,
-// bottom buttons visible. Nothing is raised.
+// bottom buttons visible. Rows that cannot be read at all leave the form its built-in rows, in
+// memory only. Nothing is raised.
 void GetFormActionList(const TGUIForm& AGUIForm, TLocalTable& LocalActionTable, int UserIDLogin);
+// The form's built-in rows appended to the table, visible, under its pattern name.
+void CopyBuiltInRowsToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable);
 bool AddAction(const TGUIFormEnableAction& GUIFormEnableAction);
 // Each appends the rows read and returns their number; errors are raised.
 int CopyFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable, int UserIDLogin);
@@ -136,6 +139,8 @@ void DefaultSettingsFormBTN(TLocalTable& Look, int UserLogin);
 // The user's record read into Look (the table's column definitions) and validated; nothing is
 // written to the database. Errors are raised.
 void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look);
+// Look with the table's column definitions and one record of the defaults, read from nowhere.
+void DefaultFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look);
 
 int GetFormGUILocation(TLocalTable& Look);
 int GetFormBtnLocation(TLocalTable& Look);

@@ -2,6 +2,7 @@
 
 #include "common/SqlNames.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
+#include "db/Trace.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -298,6 +299,9 @@ void Error(std::exception_ptr E)
         std::rethrow_exception(E);
     } catch (const EAbort&) {
         return; // an abort is silent by design
+    } catch (const EUsersConnectionDown&) {
+        // the user has been told once already
+        db::TraceError("Error");
     } catch (const std::exception& e) {
         ErrorBox(ErrorBoxText(e));
     } catch (...) {

@@ -73,7 +73,7 @@ void CreateGenerator(const QString& Name, db::Transaction& Database);
 // The text Error shows for an exception.
 QString ErrorBoxText(const std::exception& E);
 // Shows the exception (the one being handled when none is given) in the error box; nothing for
-// EAbort or no exception. Nothing leaves it.
+// EAbort or no exception, and only a trace for an EUsersConnectionDown. Nothing leaves it.
 void Error(std::exception_ptr E = std::current_exception());
 
 // Called in a handler of a failed write. A lock conflict (or deadlock) gives true and waits

@@ -198,7 +198,8 @@ void PublishIBError(const db::Error& E)
 void PublishException(const std::exception& E, bool Silent)
 {
     try {
-        if (Silent)
+        // a connection that could not be mended has been told of already, once
+        if (Silent || dynamic_cast<const EUsersConnectionDown*>(&E))
             PublishExceptionForDebug(E);
         else if (const auto* ib = dynamic_cast<const db::Error*>(&E))
             PublishIBError(*ib);

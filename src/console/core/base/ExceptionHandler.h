@@ -37,8 +37,8 @@ QString ExceptionClassName(const std::exception& E);
 // The text shown and logged for the exception.
 QString ExceptionMessage(const std::exception& E);
 
-// Shows E (unless Silent), logs it, and rolls back the data module's main transaction in every
-// case. Nothing leaves these routines.
+// Shows E (unless Silent, or an EUsersConnectionDown the user has seen), logs it, and rolls back
+// the data module's main transaction in every case. Nothing leaves these routines.
 void PublishException(const std::exception& E, bool Silent = false);
 void PublishError(const std::exception& E);
 // The notice of 335544510 first, then as PublishError.

@@ -7,7 +7,9 @@
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/base/UserTools.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
 #include "db/Metadata.h"
+#include "db/Trace.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -45,6 +47,13 @@ TDM::TDM()
 {
     if (!Core().DM)
         Core().DM = this;
+    // both fire at the event loop's next turn: the end of the user's action that ran into it
+    m_usersDownEnds.setSingleShot(true);
+    m_usersDownEnds.setInterval(0);
+    QObject::connect(&m_usersDownEnds, &QTimer::timeout, &m_usersDownEnds, [this] { m_usersDown.clear(); });
+    m_schedulerReread.setSingleShot(true);
+    m_schedulerReread.setInterval(0);
+    QObject::connect(&m_schedulerReread, &QTimer::timeout, &m_schedulerReread, [this] { ReadSchedulerAgain(); });
 }
 
 TDM::~TDM()
@@ -73,8 +82,96 @@ void TDM::ConnectIBDatabase()
 void TDM::ConnectIBDBDurazovaA()
 {
     Reconnect(IBDBDurazovaA, IBTransactionUsers);
+    m_usersKept = true;
+    m_usersDown.clear();
     if (AppSettings().UpdateTable())
         UpdateUsersDatabase(IBDBDurazovaA);
+}
+
+void TDM::KeepUsersConnection()
+{
+    if (!m_usersKept)
+        return;
+    if (!m_usersDown.isEmpty())
+        throw EUsersConnectionDown(m_usersDown);
+    if (IBDBDurazovaA.isConnected() && !IBDBDurazovaA.isLost())
+        return;
+    ReopenUsersConnection();
+}
+
+void TDM::InUsersConnection(const std::function<void()>& Work)
+{
+    KeepUsersConnection();
+    try {
+        Work();
+        return;
+    } catch (const EUsersConnectionDown&) {
+        throw;
+    } catch (const db::Error&) {
+        if (!m_usersKept || !UsersConnectionLost())
+            throw;
+    }
+    ReopenUsersConnection();
+    Work();
+}
+
+bool TDM::UsersConnectionLost()
+{
+    if (IBDBDurazovaA.isLost())
+        return true;
+    // The first call after the server ended the connection can fail with another error (a cursor
+    // closed in the same exchange): the connection itself is asked.
+    try {
+        db::Query q(IBTransactionUsers, QStringLiteral("select 1 from RDB$DATABASE"));
+        q.execute();
+        q.next();
+        q.close();
+        return false;
+    } catch (const db::Error&) {
+        return IBDBDurazovaA.isLost();
+    }
+}
+
+void TDM::CheckUsersConnection()
+{
+    if (m_usersKept)
+        InUsersConnection([this] {
+            if (UsersConnectionLost())
+                throw db::EConnectionLost(QStringLiteral("Połączenie z bazą danych zostało zerwane"));
+        });
+}
+
+void TDM::ReopenUsersConnection()
+{
+    try {
+        Reconnect(IBDBDurazovaA, IBTransactionUsers);
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const db::Error*>(&e);
+        const QString reason = (error ? error->message() : QString::fromUtf8(e.what())).trimmed();
+        m_usersDown = QStringLiteral("Utracono połączenie z bazą danych %1 i nie udało się go przywrócić.\r\n"
+                                     "Przyczyna : %2")
+                          .arg(AppSettings().FullPathToUsers(), reason);
+        m_schedulerReread.stop();
+        // rows read over the lost connection are not shown as the schedule's present state
+        IBDSScheduler.Close();
+        Komunikat(QStringLiteral("Uwaga"), m_usersDown, QStringLiteral("L"), 1);
+        // started after the message, whose own event loop is still part of this action
+        m_usersDownEnds.start();
+        throw EUsersConnectionDown(m_usersDown);
+    }
+    m_schedulerReread.start();
+}
+
+void TDM::ReadSchedulerAgain()
+{
+    if (!IBDSScheduler.Active())
+        return;
+    try {
+        GetTasksAgain();
+    } catch (const std::exception&) {
+        // the list stays as the failed read left it; the next action reads it again
+        db::TraceError("TDM::ReadSchedulerAgain");
+    }
 }
 
 QStringList TDM::MissingInterfaceTables()
@@ -173,12 +270,29 @@ db::Transaction& UsersTransaction()
 {
     if (!Core().DM)
         throw std::logic_error("no data module");
+    Core().DM->KeepUsersConnection();
     return Core().DM->IBTransactionUsers;
 }
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)
 {
-    return Core().DM && InUsersTransaction(Core().DM->IBTransactionUsers, db::End::Retaining, Work);
+    return Core().DM && RunInUsersTransaction(*Core().DM, Work);
+}
+
+bool RunInUsersTransaction(TDM& Dm, const std::function<void(db::Transaction&)>& Work)
+{
+    bool done = false;
+    try {
+        Dm.InUsersConnection([&] {
+            // rolled back, the failure goes on: a lost connection is mended and the work run again
+            done = InUsersTransaction(Dm.IBTransactionUsers, db::End::Retaining, Work,
+                                      [](const std::exception&) { throw; });
+        });
+    } catch (const std::exception&) {
+        db::TraceError("RunInUsersTransaction");
+        return false;
+    }
+    return done;
 }
 
 void delay(int Milliseconds)

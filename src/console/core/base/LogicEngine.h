@@ -12,8 +12,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+
+// The users connection was lost and could not be opened again. The user has been told, once, with
+// the server's reason; whoever catches this shows it no more.
+class EUsersConnectionDown : public db::EConnectionLost {
+public:
+    using db::EConnectionLost::EConnectionLost;
+};
 
 // A table of the user database as the console's forms know it: its name, its column
 // definitions (from the catalogue, known before any connection) and its transaction.
@@ -58,7 +66,23 @@ public:
     // settings' administrator login. Errors are raised.
     void ConnectIBDatabase();
     // The same for IBDBDurazovaA; after connecting, with UpdateTable set, UpdateUsersDatabase.
+    // From then on the console keeps it open: see InUsersConnection.
     void ConnectIBDBDurazovaA();
+
+    // Runs Work, which uses IBDBDurazovaA, so that a lost connection does not strand the console:
+    // one known to be lost is opened again first (with the login of the settings, as at the
+    // start); when Work fails with a database error and the connection then proves lost, it is
+    // opened again and Work run once more. When it cannot be opened again the user is told once,
+    // with the server's reason, the schedule list is emptied (its rows are no longer current),
+    // and EUsersConnectionDown is raised at once by every use until control returns to the event
+    // loop. After a reopen the schedule list, when open, is read again as soon as the event loop
+    // runs. Nothing of this before the first ConnectIBDBDurazovaA.
+    void InUsersConnection(const std::function<void()>& Work);
+    // The reopen of a connection known to be lost, without running anything; as above.
+    void KeepUsersConnection();
+    // Asks the server whether IBDBDurazovaA still answers, through InUsersConnection: for an
+    // action that reads much and cannot be repeated as a whole.
+    void CheckUsersConnection();
 
     // The interface tables that the database of IBDBDurazovaA lacks, in the order "-u" creates
     // them; read in a read-only transaction of its own. Errors are raised.
@@ -95,6 +119,8 @@ public:
     TLocalTable& GetAllTask();
     // GetAllTask, then only the rows whose next run falls on today.
     TLocalTable& GetTodayTasks();
+    // The list read again under the filter it has: GetTodayTasks or GetAllTask.
+    TLocalTable& GetTasksAgain();
     // One tax-payer row of a task; the caller owns the transaction.
     void AppendSchedPos(int TaskID, int TaxPayerID);
     // Asks CanDelete, then deletes the task (a Windows-task row, STATUS 10 and up, is marked
@@ -121,13 +147,27 @@ private:
     void OpenScheduler();
     void EndLoginReads();
     static void Reconnect(db::Attachment& Database, db::Transaction& Transaction);
+    void ReopenUsersConnection();
+    // known lost, or found lost by a question to the server
+    bool UsersConnectionLost();
+    void ReadSchedulerAgain();
+
+    // IBDBDurazovaA has been opened: it is to stay open
+    bool m_usersKept = false;
+    // why it could not be opened again; kept until control returns to the event loop
+    QString m_usersDown;
+    QTimer m_usersDownEnds;
+    QTimer m_schedulerReread;
 };
 
-// The data module's user-database transaction; raises when there is no data module.
+// The data module's user-database transaction, its connection opened again when known to be lost
+// (TDM::KeepUsersConnection); raises when there is no data module.
 db::Transaction& UsersTransaction();
 // InUsersTransaction with the console's options: on it, ended retaining, a failure traced and not
-// shown; false when there is no data module.
+// shown; false when there is no data module. Run through TDM::InUsersConnection: work that finds
+// the connection lost is run once more on a connection opened again.
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work);
+bool RunInUsersTransaction(TDM& Dm, const std::function<void(db::Transaction&)>& Work);
 
 // Waits the milliseconds while the event loop runs (timers, clicks, paints go on).
 void delay(int Milliseconds);

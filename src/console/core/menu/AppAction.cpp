@@ -49,19 +49,11 @@ const std::array<TButtonActionEnable, 13> kButtons = {{
 
 QString g_program;
 
-db::Transaction& users()
-{
-    if (!Core().DM)
-        throw std::logic_error("no data module");
-    return Core().DM->IBTransactionUsers;
-}
-
-// One statement in a transaction of its own; a failure is rolled back and traced.
+// One statement in a transaction of its own; a failure is rolled back and traced (no data
+// module: nothing written).
 void writeAlone(const QString& Sql, const std::function<void(db::Query&)>& Bind)
 {
-    if (!Core().DM)
-        return; // no data module: nothing written
-    InUsersTransaction(users(), db::End::Retaining, [&](db::Transaction& tr) {
+    RunInUsersTransaction([&](db::Transaction& tr) {
         db::Query q(tr, Sql);
         Bind(q);
         q.execute();

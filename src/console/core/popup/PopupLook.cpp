@@ -82,9 +82,7 @@ void ValidatePopupSettings(TLocalTable& local)
 
 bool SavePopupSettings(TLocalTable& PopupSettings)
 {
-    if (!Core().DM)
-        return false;
-    return InUsersTransaction(Core().DM->IBTransactionUsers, db::End::Retaining, [&](db::Transaction& tr) {
+    return RunInUsersTransaction([&](db::Transaction& tr) {
         UpdateOrInsertRecord(PopupSettings, Core().DM->T_POPUP_GUI.TableName, {QStringLiteral("UZYTKOWNIK")},
                              {QStringLiteral("KLUCZ")}, tr);
     });

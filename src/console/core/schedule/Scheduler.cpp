@@ -9,6 +9,7 @@
 #include "console/core/base/LogicEngine.h"
 #include "console/core/service/uServiceStatus.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,7 +23,7 @@ const QString kInsertTask =
                    "values\n"
                    "(:CZAS_ROZPOCZECIA, :CYKL, :CZESTOTLIWOSC, :TWORCA, :STATUS, :TYP, :CZAS_ZMIANY)\n"
                    "returning KLUCZ");
-// a row deleted meanwhile (STATUS -1, or gone) is not brought back: it is inserted anew
+// a row deleted meanwhile (STATUS -1, or gone) is not brought back
 const QString kUpdateTask = QStringLiteral(
     "update SYN_HARMONOGRAM set\n"
     "CZAS_ROZPOCZECIA = :CZAS_ROZPOCZECIA, CYKL = :CYKL, CZESTOTLIWOSC = :CZESTOTLIWOSC, TWORCA = :TWORCA,\n"
@@ -348,7 +349,7 @@ TLocalTable& TDM::GetAllTask()
     taskFilter = tfAllTask;
     IBDSScheduler.SetFiltered(false);
     ControlsDisabled guard(IBDSScheduler);
-    OpenScheduler();
+    InUsersConnection([this] { OpenScheduler(); });
     if (!key.isNull())
         IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {key});
     return IBDSScheduler;
@@ -364,6 +365,11 @@ TLocalTable& TDM::GetTodayTasks()
     return IBDSScheduler;
 }
 
+TLocalTable& TDM::GetTasksAgain()
+{
+    return taskFilter == tfTodayTasks ? GetTodayTasks() : GetAllTask();
+}
+
 void TDM::AppendSchedPos(int TaskID, int TaxPayerID)
 {
     db::Query ibqInsertSchedPos(IBTransactionUsers, kInsertSchedPos);
@@ -374,7 +380,8 @@ void TDM::AppendSchedPos(int TaskID, int TaxPayerID)
 
 namespace {
 
-int writeTask(db::Transaction& Tr, const TTaskValues& Task, bool EditMode, int Key)
+// The row's key; none when EditMode and the row is deleted (gone, or STATUS -1).
+std::optional<int> writeTask(db::Transaction& Tr, const TTaskValues& Task, bool EditMode, int Key)
 {
     const auto bind = [&](db::Query& q) {
         q.setParam(QStringLiteral("CZAS_ROZPOCZECIA"), Task.Start);
@@ -392,6 +399,7 @@ int writeTask(db::Transaction& Tr, const TTaskValues& Task, bool EditMode, int K
         update.execute();
         if (update.rowsAffected() > 0)
             return Key;
+        return std::nullopt;
     }
     db::Query insert(Tr, kInsertTask);
     bind(insert);
@@ -412,30 +420,37 @@ QString TaskValuesProblem(const TTaskValues& Task)
     return QString();
 }
 
-int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key)
+std::optional<int> SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key)
 {
     if (const QString problem = TaskValuesProblem(Task); !problem.isEmpty())
         throw ESynError(problem);
-    db::Transaction& tr = Dm.IBTransactionUsers;
-    try {
-        const int key = writeTask(tr, Task, EditMode, Key);
-        bool hasPosition = false;
-        if (EditMode) {
-            db::Query q(tr, kSelectTaskTaxPayerPos);
-            q.setParam(QStringLiteral("ZADANIE"), key);
-            q.setParam(QStringLiteral("PODATNIK"), kTaxPayer);
-            q.execute();
-            hasPosition = q.next();
-            q.close();
+    std::optional<int> saved;
+    Dm.InUsersConnection([&] {
+        db::Transaction& tr = Dm.IBTransactionUsers;
+        try {
+            saved = writeTask(tr, Task, EditMode, Key);
+            if (!saved) {
+                tr.rollbackQuietly(db::End::Retaining);
+                return;
+            }
+            bool hasPosition = false;
+            if (EditMode) {
+                db::Query q(tr, kSelectTaskTaxPayerPos);
+                q.setParam(QStringLiteral("ZADANIE"), *saved);
+                q.setParam(QStringLiteral("PODATNIK"), kTaxPayer);
+                q.execute();
+                hasPosition = q.next();
+                q.close();
+            }
+            if (!hasPosition)
+                Dm.AppendSchedPos(*saved, kTaxPayer);
+            tr.commitRetaining();
+        } catch (...) {
+            tr.rollbackQuietly(db::End::Retaining);
+            throw;
         }
-        if (!hasPosition)
-            Dm.AppendSchedPos(key, kTaxPayer);
-        tr.commitRetaining();
-        return key;
-    } catch (...) {
-        tr.rollbackQuietly(db::End::Retaining);
-        throw;
-    }
+    });
+    return saved;
 }
 
 bool TDM::CanDelete()
@@ -446,13 +461,13 @@ bool TDM::CanDelete()
 bool TDM::DeleteTask(int TaskID)
 {
     if (!IBDSScheduler.Active())
-        OpenScheduler();
+        InUsersConnection([this] { OpenScheduler(); });
     if (!CanDelete())
         return false;
     if (!IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {TaskID}))
         return false;
     const int status = intOf(IBDSScheduler.FieldByName(QStringLiteral("STATUS")));
-    const bool deleted = InUsersTransaction(IBTransactionUsers, db::End::Retaining, [&](db::Transaction& tr) {
+    const bool deleted = RunInUsersTransaction(*this, [&](db::Transaction& tr) {
         if (status < 10) {
             db::Query q(tr, kDeleteTask);
             q.setParam(QStringLiteral("OLD_KLUCZ"), TaskID);

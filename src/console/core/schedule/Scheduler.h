@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class TDM;
 
@@ -84,11 +85,13 @@ struct TTaskValues {
 QString TaskValuesProblem(const TTaskValues& Task);
 
 // Saves the task in the data module's users transaction and commits it, keeping the transaction
-// open: the row Key when EditMode and the row is still there (not deleted meanwhile), else a new
-// row; then the row's position for the editor's tax payer when it has none. Returns the row's key.
-// On an error the transaction is rolled back (kept open) and the error raised; a task with a
-// TaskValuesProblem is refused with that text before anything is written.
-int SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key);
+// open: the row Key when EditMode, else a new row; then the row's position for the editor's tax
+// payer when it has none. Returns the row's key; none, with nothing written, when EditMode and
+// the row was deleted meanwhile (gone, or marked STATUS -1). On an error the transaction is
+// rolled back (kept open) and the error raised; a task with a TaskValuesProblem is refused with
+// that text before anything is written. A lost connection is mended as in
+// TDM::InUsersConnection.
+std::optional<int> SaveScheduledTask(TDM& Dm, const TTaskValues& Task, bool EditMode, int Key);
 
 // A timer of the data module: its interval and state as declared, its tick handler given.
 // Tests read interval() and isActive() and call the handler directly instead of waiting.

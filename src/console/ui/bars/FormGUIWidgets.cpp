@@ -99,17 +99,37 @@ void hidePageTabs(QWidget* PageControlGUI, bool FirstPage)
     }
 }
 
-// the look record of a bar; without a user database an empty table, painted plainly
+// the look record of a bar; the defaults when it cannot be read
 TLocalTable readLook(TFormLook Kind)
 {
     TLocalTable look;
     try {
         LoadFormLook(Kind, Core().Kod_uzytkownika, look);
+        return look;
     } catch (...) {
-        // a look that cannot be read paints the bar plainly
+        db::TraceError("readLook");
+    }
+    look = TLocalTable();
+    try {
+        DefaultFormLook(Kind, Core().Kod_uzytkownika, look);
+    } catch (...) {
+        // a look without a record paints the bar plainly
         db::TraceError("readLook");
     }
     return look;
+}
+
+// A lost users connection mended before the bars are read, so a form opened after the loss
+// reads them in full; one that stays lost leaves the form its built-in rows.
+void keepUsersConnection()
+{
+    if (!Core().DM)
+        return;
+    try {
+        Core().DM->CheckUsersConnection();
+    } catch (const std::exception&) {
+        db::TraceError("LoadGUIForm");
+    }
 }
 
 } // namespace
@@ -131,6 +151,7 @@ TGUIForm GUIFormOf(const QWidget* Form)
 void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* ImageListBoxFormGUI,
                  TLocalTable& LocalActionTable)
 {
+    keepUsersConnection();
     hidePageTabs(PageControlGUI, false);
     TLocalTable look = readLook(TFormLook::Frm);
     GetFormActionList(GUIFormOf(GUIToForm), LocalActionTable, Core().Kod_uzytkownika);
@@ -141,6 +162,7 @@ void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* Imag
                  ImageListBox* ImageListBoxButtonGUI, ImageListBox* ImageListBoxBrowserButton,
                  TLocalTable& LocalActionTable, std::span<const TGUIFormEnableAction> FormPushButton)
 {
+    keepUsersConnection();
     const TGUIForm form = GUIFormOf(GUIToForm);
     RebuildFormPushButtons(form, Core().Kod_uzytkownika, int(FormPushButton.size()));
     hidePageTabs(PageControlGUI, true);
@@ -158,6 +180,7 @@ void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* Imag
 void LoadGUIForm(QWidget* GUIToForm, QWidget* PageControlGUI, ImageListBox* ImageListBoxFormGUI,
                  ImageListBox* ImageListBoxButtonGUI, TLocalTable& LocalActionTable)
 {
+    keepUsersConnection();
     const TGUIForm form = GUIFormOf(GUIToForm);
     hidePageTabs(PageControlGUI, false);
     {

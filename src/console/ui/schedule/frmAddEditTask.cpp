@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -249,7 +250,20 @@ bool TAddEditTaskForm::SaveData()
         return false;
     }
     try {
-        FCurrID = SaveScheduledTask(DataModule(), task, FEditMode, FCurrID);
+        std::optional<int> key = SaveScheduledTask(DataModule(), task, FEditMode, FCurrID);
+        if (!key) {
+            FDeletedMeanwhile = true;
+            if (Komunikat(QStringLiteral("Uwaga"),
+                          QStringLiteral("Zadanie zostało w międzyczasie usunięte przez innego użytkownika. Czy "
+                                         "zapisać je jako nowe zadanie ?"),
+                          QStringLiteral("P"), 6) != 6) {
+                m_abandoned = true;
+                return false;
+            }
+            key = SaveScheduledTask(DataModule(), task, false, 0);
+            FEditMode = false;
+        }
+        FCurrID = *key;
         return true;
     } catch (const std::exception& e) {
         PublishException(e);
@@ -267,8 +281,11 @@ void TAddEditTaskForm::showEvent(QShowEvent* event)
 
 void TAddEditTaskForm::done(int r)
 {
-    if (r == QDialog::Accepted && !SaveData())
-        return;
+    if (r == QDialog::Accepted && !SaveData()) {
+        if (!m_abandoned)
+            return;
+        r = QDialog::Rejected;
+    }
     QDialog::done(r);
 }
 
@@ -317,26 +334,26 @@ void AddNewTask(QWidget* Owner)
 int EditTask(int Key)
 {
     TDM& dm = DataModule();
-    if (!dm.IBDSScheduler.Active())
-        dm.GetAllTask();
+    // the row as it is now, which another console may have changed
+    dm.GetTasksAgain();
     if (!dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {Key}))
         throw ESynError(QStringLiteral("Nie znaleziono wskazanego zadania!"));
     TAddEditTaskForm form;
     form.setWindowTitle(QStringLiteral("EDYCJA ZADANIA HARMONOGRAMU"));
     form.FEditMode = true;
     form.FCurrID = Key;
-    if (ExecModal(form) != QDialog::Accepted)
+    const bool saved = ExecModal(form) == QDialog::Accepted;
+    if (!saved && !form.FDeletedMeanwhile)
         return 0;
     try {
-        // the saved row as it now reads (a task deleted meanwhile came back under a new key)
-        if (dm.taskFilter == tfTodayTasks)
-            dm.GetTodayTasks();
-        else
-            dm.GetAllTask();
-        dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {form.FCurrID});
+        // the saved row as it now reads (a task saved as new has a key of its own), or the list
+        // without the task deleted meanwhile
+        dm.GetTasksAgain();
+        if (saved)
+            dm.IBDSScheduler.Locate({QStringLiteral("KLUCZ")}, {form.FCurrID});
     } catch (const std::exception&) {
-        // saved all the same; the caller reads the list again
+        // the caller reads the list again
         db::TraceError("EditTask");
     }
-    return 1;
+    return saved ? 1 : 0;
 }

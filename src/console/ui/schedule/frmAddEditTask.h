@@ -23,6 +23,8 @@ public:
     bool FEditMode = false;
     int FCurrID = 0;     // the edited row's KLUCZ; after a save, the key the row was saved under
     int FStatusLoad = 0; // STATUS of the edited row as loaded
+    // the edited row was found deleted by another user at a save
+    bool FDeletedMeanwhile = false;
 
     QDateEdit* dtpDate;
     QTimeEdit* dtpTime;
@@ -43,7 +45,9 @@ public:
     // From the current row of the data module's schedule list.
     void LoadData();
     // The task row and, unless an edited task has it already, its (task, 1337) row, in one
-    // transaction committed once. An error rolls both back, is shown, and gives false.
+    // transaction committed once. An error rolls both back, is shown, and gives false. An edited
+    // row deleted meanwhile by another user is saved as a new task only when the user says so;
+    // otherwise nothing is saved and the dialog closes as Porzuć does.
     bool SaveData();
 
     void cbCycleChange();
@@ -56,6 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // the user chose not to save a task deleted meanwhile: the dialog closes unsaved
+    bool m_abandoned = false;
     // the task as the controls set it
     TTaskValues TaskValues() const;
     bool FormKeyDown(int Key);
@@ -64,6 +70,7 @@ private:
 // When this computer's scheduler status allows it (3 to 6), the editor for a new task, owned by
 // Owner; otherwise a message and no dialog.
 void AddNewTask(QWidget* Owner = nullptr);
-// The editor for the schedule row Key; 1 when saved (the schedule list read again and on the
-// saved row), else 0. A key not in the list raises "Nie znaleziono wskazanego zadania!".
+// The editor for the schedule row Key, the schedule list read again first; 1 when saved (the list
+// read again and on the saved row), else 0 (the list read again when the row was found deleted
+// meanwhile). A key not in the list raises "Nie znaleziono wskazanego zadania!".
 int EditTask(int Key);
