@@ -37,8 +37,10 @@ enum class TClosingNumber { Walked, Total };
 // Which source rows are written.
 enum class TRowFilter {
     Every,       // every row read
-    MissingOnly, // rows whose lookup values the target's comparison table lacks, inserted where no
-                 // target row matches them when the row is written
+    MissingOnly, // rows whose lookup values the target's comparison table lacks: where the lookup
+                 // is the key, inserted where no target row matches it when the row is written;
+                 // where it is coarser, written by the key where no row the target held before the
+                 // walk matches the lookup values (as the server matches them)
     PresentOnly, // rows for which the description's Exists statement counts a target row
 };
 
@@ -158,6 +160,8 @@ private:
     // the comparison table, the key columns, the start lines and the trigger, before the walk
     void PrepareWalk(const TTableCopy& d, TCopyRun& run);
     void WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk);
+    // per row of the chunk: whether a target row held before the walk matches its lookup values
+    QList<bool> HeldBefore(const TTableCopy& d, TCopyRun& run, const QList<QList<QVariant>>& chunk);
     // Called inside the handler of e: RunEnds raises e again.
     void EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r);
 
