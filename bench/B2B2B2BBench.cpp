@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <utility>
 
@@ -340,6 +341,7 @@ bool largeValueCase(const testsupport::TempDir& dir, const bench::Databases& dbs
     const QString target = dbs.make("large-target.fdb", kFixtures);
     bool ok = true;
     for (const char* run : {"add and update (5) into an empty target", "add and update (5) again, nothing changed"}) {
+        malloc_trim(0); // what the filling freed goes back, so that the peak is the copy's
         const bool reset = bench::resetPeak();
         const double before = bench::peakMiB();
         const double s = timedRun(smB2B2B2BAddUpdate, source, target);

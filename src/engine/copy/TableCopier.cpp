@@ -272,7 +272,7 @@ private:
 constexpr int kChunk = 400;
 constexpr qint64 kChunkBytes = 8 << 20;
 constexpr qint64 kBatchBytes = 32 << 20;
-constexpr qint64 kAheadBytes = 64 << 20;
+constexpr qint64 kAheadBytes = 96 << 20;
 
 // Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
 // thread of its own while the caller writes it: source and target are two attachments, and the
