@@ -115,10 +115,11 @@ struct TSurplusDelete {
 // trip, where each row is written as the server finds the target at that moment: an update of
 // the rows that match its key (as the server matches keys: collations, CHAR padding) and differ
 // from it in a written column, then an insert when no row matches; in the add-only filter only
-// the insert. UpsertRow then writes only the rows of a group the target refused, one by one, so
-// that each refusal is reported as a single row's. A copier of a derived class writes every row
-// through its own UpsertRow, one round trip each, as do the tables with a fixed column list, a
-// commit after every row or the PresentOnly filter.
+// the insert, where the lookup is the key (a coarser lookup is decided before the row is queued,
+// against the rows the target held before the walk, and the row written as any other). UpsertRow then writes only the
+// rows of a group the target refused, one by one, so that each refusal is reported as a single row's. A copier of a
+// derived class writes every row through its own UpsertRow, one round trip each, as do the tables with a fixed column
+// list, a commit after every row or the PresentOnly filter.
 class TTableCopier {
 public:
     TTableCopier(TDatabaseRole& source, TDatabaseRole& target);
