@@ -49,6 +49,8 @@ struct Shape {
     bool cut = false;
     // what the copy must give in the mode MissingOnly besides the twin's rows
     std::function<void(TableCopierEquivalenceTest&, const Outcome&)> expectMissing = {};
+    // the target on the server, reached through localhost (cut: behind the relay)
+    bool server = false;
 };
 
 QString key(int i)
@@ -293,13 +295,13 @@ public:
         }
         newDatabases();
         QString direct;
-        if (s.cut) {
+        if (s.cut || s.server) {
             DestDatabase().Close();
             const QString file = QStringLiteral("/target%1.fdb").arg(databases);
             testsupport::makeDatabase(m_server.path() + file, QStringLiteral("b2b.sql,b2b_tables.sql"));
             QFile::setPermissions(m_server.path() + file, QFileDevice::Permissions(0x6666)); // the server's user
-            targetPath = m_relay.host() + m_server.path() + file;
             direct = QStringLiteral("localhost:") + m_server.path() + file;
+            targetPath = s.cut ? m_relay.host() + m_server.path() + file : direct;
         }
         s.prepare(*this, false);
         const QStringList paths{sourcePath, targetPath, twinSource, twin};
@@ -824,7 +826,8 @@ const QList<Shape> kShapes = {
     },
     {
         "StocksOfNewCardsInSeveralWarehouses",
-        "stock rows of new cards in several warehouses beside cards the target's stocks hold, by a collation",
+        "stock rows of new cards in several warehouses beside cards the target's stocks hold, by a collation, "
+        "the target on the server",
         [] { return B2B2B2BTables::Stocks(); },
         kBothModes,
         [](TableCopierEquivalenceTest& t, bool) {
@@ -861,6 +864,7 @@ const QList<Shape> kShapes = {
                       (QStringList{"KM-0001|1|99.0000", "km-0002|1|98.0000", "KM-0003 |1|97.0000", "KM-0005|2|20.0000",
                                    "KM-0009|150|11325.0000"}));
         },
+        true,
     },
 };
 
