@@ -10,9 +10,12 @@
 // (any of them): photos of about 1, 8 and 20 MiB copied in full twice, with the peak memory of
 // each copy; the cards alone with 1,024 patterns of NULL columns against the same cards with 2;
 // and 20,000 texts whose first 11,000 hold 1,000 keys eleven times each, copied again with
-// nothing changed, against a first copy of 20,000 texts of keys of their own.
+// nothing changed, against a first copy of 20,000 texts of keys of their own. --large-values
+// copies ten texts of two 20 MiB text blobs each, one text of a 60 MiB text blob and one photo of
+// 60 MiB, twice each, with the peak memory of each copy.
 //
-//   bench_B2B2B2BBench [--embedded] [--once | --photos | --null-patterns | --repeated-keys] [cards]
+//   bench_B2B2B2BBench [--embedded] [--once | --photos | --null-patterns | --repeated-keys | --large-values]
+//                      [cards]
 #include "BenchSupport.h"
 
 #include "common/Clock.h"
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <utility>
 
@@ -261,21 +265,19 @@ void fillPhotos(const QString& path, int photos, qsizetype bytes)
     tr.commit();
 }
 
-// The photos of a database as one digest of each row's key, size and hash, the hash taken by the
-// server so that no photo comes into this process.
-QByteArray photoDigest(const QString& path)
+// A digest of the rows of select, the large values hashed by the server (select names them so).
+QByteArray digestOf(const QString& path, const QString& select)
 {
     db::Attachment att;
     att.connect(path, user(), password());
     db::Transaction tr(att, true);
-    db::Query q(tr, QStringLiteral("SELECT INDEKS, LP, NAZWA_PLIKU, OCTET_LENGTH(FOTO), HASH(FOTO) FROM B2B_FOTO "
-                                   "ORDER BY INDEKS, LP"));
+    db::Query q(tr, select);
     q.execute();
     QCryptographicHash digest(QCryptographicHash::Sha256);
     int rows = 0;
     while (q.next()) {
         ++rows;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < q.fieldCount(); ++i)
             digest.addData(q.value(i).toString().toUtf8() + '|');
     }
     return QByteArray::number(rows) + ' ' + digest.result().toHex();
@@ -304,8 +306,10 @@ bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs, int
                     reset ? "" : " (the peak could not be reset: it includes what came before)");
         ok = ok && peak < 256;
     }
-    const QByteArray want = photoDigest(source);
-    const QByteArray got = photoDigest(target);
+    const QString photoRows = QStringLiteral(
+        "SELECT INDEKS, LP, NAZWA_PLIKU, OCTET_LENGTH(FOTO), HASH(FOTO) FROM B2B_FOTO ORDER BY INDEKS, LP");
+    const QByteArray want = digestOf(source, photoRows);
+    const QByteArray got = digestOf(target, photoRows);
     if (got != want) {
         std::printf("photos: the target differs from the source (rows and digest: %s, source %s)\n", got.constData(),
                     want.constData());
@@ -313,6 +317,107 @@ bool photoCase(const testsupport::TempDir& dir, const bench::Databases& dbs, int
     }
     dbs.remove("photos-target.fdb");
     dbs.remove("photos.fdb");
+    return ok;
+}
+
+// Rows of large values copied in add and update (5) into an empty target, then again with nothing
+// changed: the peak memory of each copy alone. True where both stay under 256 MiB and the target
+// holds the source's values.
+bool largeValueCase(const testsupport::TempDir& dir, const bench::Databases& dbs, const char* what,
+                    const QString& attrs, const std::function<void(db::Transaction&)>& fill, const QString& digest)
+{
+    useSettings(dir, QStringLiteral("large.xml"), attrs);
+    const QString source = dbs.make("large.fdb", kFixtures);
+    QElapsedTimer t;
+    t.start();
+    {
+        db::Attachment att;
+        att.connect(source, user(), password());
+        db::Transaction tr(att);
+        fill(tr);
+        tr.commit();
+    }
+    std::printf("%s: filled in %.2f s\n", what, bench::seconds(t));
+    const QString target = dbs.make("large-target.fdb", kFixtures);
+    bool ok = true;
+    for (const char* run : {"add and update (5) into an empty target", "add and update (5) again, nothing changed"}) {
+        malloc_trim(0); // what the filling freed goes back, so that the peak is the copy's
+        const bool reset = bench::resetPeak();
+        const double before = bench::peakMiB();
+        const double s = timedRun(smB2B2B2BAddUpdate, source, target);
+        const double peak = bench::peakMiB();
+        std::printf("%s, %-42s %8.2f s  peak memory (VmHWM) %.1f MiB (goal < 256), %.1f MiB before it%s\n", what, run,
+                    s, peak, before, reset ? "" : " (the peak could not be reset: it includes what came before)");
+        ok = ok && peak < 256;
+    }
+    const QByteArray want = digestOf(source, digest);
+    const QByteArray got = digestOf(target, digest);
+    if (got != want) {
+        std::printf("%s: the target differs from the source (rows and digest: %s, source %s)\n", what, got.constData(),
+                    want.constData());
+        ok = false;
+    }
+    dbs.remove("large-target.fdb");
+    dbs.remove("large.fdb");
+    return ok;
+}
+
+// Text of the given length in bytes of WIN1250, the letters of a Polish catalogue.
+QString largeText(QRandomGenerator& rnd, qsizetype length)
+{
+    QString s = words(rnd, 4096);
+    s.reserve(length);
+    while (s.size() < length)
+        s += s.left(std::min(s.size(), length - s.size()));
+    return s;
+}
+
+bool largeValueCases(const testsupport::TempDir& dir, const bench::Databases& dbs)
+{
+    const QString texts = QStringLiteral("SELECT INDEKS, JEZYK, OCTET_LENGTH(OPIS), HASH(OPIS), OCTET_LENGTH(NAZWA_1), "
+                                         "HASH(NAZWA_1), OCTET_LENGTH(NAZWA_2), HASH(NAZWA_2) FROM B2B_TEXT "
+                                         "ORDER BY INDEKS, JEZYK");
+    bool ok = largeValueCase(
+        dir, dbs, "10 texts of two 20 MiB text blobs", QString(),
+        [](db::Transaction& tr) {
+            QRandomGenerator rnd(20);
+            db::Query ins(tr, QStringLiteral("INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS, NAZWA_1, NAZWA_2) "
+                                             "VALUES (:INDEKS, 1, :OPIS, :NAZWA_1, :NAZWA_2)"));
+            for (int r = 0; r < 10; ++r) {
+                ins.setParam(QStringLiteral("INDEKS"), cardIndex(r));
+                ins.setParam(QStringLiteral("OPIS"), largeText(rnd, qsizetype(20) << 20));
+                ins.setParam(QStringLiteral("NAZWA_1"), QStringLiteral("nazwa %1").arg(r));
+                ins.setParam(QStringLiteral("NAZWA_2"), largeText(rnd, qsizetype(20) << 20));
+                ins.execute();
+            }
+        },
+        texts);
+    ok = largeValueCase(
+             dir, dbs, "one text of a 60 MiB text blob", QString(),
+             [](db::Transaction& tr) {
+                 QRandomGenerator rnd(60);
+                 db::Query ins(tr,
+                               QStringLiteral("INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:INDEKS, 1, :OPIS)"));
+                 ins.setParam(QStringLiteral("INDEKS"), cardIndex(0));
+                 ins.setParam(QStringLiteral("OPIS"), largeText(rnd, qsizetype(60) << 20));
+                 ins.execute();
+             },
+             texts) &&
+         ok;
+    ok =
+        largeValueCase(
+            dir, dbs, "one photo of 60 MiB", QStringLiteral("BB_FOTO=\"1\""),
+            [](db::Transaction& tr) {
+                QRandomGenerator rnd(61);
+                QByteArray photo(qsizetype(60) << 20, Qt::Uninitialized);
+                rnd.fillRange(reinterpret_cast<quint32*>(photo.data()), photo.size() / 4);
+                db::Query ins(tr, QStringLiteral("INSERT INTO B2B_FOTO (INDEKS, LP, FOTO) VALUES (:INDEKS, 1, :FOTO)"));
+                ins.setParam(QStringLiteral("INDEKS"), cardIndex(0));
+                ins.setParam(QStringLiteral("FOTO"), photo);
+                ins.execute();
+            },
+            QStringLiteral("SELECT INDEKS, LP, OCTET_LENGTH(FOTO), HASH(FOTO) FROM B2B_FOTO ORDER BY INDEKS, LP")) &&
+        ok;
     return ok;
 }
 
@@ -451,9 +556,12 @@ int main(int argc, char* argv[])
     const bool photos = options.rest.removeAll(QStringLiteral("--photos")) > 0;
     const bool nullPatterns = options.rest.removeAll(QStringLiteral("--null-patterns")) > 0;
     const bool repeatedKeys = options.rest.removeAll(QStringLiteral("--repeated-keys")) > 0;
+    const bool largeValues = options.rest.removeAll(QStringLiteral("--large-values")) > 0;
     const int cards = options.rest.isEmpty() ? 20000 : options.rest.first().toInt();
-    if (cards <= 0 || options.rest.size() > 1 || (once && (photos || nullPatterns || repeatedKeys))) {
-        std::fprintf(stderr, "usage: %s [--embedded] [--once | --photos | --null-patterns | --repeated-keys] [cards]\n",
+    if (cards <= 0 || options.rest.size() > 1 || (once && (photos || nullPatterns || repeatedKeys || largeValues))) {
+        std::fprintf(stderr,
+                     "usage: %s [--embedded] [--once | --photos | --null-patterns | --repeated-keys | --large-values] "
+                     "[cards]\n",
                      argv[0]);
         return 2;
     }
@@ -463,7 +571,7 @@ int main(int argc, char* argv[])
 
     SetLogForm(TLogForm::lfProgram);
     SetLogPrefix(QStringLiteral("exe_0_"));
-    if (photos || nullPatterns || repeatedKeys) {
+    if (photos || nullPatterns || repeatedKeys || largeValues) {
         std::printf("databases %s\n", dbs.mode());
         bool ok = true;
         if (photos)
@@ -473,6 +581,8 @@ int main(int argc, char* argv[])
             ok = nullPatternCase(dir, dbs, cards) && ok;
         if (repeatedKeys)
             ok = repeatedKeysCase(dir, dbs) && ok;
+        if (largeValues)
+            ok = largeValueCases(dir, dbs) && ok;
         std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
         return ok ? 0 : 1;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Firebird;
 
@@ -60,16 +61,21 @@ ISC_TIME encodeTime(const QTime& t)
     return util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
 }
 
-void writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes, ISC_QUAD* id)
+constexpr qsizetype kSegment = 32 * 1024;
+
+// Writes the pieces next() gives, up to an empty one, as one new blob.
+template <typename Next>
+void writeBlobPieces(IAttachment* att, ITransaction* tra, ISC_QUAD* id, Next next)
 {
     Status s;
     BlobHandle blob(att->createBlob(&s, tra, id, 0, nullptr));
     check(s);
-    constexpr qsizetype chunk = 32 * 1024;
-    for (qsizetype off = 0; off < bytes.size(); off += chunk) {
-        const qsizetype len = std::min(chunk, bytes.size() - off);
-        blob->putSegment(&s, unsigned(len), bytes.constData() + off);
-        check(s); // the handle cancels the unfinished blob
+    for (QByteArray piece = next(); !piece.isEmpty(); piece = next()) {
+        for (qsizetype off = 0; off < piece.size(); off += kSegment) {
+            const qsizetype len = std::min(kSegment, piece.size() - off);
+            blob->putSegment(&s, unsigned(len), piece.constData() + off);
+            check(s); // the handle cancels the unfinished blob
+        }
     }
     blob->close(&s);
     if (s.failed()) {
@@ -80,18 +86,60 @@ void writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes, ISC
     blob.forget();
 }
 
-QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
+void writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes, ISC_QUAD* id)
+{
+    bool sent = false;
+    writeBlobPieces(att, tra, id, [&] { return std::exchange(sent, true) ? QByteArray() : bytes; });
+}
+
+// A text converted a piece at a time, so that no whole converted copy of a long text is held.
+void writeTextBlob(IAttachment* att, ITransaction* tra, const QString& text, ISC_QUAD* id)
+{
+    qsizetype off = 0;
+    writeBlobPieces(att, tra, id, [&] {
+        qsizetype len = std::min(kSegment, text.size() - off);
+        // a character of two UTF-16 units is converted whole
+        if (len > 0 && off + len < text.size() && text.at(off + len - 1).isHighSurrogate())
+            --len;
+        const QByteArray piece = toWire(text.mid(off, len));
+        off += len;
+        return piece;
+    });
+}
+
+// The blob's length in bytes as the server tells it; -1 when it does not.
+qint64 blobLength(IBlob* blob)
+{
+    Status s;
+    const unsigned char items[] = {isc_info_blob_total_length};
+    unsigned char info[16] = {};
+    blob->getInfo(&s, sizeof items, items, sizeof info, info);
+    if (s.failed() || info[0] != isc_info_blob_total_length)
+        return -1;
+    const int len = info[1] | (info[2] << 8);
+    if (len < 1 || len > 8)
+        return -1;
+    qint64 total = 0;
+    for (int i = 0; i < len; ++i)
+        total |= qint64(info[3 + i]) << (8 * i);
+    return total;
+}
+
+// Reads a blob: reserve(its length, when the server tells it), then append(piece) per segment.
+template <typename Reserve, typename Append>
+void readBlobPieces(IAttachment* att, ITransaction* tra, ISC_QUAD id, Reserve reserve, Append append)
 {
     Status s;
     BlobHandle blob(att->openBlob(&s, tra, &id, 0, nullptr));
     check(s);
-    QByteArray out;
-    char buf[32 * 1024];
+    if (const qint64 total = blobLength(blob.get()); total > 0)
+        reserve(total);
+    char buf[kSegment];
     for (;;) {
         unsigned got = 0;
         const int rc = blob->getSegment(&s, sizeof buf, buf, &got);
         if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
-            out.append(buf, got);
+            append(buf, got);
             continue;
         }
         if (rc == IStatus::RESULT_NO_DATA)
@@ -105,6 +153,25 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
         blob.drop();
     else
         blob.forget();
+}
+
+// The bytes of a blob, held once: read into a buffer of its length.
+QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
+{
+    QByteArray out;
+    readBlobPieces(
+        att, tra, id, [&](qint64 total) { out.reserve(total); },
+        [&](const char* data, unsigned size) { out.append(data, size); });
+    return out;
+}
+
+// A text blob converted a segment at a time: the text alone is held, not its bytes beside it.
+QString readTextBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
+{
+    QString out;
+    readBlobPieces(
+        att, tra, id, [&](qint64 total) { out.reserve(total); },
+        [&](const char* data, unsigned size) { out += fromWire(data, size); });
     return out;
 }
 
@@ -320,9 +387,11 @@ void writeValue(unsigned char* buf, unsigned off, const FieldInfo& f, const QVar
         writeAt<FB_BOOLEAN>(buf, off, v.toBool() ? FB_TRUE : FB_FALSE);
         break;
     case SQL_BLOB: {
-        QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : textBytes(v, 0);
         ISC_QUAD id{};
-        writeBlob(att, tra, bytes, &id);
+        if (v.typeId() == QMetaType::QString)
+            writeTextBlob(att, tra, v.toString(), &id);
+        else
+            writeBlob(att, tra, v.typeId() == QMetaType::QByteArray ? v.toByteArray() : textBytes(v, 0), &id);
         writeAt<ISC_QUAD>(buf, off, id);
         break;
     }
@@ -459,10 +528,10 @@ QVariant decodeValue(const unsigned char* buf, const Layout& layout, size_t inde
     case SQL_BOOLEAN:
         return QVariant(readAt<FB_BOOLEAN>(buf, off) != FB_FALSE);
     case SQL_BLOB: {
-        const QByteArray bytes = readBlob(att, tra, readAt<ISC_QUAD>(buf, off));
-        if (f.subType == 1)
-            return f.charSet == 1 ? QVariant(bytes) : QVariant(fromWire(bytes));
-        return QVariant(bytes);
+        const ISC_QUAD id = readAt<ISC_QUAD>(buf, off);
+        if (f.subType == 1 && f.charSet != 1)
+            return QVariant(readTextBlob(att, tra, id));
+        return QVariant(readBlob(att, tra, id));
     }
     default:
         throw Error(QStringLiteral("Nieobsługiwany typ pola %1").arg(f.name));

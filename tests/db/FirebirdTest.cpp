@@ -1,5 +1,6 @@
 #include "db/Firebird.h"
 #include "db/Metadata.h"
+#include "db/Text.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,42 @@ TEST_F(FirebirdTest, ValuesTravelBothWaysWithTheirTypes)
     EXPECT_TRUE(q.value("FLAGA").toBool());
     EXPECT_TRUE(q.isNull("HASLO"));
     EXPECT_FALSE(q.next());
+}
+
+// A long text blob travels in pieces: where a piece ends changes nothing, also inside a character
+// of two UTF-16 units or beside bytes the converter's tables lack.
+TEST_F(FirebirdTest, LongTextBlobsAreTheSameWhereverTheirPiecesEnd)
+{
+    const QString beyond =
+        QString(32767, QChar(u'ą')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(40000, QChar(u'x'));
+    const QByteArray odd = QByteArray(32767, 'a') + QByteArray("\x98\x81\x83", 3) + QByteArray(40000, '\xb3');
+    struct Case {
+        const char* name;
+        QVariant written;
+        QByteArray bytes; // as the engine holds them
+    };
+    const QList<Case> cases = {
+        {"a character WIN1250 lacks across the first piece's end", beyond, db::toWire(beyond)},
+        {"bytes the tables lack across a segment's end", odd, odd},
+    };
+    // one character the target lacks is one "?"
+    EXPECT_EQ(cases[0].bytes.size(), 32767 + 1 + 40000);
+    Transaction tr(att);
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        {
+            Query ins(tr, "insert into T_VALUES (KLUCZ, OPIS) values (:K, :OPIS)");
+            ins.setParam("K", 500 + i);
+            ins.setParam("OPIS", cases[i].written);
+            ins.execute();
+        }
+        Query q(tr, "select OPIS, cast(OPIS as blob sub_type 0) from T_VALUES where KLUCZ = :K");
+        q.setParam("K", 500 + i);
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toByteArray(), cases[i].bytes);
+        EXPECT_EQ(q.value(0).toString(), db::fromWire(cases[i].bytes));
+    }
 }
 
 // Every value the engine can hold comes back byte for byte after a read and a write through the

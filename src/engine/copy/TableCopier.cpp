@@ -116,6 +116,13 @@ public:
     // what the rows kept for a rewrite hold
     qint64 Bytes() const { return m_bytes; }
 
+    // A read of the target amid the batch: a lost connection is recovered and the batch put back
+    // on the new connection before the read runs again.
+    void Read(int rowNumber, const std::function<void()>& read)
+    {
+        untilThrough(rowNumber, read, [&] { writeFrom(0, rowNumber); });
+    }
+
     // the queued rows to the target
     void Flush(int rowNumber)
     {
@@ -259,10 +266,13 @@ private:
 
 // Source rows are read a chunk at a time; a chunk also ends at kChunkBytes, so that rows of
 // photos do not fill memory. The uncommitted batch, kept for a rewrite after a lost connection,
-// is committed early once it holds kBatchBytes: two chunks and that batch are held at a time.
+// is committed early once it holds kBatchBytes. The next chunk is read ahead only while the batch
+// and the chunk being written hold less than kAheadBytes: a large value is held once, in the
+// batch (the statement's parameters share it), and at most one more row is read meanwhile.
 constexpr int kChunk = 400;
 constexpr qint64 kChunkBytes = 8 << 20;
 constexpr qint64 kBatchBytes = 32 << 20;
+constexpr qint64 kAheadBytes = 96 << 20;
 
 // Source rows, a chunk at a time. With ahead, once a chunk has come the next is read on a
 // thread of its own while the caller writes it: source and target are two attachments, and the
@@ -271,6 +281,7 @@ class TChunkReader {
 public:
     struct TChunk {
         QList<QList<QVariant>> Rows;
+        qint64 Bytes = 0;         // what the rows hold
         bool End = false;         // the source has no more rows
         std::exception_ptr Error; // the read that failed
     };
@@ -285,10 +296,12 @@ public:
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
-    TChunk Next()
+    // The next chunk; the one after it is read ahead when held(chunk's bytes) stays below
+    // kAheadBytes.
+    TChunk Next(const std::function<qint64(qint64)>& held)
     {
         TChunk chunk = m_next.valid() ? m_next.get() : read();
-        if (m_ahead && !chunk.End && !chunk.Error)
+        if (m_ahead && !chunk.End && !chunk.Error && held(chunk.Bytes) < kAheadBytes)
             m_next = std::async(std::launch::async, [this] { return read(); });
         return chunk;
     }
@@ -298,14 +311,13 @@ private:
     {
         TChunk chunk;
         try {
-            qint64 bytes = 0;
-            while (chunk.Rows.size() < kChunk && bytes < kChunkBytes) {
+            while (chunk.Rows.size() < kChunk && chunk.Bytes < kChunkBytes) {
                 if (!m_source.query().next()) {
                     chunk.End = true;
                     break;
                 }
                 chunk.Rows << m_source.values();
-                bytes += RowBytes(chunk.Rows.constLast());
+                chunk.Bytes += RowBytes(chunk.Rows.constLast());
             }
         } catch (const std::exception&) {
             // kept for the copy, which raises it where the chunk is taken
@@ -318,6 +330,30 @@ private:
     const bool m_ahead;
     std::future<TChunk> m_next;
 };
+
+// Lookup values asked of the server at once.
+constexpr qsizetype kProbes = 64;
+
+bool sameColumns(const QStringList& a, const QStringList& b)
+{
+    QSet<QString> x, y;
+    for (const QString& c : a)
+        x.insert(c.toUpper());
+    for (const QString& c : b)
+        y.insert(c.toUpper());
+    return x == y;
+}
+
+// values as they are, NULL apart from any text
+QStringList exactKey(const QVariantList& values)
+{
+    QStringList key;
+    for (const QVariant& v : values)
+        key << (v.isNull()                            ? QString()
+                : v.typeId() == QMetaType::QByteArray ? QLatin1Char('#') + QString::fromLatin1(v.toByteArray().toHex())
+                                                      : QLatin1Char('=') + v.toString());
+    return key;
+}
 
 } // namespace
 
@@ -496,6 +532,11 @@ struct TTableCopier::TCopyRun {
     QStringList Names;                        // of the source columns, alias first
     // the add-only mode: rows are looked up in the target's comparison table
     bool OnlyMissing = false;
+    // a lookup coarser than the key: "missing" is decided against the target before the walk, and
+    // the rows decided so are written by their key
+    bool Coarse = false;
+    QHash<QStringList, bool> HeldBefore;   // the last chunk's answers of the server, by lookup values
+    TRowFilter Writes = TRowFilter::Every; // how each row is written
     DbSynTools::TLocalTable Goal;
     QList<int> Lookup;     // source columns looked up in Goal
     QList<int> KeyColumns; // source columns that go to SourceKeys
@@ -646,7 +687,7 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
-    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Filter, run.TargetColumns);
+    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Writes, run.TargetColumns);
     QList<QVariant> params;
     params.reserve(st.Columns.size());
     for (int c : st.Columns)
@@ -733,6 +774,8 @@ bool TTableCopier::OpenSource(const TTableCopy& d, TCopyRun& run)
     for (int i = 0; i < source.fieldCount(); ++i)
         run.Names << source.name(i);
     run.OnlyMissing = run.Filter == TRowFilter::MissingOnly && d.Goal.has_value();
+    run.Coarse = run.OnlyMissing && !sameColumns(d.Lookup, d.Keys);
+    run.Writes = run.OnlyMissing && !run.Coarse ? TRowFilter::MissingOnly : TRowFilter::Every;
     return true;
 }
 
@@ -773,8 +816,7 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 {
     const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
                          !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
-    // how each row is written: a table without a comparison table copies every row
-    const TRowFilter writes = run.OnlyMissing ? TRowFilter::MissingOnly : TRowFilter::Every;
+    const TRowFilter writes = run.Writes;
     try {
         PrepareWalk(d, run);
         if (grouped)
@@ -814,19 +856,19 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     // one attachment cannot serve two threads: a role pair on one reads as it writes
     std::optional<TChunkReader> reader;
     reader.emplace(*run.Source, &m_source.Database() != &m_target.Database());
+    // what is held while a chunk is written: it and the batch kept for a rewrite
+    const auto held = [&run](qint64 chunkBytes) { return chunkBytes + run.Batch->Bytes(); };
     try {
-        TChunkReader::TChunk chunk = reader->Next();
+        // the chunk after it is read while this one is written
+        TChunkReader::TChunk chunk = reader->Next(held);
         for (;;) {
             // the rows read before a failure are written first
             fetchError = chunk.Error;
             const bool more = !chunk.End && !chunk.Error;
-            TChunkReader::TChunk next;
-            if (more)
-                next = reader->Next(); // the chunk after it is read while this one is written
             WriteChunk(d, run, chunk.Rows);
             if (!more)
                 break;
-            chunk = std::move(next);
+            chunk = reader->Next(held);
         }
     } catch (const DbSynTools::EConnectionLost&) {
         throw;
@@ -850,9 +892,86 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     return true;
 }
 
+QList<bool> TTableCopier::HeldBefore(const TTableCopy& d, TCopyRun& run, const QList<QList<QVariant>>& chunk)
+{
+    QList<bool> held(chunk.size(), false);
+    if (run.Goal.RecordCount() == 0)
+        return held; // the target had no rows
+    // rows whose lookup values the comparison table lacks as they are; the server tells whether a
+    // target row matches them that the comparison table holds
+    QList<QVariantList> asked;
+    QHash<QStringList, qsizetype> askedAt;
+    QList<qsizetype> rowAsked(chunk.size(), -1);
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        QVariantList probe;
+        for (int c : run.Lookup)
+            probe << chunk[i].at(c);
+        if (run.Goal.Find(d.Lookup, probe) >= 0) {
+            held[i] = true;
+            continue;
+        }
+        const QStringList key = exactKey(probe);
+        if (const auto known = run.HeldBefore.constFind(key); known != run.HeldBefore.constEnd()) {
+            held[i] = *known;
+            continue;
+        }
+        auto at = askedAt.constFind(key);
+        if (at == askedAt.constEnd()) {
+            at = askedAt.insert(key, asked.size());
+            asked << probe;
+        }
+        rowAsked[i] = *at;
+    }
+    QList<bool> answers(asked.size(), false);
+    for (qsizetype first = 0; first < asked.size(); first += kProbes) {
+        const qsizetype count = std::min<qsizetype>(kProbes, asked.size() - first);
+        qsizetype size = 1; // a few statement texts: padded with the last probe
+        while (size < count)
+            size *= 2;
+        QStringList selects;
+        for (qsizetype p = 0; p < size; ++p) {
+            QStringList where, columns;
+            for (qsizetype l = 0; l < d.Lookup.size(); ++l) {
+                where
+                    << QStringLiteral("%1 IS NOT DISTINCT FROM :P%2_%3").arg(ColumnSqlName(d.Lookup[l])).arg(p).arg(l);
+                columns << ColumnSqlName(d.Lookup[l]);
+            }
+            selects << QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                           .arg(p)
+                           .arg(columns.join(QStringLiteral(", ")), SqlName(d.Table),
+                                where.join(QStringLiteral(" AND ")));
+        }
+        run.Batch->Read(run.Result.Walked, [&] {
+            db::Query q(m_target.Transaction(), selects.join(QStringLiteral("\nUNION ALL\n")));
+            for (qsizetype p = 0; p < size; ++p)
+                for (qsizetype l = 0; l < d.Lookup.size(); ++l)
+                    q.setParam(QStringLiteral("P%1_%2").arg(p).arg(l), asked[first + std::min(p, count - 1)][l]);
+            q.execute();
+            while (q.next()) {
+                const qsizetype p = q.value(0).toInt();
+                QVariantList stored;
+                for (qsizetype l = 0; l < d.Lookup.size(); ++l)
+                    stored << q.value(int(l) + 1);
+                // a row written by this copy is not one the target held
+                if (p < count && run.Goal.Find(d.Lookup, stored) >= 0)
+                    answers[first + p] = true;
+            }
+        });
+    }
+    run.HeldBefore.clear();
+    for (auto it = askedAt.cbegin(); it != askedAt.cend(); ++it)
+        run.HeldBefore.insert(it.key(), answers[it.value()]);
+    for (qsizetype i = 0; i < chunk.size(); ++i)
+        if (rowAsked[i] >= 0)
+            held[i] = answers[rowAsked[i]];
+    return held;
+}
+
 void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk)
 {
-    for (QList<QVariant>& values : chunk) {
+    const QList<bool> heldBefore = run.Coarse ? HeldBefore(d, run, chunk) : QList<bool>();
+    for (qsizetype row = 0; row < chunk.size(); ++row) {
+        QList<QVariant>& values = chunk[row];
         const int walked = ++run.Result.Walked;
         if (run.SourceKeys) {
             QList<QVariant> key;
@@ -861,7 +980,9 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
             run.SourceKeys->AppendRow(std::move(key));
         }
         bool write = true;
-        if (run.OnlyMissing) {
+        if (run.Coarse) {
+            write = !heldBefore[row];
+        } else if (run.OnlyMissing) {
             // a row the comparison table holds is in the target; any other is looked for where
             // it is written
             QVariantList probe;

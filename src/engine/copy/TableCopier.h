@@ -37,8 +37,10 @@ enum class TClosingNumber { Walked, Total };
 // Which source rows are written.
 enum class TRowFilter {
     Every,       // every row read
-    MissingOnly, // rows whose lookup values the target's comparison table lacks, inserted where no
-                 // target row matches them when the row is written
+    MissingOnly, // rows whose lookup values the target's comparison table lacks: where the lookup
+                 // is the key, inserted where no target row matches it when the row is written;
+                 // where it is coarser, written by the key where no row the target held before the
+                 // walk matches the lookup values (as the server matches them)
     PresentOnly, // rows for which the description's Exists statement counts a target row
 };
 
@@ -113,10 +115,11 @@ struct TSurplusDelete {
 // trip, where each row is written as the server finds the target at that moment: an update of
 // the rows that match its key (as the server matches keys: collations, CHAR padding) and differ
 // from it in a written column, then an insert when no row matches; in the add-only filter only
-// the insert. UpsertRow then writes only the rows of a group the target refused, one by one, so
-// that each refusal is reported as a single row's. A copier of a derived class writes every row
-// through its own UpsertRow, one round trip each, as do the tables with a fixed column list, a
-// commit after every row or the PresentOnly filter.
+// the insert, where the lookup is the key (a coarser lookup is decided before the row is queued,
+// against the rows the target held before the walk, and the row written as any other). UpsertRow then writes only the
+// rows of a group the target refused, one by one, so that each refusal is reported as a single row's. A copier of a
+// derived class writes every row through its own UpsertRow, one round trip each, as do the tables with a fixed column
+// list, a commit after every row or the PresentOnly filter.
 class TTableCopier {
 public:
     TTableCopier(TDatabaseRole& source, TDatabaseRole& target);
@@ -158,6 +161,8 @@ private:
     // the comparison table, the key columns, the start lines and the trigger, before the walk
     void PrepareWalk(const TTableCopy& d, TCopyRun& run);
     void WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk);
+    // per row of the chunk: whether a target row held before the walk matches its lookup values
+    QList<bool> HeldBefore(const TTableCopy& d, TCopyRun& run, const QList<QList<QVariant>>& chunk);
     // Called inside the handler of e: RunEnds raises e again.
     void EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r);
 

@@ -27,6 +27,7 @@ protected:
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 1, 10)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('A', 2, 20)"},
                  {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('B', 1, 5)"},
+                 {"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('B', 3, 6)"},
                  {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('A', 1, 12.5)"},
                  {"INSERT INTO CENY_SPRZEDAZY (KARTOTEKA, LP, CENA) VALUES ('B', 1, 7)"},
                  {"INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES ('A', 1, 'opis A nowy')"},
@@ -94,8 +95,9 @@ TEST_F(B2B2B2BSyncTest, EachModeInsertsUpdatesKeepsAndDeletes)
         {smB2B2B2BAddMissing,
          {"|Pusta|<null>", "A|Stara A|<null>", "B|Nowa B|<null>", "D|Stara D|<null>"},
          {"A|1|10.0000", "B|1|7.0000", "D|1|3.0000"},
-         // the product A has a stock row already, so its second warehouse is not added
-         {"A|1|1.0000", "B|1|5.0000"},
+         // the product A has a stock row already, so its second warehouse is not added; the new
+         // product B gets both of its own
+         {"A|1|1.0000", "B|1|5.0000", "B|3|6.0000"},
          {"A|1|opis A stary", "A|2|description A", "B|1|opis B"},
          {"A|1|old", "B|1|b"},
          {"A|opak|8.0000", "B|opak|5.0000"},
@@ -103,7 +105,7 @@ TEST_F(B2B2B2BSyncTest, EachModeInsertsUpdatesKeepsAndDeletes)
         {smB2B2B2BAddUpdate,
          {"|Pusta|<null>", "A|Nowa A|opis karty A", "B|Nowa B|<null>", "D|Stara D|<null>"},
          {"A|1|12.5000", "B|1|7.0000", "D|1|3.0000"},
-         {"A|1|10.0000", "A|2|20.0000", "B|1|5.0000"},
+         {"A|1|10.0000", "A|2|20.0000", "B|1|5.0000", "B|3|6.0000"},
          {"A|1|opis A nowy", "A|2|description A", "B|1|opis B"},
          {"A|1|new", "B|1|b"},
          {"A|opak|10.0000", "B|opak|5.0000"},
@@ -112,7 +114,7 @@ TEST_F(B2B2B2BSyncTest, EachModeInsertsUpdatesKeepsAndDeletes)
          // D is gone; its price stays; the card with an empty INDEKS is never touched
          {"|Pusta|<null>", "A|Nowa A|opis karty A", "B|Nowa B|<null>"},
          {"A|1|12.5000", "B|1|7.0000", "D|1|3.0000"},
-         {"A|1|10.0000", "A|2|20.0000", "B|1|5.0000"},
+         {"A|1|10.0000", "A|2|20.0000", "B|1|5.0000", "B|3|6.0000"},
          {"A|1|opis A nowy", "A|2|description A", "B|1|opis B"},
          {"A|1|new", "B|1|b"},
          {"A|opak|10.0000", "B|opak|5.0000"},

@@ -399,3 +399,24 @@ TEST_F(B2B2B2BCopierTest, TwoSourceRowsOfOneKeyEndAsTheSecond)
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(after, QStringList{read[1]});
 }
+
+TEST_F(B2B2B2BCopierTest, AConnectionLostBeforeTheTargetIsAskedForNewCardsIsReopened)
+{
+    // 450 stocks, the first held by the target; the connection goes with the commit after row 400,
+    // so that the next statement of the target asks which stocks of rows 401 to 450 it held
+    fill(sourcePath, "INSERT INTO STAN_MAGAZYNOW (STAN, TOWAR, MAGAZYN) VALUES (:P1, :P2, 1)", 450);
+    exec(targetPath, {{"INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES ('K0001', 1, 99)"}});
+    TWatchedCopier copier;
+    int commits = 0;
+    copier.afterCommit = [&] {
+        if (++commits == 4)
+            dropConnections(targetPath);
+    };
+
+    SyncStocks(copier, smB2B2B2BAddMissing);
+
+    EXPECT_EQ(count("STAN_MAGAZYNOW"), 450);
+    EXPECT_EQ(rows(targetPath, "SELECT STAN FROM STAN_MAGAZYNOW WHERE TOWAR = 'K0001'"), QStringList{"99.0000"});
+    EXPECT_EQ(logStartingWith({"Ponowny zapis"}), QStringList{"Ponowny zapis niezatwierdzonej partii : 0 pozycji"});
+    EXPECT_TRUE(logStartingWith({"ERROR", "Wystąpił błąd"}).isEmpty()) << log().join('\n').toStdString();
+}

@@ -1,8 +1,9 @@
 // The copier against the plain row upsert: a twin of the target, made alike, gets in source order
 // one UPDATE OR INSERT ... MATCHING of each source row's non-NULL columns (the add-only filter:
-// only where no row matches the lookup values, so it inserts), a commit every batch, a refused
-// row noted and passed over. Whatever the target's constraints, triggers, collations and defaults,
-// the copy ends with every column of every row as the twin, and logs the same refusals.
+// only where no row matches the lookup values, so it inserts; where the lookup is coarser than the
+// key, only where no row of a second twin, kept as the target stood before the walk, matches
+// them), a commit every batch, a refused row noted and passed over. Whatever the target's constraints, triggers,
+// collations and defaults, the copy ends with every column of every row as the twin, and logs the same refusals.
 #include "engine/B2B2B2BFixture.h"
 
 #include "db/InlineSelect.h"
@@ -46,6 +47,10 @@ struct Shape {
     // the target on the server behind the relay, whose links are all cut once a commit notes
     // itself in its table CIECIE (N = 1)
     bool cut = false;
+    // what the copy must give in the mode MissingOnly besides the twin's rows
+    std::function<void(TableCopierEquivalenceTest&, const Outcome&)> expectMissing = {};
+    // the target on the server, reached through localhost (cut: behind the relay)
+    bool server = false;
 };
 
 QString key(int i)
@@ -121,9 +126,25 @@ QString masked(QString line, const QStringList& paths)
     return line;
 }
 
-// The plain row upsert of every source row into target, in the source's order.
-QStringList plainCopy(const QString& source, const QString& target, const TableCopier::TTableCopy& d, TRowFilter filter)
+bool lookupIsCoarse(const TableCopier::TTableCopy& d)
 {
+    QStringList lookup = d.Lookup, keys = d.Keys;
+    lookup.sort();
+    keys.sort();
+    return lookup != keys;
+}
+
+// The plain row upsert of every source row into target, in the source's order; before is a twin
+// of the target as it stood, which a coarse lookup asks.
+QStringList plainCopy(const QString& source, const QString& target, const QString& before,
+                      const TableCopier::TTableCopy& d, TRowFilter filter)
+{
+    db::Attachment held;
+    std::optional<db::Transaction> asked;
+    if (filter == TRowFilter::MissingOnly && d.Goal && lookupIsCoarse(d)) {
+        held.connect(before, testsupport::adminUser(), testsupport::adminPassword());
+        asked.emplace(held, true);
+    }
     db::Attachment src;
     src.connect(source, testsupport::adminUser(), testsupport::adminPassword());
     db::Transaction read(src, true);
@@ -168,8 +189,8 @@ QStringList plainCopy(const QString& source, const QString& target, const TableC
                     where << quoted(l) + QStringLiteral(" IS NOT DISTINCT FROM :L%1").arg(probe.size());
                     probe << q.value(q.fieldIndex(l));
                 }
-                db::Query m(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                                    .arg(quoted(d.Table), where.join(QStringLiteral(" AND "))));
+                db::Query m(asked ? *asked : tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                                     .arg(quoted(d.Table), where.join(QStringLiteral(" AND "))));
                 for (int i = 0; i < probe.size(); ++i)
                     m.setParam(QStringLiteral("L%1").arg(i), probe[i]);
                 m.execute();
@@ -195,6 +216,8 @@ QStringList plainCopy(const QString& source, const QString& target, const TableC
     commit();
     tr.commit();
     read.commit();
+    if (asked)
+        asked->commit();
     return refusals;
 }
 
@@ -264,21 +287,27 @@ public:
         const QString twinSource = sourcePath;
         const QString twin = targetPath;
         s.prepare(*this, true);
+        QString before;
+        if (filter == TRowFilter::MissingOnly && d.Goal && lookupIsCoarse(d)) {
+            newDatabases();
+            s.prepare(*this, true);
+            before = targetPath;
+        }
         newDatabases();
         QString direct;
-        if (s.cut) {
+        if (s.cut || s.server) {
             DestDatabase().Close();
             const QString file = QStringLiteral("/target%1.fdb").arg(databases);
             testsupport::makeDatabase(m_server.path() + file, QStringLiteral("b2b.sql,b2b_tables.sql"));
             QFile::setPermissions(m_server.path() + file, QFileDevice::Permissions(0x6666)); // the server's user
-            targetPath = m_relay.host() + m_server.path() + file;
             direct = QStringLiteral("localhost:") + m_server.path() + file;
+            targetPath = s.cut ? m_relay.host() + m_server.path() + file : direct;
         }
         s.prepare(*this, false);
         const QStringList paths{sourcePath, targetPath, twinSource, twin};
 
         Outcome reference;
-        reference.refusals = plainCopy(twinSource, twin, d, filter);
+        reference.refusals = plainCopy(twinSource, twin, before, d, filter);
         for (const QString& sql : s.selects)
             reference.rows << QStringLiteral("-- ") + sql << rows(twin, sql);
 
@@ -795,6 +824,48 @@ const QList<Shape> kShapes = {
                       QStringList{"1000|10.0000|10.0000"});
         },
     },
+    {
+        "StocksOfNewCardsInSeveralWarehouses",
+        "stock rows of new cards in several warehouses beside cards the target's stocks hold, by a collation, "
+        "the target on the server",
+        [] { return B2B2B2BTables::Stocks(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the target's product codes ignore letter case; a new card's rows span two batches
+            t.exec(t.targetPath, {{"DROP INDEX STAN_MAGAZYNOW_TM"}});
+            t.exec(t.targetPath, {{"DROP TABLE STAN_MAGAZYNOW"}});
+            t.exec(t.targetPath, {{"CREATE TABLE STAN_MAGAZYNOW (TOWAR VARCHAR(25) CHARACTER SET WIN1250 COLLATE "
+                                   "WIN_CZ_CI_AI, MAGAZYN INTEGER, STAN NUMERIC(15,4), REZERWACJA NUMERIC(15,4), "
+                                   "DATA_ZMIANY TIMESTAMP)"}});
+            t.exec(t.targetPath, {{"CREATE INDEX STAN_MAGAZYNOW_TM ON STAN_MAGAZYNOW (TOWAR, MAGAZYN)"}});
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES (:P1, :P2, :P3)";
+            for (int m : {1, 3})
+                s << TableCopierEquivalenceTest::Statement{insert, {"KM-0005", m, 5 * m}};
+            for (int m : {1, 2})
+                s << TableCopierEquivalenceTest::Statement{insert, {"KM-0001", m, 10 + m}}
+                  << TableCopierEquivalenceTest::Statement{insert, {"KM-0002", m, 20 + m}}
+                  << TableCopierEquivalenceTest::Statement{insert, {"KM-0003", m, 30 + m}};
+            for (int m = 1; m <= 150; ++m)
+                s << TableCopierEquivalenceTest::Statement{insert, {"KM-0009", m, m}};
+            t.exec(t.sourcePath, s);
+            g << TableCopierEquivalenceTest::Statement{insert, {"KM-0001", 1, 99}}
+              << TableCopierEquivalenceTest::Statement{insert, {"km-0002", 7, 98}}
+              << TableCopierEquivalenceTest::Statement{insert, {"KM-0003 ", 7, 97}};
+            t.exec(t.targetPath, g);
+        },
+        {kStocks},
+        {},
+        false,
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            // every row of a new card; nothing of the cards held, whatever their case or blanks
+            EXPECT_EQ(t.rows(t.targetPath,
+                             "SELECT TOWAR, COUNT(*), SUM(STAN) FROM STAN_MAGAZYNOW GROUP BY TOWAR ORDER BY TOWAR"),
+                      (QStringList{"KM-0001|1|99.0000", "km-0002|1|98.0000", "KM-0003 |1|97.0000", "KM-0005|2|20.0000",
+                                   "KM-0009|150|11325.0000"}));
+        },
+        true,
+    },
 };
 
 } // namespace
@@ -807,6 +878,8 @@ TEST_P(TableCopierEquivalenceTest, ACopyEndsAsThePlainRowUpsertsOnATwinOfTheTarg
         const auto [copy, plain] = copyBoth(s, filter);
         if (s.expect && filter == TRowFilter::Every)
             s.expect(*this, copy);
+        if (s.expectMissing && filter == TRowFilter::MissingOnly)
+            s.expectMissing(*this, copy);
         EXPECT_EQ(copy.rows, plain.rows);
         EXPECT_EQ(copy.refusals, plain.refusals);
         EXPECT_FALSE(copy.result.startsWith(QStringLiteral("raised"))) << copy.result.toStdString();
