@@ -23,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -89,6 +92,8 @@ struct FaultCase {
     QList<int> resultsHealed = {};
     // ERROR lines of the run under the fault: the first contains error
     int errorLines = 1;
+    // when above 0, the run under the fault ends within this many seconds (a generous bound)
+    int endsWithinS = 0;
 };
 
 // the case's name in gtest's messages
@@ -590,6 +595,144 @@ const QList<FaultCase> kCases = {
         {0, 1},
     },
     {
+        // the server stops answering, the link kept up: the call is cancelled after REQUEST_TIMEOUT,
+        // and the reopen gets no answer either
+        "B2B2B2B_TargetFrozenMidTable",
+        [](SyncFaultsTest& f) {
+            f.option("REQUEST_TIMEOUT", "5");
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
+                    done = true;
+                    f.target.setFrozen(true);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"100|100|0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            const QString dest = through(f.target, f, "DEST.FDB");
+            return "Przerwano synchronizację - brak połączenia z bazą : " + dest +
+                   " : Brak odpowiedzi serwera bazy danych " + dest + " w ciągu 5 s";
+        },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); },
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {0, 1},
+        1,
+        120,
+    },
+    {
+        // the source stops answering while its rows are read ahead: the run ends, nothing doubled
+        "B2B2B2B_SourceFrozenMidTable",
+        [](SyncFaultsTest& f) {
+            f.option("REQUEST_TIMEOUT", "5");
+            f.catalogue(1500, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(450) && !done) {
+                    done = true;
+                    f.source.setFrozen(true);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        "SELECT COUNT(*) FROM CENY_SPRZEDAZY",
+        {"1500"},
+        "DEST.FDB",
+        "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA), (SELECT COUNT(*) FROM B2B_TEXT) FROM CENY_SPRZEDAZY",
+        {"0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            const QString src = through(f.source, f, "SRC.FDB");
+            return "Brak odpowiedzi serwera bazy danych " + src + " w ciągu 5 s";
+        },
+        [](SyncFaultsTest& f) {
+            f.copier.beforeRow = {};
+            f.source.setFrozen(false);
+        },
+        {"1500"},
+        {"0|300"},
+        {0, 1},
+        1,
+        120,
+    },
+    {
+        // the link cut, and every new one accepted and never answered: the reopen gives up
+        "B2B2B2B_TargetCutAndNewLinksSwallowed",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
+                    done = true;
+                    f.target.setSwallowing(true);
+                    f.target.cut();
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"100|100|0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+        },
+        [](SyncFaultsTest& f) { f.target.setSwallowing(false); },
+        {"150|150|300|300"},
+        {"150|150|300|300"},
+        {0, 1},
+        1,
+        120,
+    },
+    {
+        // the service's walk: the same line, and the walk returns for the next tick
+        "ServiceB2B2B2B_TargetFrozenInTheCardWalk",
+        [](SyncFaultsTest& f) {
+            f.option("REQUEST_TIMEOUT", "5");
+            f.cards(20);
+            f.serviceTask(4);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "KARTOTEKI_MAGAZYNOWE" && field(row, "INDEKS") == f.key(8) && !done) {
+                    done = true;
+                    f.target.setFrozen(true);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB",
+        kCards,
+        {"20|K0020|20"},
+        "DEST.FDB",
+        kCards,
+        {"7|K0007|7"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            const QString dest = through(f.target, f, "DEST.FDB");
+            return "Przerwano synchronizację - brak połączenia z bazą : " + dest +
+                   " : Brak odpowiedzi serwera bazy danych " + dest + " w ciągu 5 s";
+        },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); },
+        {"20|K0020|20"},
+        {"20|K0020|20"},
+        {1},
+        1,
+        120,
+    },
+    {
         "ServiceDocuments_B2BRefusedAfterACutMidWalk",
         [](SyncFaultsTest& f) {
             f.documents(8);
@@ -963,7 +1106,14 @@ TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
 {
     const FaultCase& c = GetParam();
     c.prepare(*this);
+    QElapsedTimer clock;
+    clock.start();
     c.run(*this);
+    if (c.endsWithinS > 0) {
+        std::printf("[ measured ] %s: the run under the fault ended after %.1f s\n", c.name,
+                    double(clock.elapsed()) / 1000);
+        EXPECT_LT(clock.elapsed(), c.endsWithinS * 1000);
+    }
     expectState(c, c.sourceAfter, c.targetAfter, c.resultsAfter);
     EXPECT_EQ(pauses, c.pausesAfter);
     const QStringList errors = log().filter(QStringLiteral("ERROR"));
@@ -1047,4 +1197,50 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
             EXPECT_FALSE(log().filter(QStringLiteral("ERROR")).isEmpty()) << all.toStdString();
         }
     }
+}
+
+// The real program, its source's or its target's server frozen mid-copy (the links kept up, nothing
+// answered, new links swallowed): it ends within its bounds, with result 0 and exit code 1.
+TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
+{
+    option("REQUEST_TIMEOUT", "5");
+    catalogue(2000, 4000);
+    for (testsupport::TcpProxy* link : {&target, &source}) {
+        const bool isTarget = link == &target;
+        SCOPED_TRACE(isTarget ? "target" : "source");
+        target.setFrozen(false);
+        exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
+        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+        QProcess run;
+        run.start(exe, {"5"});
+        auto written = [&] {
+            return testsupport::runSql(dir.connectionString("DEST.FDB"), "SELECT COUNT(*) FROM CENY_SPRZEDAZY")[0][0]
+                .toInt();
+        };
+        while (run.state() != QProcess::NotRunning && written() < 500)
+            run.waitForFinished(20);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the freeze";
+        link->setFrozen(true);
+        QElapsedTimer clock;
+        clock.start();
+        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s
+        ASSERT_TRUE(run.waitForFinished(120000));
+        std::printf("[ measured ] %s frozen: the program ended %.1f s after\n", isTarget ? "target" : "source",
+                    double(clock.elapsed()) / 1000);
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+        EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+        const QString frozen = link->host() + path(isTarget ? "DEST.FDB" : "SRC.FDB");
+        const QStringList errors = log().filter(QStringLiteral("ERROR"));
+        ASSERT_FALSE(errors.isEmpty()) << all.toStdString();
+        EXPECT_TRUE(errors[0].contains("Brak odpowiedzi serwera bazy danych " + frozen + " w ciągu 5 s"))
+            << all.toStdString();
+        EXPECT_EQ(rows("DEST.FDB", "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY"),
+                  QStringList{"0"});
+    }
+    source.setFrozen(false);
 }

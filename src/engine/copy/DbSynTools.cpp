@@ -265,6 +265,12 @@ QString DatabaseErrorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+QString TimeoutNote(const std::exception& error)
+{
+    const auto* e = dynamic_cast<const db::Error*>(&error);
+    return e && e->requestTimeout() > 0 ? QStringLiteral(" : ") + e->message() : QString();
+}
+
 bool IsConnectionLost(const std::exception& error, const db::Attachment& database)
 {
     return !database.isConnected() || IsConnectionLost(error);
@@ -346,7 +352,9 @@ bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const st
     for (TDatabaseRole* role : gone) {
         const QString name = role->DatabaseName();
         if (!reopen(*role, DatabaseErrorText(error)))
-            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name, name);
+            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name +
+                                      TimeoutNote(error),
+                                  name);
     }
     return !gone.isEmpty();
 }

@@ -108,6 +108,10 @@ private:
 
 // "Błąd serwera bazy danych :  message (code)" for a database error, the message otherwise
 QString DatabaseErrorText(const std::exception& error);
+// For the line that ends a run on a lost connection: " : " and the error's text when the error is
+// a call left without an answer past its bound (the text names the database and the bound); empty
+// otherwise.
+QString TimeoutNote(const std::exception& error);
 
 // When error means a lost connection: close the role, pause 1500 ms (Sleep of Clock.h), open it
 // again. True when reopened. Never raises. The role's attachment and transaction objects are

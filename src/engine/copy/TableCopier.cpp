@@ -682,7 +682,7 @@ void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCop
     DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
     if (!lost.isEmpty())
         throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację - zerwane połączenie z bazą : ") +
-                                              lost.join(QStringLiteral(", ")),
+                                              lost.join(QStringLiteral(", ")) + DbSynTools::TimeoutNote(e),
                                           lost.join(QStringLiteral(", ")));
     switch (outcome) {
     case TOutcome::RunEnds:
