@@ -46,19 +46,11 @@ protected:
     {
         direct = dir.connectionString("watched.fdb");
         through = relay.host() + dir.path() + "/watched.fdb";
-        Attachment maker;
-        maker.create(direct, testsupport::adminUser(), testsupport::adminPassword(), "WIN1250");
-        Transaction tr(maker);
-        maker.executeImmediate(tr, "create table T (N integer, B blob sub_type text)");
-        tr.commit();
-        Transaction fill(maker);
-        Query q(fill, "insert into T (N, B) values (:N, :B)");
-        for (int n = 1; n <= 3; ++n) {
-            q.setParam("N", n);
-            q.setParam("B", QString(5000, QLatin1Char(char('a' + n))));
-            q.execute();
-        }
-        fill.commit();
+        Attachment().create(direct, testsupport::adminUser(), testsupport::adminPassword(), "WIN1250");
+        testsupport::runSql(direct, "create table T (N integer, B blob sub_type text)");
+        for (int n = 1; n <= 3; ++n)
+            testsupport::runSql(direct, "insert into T (N, B) values (:N, :B)",
+                                {{"N", n}, {"B", QString(5000, QLatin1Char(char('a' + n)))}});
     }
 
     void connect(Attachment& att) { att.connect(through, testsupport::adminUser(), testsupport::adminPassword()); }

@@ -270,6 +270,18 @@ public:
         option("BB_FULL", "1");
     }
 
+    // fault, once, as the row of table whose column holds key(n) is about to be written
+    void onceAt(const char* table, const char* column, int n, std::function<void()> fault)
+    {
+        copier.beforeRow = [this, table, column, n, fault, done = false](const QString& t,
+                                                                         const DbSynTools::TRowSource& row) mutable {
+            if (t == QLatin1String(table) && field(row, column) == key(n) && !done) {
+                done = true;
+                fault();
+            }
+        };
+    }
+
     void connectUsers()
     {
         if (!UsersDatabase().Connected())
@@ -601,12 +613,7 @@ const QList<FaultCase> kCases = {
         [](SyncFaultsTest& f) {
             f.option("REQUEST_TIMEOUT", "5");
             f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    f.target.setFrozen(true);
-                }
-            };
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f] { f.target.setFrozen(true); });
         },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
@@ -635,12 +642,7 @@ const QList<FaultCase> kCases = {
         [](SyncFaultsTest& f) {
             f.option("REQUEST_TIMEOUT", "5");
             f.catalogue(1500, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(450) && !done) {
-                    done = true;
-                    f.source.setFrozen(true);
-                }
-            };
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 450, [&f] { f.source.setFrozen(true); });
         },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
@@ -670,13 +672,10 @@ const QList<FaultCase> kCases = {
         "B2B2B2B_TargetCutAndNewLinksSwallowed",
         [](SyncFaultsTest& f) {
             f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    f.target.setSwallowing(true);
-                    f.target.cut();
-                }
-            };
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f] {
+                f.target.setSwallowing(true);
+                f.target.cut();
+            });
         },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
@@ -704,12 +703,7 @@ const QList<FaultCase> kCases = {
             f.option("REQUEST_TIMEOUT", "5");
             f.cards(20);
             f.serviceTask(4);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "KARTOTEKI_MAGAZYNOWE" && field(row, "INDEKS") == f.key(8) && !done) {
-                    done = true;
-                    f.target.setFrozen(true);
-                }
-            };
+            f.onceAt("KARTOTEKI_MAGAZYNOWE", "INDEKS", 8, [&f] { f.target.setFrozen(true); });
         },
         [](SyncFaultsTest& f) { f.serviceWalk(); },
         "SRC.FDB",
@@ -1216,12 +1210,10 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
             QFile::remove(dir.path() + QLatin1Char('/') + name);
         QProcess run;
         run.start(exe, {"5"});
-        auto written = [&] {
-            return testsupport::runSql(dir.connectionString("DEST.FDB"), "SELECT COUNT(*) FROM CENY_SPRZEDAZY")[0][0]
-                .toInt();
-        };
-        while (run.state() != QProcess::NotRunning && written() < 500)
-            run.waitForFinished(20);
+        // once the first table's rows were counted: its rows and the texts' are still to come
+        auto counted = [&] { return !log().filter("Liczba możliwych pozycji do synchronizacji").isEmpty(); };
+        while (run.state() != QProcess::NotRunning && !counted())
+            run.waitForFinished(5);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the freeze";
         link->setFrozen(true);
         QElapsedTimer clock;
