@@ -122,9 +122,11 @@ bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error
 // is asked only when error means a lost connection).
 QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
 // Each lost connection of LostConnections is reopened once, as DatabaseErrorReconnect reopens it
-// (its "Błąd połączenia z bazą : " line included). True when one was reopened. A role that cannot
-// be reopened raises EConnectionLost, whose message names its database.
-bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
+// (its "Błąd połączenia z bazą : " line included), those known to be gone before the others are
+// asked. True when one was reopened; reopened, when given, gets their databases in roles' order.
+// A role that cannot be reopened raises EConnectionLost, whose message names its database.
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error,
+                           QStringList* reopened = nullptr);
 
 // How a closed role is opened again; the default uses the role's connector of the settings.
 // An empty function restores the default. Tests replace it.
