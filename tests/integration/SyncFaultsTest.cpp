@@ -1197,12 +1197,27 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
 // answered, new links swallowed): it ends within its bounds, with result 0 and exit code 1.
 TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
 {
+    struct Case {
+        const char* name;
+        testsupport::TcpProxy* frozen;
+        const char* file; // named by the ERROR line
+        bool sameServer;  // the source reached through the target's relay too
+    };
+    const Case cases[] = {
+        {"target", &target, "DEST.FDB", false},
+        {"source", &source, "SRC.FDB", false},
+        {"source and target on one server", &target, "DEST.FDB", true},
+    };
     option("REQUEST_TIMEOUT", "5");
     catalogue(2000, 4000);
-    for (testsupport::TcpProxy* link : {&target, &source}) {
-        const bool isTarget = link == &target;
-        SCOPED_TRACE(isTarget ? "target" : "source");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         target.setFrozen(false);
+        source.setFrozen(false);
+        for (auto& [key, value] : options)
+            if (key == "B2B2B2B_SRC_HOST")
+                value = (c.sameServer ? target : source).host();
+        writeSettings();
         exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
         exec("DEST.FDB", "DELETE FROM B2B_TEXT");
         exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
@@ -1215,18 +1230,18 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
         while (run.state() != QProcess::NotRunning && !counted())
             run.waitForFinished(5);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the freeze";
-        link->setFrozen(true);
+        c.frozen->setFrozen(true);
         QElapsedTimer clock;
         clock.start();
-        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s
+        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s, and 5 + 5 more for a second
+        // connection to the frozen server
         ASSERT_TRUE(run.waitForFinished(120000));
-        std::printf("[ measured ] %s frozen: the program ended %.1f s after\n", isTarget ? "target" : "source",
-                    double(clock.elapsed()) / 1000);
+        std::printf("[ measured ] %s frozen: the program ended %.1f s after\n", c.name, double(clock.elapsed()) / 1000);
         ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
         const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
         EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
         EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
-        const QString frozen = link->host() + path(isTarget ? "DEST.FDB" : "SRC.FDB");
+        const QString frozen = c.frozen->host() + path(c.file);
         const QStringList errors = log().filter(QStringLiteral("ERROR"));
         ASSERT_FALSE(errors.isEmpty()) << all.toStdString();
         EXPECT_TRUE(errors[0].contains("Brak odpowiedzi serwera bazy danych " + frozen + " w ciągu 5 s"))
@@ -1234,5 +1249,6 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
         EXPECT_EQ(rows("DEST.FDB", "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY"),
                   QStringList{"0"});
     }
+    target.setFrozen(false);
     source.setFrozen(false);
 }
