@@ -487,6 +487,14 @@ QString through(const testsupport::TcpProxy& link, SyncFaultsTest& f, const char
     return link.host() + f.path(file);
 }
 
+// The ERROR line of a run whose target (DEST.FDB) stopped answering, with REQUEST_TIMEOUT 5.
+QString targetGaveNoAnswer(SyncFaultsTest& f)
+{
+    const QString dest = through(f.target, f, "DEST.FDB");
+    return "Przerwano synchronizację - brak połączenia z bazą : " + dest + " : Brak odpowiedzi serwera bazy danych " +
+           dest + " w ciągu 5 s";
+}
+
 const QList<FaultCase> kCases = {
     {
         "B2B2B2B_TargetRefusedAfterACutMidTable",
@@ -624,11 +632,7 @@ const QList<FaultCase> kCases = {
         {"100|100|0|0"},
         {0},
         {1500},
-        [](SyncFaultsTest& f) {
-            const QString dest = through(f.target, f, "DEST.FDB");
-            return "Przerwano synchronizację - brak połączenia z bazą : " + dest +
-                   " : Brak odpowiedzi serwera bazy danych " + dest + " w ciągu 5 s";
-        },
+        targetGaveNoAnswer,
         [](SyncFaultsTest& f) { f.target.setFrozen(false); },
         {"150|150|300|300"},
         {"150|150|300|300"},
@@ -714,11 +718,7 @@ const QList<FaultCase> kCases = {
         {"7|K0007|7"},
         {0},
         {1500},
-        [](SyncFaultsTest& f) {
-            const QString dest = through(f.target, f, "DEST.FDB");
-            return "Przerwano synchronizację - brak połączenia z bazą : " + dest +
-                   " : Brak odpowiedzi serwera bazy danych " + dest + " w ciągu 5 s";
-        },
+        targetGaveNoAnswer,
         [](SyncFaultsTest& f) { f.target.setFrozen(false); },
         {"20|K0020|20"},
         {"20|K0020|20"},
