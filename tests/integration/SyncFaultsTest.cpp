@@ -1201,7 +1201,7 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
         const char* name;
         testsupport::TcpProxy* frozen;
         const char* file; // named by the ERROR line
-        bool sameServer;  // the source reached through the target's relay too
+        bool sameServer;  // the source reached through the target's relay too (either is named)
     };
     const Case cases[] = {
         {"target", &target, "DEST.FDB", false},
@@ -1233,19 +1233,20 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
         c.frozen->setFrozen(true);
         QElapsedTimer clock;
         clock.start();
-        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s, and 5 + 5 more for a second
-        // connection to the frozen server
+        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s, and 5 + 5 more where the run's
+        // last rollback goes to the frozen server
         ASSERT_TRUE(run.waitForFinished(120000));
         std::printf("[ measured ] %s frozen: the program ended %.1f s after\n", c.name, double(clock.elapsed()) / 1000);
         ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
         const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
         EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
         EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
-        const QString frozen = c.frozen->host() + path(c.file);
+        // on one server, whichever of the two goes without an answer first is named
+        const QString frozen = c.frozen->host() + (c.sameServer ? dir.path() + QLatin1Char('/') : path(c.file));
         const QStringList errors = log().filter(QStringLiteral("ERROR"));
         ASSERT_FALSE(errors.isEmpty()) << all.toStdString();
-        EXPECT_TRUE(errors[0].contains("Brak odpowiedzi serwera bazy danych " + frozen + " w ciągu 5 s"))
-            << all.toStdString();
+        EXPECT_TRUE(errors[0].contains("Brak odpowiedzi serwera bazy danych " + frozen)) << all.toStdString();
+        EXPECT_TRUE(errors[0].contains(" w ciągu 5 s - połączenie uznane za zerwane")) << all.toStdString();
         EXPECT_EQ(rows("DEST.FDB", "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY"),
                   QStringList{"0"});
     }
