@@ -495,18 +495,20 @@ QString targetGaveNoAnswer(SyncFaultsTest& f)
            dest + " w ciągu 5 s";
 }
 
-const QList<FaultCase> kCases = {
-    {
-        "B2B2B2B_TargetRefusedAfterACutMidTable",
-        [](SyncFaultsTest& f) {
+// Mode 5 over 150 prices and 300 texts, the target's link failing as the second batch of the
+// prices is written: the first batch stays, the run ends with result 0 and the ERROR line error,
+// and once healed a second run completes the target.
+FaultCase targetLostInTheSecondBatch(const char* name, void (*fault)(SyncFaultsTest&), void (*heal)(SyncFaultsTest&),
+                                     std::function<QString(SyncFaultsTest&)> error, int endsWithinS = 0,
+                                     const char* requestTimeout = nullptr)
+{
+    return {
+        name,
+        [fault, requestTimeout](SyncFaultsTest& f) {
+            if (requestTimeout)
+                f.option("REQUEST_TIMEOUT", requestTimeout);
             f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                // in the second batch of the prices: the first stays committed
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    f.cutAndRefuse(f.target);
-                }
-            };
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f, fault] { fault(f); });
         },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
@@ -517,14 +519,60 @@ const QList<FaultCase> kCases = {
         {"100|100|0|0"},
         {0},
         {1500},
-        [](SyncFaultsTest& f) {
-            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
-        },
-        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        std::move(error),
+        [heal](SyncFaultsTest& f) { heal(f); },
         {"150|150|300|300"},
         {"150|150|300|300"},
         {0, 1},
-    },
+        1,
+        endsWithinS,
+    };
+}
+
+QString targetNotReached(SyncFaultsTest& f)
+{
+    return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+}
+
+// The service's B2B-2-B2B walk over 20 cards, the target's link failing as card 8 is written:
+// seven cards stay, the pair's row says 0 with the ERROR line error, and once healed the next walk
+// completes the target and rewrites the row.
+FaultCase targetLostInTheServiceCardWalk(const char* name, void (*fault)(SyncFaultsTest&),
+                                         void (*heal)(SyncFaultsTest&), std::function<QString(SyncFaultsTest&)> error,
+                                         int endsWithinS = 0, const char* requestTimeout = nullptr)
+{
+    return {
+        name,
+        [fault, requestTimeout](SyncFaultsTest& f) {
+            if (requestTimeout)
+                f.option("REQUEST_TIMEOUT", requestTimeout);
+            f.cards(20);
+            f.serviceTask(4);
+            f.onceAt("KARTOTEKI_MAGAZYNOWE", "INDEKS", 8, [&f, fault] { fault(f); });
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB",
+        kCards,
+        {"20|K0020|20"},
+        "DEST.FDB",
+        kCards,
+        {"7|K0007|7"},
+        {0},
+        {1500},
+        std::move(error),
+        [heal](SyncFaultsTest& f) { heal(f); },
+        {"20|K0020|20"},
+        {"20|K0020|20"},
+        {1},
+        1,
+        endsWithinS,
+    };
+}
+
+const QList<FaultCase> kCases = {
+    targetLostInTheSecondBatch(
+        "B2B2B2B_TargetRefusedAfterACutMidTable", [](SyncFaultsTest& f) { f.cutAndRefuse(f.target); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); }, targetNotReached),
     {
         "B2B2B2B_SourceRefusedBetweenTwoTables",
         [](SyncFaultsTest& f) {
@@ -614,32 +662,11 @@ const QList<FaultCase> kCases = {
         {"30|30|1|30|0"},
         {0, 1},
     },
-    {
-        // the server stops answering, the link kept up: the call is cancelled after REQUEST_TIMEOUT,
-        // and the reopen gets no answer either
-        "B2B2B2B_TargetFrozenMidTable",
-        [](SyncFaultsTest& f) {
-            f.option("REQUEST_TIMEOUT", "5");
-            f.catalogue(150, 300);
-            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f] { f.target.setFrozen(true); });
-        },
-        [](SyncFaultsTest& f) { f.program(5); },
-        "SRC.FDB",
-        kCatalogue,
-        {"150|150|300|300"},
-        "DEST.FDB",
-        kCatalogue,
-        {"100|100|0|0"},
-        {0},
-        {1500},
-        targetGaveNoAnswer,
-        [](SyncFaultsTest& f) { f.target.setFrozen(false); },
-        {"150|150|300|300"},
-        {"150|150|300|300"},
-        {0, 1},
-        1,
-        120,
-    },
+    // the server stops answering, the link kept up: the call is cancelled after REQUEST_TIMEOUT, and
+    // the reopen gets no answer either
+    targetLostInTheSecondBatch(
+        "B2B2B2B_TargetFrozenMidTable", [](SyncFaultsTest& f) { f.target.setFrozen(true); },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); }, targetGaveNoAnswer, 120, "5"),
     {
         // the source stops answering while its rows are read ahead: the run ends, nothing doubled
         "B2B2B2B_SourceFrozenMidTable",
@@ -671,61 +698,18 @@ const QList<FaultCase> kCases = {
         1,
         120,
     },
-    {
-        // the link cut, and every new one accepted and never answered: the reopen gives up
+    // the link cut, and every new one accepted and never answered: the reopen gives up
+    targetLostInTheSecondBatch(
         "B2B2B2B_TargetCutAndNewLinksSwallowed",
         [](SyncFaultsTest& f) {
-            f.catalogue(150, 300);
-            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f] {
-                f.target.setSwallowing(true);
-                f.target.cut();
-            });
+            f.target.setSwallowing(true);
+            f.target.cut();
         },
-        [](SyncFaultsTest& f) { f.program(5); },
-        "SRC.FDB",
-        kCatalogue,
-        {"150|150|300|300"},
-        "DEST.FDB",
-        kCatalogue,
-        {"100|100|0|0"},
-        {0},
-        {1500},
-        [](SyncFaultsTest& f) {
-            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
-        },
-        [](SyncFaultsTest& f) { f.target.setSwallowing(false); },
-        {"150|150|300|300"},
-        {"150|150|300|300"},
-        {0, 1},
-        1,
-        120,
-    },
-    {
-        // the service's walk: the same line, and the walk returns for the next tick
-        "ServiceB2B2B2B_TargetFrozenInTheCardWalk",
-        [](SyncFaultsTest& f) {
-            f.option("REQUEST_TIMEOUT", "5");
-            f.cards(20);
-            f.serviceTask(4);
-            f.onceAt("KARTOTEKI_MAGAZYNOWE", "INDEKS", 8, [&f] { f.target.setFrozen(true); });
-        },
-        [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB",
-        kCards,
-        {"20|K0020|20"},
-        "DEST.FDB",
-        kCards,
-        {"7|K0007|7"},
-        {0},
-        {1500},
-        targetGaveNoAnswer,
-        [](SyncFaultsTest& f) { f.target.setFrozen(false); },
-        {"20|K0020|20"},
-        {"20|K0020|20"},
-        {1},
-        1,
-        120,
-    },
+        [](SyncFaultsTest& f) { f.target.setSwallowing(false); }, targetNotReached, 120),
+    // the service's walk: the same line, and the walk returns for the next tick
+    targetLostInTheServiceCardWalk(
+        "ServiceB2B2B2B_TargetFrozenInTheCardWalk", [](SyncFaultsTest& f) { f.target.setFrozen(true); },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); }, targetGaveNoAnswer, 120, "5"),
     {
         "ServiceDocuments_B2BRefusedAfterACutMidWalk",
         [](SyncFaultsTest& f) {
@@ -757,35 +741,9 @@ const QList<FaultCase> kCases = {
         {"8|8|1|8|1"},
         {1},
     },
-    {
-        "ServiceB2B2B2B_TargetRefusedInTheCardWalk",
-        [](SyncFaultsTest& f) {
-            f.cards(20);
-            f.serviceTask(4);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "KARTOTEKI_MAGAZYNOWE" && field(row, "INDEKS") == f.key(8) && !done) {
-                    done = true;
-                    f.cutAndRefuse(f.target);
-                }
-            };
-        },
-        [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB",
-        kCards,
-        {"20|K0020|20"},
-        "DEST.FDB",
-        kCards,
-        {"7|K0007|7"},
-        {0},
-        {1500},
-        [](SyncFaultsTest& f) {
-            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
-        },
-        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"20|K0020|20"},
-        {"20|K0020|20"},
-        {1},
-    },
+    targetLostInTheServiceCardWalk(
+        "ServiceB2B2B2B_TargetRefusedInTheCardWalk", [](SyncFaultsTest& f) { f.cutAndRefuse(f.target); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); }, targetNotReached),
     {
         "ServiceB2B2B2B_TargetRefusedBetweenTwoCards",
         [](SyncFaultsTest& f) {
