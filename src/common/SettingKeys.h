@@ -54,6 +54,7 @@ namespace SettingDefault {
 inline constexpr int StartDelay = 10;        // seconds
 inline constexpr int Interval = 60;          // seconds
 inline constexpr int RefreshInterval = 3600; // seconds
+inline constexpr int RequestTimeout = 300;   // seconds
 
 } // namespace SettingDefault
 
@@ -81,6 +82,9 @@ inline constexpr TRoleKeys B2B2B2BSrc{
     {"B2B2B2B_SRC_HOST"}, {"B2B2B2B_SRC_DB"}, {"B2B2B2B_SRC_USER"}, {"B2B2B2B_SRC_PASS"}};
 inline constexpr TRoleKeys B2B2B2BDest{
     {"B2B2B2B_DEST_HOST"}, {"B2B2B2B_DEST_DB"}, {"B2B2B2B_DEST_USER"}, {"B2B2B2B_DEST_PASS"}};
+
+// seconds a server call of the engine and the service may go without an answer
+inline constexpr TSynOption RequestTimeout{"REQUEST_TIMEOUT"};
 
 // the database of the unit and VAT mapping screen
 inline constexpr TSynOption DbFile{"DB_FILE"};

@@ -365,6 +365,11 @@ int TSettings::B2B2ErpTransferTimeout()
     return PositiveOption(*this, SynOption::TransferTimeout, 600);
 }
 
+int TSettings::RequestTimeout()
+{
+    return PositiveOption(*this, SynOption::RequestTimeout, SettingDefault::RequestTimeout);
+}
+
 void TSettings::SaveSynServiceSettings(const QString& Key, const QString& Value)
 {
     F_XmlConfig.SetValue(QString(SettingKey::OptionSection) + Key.toUpper(), Value);

@@ -111,6 +111,7 @@ public:
     int B2B2ErpLowSpeedLimit();   // B2B2ERP_LOW_SPEED_LIMIT, bytes per second, 1024
     int B2B2ErpLowSpeedTime();    // B2B2ERP_LOW_SPEED_TIME, seconds below that speed, 60
     int B2B2ErpTransferTimeout(); // B2B2ERP_TRANSFER_TIMEOUT, seconds for a whole file, 600
+    int RequestTimeout();         // REQUEST_TIMEOUT, seconds a server call waits for its answer, 300
     void SaveSynServiceSettings(const QString& Key, const QString& Value);
 
     // BAZA.GDB of the tax payer folder Folder; empty for an unknown server.

@@ -1,4 +1,5 @@
 #include "db/Attachment.h"
+#include "db/CallWatch.h"
 #include "db/Client.h"
 #include "db/StatementCache.h"
 #include "db/Text.h"
@@ -82,6 +83,9 @@ XpbHandle makeDpb(const QString& user, const QString& password)
     dpb->insertString(&s, isc_dpb_user_name, user.toUtf8().constData());
     dpb->insertString(&s, isc_dpb_password, password.toUtf8().constData());
     dpb->insertString(&s, isc_dpb_lc_ctype, "WIN1250");
+    // bounds the link's setup (its TCP connect and the server's first answer), which the system
+    // would otherwise try for minutes on a silent network
+    dpb->insertInt(&s, isc_dpb_connect_timeout, Attachment::ConnectTimeoutS);
     check(s);
     return dpb;
 }
@@ -146,7 +150,24 @@ void Attachment::detach()
     if (!d->att)
         return;
     d->cache.clear();
-    d->att.reset(); // a broken link: the handle drops it quietly
+    if (d->isLost()) {
+        d->att.reset(); // closed on this side: the call fails at once and the handle lets it go
+        return;
+    }
+    Status s;
+    IAttachment* att = d->att.get();
+    // the watchdog may cancel it while the detach lets it go
+    att->addRef();
+    {
+        CallWatch watch(d.get());
+        att->detach(&s);
+        watch.finish();
+    }
+    if (s.failed())
+        d->att.drop(); // a broken link: let go all the same
+    else
+        d->att.forget();
+    att->release();
 }
 
 void Attachment::dropDatabase()
@@ -195,9 +216,10 @@ void Attachment::executeImmediate(Transaction& tr, const QString& sql)
         throw Error(QStringLiteral("Brak połączenia z bazą danych"));
     tr.start();
     Status s;
+    CallWatch watch(d.get());
     d->att->execute(&s, tr.handle(), 0, toWire(sql).constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-    if (s.failed()) {
-        Error e = errorFromStatus(s.raw());
+    if (watch.failed(s)) {
+        Error e = watch.error(s);
         e.setStatement(sql, {});
         d->noteFailure(e);
         raise(e);

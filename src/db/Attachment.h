@@ -45,6 +45,8 @@ public:
     static constexpr int KeepIntervalS = 5;
     static constexpr int KeepCount = 4;
     static constexpr unsigned UserTimeoutMs = 30000;
+    // A connect (a first one or a reopen) that has no answer within this gives up.
+    static constexpr int ConnectTimeoutS = 15;
 
     // Idle prepared statements an attachment keeps for reuse (each holds server memory); the least
     // recently used beyond it are freed, those in use never.
@@ -58,6 +60,13 @@ private:
     friend class Query;
     std::unique_ptr<AttachmentImpl> d;
 };
+
+// The answer bound of every server call of the process (statements, fetches, blobs, commits,
+// rollbacks, detaches), in seconds; 0 or less: none, the start. A call with no answer by then is
+// cancelled, and fails as EConnectionLost naming the database and the bound; its connection counts
+// as lost. A call that answers within it is not touched.
+void SetRequestTimeoutSeconds(int seconds);
+int RequestTimeoutSeconds();
 
 // On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,
 // so that the program's own orderly end then fails with "connection shutdown". A program that

@@ -19,8 +19,8 @@ constexpr int kLogTextLimit = 200;
 
 } // namespace
 
-Error::Error(QString message, QList<qint64> codes, int sqlCode)
-    : m_message(std::move(message)), m_codes(std::move(codes)), m_sqlCode(sqlCode)
+Error::Error(QString message, QList<qint64> codes, int sqlCode, int requestTimeoutS)
+    : m_message(std::move(message)), m_codes(std::move(codes)), m_sqlCode(sqlCode), m_requestTimeoutS(requestTimeoutS)
 {
 }
 

@@ -18,7 +18,7 @@ public:
         QString value; // already masked / shortened for logs
     };
 
-    Error(QString message, QList<qint64> codes = {}, int sqlCode = 0);
+    Error(QString message, QList<qint64> codes = {}, int sqlCode = 0, int requestTimeoutS = 0);
 
     const char* what() const noexcept override;
     const QString& message() const { return m_message; } // the engine's text
@@ -31,6 +31,8 @@ public:
     bool isLockConflict() const;   // lock conflict or deadlock
     bool isConnectionLost() const; // the engine's codes for a broken or shut down attachment
     bool isDuplicateKey() const;   // a unique or primary key refused a row, the catalogue's included
+    // the answer bound in seconds that the call ran past (its connection then counts as lost); 0: none
+    int requestTimeout() const { return m_requestTimeoutS; }
 
     void setStatement(const QString& sql, QList<Param> params);
     // message, then the SQL text and each parameter on lines of their own
@@ -40,6 +42,7 @@ private:
     QString m_message;
     QList<qint64> m_codes;
     int m_sqlCode = 0;
+    int m_requestTimeoutS = 0;
     QString m_sql;
     QList<Param> m_params;
     mutable QByteArray m_what;

@@ -1,5 +1,6 @@
 #include "db/Query.h"
 #include "db/Attachment.h"
+#include "db/CallWatch.h"
 #include "db/Client.h"
 #include "db/Codec.h"
 #include "db/Decimal.h"
@@ -20,7 +21,11 @@ Query::Query(Transaction& tr, const QString& sql, Params params) : m_tr(tr)
     if (!m_p) {
         tr.start();
         try {
-            m_p = a.cache.add(prepare(a.att.get(), tr.handle(), sql, positional));
+            CallWatch watch(&a);
+            std::unique_ptr<Prepared> p = watch.run([&] { return prepare(a.att.get(), tr.handle(), sql, positional); });
+            if (watch.finish())
+                raise(watch.timeoutError());
+            m_p = a.cache.add(std::move(p));
         } catch (const Error& e) {
             a.noteFailure(e);
             throw;
@@ -107,9 +112,11 @@ void Query::execute()
     ITransaction* tra = m_tr.handle();
     Prepared& p = *m_p;
 
+    // blob parameters are sent before the statement, under the same watch
+    CallWatch watch(m_tr.watched());
     InputMessage in;
     try {
-        in = encodeInput(p.inMeta.get(), p.in, p.values, p.valueIndex, att, tra);
+        in = watch.run([&] { return encodeInput(p.inMeta.get(), p.in, p.values, p.valueIndex, att, tra); });
     } catch (const Error& e) {
         fail(e);
     }
@@ -123,9 +130,9 @@ void Query::execute()
                         hasOut ? p.outBuf.data() : nullptr);
     }
     in.ownMeta.reset();
-    if (s.failed()) {
+    if (watch.failed(s)) {
         p.cursor.reset();
-        fail(errorFromStatus(s.raw()));
+        fail(watch.error(s));
     }
     m_rows = 0;
     m_rowsAsked = p.isSelect();
@@ -146,18 +153,18 @@ bool Query::next()
     if (!m_open || !m_p->cursor)
         return false;
     Status s;
+    CallWatch watch(m_tr.watched());
     const int rc = m_p->cursor->fetchNext(&s, m_p->outBuf.data());
+    if (watch.failed(s) || (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_NO_DATA)) {
+        Error e = watch.error(s);
+        close();
+        fail(e);
+    }
     if (rc == IStatus::RESULT_OK) {
         m_onRow = true;
         return true;
     }
-    if (rc == IStatus::RESULT_NO_DATA) {
-        close();
-        return false;
-    }
-    Error e = errorFromStatus(s.raw());
     close();
-    fail(e);
     return false;
 }
 
@@ -180,7 +187,10 @@ qint64 Query::rowsAffected() const
     if (!m_rowsAsked) {
         m_rowsAsked = true;
         Status s;
+        CallWatch watch(m_tr.watched());
         m_rows = qint64(m_p->stmt->getAffectedRecords(&s));
+        if (watch.finish())
+            fail(watch.timeoutError());
     }
     return m_rows;
 }
@@ -213,7 +223,16 @@ const FieldInfo& Query::param(int position) const
 QVariant Query::value(int index) const
 {
     try {
-        return decodeValue(m_p->outBuf.data(), m_p->out, size_t(index), m_tr.m_att.d->att.get(), m_tr.handle());
+        // a blob is read from the server, under the bound
+        const FieldInfo::Kind kind = field(index).kind;
+        const bool blob = kind == FieldInfo::Kind::TextBlob || kind == FieldInfo::Kind::BinaryBlob;
+        CallWatch watch(blob ? m_tr.watched() : nullptr);
+        QVariant v = watch.run([&] {
+            return decodeValue(m_p->outBuf.data(), m_p->out, size_t(index), m_tr.m_att.d->att.get(), m_tr.handle());
+        });
+        if (watch.finish())
+            raise(watch.timeoutError());
+        return v;
     } catch (const Error& e) {
         fail(e);
     }

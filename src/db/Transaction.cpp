@@ -1,5 +1,6 @@
 #include "db/Transaction.h"
 #include "db/Attachment.h"
+#include "db/CallWatch.h"
 #include "db/Client.h"
 #include "db/StatementCache.h"
 #include "db/Trace.h"
@@ -16,7 +17,6 @@ Transaction::Transaction(Attachment& att, bool readOnly, Start when) : m_att(att
 
 Transaction::~Transaction()
 {
-    // the handle rolls back what is still active
     if (m_tra && m_endHook) {
         try {
             m_endHook(false);
@@ -24,8 +24,25 @@ Transaction::~Transaction()
             TraceError("db::Transaction::~Transaction");
         }
     }
-    if (lost())
+    if (!m_tra || lost()) {
         m_tra.drop();
+        return;
+    }
+    Status s;
+    CallWatch watch(watched());
+    m_tra->rollback(&s);
+    watch.finish();
+    // the client lets it go when the rollback succeeds, a link lost on the way included
+    if (s.failed())
+        m_tra.drop();
+    else
+        m_tra.forget();
+}
+
+AttachmentImpl* Transaction::watched() const
+{
+    // a transaction of an earlier link of its attachment has no link left to cancel
+    return m_att.d->lost == m_lost ? m_att.d.get() : nullptr;
 }
 
 bool Transaction::lost() const
@@ -33,9 +50,8 @@ bool Transaction::lost() const
     return m_tra && m_lost && *m_lost;
 }
 
-void Transaction::fail(Status& s)
+void Transaction::fail(const Error& e)
 {
-    const Error e = errorFromStatus(s.raw());
     if (m_att.d->lost == m_lost)
         m_att.d->noteFailure(e);
     if (e.isConnectionLost() || lost())
@@ -73,9 +89,12 @@ void Transaction::start()
     tpb->insertTag(&s, isc_tpb_nowait);
     tpb->insertTag(&s, m_readOnly ? isc_tpb_read : isc_tpb_write);
     check(s);
+    CallWatch watch(m_att.d.get());
     ITransaction* tra = m_att.d->att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
-    if (s.failed()) {
-        const Error e = errorFromStatus(s.raw());
+    if (watch.failed(s)) {
+        if (tra && !s.failed())
+            tra->release(); // started past the bound: it goes with its link
+        const Error e = watch.error(s);
         m_att.d->noteFailure(e);
         raise(e);
     }
@@ -99,10 +118,12 @@ void Transaction::commit()
         return;
     guardCommit();
     Status s;
+    CallWatch watch(watched());
     m_tra->commit(&s);
-    if (s.failed())
-        fail(s);
-    m_tra.forget();
+    if (!s.failed())
+        m_tra.forget(); // committed: the client let it go, also when the answer came past the bound
+    if (watch.failed(s))
+        fail(watch.error(s));
 }
 
 void Transaction::commitRetaining()
@@ -111,9 +132,10 @@ void Transaction::commitRetaining()
         return;
     guardCommit();
     Status s;
+    CallWatch watch(watched());
     m_tra->commitRetaining(&s);
-    if (s.failed())
-        fail(s);
+    if (watch.failed(s))
+        fail(watch.error(s));
 }
 
 void Transaction::rollback()
@@ -128,12 +150,16 @@ void Transaction::rollback()
         return;
     }
     Status s;
+    CallWatch watch(watched());
     m_tra->rollback(&s);
-    if (s.failed()) {
+    if (watch.failed(s)) {
         // the transaction is gone with its attachment either way
-        Error e = errorFromStatus(s.raw());
+        Error e = watch.error(s);
         m_att.d->noteFailure(e);
-        m_tra.drop();
+        if (s.failed())
+            m_tra.drop();
+        else
+            m_tra.forget();
         raise(e);
     }
     m_tra.forget();
@@ -150,9 +176,10 @@ void Transaction::rollbackRetaining()
         return;
     }
     Status s;
+    CallWatch watch(watched());
     m_tra->rollbackRetaining(&s);
-    if (s.failed())
-        fail(s);
+    if (watch.failed(s))
+        fail(watch.error(s));
 }
 
 void Transaction::rollbackQuietly(End end) noexcept

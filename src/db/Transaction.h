@@ -15,7 +15,8 @@ class ITransaction;
 namespace db {
 
 class Attachment;
-class Status;
+class Error;
+struct AttachmentImpl;
 struct RollbackEnd;
 
 // How an error path ends a long-lived transaction: for good (the engine's connections, which must
@@ -58,7 +59,9 @@ private:
     // active on a link an error said is gone
     bool lost() const;
     // raises the call's error, the link noted lost where it says so (the handle then dropped)
-    [[noreturn]] void fail(Status& s);
+    [[noreturn]] void fail(const Error& e);
+    // the link its calls are watched on; null when its attachment has connected again since
+    AttachmentImpl* watched() const;
     void failIfLost();
     // the end hook, then the connection's commit guard, before a commit
     void guardCommit();

@@ -1,4 +1,5 @@
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "support/Files.h"
 #include "support/TestDb.h"
 
@@ -365,6 +366,28 @@ TEST(SettingsXmlTest, OptionKeysAreUpperCased)
     const QStringList rest{"Tarnivex", "SYN_SERVICE", "REST"};
     EXPECT_EQ(savedAttribute(file, rest, "BB_FULL"), "4");
     EXPECT_EQ(savedAttribute(file, rest, "bb_full"), std::nullopt);
+}
+
+// The answer bound of the server calls: 300 s when absent, a whole number above 0 otherwise.
+TEST(SettingsXmlTest, RequestTimeoutReadsItsDefaultAndRefusesWhatIsNoPositiveNumber)
+{
+    testsupport::TempDir dir;
+    TSettings s(dir.file("settings.xml"));
+    EXPECT_EQ(s.RequestTimeout(), 300);
+    s.SaveSynServiceSettings("request_timeout", " 5 ");
+    EXPECT_EQ(s.RequestTimeout(), 5);
+    for (const char* bad : {"0", "-3", "abc", "1.5"}) {
+        SCOPED_TRACE(bad);
+        s.SaveSynServiceSettings("REQUEST_TIMEOUT", bad);
+        try {
+            s.RequestTimeout();
+            ADD_FAILURE() << "accepted";
+        } catch (const ESynError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Wartość \"%1\" opcji REQUEST_TIMEOUT nie jest liczbą całkowitą większą od zera")
+                          .arg(QLatin1String(bad)));
+        }
+    }
 }
 
 TEST(SettingsXmlTest, PathToUsersIsWrittenUnderTheKeyThatIsReadBack)

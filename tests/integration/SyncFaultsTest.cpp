@@ -23,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -89,6 +92,8 @@ struct FaultCase {
     QList<int> resultsHealed = {};
     // ERROR lines of the run under the fault: the first contains error
     int errorLines = 1;
+    // when above 0, the run under the fault ends within this many seconds (a generous bound)
+    int endsWithinS = 0;
 };
 
 // the case's name in gtest's messages
@@ -263,6 +268,18 @@ public:
         exec("SRC.FDB", "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:K, 1, 'opis')", c);
         option("BB_KM", "1");
         option("BB_FULL", "1");
+    }
+
+    // fault, once, as the row of table whose column holds key(n) is about to be written
+    void onceAt(const char* table, const char* column, int n, std::function<void()> fault)
+    {
+        copier.beforeRow = [this, table, column, n, fault, done = false](const QString& t,
+                                                                         const DbSynTools::TRowSource& row) mutable {
+            if (t == QLatin1String(table) && field(row, column) == key(n) && !done) {
+                done = true;
+                fault();
+            }
+        };
     }
 
     void connectUsers()
@@ -470,18 +487,28 @@ QString through(const testsupport::TcpProxy& link, SyncFaultsTest& f, const char
     return link.host() + f.path(file);
 }
 
-const QList<FaultCase> kCases = {
-    {
-        "B2B2B2B_TargetRefusedAfterACutMidTable",
-        [](SyncFaultsTest& f) {
+// The ERROR line of a run whose target (DEST.FDB) stopped answering, with REQUEST_TIMEOUT 5.
+QString targetGaveNoAnswer(SyncFaultsTest& f)
+{
+    const QString dest = through(f.target, f, "DEST.FDB");
+    return "Przerwano synchronizację - brak połączenia z bazą : " + dest + " : Brak odpowiedzi serwera bazy danych " +
+           dest + " w ciągu 5 s";
+}
+
+// Mode 5 over 150 prices and 300 texts, the target's link failing as the second batch of the
+// prices is written: the first batch stays, the run ends with result 0 and the ERROR line error,
+// and once healed a second run completes the target.
+FaultCase targetLostInTheSecondBatch(const char* name, void (*fault)(SyncFaultsTest&), void (*heal)(SyncFaultsTest&),
+                                     std::function<QString(SyncFaultsTest&)> error, int endsWithinS = 0,
+                                     const char* requestTimeout = nullptr)
+{
+    return {
+        name,
+        [fault, requestTimeout](SyncFaultsTest& f) {
+            if (requestTimeout)
+                f.option("REQUEST_TIMEOUT", requestTimeout);
             f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                // in the second batch of the prices: the first stays committed
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    f.cutAndRefuse(f.target);
-                }
-            };
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 120, [&f, fault] { fault(f); });
         },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
@@ -492,14 +519,60 @@ const QList<FaultCase> kCases = {
         {"100|100|0|0"},
         {0},
         {1500},
-        [](SyncFaultsTest& f) {
-            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
-        },
-        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
+        std::move(error),
+        [heal](SyncFaultsTest& f) { heal(f); },
         {"150|150|300|300"},
         {"150|150|300|300"},
         {0, 1},
-    },
+        1,
+        endsWithinS,
+    };
+}
+
+QString targetNotReached(SyncFaultsTest& f)
+{
+    return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
+}
+
+// The service's B2B-2-B2B walk over 20 cards, the target's link failing as card 8 is written:
+// seven cards stay, the pair's row says 0 with the ERROR line error, and once healed the next walk
+// completes the target and rewrites the row.
+FaultCase targetLostInTheServiceCardWalk(const char* name, void (*fault)(SyncFaultsTest&),
+                                         void (*heal)(SyncFaultsTest&), std::function<QString(SyncFaultsTest&)> error,
+                                         int endsWithinS = 0, const char* requestTimeout = nullptr)
+{
+    return {
+        name,
+        [fault, requestTimeout](SyncFaultsTest& f) {
+            if (requestTimeout)
+                f.option("REQUEST_TIMEOUT", requestTimeout);
+            f.cards(20);
+            f.serviceTask(4);
+            f.onceAt("KARTOTEKI_MAGAZYNOWE", "INDEKS", 8, [&f, fault] { fault(f); });
+        },
+        [](SyncFaultsTest& f) { f.serviceWalk(); },
+        "SRC.FDB",
+        kCards,
+        {"20|K0020|20"},
+        "DEST.FDB",
+        kCards,
+        {"7|K0007|7"},
+        {0},
+        {1500},
+        std::move(error),
+        [heal](SyncFaultsTest& f) { heal(f); },
+        {"20|K0020|20"},
+        {"20|K0020|20"},
+        {1},
+        1,
+        endsWithinS,
+    };
+}
+
+const QList<FaultCase> kCases = {
+    targetLostInTheSecondBatch(
+        "B2B2B2B_TargetRefusedAfterACutMidTable", [](SyncFaultsTest& f) { f.cutAndRefuse(f.target); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); }, targetNotReached),
     {
         "B2B2B2B_SourceRefusedBetweenTwoTables",
         [](SyncFaultsTest& f) {
@@ -589,6 +662,54 @@ const QList<FaultCase> kCases = {
         {"30|30|1|30|0"},
         {0, 1},
     },
+    // the server stops answering, the link kept up: the call is cancelled after REQUEST_TIMEOUT, and
+    // the reopen gets no answer either
+    targetLostInTheSecondBatch(
+        "B2B2B2B_TargetFrozenMidTable", [](SyncFaultsTest& f) { f.target.setFrozen(true); },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); }, targetGaveNoAnswer, 120, "5"),
+    {
+        // the source stops answering while its rows are read ahead: the run ends, nothing doubled
+        "B2B2B2B_SourceFrozenMidTable",
+        [](SyncFaultsTest& f) {
+            f.option("REQUEST_TIMEOUT", "5");
+            f.catalogue(1500, 300);
+            f.onceAt("CENY_SPRZEDAZY", "KARTOTEKA", 450, [&f] { f.source.setFrozen(true); });
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        "SELECT COUNT(*) FROM CENY_SPRZEDAZY",
+        {"1500"},
+        "DEST.FDB",
+        "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA), (SELECT COUNT(*) FROM B2B_TEXT) FROM CENY_SPRZEDAZY",
+        {"0|0"},
+        {0},
+        {1500},
+        [](SyncFaultsTest& f) {
+            const QString src = through(f.source, f, "SRC.FDB");
+            return "Brak odpowiedzi serwera bazy danych " + src + " w ciągu 5 s";
+        },
+        [](SyncFaultsTest& f) {
+            f.copier.beforeRow = {};
+            f.source.setFrozen(false);
+        },
+        {"1500"},
+        {"0|300"},
+        {0, 1},
+        1,
+        120,
+    },
+    // the link cut, and every new one accepted and never answered: the reopen gives up
+    targetLostInTheSecondBatch(
+        "B2B2B2B_TargetCutAndNewLinksSwallowed",
+        [](SyncFaultsTest& f) {
+            f.target.setSwallowing(true);
+            f.target.cut();
+        },
+        [](SyncFaultsTest& f) { f.target.setSwallowing(false); }, targetNotReached, 120),
+    // the service's walk: the same line, and the walk returns for the next tick
+    targetLostInTheServiceCardWalk(
+        "ServiceB2B2B2B_TargetFrozenInTheCardWalk", [](SyncFaultsTest& f) { f.target.setFrozen(true); },
+        [](SyncFaultsTest& f) { f.target.setFrozen(false); }, targetGaveNoAnswer, 120, "5"),
     {
         "ServiceDocuments_B2BRefusedAfterACutMidWalk",
         [](SyncFaultsTest& f) {
@@ -620,35 +741,9 @@ const QList<FaultCase> kCases = {
         {"8|8|1|8|1"},
         {1},
     },
-    {
-        "ServiceB2B2B2B_TargetRefusedInTheCardWalk",
-        [](SyncFaultsTest& f) {
-            f.cards(20);
-            f.serviceTask(4);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "KARTOTEKI_MAGAZYNOWE" && field(row, "INDEKS") == f.key(8) && !done) {
-                    done = true;
-                    f.cutAndRefuse(f.target);
-                }
-            };
-        },
-        [](SyncFaultsTest& f) { f.serviceWalk(); },
-        "SRC.FDB",
-        kCards,
-        {"20|K0020|20"},
-        "DEST.FDB",
-        kCards,
-        {"7|K0007|7"},
-        {0},
-        {1500},
-        [](SyncFaultsTest& f) {
-            return "Przerwano synchronizację - brak połączenia z bazą : " + through(f.target, f, "DEST.FDB");
-        },
-        [](SyncFaultsTest& f) { f.target.setRefusing(false); },
-        {"20|K0020|20"},
-        {"20|K0020|20"},
-        {1},
-    },
+    targetLostInTheServiceCardWalk(
+        "ServiceB2B2B2B_TargetRefusedInTheCardWalk", [](SyncFaultsTest& f) { f.cutAndRefuse(f.target); },
+        [](SyncFaultsTest& f) { f.target.setRefusing(false); }, targetNotReached),
     {
         "ServiceB2B2B2B_TargetRefusedBetweenTwoCards",
         [](SyncFaultsTest& f) {
@@ -963,7 +1058,14 @@ TEST_P(SyncFaultsTest, RowsInBothDatabasesAndTheResultRow)
 {
     const FaultCase& c = GetParam();
     c.prepare(*this);
+    QElapsedTimer clock;
+    clock.start();
     c.run(*this);
+    if (c.endsWithinS > 0) {
+        std::printf("[ measured ] %s: the run under the fault ended after %.1f s\n", c.name,
+                    double(clock.elapsed()) / 1000);
+        EXPECT_LT(clock.elapsed(), c.endsWithinS * 1000);
+    }
     expectState(c, c.sourceAfter, c.targetAfter, c.resultsAfter);
     EXPECT_EQ(pauses, c.pausesAfter);
     const QStringList errors = log().filter(QStringLiteral("ERROR"));
@@ -1047,4 +1149,65 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
             EXPECT_FALSE(log().filter(QStringLiteral("ERROR")).isEmpty()) << all.toStdString();
         }
     }
+}
+
+// The real program, its source's or its target's server frozen mid-copy (the links kept up, nothing
+// answered, new links swallowed): it ends within its bounds, with result 0 and exit code 1.
+TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        testsupport::TcpProxy* frozen;
+        const char* file; // named by the ERROR line
+        bool sameServer;  // the source reached through the target's relay too (either is named)
+    };
+    const Case cases[] = {
+        {"target", &target, "DEST.FDB", false},
+        {"source", &source, "SRC.FDB", false},
+        {"source and target on one server", &target, "DEST.FDB", true},
+    };
+    option("REQUEST_TIMEOUT", "5");
+    catalogue(2000, 4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.setFrozen(false);
+        source.setFrozen(false);
+        for (auto& [key, value] : options)
+            if (key == "B2B2B2B_SRC_HOST")
+                value = (c.sameServer ? target : source).host();
+        writeSettings();
+        exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
+        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+        QProcess run;
+        run.start(exe, {"5"});
+        // once the first table's rows were counted: its rows and the texts' are still to come
+        auto counted = [&] { return !log().filter("Liczba możliwych pozycji do synchronizacji").isEmpty(); };
+        while (run.state() != QProcess::NotRunning && !counted())
+            run.waitForFinished(5);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the freeze";
+        c.frozen->setFrozen(true);
+        QElapsedTimer clock;
+        clock.start();
+        // generous: the bounds add up to about 5 + 5 + 1.5 + 15 s, and 5 + 5 more where the run's
+        // last rollback goes to the frozen server
+        ASSERT_TRUE(run.waitForFinished(120000));
+        std::printf("[ measured ] %s frozen: the program ended %.1f s after\n", c.name, double(clock.elapsed()) / 1000);
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+        EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+        // on one server, whichever of the two goes without an answer first is named
+        const QString frozen = c.frozen->host() + (c.sameServer ? dir.path() + QLatin1Char('/') : path(c.file));
+        const QStringList errors = log().filter(QStringLiteral("ERROR"));
+        ASSERT_FALSE(errors.isEmpty()) << all.toStdString();
+        EXPECT_TRUE(errors[0].contains("Brak odpowiedzi serwera bazy danych " + frozen)) << all.toStdString();
+        EXPECT_TRUE(errors[0].contains(" w ciągu 5 s - połączenie uznane za zerwane")) << all.toStdString();
+        EXPECT_EQ(rows("DEST.FDB", "SELECT COUNT(*) - COUNT(DISTINCT KARTOTEKA) FROM CENY_SPRZEDAZY"),
+                  QStringList{"0"});
+    }
+    target.setFrozen(false);
+    source.setFrozen(false);
 }

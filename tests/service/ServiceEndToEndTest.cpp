@@ -10,6 +10,7 @@
 #include "support/FakeB2BServer.h"
 #include "support/FakeSystemctl.h"
 #include "support/Programs.h"
+#include "support/TcpProxy.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -29,6 +31,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -675,4 +678,40 @@ TEST_F(ServiceEndToEndTest, ASecondServiceOfTheUserDatabaseWaitsForTheFirst)
         EXPECT_EQ(in.results(position), QList<int>{1}) << position;
     EXPECT_EQ(in.log().filter(waiting).size(), 1);
     EXPECT_TRUE(QString::fromUtf8(waiter.readAllStandardError()).contains("Harmonogram wstrzymany"));
+}
+
+// A user database whose server accepts the link and never answers (a silent network): each tick
+// gives up its connect within the bound, the outage is one ERROR line, and SIGTERM is answered in
+// time.
+TEST_F(ServiceEndToEndTest, AUserDatabaseThatNeverAnswersHoldsNoTickAndNoStop)
+{
+    testsupport::TcpProxy relay;
+    relay.setSwallowing(true);
+    {
+        TXMLConfig cfg(in.dir.path() + "/settings.xml", "CONFIG");
+        cfg.SetValue("Tarnivex\\Durazova\\HostName", QStringLiteral("127.0.0.1/%1").arg(relay.port()));
+        cfg.Save();
+    }
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    // three ticks begun: two connects have given up
+    const bool ticked =
+        waitFor([&] { return in.log().filter("Baza danych: ").size() >= 3; }, {in.dir.path()}, in.logFile(), 180000);
+    const double ticks = double(clock.elapsed()) / 1000;
+    service.terminate();
+    clock.restart();
+    ASSERT_TRUE(service.waitForFinished(60000));
+    const double stop = double(clock.elapsed()) / 1000;
+    std::printf("[ measured ] two connects that got no answer: %.1f s; the stop answered after %.1f s\n", ticks, stop);
+    EXPECT_TRUE(ticked) << in.log().join('\n').toStdString();
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+    // generous: the stop's own grace is 10 s, a connect's bound 15 s
+    EXPECT_LT(stop, 30.0);
+    const QStringList log = in.log();
+    EXPECT_EQ(log.filter("ERROR;Brak połączenia z bazą USERS - harmonogram wstrzymany").size(), 1)
+        << log.join('\n').toStdString();
 }

@@ -60,7 +60,10 @@ struct TcpProxy::Impl {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> refusing{false};
+    bool frozen = false;
+    bool swallowing = false;
     std::list<Link> links;
+    std::vector<int> swallowed; // accepted, never answered
 
     std::mutex mutex;
     std::vector<std::pair<std::function<void()>, std::promise<void>>> commands;
@@ -109,6 +112,9 @@ struct TcpProxy::Impl {
         for (Link& l : links)
             close(l);
         links.clear();
+        for (int fd : swallowed)
+            ::close(fd);
+        swallowed.clear();
     }
 
     void acceptOne()
@@ -118,6 +124,10 @@ struct TcpProxy::Impl {
             return;
         if (refusing) {
             ::close(fd);
+            return;
+        }
+        if (frozen || swallowing) {
+            swallowed.push_back(fd);
             return;
         }
         const int server = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -164,11 +174,14 @@ struct TcpProxy::Impl {
             fds.push_back({wake[0], POLLIN, 0});
             fds.push_back({listener, POLLIN, 0});
             for (const Link& l : links) {
-                // a side is read only when what it sent before has gone on
-                fds.push_back(
-                    {l.client, short((l.toServer.isEmpty() ? POLLIN : 0) | (l.toClient.isEmpty() ? 0 : POLLOUT)), 0});
-                fds.push_back(
-                    {l.server, short((l.toClient.isEmpty() ? POLLIN : 0) | (l.toServer.isEmpty() ? 0 : POLLOUT)), 0});
+                // a side is read only when what it sent before has gone on; frozen, none is
+                // read or written (an end still shows)
+                const short toClient = frozen ? 0 : short(l.toClient.isEmpty() ? 0 : POLLOUT);
+                const short toServer = frozen ? 0 : short(l.toServer.isEmpty() ? 0 : POLLOUT);
+                const short fromClient = frozen ? 0 : short(l.toServer.isEmpty() ? POLLIN : 0);
+                const short fromServer = frozen ? 0 : short(l.toClient.isEmpty() ? POLLIN : 0);
+                fds.push_back({l.client, short(fromClient | toClient), 0});
+                fds.push_back({l.server, short(fromServer | toServer), 0});
             }
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)
@@ -181,11 +194,15 @@ struct TcpProxy::Impl {
                 const short c = fds[i].revents;
                 const short s = fds[i + 1].revents;
                 bool alive = true;
-                if (c & (POLLIN | POLLHUP | POLLERR))
+                if (frozen) {
+                    // a side that ended ends its link; nothing is relayed
+                    alive = !((c | s) & (POLLHUP | POLLERR));
+                } else if (c & (POLLIN | POLLHUP | POLLERR))
                     alive = pump(l.client, l.toServer) && alive;
-                if (s & (POLLIN | POLLHUP | POLLERR))
+                if (!frozen && (s & (POLLIN | POLLHUP | POLLERR)))
                     alive = pump(l.server, l.toClient) && alive;
-                alive = alive && flush(l.server, l.toServer) && flush(l.client, l.toClient);
+                if (!frozen)
+                    alive = alive && flush(l.server, l.toServer) && flush(l.client, l.toClient);
                 if (!alive) {
                     close(l);
                     it = links.erase(it);
@@ -249,6 +266,16 @@ void TcpProxy::cut()
 void TcpProxy::setRefusing(bool refusing)
 {
     d->call([this, refusing] { d->refusing = refusing; });
+}
+
+void TcpProxy::setFrozen(bool frozen)
+{
+    d->call([this, frozen] { d->frozen = frozen; });
+}
+
+void TcpProxy::setSwallowing(bool swallowing)
+{
+    d->call([this, swallowing] { d->swallowing = swallowing; });
 }
 
 } // namespace testsupport

@@ -1,7 +1,9 @@
 // A TCP relay on 127.0.0.1 between the programs and the database server. A test cuts it (every
-// open link closed at once, as a dropped network ends them) and makes it refuse (each new link
-// closed as soon as it comes, as a server that does not answer yet). It relays on a thread of its
-// own, so that programs the test starts go through it while the test waits for them.
+// open link closed at once, as a dropped network ends them), makes it refuse (each new link
+// closed as soon as it comes, as a server that does not answer yet), freezes it (nothing relayed
+// any more, every link kept open and what is sent acknowledged, as a frozen server) or makes it
+// swallow new links (accepted and never answered, as a network that drops them). It relays on a
+// thread of its own, so that programs the test starts go through it while the test waits for them.
 #pragma once
 
 #include <QString>
@@ -22,8 +24,10 @@ public:
     QString host() const;
 
     // Each returns once it is in force.
-    void cut();
+    void cut(); // the swallowed links too
     void setRefusing(bool refusing);
+    void setFrozen(bool frozen); // new links are swallowed while it is frozen
+    void setSwallowing(bool swallowing);
 
 private:
     struct Impl;

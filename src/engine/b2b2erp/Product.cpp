@@ -276,9 +276,10 @@ void RecoverLostConnection(const std::exception& error, const QString& current)
         ErpDatabase().Close();
     throw DbSynTools::EConnectionLost(
         QStringLiteral("Utracono produkty niezapisane w bazie ERP: %1 - brak połączenia z bazą : %2%3")
-            .arg(lost.size())
-            .arg(name,
-                 again ? QString() : QStringLiteral(" (zerwane %1 razy w jednej partii)").arg(Held().replays() + 1)),
+                .arg(lost.size())
+                .arg(name, again ? QString()
+                                 : QStringLiteral(" (zerwane %1 razy w jednej partii)").arg(Held().replays() + 1)) +
+            DbSynTools::TimeoutNote(error),
         name);
 }
 

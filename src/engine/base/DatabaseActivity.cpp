@@ -9,10 +9,17 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
+// The answer bound of the settings, as they are at this connect, for every call of the process.
+void applyRequestTimeout()
+{
+    db::SetRequestTimeoutSeconds(AppSettings().RequestTimeout());
+}
+
 bool connectRole(TDatabaseRole& role, const TRoleKeys& keys, const char* label)
 {
     try {
         role.Renew();
+        applyRequestTimeout();
         const TRoleConnection connection = ReadRoleConnection(AppSettings(), keys);
         const QString name = connection.DatabaseName();
         try {
@@ -113,6 +120,7 @@ void ConnectUsersDatabase()
     try {
         TDatabaseRole& users = UsersDatabase();
         users.Close();
+        applyRequestTimeout();
         const QString path = AppSettings().FullPathToUsers();
         LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(path));
         users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());

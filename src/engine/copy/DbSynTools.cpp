@@ -265,6 +265,12 @@ QString DatabaseErrorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+QString TimeoutNote(const std::exception& error)
+{
+    const auto* e = dynamic_cast<const db::Error*>(&error);
+    return e && e->requestTimeout() > 0 ? QStringLiteral(" : ") + e->message() : QString();
+}
+
 bool IsConnectionLost(const std::exception& error, const db::Attachment& database)
 {
     return !database.isConnected() || IsConnectionLost(error);
@@ -340,14 +346,34 @@ QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> role
     return gone;
 }
 
-bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error)
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error,
+                           QStringList* reopened)
 {
-    const QList<TDatabaseRole*> gone = LostConnections(roles, error);
-    for (TDatabaseRole* role : gone) {
-        const QString name = role->DatabaseName();
-        if (!reopen(*role, DatabaseErrorText(error)))
-            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name, name);
-    }
+    const auto reopenOrEnd = [&error](TDatabaseRole& role) {
+        const QString name = role.DatabaseName();
+        if (!reopen(role, DatabaseErrorText(error)))
+            throw EConnectionLost(QStringLiteral("Przerwano synchronizację - brak połączenia z bazą : ") + name +
+                                      TimeoutNote(error),
+                                  name);
+    };
+    // those known to be gone first: one that cannot be reopened (a silent network) ends the run
+    // before a link of the same server is asked whether it answers, which could take as long
+    QSet<TDatabaseRole*> gone;
+    for (TDatabaseRole* role : roles)
+        if (!role->Connected() || role->Database().isLost()) {
+            gone.insert(role);
+            reopenOrEnd(*role);
+        }
+    const bool lost = IsConnectionLost(error);
+    for (TDatabaseRole* role : roles)
+        if (!gone.contains(role) && lost && !answers(*role)) {
+            gone.insert(role);
+            reopenOrEnd(*role);
+        }
+    if (reopened)
+        for (TDatabaseRole* role : roles)
+            if (gone.contains(role))
+                *reopened << role->DatabaseName();
     return !gone.isEmpty();
 }
 

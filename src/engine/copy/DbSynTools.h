@@ -108,6 +108,10 @@ private:
 
 // "Błąd serwera bazy danych :  message (code)" for a database error, the message otherwise
 QString DatabaseErrorText(const std::exception& error);
+// For the line that ends a run on a lost connection: " : " and the error's text when the error is
+// a call left without an answer past its bound (the text names the database and the bound); empty
+// otherwise.
+QString TimeoutNote(const std::exception& error);
 
 // When error means a lost connection: close the role, pause 1500 ms (Sleep of Clock.h), open it
 // again. True when reopened. Never raises. The role's attachment and transaction objects are
@@ -118,9 +122,11 @@ bool DatabaseErrorReconnect(TDatabaseRole& database, const std::exception* error
 // is asked only when error means a lost connection).
 QList<TDatabaseRole*> LostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
 // Each lost connection of LostConnections is reopened once, as DatabaseErrorReconnect reopens it
-// (its "Błąd połączenia z bazą : " line included). True when one was reopened. A role that cannot
-// be reopened raises EConnectionLost, whose message names its database.
-bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error);
+// (its "Błąd połączenia z bazą : " line included), those known to be gone before the others are
+// asked. True when one was reopened; reopened, when given, gets their databases in roles' order.
+// A role that cannot be reopened raises EConnectionLost, whose message names its database.
+bool ReopenLostConnections(std::initializer_list<TDatabaseRole*> roles, const std::exception& error,
+                           QStringList* reopened = nullptr);
 
 // How a closed role is opened again; the default uses the role's connector of the settings.
 // An empty function restores the default. Tests replace it.

@@ -718,12 +718,10 @@ void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCop
     // ends the run here, not on the next table's rows. The table's copy was cut short either way:
     // the run ends, so that it is never taken for a whole one.
     QStringList lost;
-    for (TDatabaseRole* role : DbSynTools::LostConnections({&m_source, &m_target}, e))
-        lost << role->DatabaseName();
-    DbSynTools::ReopenLostConnections({&m_source, &m_target}, e);
+    DbSynTools::ReopenLostConnections({&m_source, &m_target}, e, &lost);
     if (!lost.isEmpty())
         throw DbSynTools::EConnectionLost(QStringLiteral("Przerwano synchronizację - zerwane połączenie z bazą : ") +
-                                              lost.join(QStringLiteral(", ")),
+                                              lost.join(QStringLiteral(", ")) + DbSynTools::TimeoutNote(e),
                                           lost.join(QStringLiteral(", ")));
     switch (outcome) {
     case TOutcome::RunEnds:
