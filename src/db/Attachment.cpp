@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <mutex>
+#include <set>
+
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -74,6 +77,33 @@ void boundWaits(const QSet<QPair<int, quint64>>& before)
     }
 }
 
+// The attachments of the process that are open, for a cancel from another thread: one leaves
+// the set before it is released.
+struct OpenAttachments {
+    std::mutex mutex;
+    std::set<IAttachment*> set;
+};
+
+OpenAttachments& openAttachments()
+{
+    static OpenAttachments open;
+    return open;
+}
+
+void noteOpen(IAttachment* att)
+{
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    openAttachments().set.insert(att);
+}
+
+void noteClosing(IAttachment* att)
+{
+    if (!att)
+        return;
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    openAttachments().set.erase(att);
+}
+
 XpbHandle makeDpb(const QString& user, const QString& password)
 {
     Status s;
@@ -116,6 +146,7 @@ void Attachment::connect(const QString& database, const QString& user, const QSt
     boundWaits(before);
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
+    noteOpen(att);
     d->database = database;
 }
 
@@ -138,6 +169,7 @@ void Attachment::create(const QString& database, const QString& user, const QStr
     boundWaits(before);
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
+    noteOpen(att);
     d->database = database;
 }
 
@@ -146,6 +178,7 @@ void Attachment::detach()
     if (!d->att)
         return;
     d->cache.clear();
+    noteClosing(d->att.get());
     d->att.reset(); // a broken link: the handle drops it quietly
 }
 
@@ -154,8 +187,11 @@ void Attachment::dropDatabase()
     if (!d->att)
         return;
     d->cache.clear();
+    noteClosing(d->att.get());
     Status s;
     d->att->dropDatabase(&s);
+    if (s.failed())
+        noteOpen(d->att.get());
     check(s);
     d->att.forget();
 }
@@ -222,6 +258,16 @@ int refuseSignalShutdown(const int Reason, const int, void*)
 }
 
 } // namespace
+
+void CancelCallsInFlight()
+{
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    for (IAttachment* att : openAttachments().set) {
+        Status s;
+        // an attachment with no call under way, or whose link is gone, has nothing to cancel
+        att->cancelOperation(&s, fb_cancel_raise);
+    }
+}
 
 void KeepAttachmentsOnStopSignals()
 {

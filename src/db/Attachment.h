@@ -59,6 +59,10 @@ private:
     std::unique_ptr<AttachmentImpl> d;
 };
 
+// Asks the call under way on each attachment of the process, if any, to end at once with the
+// server's "operation was cancelled"; the attachments stay usable. Safe from any thread.
+void CancelCallsInFlight();
+
 // On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,
 // so that the program's own orderly end then fails with "connection shutdown". A program that
 // ends itself in order on those signals calls this once: its attachments last until it detaches.

@@ -53,8 +53,25 @@ bool Error::isConnectionLost() const
     return false;
 }
 
+namespace {
+
+std::function<void(const Error&)>& cancelledCallHandler()
+{
+    static std::function<void(const Error&)> handler;
+    return handler;
+}
+
+} // namespace
+
+void SetCancelledCallHandler(std::function<void(const Error&)> handler)
+{
+    cancelledCallHandler() = std::move(handler);
+}
+
 void raise(const Error& e)
 {
+    if (e.hasCode(isc_cancelled) && cancelledCallHandler())
+        cancelledCallHandler()(e);
     if (e.isConnectionLost())
         throw EConnectionLost(e);
     throw e;

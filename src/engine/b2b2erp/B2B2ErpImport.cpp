@@ -8,7 +8,7 @@
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
@@ -205,8 +205,8 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     } catch (const DbSynTools::EConnectionLost&) {
         // products are lost: the run ends with it
         throw;
-    } catch (const ESyncLockLost&) {
-        // another run may write the target now: no later part may be written
+    } catch (const ERunCutShort&) {
+        // another run may write the target now, or the run was stopped: no later part may be written
         throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
@@ -300,7 +300,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         if (done < n)
             Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
         CommitProducts();
-    } catch (const ESyncLockLost&) {
+    } catch (const ERunCutShort&) {
         ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
         throw;
     } catch (const DbSynTools::EConnectionLost& e) {

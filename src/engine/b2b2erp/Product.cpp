@@ -8,7 +8,7 @@
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
@@ -182,6 +182,8 @@ private:
             if (DbSynTools::IsConnectionLost(e))
                 throw;
             report(h, e);
+        } catch (const ERunCutShort&) {
+            throw;
         } catch (const std::exception& e) {
             report(h, e);
         }
@@ -279,7 +281,7 @@ void Reconnecting(const QString& indeks, Body body)
             return;
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
-        } catch (const ESyncLockLost&) {
+        } catch (const ERunCutShort&) {
             throw;
         } catch (const std::exception& e) {
             if (!DbSynTools::IsConnectionLost(e, ErpDatabase().Database()))
@@ -301,7 +303,7 @@ bool Guarded(const TProductImportProfile& profile, const QString& indeks, Body b
         return true;
     } catch (const DbSynTools::EConnectionLost&) {
         throw;
-    } catch (const ESyncLockLost&) {
+    } catch (const ERunCutShort&) {
         throw;
     } catch (const std::exception& e) {
         report(e);

@@ -74,6 +74,7 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
                                 .arg(WaitMs / 1000));
         }
         Sleep(StepMs);
+        RaiseIfRunStopRequested();
     }
     m_target = &target;
     target.SetCommitGuard([this] { Verify(); });
@@ -100,6 +101,7 @@ void TSyncLock::Connect()
 
 void TSyncLock::Verify()
 {
+    RaiseIfRunStopRequested();
     if (!m_lostMessage.isEmpty())
         throw ESyncLockLost(m_lostMessage);
     try {
@@ -128,6 +130,8 @@ void TSyncLock::Retake(const QString& reason)
             return;
         }
         why = QStringLiteral("trwa już inna synchronizacja %1 do tej bazy").arg(m_direction);
+    } catch (const EStopRequested&) {
+        throw;
     } catch (const std::exception& e) {
         why = QStringLiteral("nie można jej odzyskać : ") + QString::fromUtf8(e.what()).trimmed();
     }
