@@ -289,9 +289,9 @@ public:
     }
 
     // Ends attachments to one of this test's own databases on the server, as an administrator or
-    // a firewall's idle cut would: those of the file only, never another's, and not those whose
-    // ids are kept. Returns how many were ended.
-    int killAttachments(const char* file, const QList<qint64>& kept = {})
+    // a firewall's idle cut would: those of the file only, never another's, not those whose ids
+    // are kept, and with only given that one alone. Returns how many were ended.
+    int killAttachments(const char* file, const QList<qint64>& kept = {}, qint64 only = -1)
     {
         db::Attachment att;
         att.connect(dir.connectionString(QLatin1String(file)), testsupport::adminUser(), testsupport::adminPassword());
@@ -311,9 +311,11 @@ public:
                                        ":NAME and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
             q.setParam(QStringLiteral("NAME"), name);
             q.execute();
-            while (q.next())
-                if (!kept.contains(q.value(0).toLongLong()))
-                    ids << q.value(0).toLongLong();
+            while (q.next()) {
+                const qint64 id = q.value(0).toLongLong();
+                if (!kept.contains(id) && (only < 0 || id == only))
+                    ids << id;
+            }
         }
         for (qint64 id : ids) {
             db::Query del(tr, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID and "
@@ -881,8 +883,66 @@ const QList<FaultCase> kCases = {
         {0, 1},
     },
     {
-        // source, target and user database, the lock's connection too: the result row cannot be
-        // written, and the program ends with 1
+        // the run's own connection to the user database, mid-table: the work goes on, and the
+        // connection is opened again for the result row
+        "ModeFive_TheRunsUserConnectionEndedMidTable",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
+                    done = true;
+                    EXPECT_EQ(f.killAttachments("USERS.GDB", {}, SyncFaultsTest::connectionId(UsersDatabase())), 1);
+                }
+            };
+        },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        {1},
+        {},
+        {},
+    },
+    {
+        // the same, and the user database cannot be opened again: the run says so, with the
+        // server's reason and without the statement, and ends with 1
+        "ModeFive_TheUserDatabaseGoneForTheResultRow",
+        [](SyncFaultsTest& f) {
+            f.catalogue(150, 300);
+            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
+                    done = true;
+                    EXPECT_EQ(f.killAttachments("USERS.GDB", {}, SyncFaultsTest::connectionId(UsersDatabase())), 1);
+                    // where the settings now say it is, there is none
+                    testsupport::writeSettings(f.dir.path(), f.path("gone"), f.options, f.dir.path());
+                    SetAppSettingsFile(f.path("settings.xml"));
+                }
+            };
+        },
+        [](SyncFaultsTest& f) {
+            f.program(5);
+            f.writeSettings();
+            EXPECT_EQ(f.exitCodes.last(), 1);
+            EXPECT_TRUE(f.log().filter(QStringLiteral("UPDATE OR INSERT")).isEmpty());
+        },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        {},
+        {},
+        [](SyncFaultsTest&) {
+            return QStringLiteral("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : Błąd bazy USERS : ");
+        },
+    },
+    {
+        // source, target and user database, the lock's connection too: the user database is
+        // opened again for the result row, which says 0, and the program ends with 1
         "ModeFive_EveryConnectionEndedBetweenTwoTables",
         [](SyncFaultsTest& f) {
             f.catalogue(150, 300);
@@ -900,10 +960,6 @@ const QList<FaultCase> kCases = {
             if (f.exitCodes.size() > 1)
                 return; // the run after the fault
             EXPECT_EQ(f.exitCodes.last(), 1);
-            const QStringList errors = f.log().filter(QStringLiteral("ERROR"));
-            ASSERT_EQ(errors.size(), 2);
-            EXPECT_TRUE(errors[1].contains("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : "))
-                << errors[1].toStdString();
         },
         "SRC.FDB",
         kCatalogue,
@@ -911,7 +967,7 @@ const QList<FaultCase> kCases = {
         "DEST.FDB",
         kCatalogue,
         {"150|150|0|0"},
-        {},
+        {0},
         {1500, 1500},
         [](SyncFaultsTest& f) {
             return "Przerwano synchronizację - zerwane połączenie z bazą : " + through(f.source, f, "SRC.FDB") + ", " +
@@ -920,8 +976,7 @@ const QList<FaultCase> kCases = {
         [](SyncFaultsTest& f) { f.copier.beforeRow = {}; },
         {"150|150|300|300"},
         {"150|150|300|300"},
-        {1},
-        2,
+        {0, 1},
     },
     {
         "Documents_TheErpCommitFailsAfterTheB2BCommit",
