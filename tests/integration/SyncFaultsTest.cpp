@@ -14,6 +14,7 @@
 #include "engine/base/SyncLock.h"
 #include "engine/erp2b2b/DocumentImages.h"
 #include "engine/run/Scheduler.h"
+#include "platform/KillTask.h"
 #include "service/ServiceB2B2B2BCopy.h"
 #include "service/ServiceRoutines.h"
 #include "support/Programs.h"
@@ -23,10 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -1100,6 +1104,109 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
             EXPECT_EQ(run.exitCode(), 1);
             EXPECT_FALSE(r.contains(1)) << all.toStdString();
             EXPECT_FALSE(log().filter(QStringLiteral("ERROR")).isEmpty()) << all.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// The real program stopped while it copies: by a signal, or by the console's "Przerwij", which
+// ends it as platform::KillTask does (SIGTERM, and SIGKILL after its grace).
+class StopSignalsTest : public SyncFaultsTest {};
+
+} // namespace
+
+TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
+{
+    constexpr int kCardCount = 10000;
+    constexpr int kDocumentCount = 3000;
+    struct Case {
+        const char* name;
+        const char* mode;
+        int signal; // 0: "Przerwij"
+        const char* file;
+        const char* table; // stopped once the target holds this many rows of it
+        int rows;
+    };
+    const Case cases[] = {
+        {"SIGTERM mid-copy", "4", SIGTERM, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGINT mid-copy", "4", SIGINT, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGHUP mid-copy", "4", SIGHUP, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGTERM mid-document-copy", "2", SIGTERM, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+        {"SIGINT mid-document-copy", "2", SIGINT, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+        {"Przerwij mid-copy", "4", 0, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+    };
+    cards(kCardCount);
+    documents(kDocumentCount);
+    const QStringList wholeCards = rows("SRC.FDB", kCards);
+    const QString wholeDocuments = QStringLiteral("%1|%1|1|%1|0").arg(kDocumentCount);
+    const QString stampedDocuments = QStringLiteral("%1|1|%1").arg(kDocumentCount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
+        exec("DEST.FDB", "DELETE FROM KARTOTEKI_MAGAZYNOWE");
+        exec("B2B.FDB", "DELETE FROM DOKUMENT_BLOB_FORMAT");
+        exec("ERP.FDB", "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+
+        QProcess run;
+        run.start(exe, {QLatin1String(c.mode)});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        auto written = [&] {
+            return testsupport::runSql(dir.connectionString(QLatin1String(c.file)), count)[0][0].toInt();
+        };
+        while (run.state() != QProcess::NotRunning && written() < c.rows)
+            run.waitForFinished(20);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+        QElapsedTimer stopping;
+        stopping.start();
+        if (c.signal != 0)
+            ::kill(pid_t(run.processId()), c.signal);
+        else
+            EXPECT_EQ(platform::KillTask(exe), 1);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        std::cout << c.name << ": ended " << stopping.elapsed() << " ms after the stop" << std::endl;
+        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+        // ended by itself, in order: not by a crash, nor by the console's SIGKILL
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+        EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+        const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+        const QStringList lines = testsupport::dayLogLines(dir.path());
+        EXPECT_EQ(lines.filter(QStringLiteral("ERROR")),
+                  QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał " + signal + ");"})
+            << all.toStdString();
+        // no statement, and no refused row
+        for (const char* word : {"SQL", "INSERT", "SELECT", "TRACE"})
+            EXPECT_TRUE(lines.filter(QLatin1String(word), Qt::CaseInsensitive).isEmpty()) << word << all.toStdString();
+        // what was committed stays, what was not is gone: whole batches only
+        if (QLatin1String(c.mode) == QLatin1String("4")) {
+            const QStringList held = rows("DEST.FDB", "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), "
+                                                      "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE");
+            const int cardsAfter = held[0].section(QLatin1Char('|'), 0, 0).toInt();
+            const int textsAfter = held[0].section(QLatin1Char('|'), 1, 1).toInt();
+            EXPECT_GE(cardsAfter, 100);
+            EXPECT_LT(cardsAfter + textsAfter, 2 * kCardCount);
+            EXPECT_EQ(cardsAfter % 100, 0) << cardsAfter;
+            EXPECT_EQ(textsAfter % 100, 0) << textsAfter;
+        } else {
+            const int copied = rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0].toInt();
+            EXPECT_GE(copied, 10);
+            EXPECT_LT(copied, kDocumentCount);
+            EXPECT_EQ(copied % 10, 0) << copied;
+            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt(), copied);
+        }
+
+        const testsupport::ProgramResult again = testsupport::runProgram(exe, {QLatin1String(c.mode)});
+        EXPECT_EQ(again.exitCode, 0) << log().join('\n').toStdString();
+        EXPECT_EQ(results(), (QList<int>{0, 1}));
+        if (QLatin1String(c.mode) == QLatin1String("4")) {
+            EXPECT_EQ(rows("DEST.FDB", kCards), wholeCards);
+        } else {
+            EXPECT_EQ(rows("B2B.FDB", kDocumentsCopied), QStringList{wholeDocuments});
+            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped), QStringList{stampedDocuments});
         }
     }
 }
