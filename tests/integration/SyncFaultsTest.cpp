@@ -1171,6 +1171,8 @@ TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
         const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
         // ended by itself, in order: not by a crash, nor by the console's SIGKILL
         ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+        EXPECT_FALSE(all.contains(QLatin1String("Sanitizer")) || all.contains(QLatin1String("runtime error")))
+            << all.toStdString();
         EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
         EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
         const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
@@ -1209,4 +1211,24 @@ TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
             EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped), QStringList{stampedDocuments});
         }
     }
+}
+
+TEST_F(StopSignalsTest, AWaitForAnotherRunsLockEndsAtTheStop)
+{
+    documents(20);
+    holdLock("ERP-2-B2B", "B2B.FDB");
+    QProcess run;
+    run.start(exe, {"2"});
+    while (run.state() != QProcess::NotRunning && waitingLines() == 0)
+        run.waitForFinished(20);
+    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+    ::kill(pid_t(run.processId()), SIGTERM);
+    // the wait is up to a minute: the stop ends it at its next step
+    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(results(), QList<int>{0});
+    EXPECT_EQ(testsupport::dayLogLines(dir.path()).filter(QStringLiteral("ERROR")),
+              QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGTERM);"});
+    EXPECT_EQ(rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT"), QStringList{"0"});
 }
