@@ -259,13 +259,13 @@ int refuseSignalShutdown(const int Reason, const int, void*)
 
 } // namespace
 
-void CancelCallsInFlight()
+void AbortAttachments()
 {
     std::lock_guard<std::mutex> lock(openAttachments().mutex);
     for (IAttachment* att : openAttachments().set) {
         Status s;
-        // an attachment with no call under way, or whose link is gone, has nothing to cancel
-        att->cancelOperation(&s, fb_cancel_raise);
+        // closes this side of the link; one already gone has nothing more to close
+        att->cancelOperation(&s, fb_cancel_abort);
     }
 }
 

@@ -59,9 +59,10 @@ private:
     std::unique_ptr<AttachmentImpl> d;
 };
 
-// Asks the call under way on each attachment of the process, if any, to end at once with the
-// server's "operation was cancelled"; the attachments stay usable. Safe from any thread.
-void CancelCallsInFlight();
+// Ends the link of every attachment of the process at once (the client's abort): a call under
+// way fails at once, the attachments count as lost, and the server rolls back what their
+// transactions left. Safe from any thread.
+void AbortAttachments();
 
 // On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,
 // so that the program's own orderly end then fails with "connection shutdown". A program that

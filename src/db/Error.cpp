@@ -55,7 +55,7 @@ bool Error::isConnectionLost() const
 
 namespace {
 
-std::function<void(const Error&)>& cancelledCallHandler()
+std::function<void(const Error&)>& raiseHandler()
 {
     static std::function<void(const Error&)> handler;
     return handler;
@@ -63,15 +63,15 @@ std::function<void(const Error&)>& cancelledCallHandler()
 
 } // namespace
 
-void SetCancelledCallHandler(std::function<void(const Error&)> handler)
+void SetRaiseHandler(std::function<void(const Error&)> handler)
 {
-    cancelledCallHandler() = std::move(handler);
+    raiseHandler() = std::move(handler);
 }
 
 void raise(const Error& e)
 {
-    if (e.hasCode(isc_cancelled) && cancelledCallHandler())
-        cancelledCallHandler()(e);
+    if (raiseHandler())
+        raiseHandler()(e);
     if (e.isConnectionLost())
         throw EConnectionLost(e);
     throw e;

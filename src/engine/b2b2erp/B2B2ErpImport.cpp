@@ -59,7 +59,8 @@ QString RequestProductFile(const QString& json, bool logAddress)
     try {
         answer = rest.get(address).trimmed();
     } catch (const ERestError& e) {
-        // the empty answer is refused below
+        // a transfer a stop ended ends the run; the empty answer is refused below
+        RaiseIfRunStopRequested();
         LogMessage(e.message());
     }
     if (!answer.contains(QLatin1String(".xml")))
@@ -77,6 +78,7 @@ void DownloadProductXml(const QString& path, const QString& fileName)
             rest.downloadFile(url, fileName);
             return;
         } catch (const ERestError& e) {
+            RaiseIfRunStopRequested();
             LogMessage(e.message());
         }
         if (attempt < ProductFileAttempts)
@@ -114,6 +116,7 @@ void ImportLogIn(TRestConnection& rest)
         LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
         throw;
     } catch (const ERestError& e) {
+        RaiseIfRunStopRequested();
         // the run shows the transport error and ends with the refused login
         LogMessage(e.message());
         LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
@@ -124,6 +127,8 @@ void ImportLogIn(TRestConnection& rest)
 
 bool RunB2B2ErpImport(const TProductImportProfile& profile)
 {
+    // a stop asked ends a transfer under way, on every connection of the import
+    SetTransferAbortCheck(RunStopRequested);
     SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
     struct Release {
         ~Release() { SetRestConnection(nullptr); }

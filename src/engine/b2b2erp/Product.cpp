@@ -560,8 +560,11 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
                 error = e.message();
             }
         }
-        if (!pictureReady)
+        if (!pictureReady) {
+            // a download a stop ended is no missing picture
+            RaiseIfRunStopRequested();
             LogMessage(error);
+        }
     }
     // one commit per product when the batch is due: every row of the product shares it
     const bool due = !profile.CommitEachStatement && IsCommitDue(productCounter);

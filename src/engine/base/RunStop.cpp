@@ -29,7 +29,7 @@ void RequestRunStop(const QString& signalName)
         r.signalName = signalName;
     }
     r.asked = true;
-    db::CancelCallsInFlight();
+    db::AbortAttachments();
 }
 
 bool RunStopRequested()
@@ -52,9 +52,9 @@ void RaiseIfRunStopRequested()
     throw EStopRequested(QStringLiteral("Przerwano synchronizację na żądanie (sygnał %1)").arg(name));
 }
 
-void InstallRunStopOnCancelledCalls()
+void InstallRunStopOnDatabaseErrors()
 {
-    db::SetCancelledCallHandler([](const db::Error&) { RaiseIfRunStopRequested(); });
+    db::SetRaiseHandler([](const db::Error&) { RaiseIfRunStopRequested(); });
 }
 
 void ClearRunStop()

@@ -18,13 +18,14 @@ public:
     using ERunCutShort::ERunCutShort;
 };
 
-// Asks the run to stop, for the signal of that name (empty: none named): the call under way on
-// each database is cancelled, and every later check raises EStopRequested. Safe from any thread.
+// Asks the run to stop, for the signal of that name (empty: none named): every database link is
+// ended at once, so that the call under way fails and the server rolls back what was not
+// committed, and every later check raises EStopRequested. Safe from any thread.
 void RequestRunStop(const QString& signalName);
 bool RunStopRequested();
 // Raises EStopRequested once a stop was asked.
 void RaiseIfRunStopRequested();
-// A cancelled database call raises EStopRequested once a stop was asked (db::SetCancelledCallHandler).
-void InstallRunStopOnCancelledCalls();
+// Once a stop was asked, a database call that fails raises EStopRequested (db::SetRaiseHandler).
+void InstallRunStopOnDatabaseErrors();
 // Forgets the request: a test's next run starts anew.
 void ClearRunStop();

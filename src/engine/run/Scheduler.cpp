@@ -486,12 +486,12 @@ void TScheduler::NoteInterruption(const std::exception& e)
 void TScheduler::WriteResultRow(bool done)
 {
     fResultRowError.clear();
-    // The schedule must see the run: a users connection found lost is opened again, and a
-    // statement that a stop cancelled is made again, once.
+    // The schedule must see the run: a users connection found lost, or ended by a stop, is opened
+    // again, once.
     for (bool again = true;;) {
         bool failed = false;
         bool lost = false;
-        bool cancelled = false;
+        bool stopped = false;
         QString failure;
         InUsersTransaction(
             UsersDatabase().Transaction(), db::End::ForGood,
@@ -516,14 +516,12 @@ void TScheduler::WriteResultRow(bool done)
                 failure = (dbError ? dbError->message() : ErrorText(e)).trimmed();
                 lost =
                     DbSynTools::IsConnectionLost(e, UsersDatabase().Database()) || UsersDatabase().Database().isLost();
-                cancelled = dynamic_cast<const EStopRequested*>(&e) != nullptr;
+                stopped = dynamic_cast<const EStopRequested*>(&e) != nullptr;
             });
         if (!failed)
             return;
-        if (again && (lost || cancelled)) {
+        if (again && (lost || stopped)) {
             again = false;
-            if (!lost)
-                continue;
             try {
                 ConnectUsersDatabase();
                 continue;

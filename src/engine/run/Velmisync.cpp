@@ -54,8 +54,8 @@ int ProgramMain(const QStringList& args)
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_%1_").arg(s.fTaxPayerId));
         InstallDayLogTrace();
-        // a stop asked ends the call under way as a stop of the run
-        InstallRunStopOnCancelledCalls();
+        // after a stop, a failed database call is the stop's
+        InstallRunStopOnDatabaseErrors();
         try {
             // the run ends itself in order on a stop: its connections must last until then
             db::KeepAttachmentsOnStopSignals();
