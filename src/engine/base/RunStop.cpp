@@ -56,11 +56,3 @@ void InstallRunStopOnDatabaseErrors()
 {
     db::SetRaiseHandler([](const db::Error&) { RaiseIfRunStopRequested(); });
 }
-
-void ClearRunStop()
-{
-    TStopRequest& r = stopRequest();
-    r.asked = false;
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.signalName.clear();
-}

@@ -27,5 +27,3 @@ bool RunStopRequested();
 void RaiseIfRunStopRequested();
 // Once a stop was asked, a database call that fails raises EStopRequested (db::SetRaiseHandler).
 void InstallRunStopOnDatabaseErrors();
-// Forgets the request: a test's next run starts anew.
-void ClearRunStop();
