@@ -340,6 +340,42 @@ public:
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 
+    // no result row and no day log of an earlier run
+    void forgetRuns()
+    {
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+    }
+
+    // The real program with arg, returned once the table of file holds rows rows, or once the
+    // program has ended.
+    void startUntil(QProcess& run, const QString& arg, const char* file, const char* table, int rows)
+    {
+        run.start(exe, {arg});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table));
+        auto written = [&] {
+            return testsupport::runSql(dir.connectionString(QLatin1String(file)), count)[0][0].toInt();
+        };
+        while (run.state() != QProcess::NotRunning && written() < rows)
+            run.waitForFinished(20);
+    }
+
+    // Prices and texts to copy; in the prices' second batch the run's own connection to the user
+    // database is ended (its lock's stays), then also is called.
+    void endRunsUserConnectionMidTable(std::function<void()> also = {})
+    {
+        catalogue(150, 300);
+        copier.beforeRow = [this, also, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+            if (table != "CENY_SPRZEDAZY" || field(row, "KARTOTEKA") != key(120) || done)
+                return;
+            done = true;
+            EXPECT_EQ(killAttachments("USERS.GDB", {}, connectionId(UsersDatabase())), 1);
+            if (also)
+                also();
+        };
+    }
+
     // the run's lock goes with its connection to the user database; the run's own stays
     void killLock()
     {
@@ -890,15 +926,7 @@ const QList<FaultCase> kCases = {
         // the run's own connection to the user database, mid-table: the work goes on, and the
         // connection is opened again for the result row
         "ModeFive_TheRunsUserConnectionEndedMidTable",
-        [](SyncFaultsTest& f) {
-            f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    EXPECT_EQ(f.killAttachments("USERS.GDB", {}, SyncFaultsTest::connectionId(UsersDatabase())), 1);
-                }
-            };
-        },
+        [](SyncFaultsTest& f) { f.endRunsUserConnectionMidTable(); },
         [](SyncFaultsTest& f) { f.program(5); },
         "SRC.FDB",
         kCatalogue,
@@ -915,16 +943,11 @@ const QList<FaultCase> kCases = {
         // server's reason and without the statement, and ends with 1
         "ModeFive_TheUserDatabaseGoneForTheResultRow",
         [](SyncFaultsTest& f) {
-            f.catalogue(150, 300);
-            f.copier.beforeRow = [&f, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
-                if (table == "CENY_SPRZEDAZY" && field(row, "KARTOTEKA") == f.key(120) && !done) {
-                    done = true;
-                    EXPECT_EQ(f.killAttachments("USERS.GDB", {}, SyncFaultsTest::connectionId(UsersDatabase())), 1);
-                    // where the settings now say it is, there is none
-                    testsupport::writeSettings(f.dir.path(), f.path("gone"), f.options, f.dir.path());
-                    SetAppSettingsFile(f.path("settings.xml"));
-                }
-            };
+            f.endRunsUserConnectionMidTable([&f] {
+                // where the settings now say it is, there is none
+                testsupport::writeSettings(f.dir.path(), f.path("gone"), f.options, f.dir.path());
+                SetAppSettingsFile(f.path("settings.xml"));
+            });
         },
         [](SyncFaultsTest& f) {
             f.program(5);
@@ -1076,15 +1099,9 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
         SCOPED_TRACE(c.name);
         exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
         exec("DEST.FDB", "DELETE FROM B2B_TEXT");
-        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
-        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
-            QFile::remove(dir.path() + QLatin1Char('/') + name);
+        forgetRuns();
         QProcess run;
-        run.start(exe, {"5"});
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
-        auto written = [&] { return testsupport::runSql(dir.connectionString("DEST.FDB"), count)[0][0].toInt(); };
-        while (run.state() != QProcess::NotRunning && written() < c.rows)
-            run.waitForFinished(20);
+        startUntil(run, "5", "DEST.FDB", c.table, c.rows);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the cut";
         for (const QString& file : c.files)
             killAttachments(file.toLatin1().constData());
@@ -1147,18 +1164,9 @@ TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
         exec("DEST.FDB", "DELETE FROM KARTOTEKI_MAGAZYNOWE");
         exec("B2B.FDB", "DELETE FROM DOKUMENT_BLOB_FORMAT");
         exec("ERP.FDB", "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
-        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
-        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
-            QFile::remove(dir.path() + QLatin1Char('/') + name);
-
+        forgetRuns();
         QProcess run;
-        run.start(exe, {QLatin1String(c.mode)});
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
-        auto written = [&] {
-            return testsupport::runSql(dir.connectionString(QLatin1String(c.file)), count)[0][0].toInt();
-        };
-        while (run.state() != QProcess::NotRunning && written() < c.rows)
-            run.waitForFinished(20);
+        startUntil(run, QLatin1String(c.mode), c.file, c.table, c.rows);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
         QElapsedTimer stopping;
         stopping.start();

@@ -56,6 +56,17 @@ protected:
     }
 
     QStringList dayLog() { return testsupport::dayLogLines(dir.path()); }
+
+    // STATUS_WYKONANIA of each result row
+    QList<int> results()
+    {
+        QList<int> out;
+        for (const QVariantList& r :
+             testsupport::runSql(dir.connectionString(QStringLiteral("USERS.GDB")),
+                                 QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ")))
+            out << r[0].toInt();
+        return out;
+    }
 };
 
 } // namespace
@@ -91,14 +102,7 @@ TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
     EXPECT_TRUE(log.contains(QStringLiteral("Liczba pozycji do przetworzenia : 130, do pobrania w 2 plikach ... ;")));
     EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;")));
     // the run's result row says it was done
-    db::Attachment users;
-    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
-                  testsupport::adminPassword());
-    db::Transaction tr(users, true);
-    db::Query q(tr, QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI"));
-    q.execute();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(results(), QList<int>{1});
 }
 
 TEST_F(VelmisyncImportEndToEndTest, AnUnmappedErpUnitStopsTheImport)
@@ -147,13 +151,5 @@ TEST_F(VelmisyncImportEndToEndTest, AStopEndsADownloadUnderWay)
     EXPECT_EQ(log.filter(QStringLiteral("ERROR")),
               QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGTERM);"})
         << log.join('\n').toStdString();
-    db::Attachment users;
-    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
-                  testsupport::adminPassword());
-    db::Transaction tr(users, true);
-    db::Query q(tr, QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI"));
-    q.execute();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
-    EXPECT_FALSE(q.next());
+    EXPECT_EQ(results(), QList<int>{0});
 }
