@@ -86,8 +86,9 @@ struct OpenAttachments {
 
 OpenAttachments& openAttachments()
 {
-    static OpenAttachments open;
-    return open;
+    // never destroyed: an attachment held by a static object detaches after every static is gone
+    static auto* open = new OpenAttachments;
+    return *open;
 }
 
 void noteOpen(IAttachment* att)
