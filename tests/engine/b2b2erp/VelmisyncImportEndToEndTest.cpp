@@ -143,7 +143,7 @@ TEST_F(VelmisyncImportEndToEndTest, AStopEndsADownloadUnderWay)
         run.waitForFinished(20);
     ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
     ::kill(pid_t(run.processId()), SIGTERM);
-    // the bound is the 15 s, far below the platform's silence
+    // a stop ends a run within 15 s, far below the platform's silence
     ASSERT_TRUE(run.waitForFinished(15000));
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 1);
