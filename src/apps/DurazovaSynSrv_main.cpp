@@ -1,4 +1,5 @@
 #include "apps/ServiceEngineRoutines.h"
+#include "platform/StopSignals.h"
 #include "service/ServiceProgram.h"
 
 #include <QCoreApplication>
@@ -6,7 +7,7 @@
 int main(int argc, char* argv[])
 {
     // before any thread exists, so that every thread inherits the blocked stop signals
-    BlockStopSignals();
+    platform::BlockStopSignals();
     QCoreApplication app(argc, argv);
     SyncRoutines() = ServiceEngineRoutines();
     return ServiceProgramMain(QCoreApplication::arguments());

@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+#include <mutex>
+#include <set>
+
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -75,6 +78,34 @@ void boundWaits(const QSet<QPair<int, quint64>>& before)
     }
 }
 
+// The attachments of the process that are open, for a cancel from another thread: one leaves
+// the set before it is released.
+struct OpenAttachments {
+    std::mutex mutex;
+    std::set<IAttachment*> set;
+};
+
+OpenAttachments& openAttachments()
+{
+    // never destroyed: an attachment held by a static object detaches after every static is gone
+    static auto* open = new OpenAttachments;
+    return *open;
+}
+
+void noteOpen(IAttachment* att)
+{
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    openAttachments().set.insert(att);
+}
+
+void noteClosing(IAttachment* att)
+{
+    if (!att)
+        return;
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    openAttachments().set.erase(att);
+}
+
 XpbHandle makeDpb(const QString& user, const QString& password)
 {
     Status s;
@@ -120,6 +151,7 @@ void Attachment::connect(const QString& database, const QString& user, const QSt
     boundWaits(before);
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
+    noteOpen(att);
     d->database = database;
 }
 
@@ -142,6 +174,7 @@ void Attachment::create(const QString& database, const QString& user, const QStr
     boundWaits(before);
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
+    noteOpen(att);
     d->database = database;
 }
 
@@ -150,6 +183,7 @@ void Attachment::detach()
     if (!d->att)
         return;
     d->cache.clear();
+    noteClosing(d->att.get());
     if (d->isLost()) {
         d->att.reset(); // closed on this side: the call fails at once and the handle lets it go
         return;
@@ -175,8 +209,11 @@ void Attachment::dropDatabase()
     if (!d->att)
         return;
     d->cache.clear();
+    noteClosing(d->att.get());
     Status s;
     d->att->dropDatabase(&s);
+    if (s.failed())
+        noteOpen(d->att.get());
     check(s);
     d->att.forget();
 }
@@ -244,6 +281,16 @@ int refuseSignalShutdown(const int Reason, const int, void*)
 }
 
 } // namespace
+
+void AbortAttachments()
+{
+    std::lock_guard<std::mutex> lock(openAttachments().mutex);
+    for (IAttachment* att : openAttachments().set) {
+        Status s;
+        // closes this side of the link; one already gone has nothing more to close
+        att->cancelOperation(&s, fb_cancel_abort);
+    }
+}
 
 void KeepAttachmentsOnStopSignals()
 {

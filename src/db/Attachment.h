@@ -68,6 +68,11 @@ private:
 void SetRequestTimeoutSeconds(int seconds);
 int RequestTimeoutSeconds();
 
+// Ends the link of every attachment of the process at once (the client's abort): a call under
+// way fails at once, the attachments count as lost, and the server rolls back what their
+// transactions left. Safe from any thread.
+void AbortAttachments();
+
 // On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,
 // so that the program's own orderly end then fails with "connection shutdown". A program that
 // ends itself in order on those signals calls this once: its attachments last until it detaches.

@@ -53,8 +53,25 @@ bool Error::isConnectionLost() const
     return false;
 }
 
+namespace {
+
+std::function<void(const Error&)>& raiseHandler()
+{
+    static std::function<void(const Error&)> handler;
+    return handler;
+}
+
+} // namespace
+
+void SetRaiseHandler(std::function<void(const Error&)> handler)
+{
+    raiseHandler() = std::move(handler);
+}
+
 void raise(const Error& e)
 {
+    if (raiseHandler())
+        raiseHandler()(e);
     if (e.isConnectionLost())
         throw EConnectionLost(e);
     throw e;

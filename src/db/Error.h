@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 
 namespace db {
 
@@ -56,8 +57,14 @@ public:
     explicit EConnectionLost(const Error& e) : Error(e) {}
 };
 
-// Throws e, as EConnectionLost when its codes say the connection is gone.
+// Throws e, as EConnectionLost when its codes say the connection is gone; the raise handler
+// sees it first.
 [[noreturn]] void raise(const Error& e);
+
+// Called, on the thread of the call, with each error of a call before it is raised: what it
+// raises takes the error's place; when it returns, the error is raised. Set before a second
+// thread uses the layer; empty: none.
+void SetRaiseHandler(std::function<void(const Error&)> handler);
 
 // The value of a parameter as a log shows it: passwords masked, blobs as their size, long texts cut.
 QString paramLogText(const QString& name, const QVariant& value);

@@ -38,6 +38,17 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+std::function<bool()>& TransferAbortCheck()
+{
+    static std::function<bool()> abort;
+    return abort;
+}
+
+int AbortTransfer(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return TransferAbortCheck()() ? 1 : 0;
+}
+
 // A name for a file of the download folder: one plain component, nothing that climbs out.
 bool IsPlainFileName(const QString& name)
 {
@@ -174,6 +185,10 @@ QString TRestConnection::transfer(const QString& url, const QByteArray* postBody
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmisync");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (TransferAbortCheck()) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &AbortTransfer);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_blob ca{};
     if (!d->caBundle.isEmpty()) {
         ca.data = d->caBundle.data();
@@ -328,6 +343,11 @@ QString TRestConnection::MaskForLog(const QString& text) const
 TRestConnection* RestConnection()
 {
     return CurrentConnection().get();
+}
+
+void SetTransferAbortCheck(std::function<bool()> abort)
+{
+    TransferAbortCheck() = std::move(abort);
 }
 
 void SetRestConnection(std::unique_ptr<TRestConnection> connection)

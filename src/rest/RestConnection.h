@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -80,6 +81,10 @@ private:
 TRestConnection* RestConnection();
 // Installs the run's connection (null frees it).
 void SetRestConnection(std::unique_ptr<TRestConnection> connection);
+
+// Asked about once a second during every transfer of every connection: true ends the transfer
+// at once with ERestError. Set before a transfer runs on another thread; empty: none.
+void SetTransferAbortCheck(std::function<bool()> abort);
 
 // The items of the language array from the text of the option LANGUAGES ("8 38 " gives two
 // items); an empty text raises ERestError.

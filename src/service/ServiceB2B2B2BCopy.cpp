@@ -5,7 +5,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 
 #include <stdexcept>
 
@@ -274,7 +274,7 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
             c.Copy(CardAltUnits(index));
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
-        } catch (const ESyncLockLost&) {
+        } catch (const ERunCutShort&) {
             c.Target().Transaction().rollbackQuietly(db::End::ForGood);
             throw;
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "engine/base/DatabaseActivity.h"
 #include "platform/ScheduledTasks.h"
+#include "platform/StopSignals.h"
 #include "service/ServiceActivity.h"
 
 #include <QDeadlineTimer>
@@ -18,17 +19,6 @@
 #include <pthread.h>
 
 namespace {
-
-sigset_t stopSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    // the terminal it was started in going away is a stop like any other
-    sigaddset(&set, SIGHUP);
-    return set;
-}
 
 void say(std::FILE* to, const QString& text)
 {
@@ -61,7 +51,7 @@ TStopWatchdog::TStopWatchdog(pthread_t serviceThread, std::chrono::milliseconds 
     : m_service(serviceThread), m_grace(grace), m_cutShort(std::move(cutShort))
 {
     // the watch is born with its signals blocked: one sent before it runs waits for it
-    sigset_t set = stopSignals();
+    sigset_t set = platform::StopSignals();
     sigaddset(&set, SIGUSR2);
     sigset_t old;
     pthread_sigmask(SIG_BLOCK, &set, &old);
@@ -83,7 +73,7 @@ TStopWatchdog::~TStopWatchdog()
 
 void TStopWatchdog::Watch()
 {
-    sigset_t set = stopSignals();
+    sigset_t set = platform::StopSignals();
     sigaddset(&set, SIGUSR2);
     int sig = 0;
     if (sigwait(&set, &sig) != 0 || sig == SIGUSR2)
@@ -115,17 +105,11 @@ void CutServiceShort()
     std::_Exit(0);
 }
 
-void BlockStopSignals()
-{
-    const sigset_t set = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 bool TSignalWaiter::Wait(qint64 milliseconds)
 {
     if (StopRequested())
         return true;
-    const sigset_t set = stopSignals();
+    const sigset_t set = platform::StopSignals();
     QDeadlineTimer deadline(milliseconds);
     for (;;) {
         const qint64 left = deadline.remainingTime();
@@ -145,7 +129,7 @@ bool TSignalWaiter::StopRequested()
 {
     if (m_stop)
         return true;
-    const sigset_t set = stopSignals();
+    const sigset_t set = platform::StopSignals();
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);

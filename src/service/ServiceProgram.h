@@ -18,11 +18,8 @@
 
 inline const QString ServiceName = QStringLiteral("DurazovaSynSrv");
 
-// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and in every thread started after it: only
-// TSignalWaiter takes them, so a stop never cuts a task short. Call first thing in main.
-void BlockStopSignals();
-
-// Waits on the blocked stop signals.
+// Waits on the stop signals, blocked in every thread (platform::BlockStopSignals): only it takes
+// them, so a stop never cuts a task short.
 class TSignalWaiter : public TServiceWaiter {
 public:
     bool Wait(qint64 milliseconds) override;

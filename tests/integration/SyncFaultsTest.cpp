@@ -14,6 +14,7 @@
 #include "engine/base/SyncLock.h"
 #include "engine/erp2b2b/DocumentImages.h"
 #include "engine/run/Scheduler.h"
+#include "platform/KillTask.h"
 #include "service/ServiceB2B2B2BCopy.h"
 #include "service/ServiceRoutines.h"
 #include "support/Programs.h"
@@ -27,9 +28,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
-
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -306,9 +308,9 @@ public:
     }
 
     // Ends attachments to one of this test's own databases on the server, as an administrator or
-    // a firewall's idle cut would: those of the file only, never another's, and not those whose
-    // ids are kept. Returns how many were ended.
-    int killAttachments(const char* file, const QList<qint64>& kept = {})
+    // a firewall's idle cut would: those of the file only, never another's, not those whose ids
+    // are kept, and with only given that one alone. Returns how many were ended.
+    int killAttachments(const char* file, const QList<qint64>& kept = {}, qint64 only = -1)
     {
         db::Attachment att;
         att.connect(dir.connectionString(QLatin1String(file)), testsupport::adminUser(), testsupport::adminPassword());
@@ -328,9 +330,11 @@ public:
                                        ":NAME and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
             q.setParam(QStringLiteral("NAME"), name);
             q.execute();
-            while (q.next())
-                if (!kept.contains(q.value(0).toLongLong()))
-                    ids << q.value(0).toLongLong();
+            while (q.next()) {
+                const qint64 id = q.value(0).toLongLong();
+                if (!kept.contains(id) && (only < 0 || id == only))
+                    ids << id;
+            }
         }
         for (qint64 id : ids) {
             db::Query del(tr, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID and "
@@ -349,6 +353,42 @@ public:
         db::Query q(role.Transaction(), QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
         q.execute();
         return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    // no result row and no day log of an earlier run
+    void forgetRuns()
+    {
+        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
+        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
+            QFile::remove(dir.path() + QLatin1Char('/') + name);
+    }
+
+    // The real program with arg, returned once the table of file holds rows rows, or once the
+    // program has ended.
+    void startUntil(QProcess& run, const QString& arg, const char* file, const char* table, int rows)
+    {
+        run.start(exe, {arg});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table));
+        auto written = [&] {
+            return testsupport::runSql(dir.connectionString(QLatin1String(file)), count)[0][0].toInt();
+        };
+        while (run.state() != QProcess::NotRunning && written() < rows)
+            run.waitForFinished(20);
+    }
+
+    // Prices and texts to copy; in the prices' second batch the run's own connection to the user
+    // database is ended (its lock's stays), then also is called.
+    void endRunsUserConnectionMidTable(std::function<void()> also = {})
+    {
+        catalogue(150, 300);
+        copier.beforeRow = [this, also, done = false](const QString& table, const DbSynTools::TRowSource& row) mutable {
+            if (table != "CENY_SPRZEDAZY" || field(row, "KARTOTEKA") != key(120) || done)
+                return;
+            done = true;
+            EXPECT_EQ(killAttachments("USERS.GDB", {}, connectionId(UsersDatabase())), 1);
+            if (also)
+                also();
+        };
     }
 
     // the run's lock goes with its connection to the user database; the run's own stays
@@ -976,8 +1016,53 @@ const QList<FaultCase> kCases = {
         {0, 1},
     },
     {
-        // source, target and user database, the lock's connection too: the result row cannot be
-        // written, and the program ends with 1
+        // the run's own connection to the user database, mid-table: the work goes on, and the
+        // connection is opened again for the result row
+        "ModeFive_TheRunsUserConnectionEndedMidTable",
+        [](SyncFaultsTest& f) { f.endRunsUserConnectionMidTable(); },
+        [](SyncFaultsTest& f) { f.program(5); },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        {1},
+        {},
+        {},
+    },
+    {
+        // the same, and the user database cannot be opened again: the run says so, with the
+        // server's reason and without the statement, and ends with 1
+        "ModeFive_TheUserDatabaseGoneForTheResultRow",
+        [](SyncFaultsTest& f) {
+            f.endRunsUserConnectionMidTable([&f] {
+                // where the settings now say it is, there is none
+                testsupport::writeSettings(f.dir.path(), f.path("gone"), f.options, f.dir.path());
+                SetAppSettingsFile(f.path("settings.xml"));
+            });
+        },
+        [](SyncFaultsTest& f) {
+            f.program(5);
+            f.writeSettings();
+            EXPECT_EQ(f.exitCodes.last(), 1);
+            EXPECT_TRUE(f.log().filter(QStringLiteral("UPDATE OR INSERT")).isEmpty());
+        },
+        "SRC.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        "DEST.FDB",
+        kCatalogue,
+        {"150|150|300|300"},
+        {},
+        {},
+        [](SyncFaultsTest&) {
+            return QStringLiteral("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : Błąd bazy USERS : ");
+        },
+    },
+    {
+        // source, target and user database, the lock's connection too: the user database is
+        // opened again for the result row, which says 0, and the program ends with 1
         "ModeFive_EveryConnectionEndedBetweenTwoTables",
         [](SyncFaultsTest& f) {
             f.catalogue(150, 300);
@@ -995,10 +1080,6 @@ const QList<FaultCase> kCases = {
             if (f.exitCodes.size() > 1)
                 return; // the run after the fault
             EXPECT_EQ(f.exitCodes.last(), 1);
-            const QStringList errors = f.log().filter(QStringLiteral("ERROR"));
-            ASSERT_EQ(errors.size(), 2);
-            EXPECT_TRUE(errors[1].contains("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : "))
-                << errors[1].toStdString();
         },
         "SRC.FDB",
         kCatalogue,
@@ -1006,7 +1087,7 @@ const QList<FaultCase> kCases = {
         "DEST.FDB",
         kCatalogue,
         {"150|150|0|0"},
-        {},
+        {0},
         {1500, 1500},
         [](SyncFaultsTest& f) {
             return "Przerwano synchronizację - zerwane połączenie z bazą : " + through(f.source, f, "SRC.FDB") + ", " +
@@ -1015,8 +1096,7 @@ const QList<FaultCase> kCases = {
         [](SyncFaultsTest& f) { f.copier.beforeRow = {}; },
         {"150|150|300|300"},
         {"150|150|300|300"},
-        {1},
-        2,
+        {0, 1},
     },
     {
         "Documents_TheErpCommitFailsAfterTheB2BCommit",
@@ -1119,15 +1199,9 @@ TEST_F(ConnectionsEndedInFlightTest, EveryRunEndsAndItsResultSaysWhatHappened)
         SCOPED_TRACE(c.name);
         exec("DEST.FDB", "DELETE FROM CENY_SPRZEDAZY");
         exec("DEST.FDB", "DELETE FROM B2B_TEXT");
-        exec("USERS.GDB", "DELETE FROM SYN_HARMONOGRAM_LOGI");
-        for (const QString& name : QDir(dir.path()).entryList({"syn*.txt"}, QDir::Files))
-            QFile::remove(dir.path() + QLatin1Char('/') + name);
+        forgetRuns();
         QProcess run;
-        run.start(exe, {"5"});
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
-        auto written = [&] { return testsupport::runSql(dir.connectionString("DEST.FDB"), count)[0][0].toInt(); };
-        while (run.state() != QProcess::NotRunning && written() < c.rows)
-            run.waitForFinished(20);
+        startUntil(run, "5", "DEST.FDB", c.table, c.rows);
         ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the cut";
         for (const QString& file : c.files)
             killAttachments(file.toLatin1().constData());
@@ -1210,4 +1284,120 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
     }
     target.setFrozen(false);
     source.setFrozen(false);
+}
+
+namespace {
+
+// The real program stopped while it copies: by a signal, or by the console's "Przerwij", which
+// ends it as platform::KillTask does (SIGTERM, and SIGKILL after its grace).
+class StopSignalsTest : public SyncFaultsTest {};
+
+} // namespace
+
+TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
+{
+    constexpr int kCardCount = 10000;
+    constexpr int kDocumentCount = 3000;
+    struct Case {
+        const char* name;
+        const char* mode;
+        int signal; // 0: "Przerwij"
+        const char* file;
+        const char* table; // stopped once the target holds this many rows of it
+        int rows;
+    };
+    const Case cases[] = {
+        {"SIGTERM mid-copy", "4", SIGTERM, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGINT mid-copy", "4", SIGINT, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGHUP mid-copy", "4", SIGHUP, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+        {"SIGTERM mid-document-copy", "2", SIGTERM, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+        {"SIGINT mid-document-copy", "2", SIGINT, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+        {"Przerwij mid-copy", "4", 0, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+    };
+    cards(kCardCount);
+    documents(kDocumentCount);
+    const QStringList wholeCards = rows("SRC.FDB", kCards);
+    const QString wholeDocuments = QStringLiteral("%1|%1|1|%1|0").arg(kDocumentCount);
+    const QString stampedDocuments = QStringLiteral("%1|1|%1").arg(kDocumentCount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
+        exec("DEST.FDB", "DELETE FROM KARTOTEKI_MAGAZYNOWE");
+        exec("B2B.FDB", "DELETE FROM DOKUMENT_BLOB_FORMAT");
+        exec("ERP.FDB", "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
+        forgetRuns();
+        QProcess run;
+        startUntil(run, QLatin1String(c.mode), c.file, c.table, c.rows);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+        QElapsedTimer stopping;
+        stopping.start();
+        if (c.signal != 0)
+            ::kill(pid_t(run.processId()), c.signal);
+        else
+            EXPECT_EQ(platform::KillTask(exe), 1);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        std::cout << c.name << ": ended " << stopping.elapsed() << " ms after the stop" << std::endl;
+        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+        // ended by itself, in order: not by a crash, nor by the console's SIGKILL
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+        EXPECT_FALSE(all.contains(QLatin1String("Sanitizer")) || all.contains(QLatin1String("runtime error")))
+            << all.toStdString();
+        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+        EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+        const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+        const QStringList lines = testsupport::dayLogLines(dir.path());
+        EXPECT_EQ(lines.filter(QStringLiteral("ERROR")),
+                  QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał " + signal + ");"})
+            << all.toStdString();
+        // no statement, and no refused row
+        for (const char* word : {"SQL", "INSERT", "SELECT", "TRACE"})
+            EXPECT_TRUE(lines.filter(QLatin1String(word), Qt::CaseInsensitive).isEmpty()) << word << all.toStdString();
+        // what was committed stays, what was not is gone: whole batches only
+        if (QLatin1String(c.mode) == QLatin1String("4")) {
+            const QStringList held = rows("DEST.FDB", "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), "
+                                                      "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE");
+            const int cardsAfter = held[0].section(QLatin1Char('|'), 0, 0).toInt();
+            const int textsAfter = held[0].section(QLatin1Char('|'), 1, 1).toInt();
+            EXPECT_GE(cardsAfter, 100);
+            EXPECT_LT(cardsAfter + textsAfter, 2 * kCardCount);
+            EXPECT_EQ(cardsAfter % 100, 0) << cardsAfter;
+            EXPECT_EQ(textsAfter % 100, 0) << textsAfter;
+        } else {
+            const int copied = rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0].toInt();
+            EXPECT_GE(copied, 10);
+            EXPECT_LT(copied, kDocumentCount);
+            EXPECT_EQ(copied % 10, 0) << copied;
+            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt(), copied);
+        }
+
+        const testsupport::ProgramResult again = testsupport::runProgram(exe, {QLatin1String(c.mode)});
+        EXPECT_EQ(again.exitCode, 0) << log().join('\n').toStdString();
+        EXPECT_EQ(results(), (QList<int>{0, 1}));
+        if (QLatin1String(c.mode) == QLatin1String("4")) {
+            EXPECT_EQ(rows("DEST.FDB", kCards), wholeCards);
+        } else {
+            EXPECT_EQ(rows("B2B.FDB", kDocumentsCopied), QStringList{wholeDocuments});
+            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped), QStringList{stampedDocuments});
+        }
+    }
+}
+
+TEST_F(StopSignalsTest, AWaitForAnotherRunsLockEndsAtTheStop)
+{
+    documents(20);
+    holdLock("ERP-2-B2B", "B2B.FDB");
+    QProcess run;
+    run.start(exe, {"2"});
+    while (run.state() != QProcess::NotRunning && waitingLines() == 0)
+        run.waitForFinished(20);
+    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+    ::kill(pid_t(run.processId()), SIGTERM);
+    // the wait is up to a minute: the stop ends it at its next step
+    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(results(), QList<int>{0});
+    EXPECT_EQ(testsupport::dayLogLines(dir.path()).filter(QStringLiteral("ERROR")),
+              QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGTERM);"});
+    EXPECT_EQ(rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT"), QStringList{"0"});
 }

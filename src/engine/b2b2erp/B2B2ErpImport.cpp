@@ -8,7 +8,7 @@
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
@@ -59,7 +59,8 @@ QString RequestProductFile(const QString& json, bool logAddress)
     try {
         answer = rest.get(address).trimmed();
     } catch (const ERestError& e) {
-        // the empty answer is refused below
+        // a transfer a stop ended ends the run; the empty answer is refused below
+        RaiseIfRunStopRequested();
         LogMessage(e.message());
     }
     if (!answer.contains(QLatin1String(".xml")))
@@ -77,6 +78,7 @@ void DownloadProductXml(const QString& path, const QString& fileName)
             rest.downloadFile(url, fileName);
             return;
         } catch (const ERestError& e) {
+            RaiseIfRunStopRequested();
             LogMessage(e.message());
         }
         if (attempt < ProductFileAttempts)
@@ -114,6 +116,7 @@ void ImportLogIn(TRestConnection& rest)
         LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
         throw;
     } catch (const ERestError& e) {
+        RaiseIfRunStopRequested();
         // the run shows the transport error and ends with the refused login
         LogMessage(e.message());
         LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
@@ -124,6 +127,8 @@ void ImportLogIn(TRestConnection& rest)
 
 bool RunB2B2ErpImport(const TProductImportProfile& profile)
 {
+    // a stop asked ends a transfer under way, on every connection of the import
+    SetTransferAbortCheck(RunStopRequested);
     SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
     struct Release {
         ~Release() { SetRestConnection(nullptr); }
@@ -205,8 +210,8 @@ bool DownloadProductPart(const QString& path, int i, const TProductImportProfile
     } catch (const DbSynTools::EConnectionLost&) {
         // products are lost: the run ends with it
         throw;
-    } catch (const ESyncLockLost&) {
-        // another run may write the target now: no later part may be written
+    } catch (const ERunCutShort&) {
+        // another run may write the target now, or the run was stopped: no later part may be written
         throw;
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
@@ -300,7 +305,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         if (done < n)
             Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
         CommitProducts();
-    } catch (const ESyncLockLost&) {
+    } catch (const ERunCutShort&) {
         ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
         throw;
     } catch (const DbSynTools::EConnectionLost& e) {

@@ -3,7 +3,7 @@
 #include "common/DBFunctions.h"
 #include "common/LogActivity.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 
 namespace {
@@ -76,6 +76,8 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 tpl.execute();
                 while (tpl.next())
                     rows << TemplateRow{tpl.value(0), tpl.value(1), tpl.value(2), tpl.value(3)};
+            } catch (const ERunCutShort&) {
+                throw;
             } catch (const std::exception& e) {
                 ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
                 Report(profile, QStringLiteral("Wyjątek podczas pobierania początkowych cen sprzedaży"), n, e);
@@ -96,12 +98,14 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                     ins.setParam(QStringLiteral("OPIS"), t.opis);
                     ins.setParam(QStringLiteral("NARZUT"), QVariant::fromValue(TwoDecimals(t.marza)));
                     ins.execute();
+                } catch (const ERunCutShort&) {
+                    throw;
                 } catch (const std::exception& e) {
                     Report(profile, QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
                 }
             }
             ErpDatabase().Transaction().commit();
-        } catch (const ESyncLockLost&) {
+        } catch (const ERunCutShort&) {
             ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
             throw;
         } catch (const std::exception& e) {

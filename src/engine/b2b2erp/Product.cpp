@@ -9,7 +9,7 @@
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 #include "rest/RestConnection.h"
 
@@ -196,6 +196,8 @@ private:
             if (DbSynTools::IsConnectionLost(e))
                 throw;
             report(h, e);
+        } catch (const ERunCutShort&) {
+            throw;
         } catch (const std::exception& e) {
             report(h, e);
         }
@@ -294,7 +296,7 @@ void Reconnecting(const QString& indeks, Body body)
             return;
         } catch (const DbSynTools::EConnectionLost&) {
             throw;
-        } catch (const ESyncLockLost&) {
+        } catch (const ERunCutShort&) {
             throw;
         } catch (const std::exception& e) {
             if (!DbSynTools::IsConnectionLost(e, ErpDatabase().Database()))
@@ -316,7 +318,7 @@ bool Guarded(const TProductImportProfile& profile, const QString& indeks, Body b
         return true;
     } catch (const DbSynTools::EConnectionLost&) {
         throw;
-    } catch (const ESyncLockLost&) {
+    } catch (const ERunCutShort&) {
         throw;
     } catch (const std::exception& e) {
         report(e);
@@ -587,8 +589,11 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
                 error = e.message();
             }
         }
-        if (!pictureReady)
+        if (!pictureReady) {
+            // a download a stop ended is no missing picture
+            RaiseIfRunStopRequested();
             LogMessage(error);
+        }
     }
     // one commit per product when the batch is due: every row of the product shares it
     const bool due = !profile.CommitEachStatement && IsCommitDue(productCounter);

@@ -83,6 +83,7 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
                                 .arg(WaitMs / 1000));
         }
         Sleep(StepMs);
+        RaiseIfRunStopRequested();
     }
     m_target = &target;
     target.SetCommitGuard([this] { Verify(); });
@@ -97,6 +98,7 @@ TSyncLock::~TSyncLock()
 
 void TSyncLock::Verify()
 {
+    RaiseIfRunStopRequested();
     if (!m_lostMessage.isEmpty())
         throw ESyncLockLost(m_lostMessage);
     QString reason;
@@ -116,6 +118,8 @@ void TSyncLock::Retake(const QString& reason)
             return;
         }
         why = QStringLiteral("trwa już inna synchronizacja %1 do tej bazy").arg(m_direction);
+    } catch (const EStopRequested&) {
+        throw;
     } catch (const std::exception& e) {
         why = QStringLiteral("nie można jej odzyskać : ") + QString::fromUtf8(e.what()).trimmed();
     }

@@ -6,6 +6,7 @@
 
 #include "db/Firebird.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/RunStop.h"
 
 #include <QString>
 
@@ -21,9 +22,9 @@ public:
 // The run's lock was lost (its connection to the user database broke) and could not be taken
 // again: another run holds it now, or the user database does not answer. The run stops before
 // it writes more.
-class ESyncLockLost : public std::runtime_error {
+class ESyncLockLost : public ERunCutShort {
 public:
-    explicit ESyncLockLost(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using ERunCutShort::ERunCutShort;
 };
 
 // A row of SYN_BLOKADA locked by a transaction of its own on an attachment of its own to the
@@ -73,8 +74,8 @@ public:
 
     // Takes the lock of direction ("ERP-2-B2B", ...) on the database that target has open, through
     // a new attachment to the database users has open. Raises ESyncBusy when it is still taken
-    // after WaitMs; the run has then written nothing. When the lock's table is missing and cannot
-    // be made, raises at once. While it lives, every commit to target first asks Verify.
+    // after WaitMs, EStopRequested when a stop is asked meanwhile; the run has then written nothing. When the lock's
+    // table is missing and cannot be made, raises at once. While it lives, every commit to target first asks Verify.
     TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users);
     ~TSyncLock(); // released
     TSyncLock(const TSyncLock&) = delete;
@@ -85,9 +86,9 @@ public:
     // database give the same text.
     static QString DatabaseIdentity(db::Attachment& database);
 
-    // The lock is still held: its connection answers. When that connection is gone (the server
-    // let the lock go with it), takes it again at once if no other run holds it, with a line in
-    // the day log; otherwise raises ESyncLockLost, and again at every later call.
+    // A stop asked raises EStopRequested. The lock is still held: its connection answers. When that connection is gone
+    // (the server let the lock go with it), takes it again at once if no other run holds it, with a line in the day
+    // log; otherwise raises ESyncLockLost, and again at every later call.
     void Verify();
 
 private:

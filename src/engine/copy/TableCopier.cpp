@@ -5,7 +5,7 @@
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
 #include "db/Text.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 
 #include <QHash>
 #include <QSet>
@@ -147,7 +147,7 @@ public:
             [&] {
                 try {
                     m_commit();
-                } catch (const ESyncLockLost&) {
+                } catch (const ERunCutShort&) {
                     throw;
                 } catch (const std::exception& e) {
                     if (DbSynTools::IsConnectionLost(e, m_target.Database()))
@@ -710,7 +710,7 @@ TCopyResult TTableCopier::Copy(const TTableCopy& d, TRowFilter filter, DbSynTool
 
 void TTableCopier::EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r)
 {
-    if (dynamic_cast<const ESyncLockLost*>(&e))
+    if (dynamic_cast<const ERunCutShort*>(&e))
         outcome = TOutcome::RunEnds;
     if (outcome == TOutcome::RunEnds || outcome == TOutcome::RoutineLogged)
         m_target.Transaction().rollbackQuietly(db::End::ForGood);

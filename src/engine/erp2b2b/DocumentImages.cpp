@@ -7,7 +7,7 @@
 #include "common/SynError.h"
 #include "db/Metadata.h"
 #include "engine/base/DatabaseActivity.h"
-#include "engine/base/SyncLock.h"
+#include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
 
 #include <QSet>
@@ -389,8 +389,9 @@ void TDocumentImageCopy::Walk()
             if (m_profile.ProgressLines)
                 LogMessage(QStringLiteral("Przetworzono : %1 pozycji").arg(copied));
             return;
-        } catch (const ESyncLockLost&) {
-            // another run may be writing the same documents now: nothing more is written
+        } catch (const ERunCutShort&) {
+            // another run may be writing the same documents now, or the run was stopped: nothing
+            // more is written
             RollbackDocumentTransactions();
             throw;
         } catch (const std::exception& e) {

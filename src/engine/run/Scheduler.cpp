@@ -7,6 +7,7 @@
 #include "common/ScheduleTime.h"
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
+#include "engine/base/RunStop.h"
 #include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
 
@@ -373,12 +374,14 @@ void TScheduler::LogModelLines(TSyncMode mode)
 void TScheduler::RunModel(TSyncMode mode, bool& done)
 {
     TSyncRoutines& work = SyncRoutines();
+    RaiseIfRunStopRequested();
     LogModelLines(mode);
     // held until the direction's work has ended
     std::unique_ptr<TSyncLock> lock;
     switch (mode) {
     case smB2B2Erp:
         ConnectB2B2ErpErpDatabase();
+        RaiseIfRunStopRequested();
         lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-ERP"), ErpDatabase(), UsersDatabase());
         routine(work.LoadUnitMaps, "LoadUnitMaps")();
         done = routine(work.RunB2B2ErpImport, "RunB2B2ErpImport")();
@@ -388,6 +391,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
     case smErp2B2B:
         ConnectErp2B2BErpDatabase();
         ConnectErp2B2BB2BDatabase();
+        RaiseIfRunStopRequested();
         lock = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), B2BDatabase(), UsersDatabase());
         routine(work.SyncDocumentImages, "SyncDocumentImages")();
         done = true;
@@ -397,6 +401,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
     case smB2B2B2BFull:
         ConnectSrcDatabase();
         ConnectDestDatabase();
+        RaiseIfRunStopRequested();
         // one lock for the three modes and for the service's copy: they write the same tables
         lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-B2B"), DestDatabase(), UsersDatabase());
         routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
@@ -428,7 +433,8 @@ void TScheduler::RunTypeBits(int bits, bool stopOnError, bool& done)
             all = all && one;
             any = any || one;
             NoteInterruption(e);
-            if (stopOnError) {
+            // a stop ends the directions still to come as well
+            if (stopOnError || RunStopRequested()) {
                 done = result();
                 throw;
             }
@@ -495,31 +501,58 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
 void TScheduler::NoteInterruption(const std::exception& e)
 {
     if (dynamic_cast<const DbSynTools::EConnectionLost*>(&e) || dynamic_cast<const ESyncBusy*>(&e) ||
-        dynamic_cast<const ESyncLockLost*>(&e) || DbSynTools::IsConnectionLost(e))
+        dynamic_cast<const ERunCutShort*>(&e) || DbSynTools::IsConnectionLost(e))
         fInterrupted = true;
 }
 
 void TScheduler::WriteResultRow(bool done, const QDateTime& started)
 {
     fResultRowError.clear();
-    InUsersTransaction(
-        UsersDatabase().Transaction(), db::End::ForGood,
-        [&](db::Transaction& users) {
-            db::Query q(users,
-                        QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
-                                       " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
-                                       " VALUES \n"
-                                       " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
-                                       " MATCHING (KLUCZ)"));
-            q.setParam(QStringLiteral("KLUCZ"), fLogId);
-            q.setParam(QStringLiteral("CZAS"), started);
-            q.setParam(QStringLiteral("ZADANIE"), FCurrID);
-            q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
-            q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
-            q.execute();
-        },
-        [this](const std::exception& e) {
-            fResultRowError = ErrorText(e).trimmed();
-            LogError(QStringLiteral("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : ") + fResultRowError);
-        });
+    // The schedule must see the run: a users connection found lost, or ended by a stop, is opened
+    // again, once.
+    for (bool again = true;;) {
+        bool failed = false;
+        bool lost = false;
+        bool stopped = false;
+        QString failure;
+        InUsersTransaction(
+            UsersDatabase().Transaction(), db::End::ForGood,
+            [&](db::Transaction& users) {
+                db::Query q(
+                    users, QStringLiteral("UPDATE OR INSERT INTO SYN_HARMONOGRAM_LOGI \n"
+                                          " (KLUCZ, ROZPOCZECIE_ZADANIA, ID_ZADANIA, ID_PODATNIKA, STATUS_WYKONANIA) \n"
+                                          " VALUES \n"
+                                          " (:KLUCZ ,:CZAS, :ZADANIE, :PODATNIK, :WYNIK ) \n"
+                                          " MATCHING (KLUCZ)"));
+                q.setParam(QStringLiteral("KLUCZ"), fLogId);
+                q.setParam(QStringLiteral("CZAS"), started);
+                q.setParam(QStringLiteral("ZADANIE"), FCurrID);
+                q.setParam(QStringLiteral("PODATNIK"), fTaxPayerId);
+                q.setParam(QStringLiteral("WYNIK"), BoolToInt(done));
+                q.execute();
+            },
+            [&](const std::exception& e) {
+                failed = true;
+                // the server's words, without the statement
+                const auto* dbError = dynamic_cast<const db::Error*>(&e);
+                failure = (dbError ? dbError->message() : ErrorText(e)).trimmed();
+                lost =
+                    DbSynTools::IsConnectionLost(e, UsersDatabase().Database()) || UsersDatabase().Database().isLost();
+                stopped = dynamic_cast<const EStopRequested*>(&e) != nullptr;
+            });
+        if (!failed)
+            return;
+        if (again && (lost || stopped)) {
+            again = false;
+            try {
+                ConnectUsersDatabase();
+                continue;
+            } catch (const EConnectError& e) {
+                failure = e.message().trimmed();
+            }
+        }
+        fResultRowError = failure;
+        LogError(QStringLiteral("Nie zapisano wyniku synchronizacji w SYN_HARMONOGRAM_LOGI : ") + fResultRowError);
+        return;
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
+#include "db/Trace.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/base/RunStop.h"
 #include "engine/run/Scheduler.h"
 
 #include <QFileInfo>
@@ -52,6 +54,14 @@ int ProgramMain(const QStringList& args)
         SetLogForm(TLogForm::lfProgram);
         SetLogPrefix(QStringLiteral("exe_%1_").arg(s.fTaxPayerId));
         InstallDayLogTrace();
+        // after a stop, a failed database call is the stop's
+        InstallRunStopOnDatabaseErrors();
+        try {
+            // the run ends itself in order on a stop: its connections must last until then
+            db::KeepAttachmentsOnStopSignals();
+        } catch (const std::exception&) {
+            db::TraceError("ProgramMain");
+        }
 
         const QString dashes(122, QLatin1Char('-'));
         LogMessage(QStringLiteral("Uruchomienie programu Velmisync.exe"));
@@ -82,7 +92,11 @@ int ProgramMain(const QStringList& args)
             throw;
         }
         s.AddEmptyTask();
-        s.Tworca_GetForTask();
+        try {
+            s.Tworca_GetForTask();
+        } catch (const EStopRequested&) {
+            // the run's work raises it again at its start, where it is logged with result 0
+        }
         s.ExecuteTask(emInternal);
         CloseAllDatabases();
         // without its result row the run is no success, whatever it did
@@ -93,7 +107,7 @@ int ProgramMain(const QStringList& args)
                              .constData());
             return 1;
         }
-        // a run cut short by a lost database or by another run on its target is no success
+        // a run cut short by a lost database, by another run on its target or by a stop is no success
         return s.RunInterrupted() ? 1 : 0;
     } catch (const std::exception& e) {
         return endsRun(e.what());

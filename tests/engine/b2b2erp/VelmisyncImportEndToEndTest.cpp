@@ -9,6 +9,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -53,6 +56,17 @@ protected:
     }
 
     QStringList dayLog() { return testsupport::dayLogLines(dir.path()); }
+
+    // STATUS_WYKONANIA of each result row
+    QList<int> results()
+    {
+        QList<int> out;
+        for (const QVariantList& r :
+             testsupport::runSql(dir.connectionString(QStringLiteral("USERS.GDB")),
+                                 QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI order by KLUCZ")))
+            out << r[0].toInt();
+        return out;
+    }
 };
 
 } // namespace
@@ -88,14 +102,7 @@ TEST_F(VelmisyncImportEndToEndTest, ImportsTheOfferIntoTheErpDatabase)
     EXPECT_TRUE(log.contains(QStringLiteral("Liczba pozycji do przetworzenia : 130, do pobrania w 2 plikach ... ;")));
     EXPECT_TRUE(log.contains(QStringLiteral("10 jednostek miary przygotowanych do konwersji;")));
     // the run's result row says it was done
-    db::Attachment users;
-    users.connect(dir.connectionString(QStringLiteral("USERS.GDB")), testsupport::adminUser(),
-                  testsupport::adminPassword());
-    db::Transaction tr(users, true);
-    db::Query q(tr, QStringLiteral("select STATUS_WYKONANIA from SYN_HARMONOGRAM_LOGI"));
-    q.execute();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(results(), QList<int>{1});
 }
 
 TEST_F(VelmisyncImportEndToEndTest, AnUnmappedErpUnitStopsTheImport)
@@ -115,4 +122,34 @@ TEST_F(VelmisyncImportEndToEndTest, AnUnmappedErpUnitStopsTheImport)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(dayLog().contains(QStringLiteral("ERROR;Brak ID dla paleta;"))) << dayLog().join('\n').toStdString();
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(VelmisyncImportEndToEndTest, AStopEndsADownloadUnderWay)
+{
+    QList<testsupport::FakeProduct> products;
+    for (int i = 1; i <= 130; ++i) {
+        testsupport::FakeProduct p;
+        p.indeks = QStringLiteral("E2E-%1").arg(i);
+        p.unit = QStringLiteral("kg");
+        p.languages = {testsupport::FakeLanguage{"PL", "opis", "nazwa", "druga", "10.5", "12.92", "PLN"}};
+        products << p;
+    }
+    testsupport::WriteCatalogue(platform, products);
+    // the second part file does not come: the transfer waits on it
+    server.setRule("/export/part_2.xml", {.delayMs = 120000});
+    QProcess run;
+    run.start(exe, {"0"});
+    while (run.state() != QProcess::NotRunning && server.requestCount("/export/part_2.xml") == 0)
+        run.waitForFinished(20);
+    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+    ::kill(pid_t(run.processId()), SIGTERM);
+    // a stop ends a run within 15 s, far below the platform's silence
+    ASSERT_TRUE(run.waitForFinished(15000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    const QStringList log = dayLog();
+    EXPECT_EQ(log.filter(QStringLiteral("ERROR")),
+              QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGTERM);"})
+        << log.join('\n').toStdString();
+    EXPECT_EQ(results(), QList<int>{0});
 }
