@@ -3,6 +3,7 @@
 // that a test moves the service across days and daylight-saving changes without waiting for them.
 #include "apps/ServiceEngineRoutines.h"
 #include "common/Clock.h"
+#include "platform/StopSignals.h"
 #include "service/ServiceProgram.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@
 
 int main(int argc, char* argv[])
 {
-    BlockStopSignals();
+    platform::BlockStopSignals();
     QCoreApplication app(argc, argv);
     const QString clock = qEnvironmentVariable("SYN_FAKE_CLOCK");
     SetNowFunction([clock] {
