@@ -6,6 +6,7 @@
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
 #include "db/Trace.h"
+#include "engine/base/RunStop.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -286,6 +287,8 @@ namespace {
 // Close, pause, open again by the role's connector; false (logged) when it cannot be opened.
 bool reopen(TDatabaseRole& database, const QString& errorText)
 {
+    // a link the stop ended is not opened again
+    RaiseIfRunStopRequested();
     try {
         database.Close();
     } catch (const std::exception&) {
@@ -293,6 +296,7 @@ bool reopen(TDatabaseRole& database, const QString& errorText)
         db::TraceError("DbSynTools::reopen");
     }
     Sleep(1500);
+    RaiseIfRunStopRequested();
     try {
         const TReconnectFunction& f = reconnectFunction();
         if (f)
