@@ -42,7 +42,7 @@ echo "Day logs:        $BIN/synexe_0_$(date +%Y%m%d).txt (Velmisync), $BIN/synlo
 echo
 
 if [ "${1:-}" = "--service" ]; then
-  echo "DurazovaSynSrv runs in the foreground; Ctrl-C stops it between two tasks."
+  echo "DurazovaSynSrv runs in the foreground; Ctrl-C stops it once the task under way ends, or cuts that task short after 10 s."
   rc=0
   "$BIN/DurazovaSynSrv" || rc=$?
   echo "DurazovaSynSrv ended with exit code $rc; the day log now ends with:"
