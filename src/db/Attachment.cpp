@@ -182,9 +182,9 @@ void Attachment::detach()
 {
     if (!d->att)
         return;
-    d->cache.clear();
     noteClosing(d->att.get());
     if (d->isLost()) {
+        d->cache.clear();
         d->att.reset(); // closed on this side: the call fails at once and the handle lets it go
         return;
     }
@@ -194,6 +194,8 @@ void Attachment::detach()
     att->addRef();
     {
         CallWatch watch(d.get());
+        // freeing the statements is a call too
+        d->cache.clear();
         att->detach(&s);
         watch.finish();
     }

@@ -172,8 +172,12 @@ void Query::close()
 {
     m_singleton = false;
     m_onRow = false;
-    if (m_p)
+    if (m_p && m_p->cursor) {
+        // closing a cursor is a call too: a frozen link would keep it for ever
+        CallWatch watch(m_tr.watched());
         m_p->cursor.reset();
+        watch.finish();
+    }
     m_open = false;
 }
 

@@ -1367,7 +1367,10 @@ TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
             EXPECT_GE(copied, 10);
             EXPECT_LT(copied, kDocumentCount);
             EXPECT_EQ(copied % 10, 0) << copied;
-            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt(), copied);
+            // a stop between the B2B commit and the ERP one leaves that batch unstamped: it is
+            // copied again by the next run
+            const int stamped = rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt();
+            EXPECT_TRUE(stamped == copied || stamped == copied - 10) << stamped << " of " << copied;
         }
 
         const testsupport::ProgramResult again = testsupport::runProgram(exe, {QLatin1String(c.mode)});
