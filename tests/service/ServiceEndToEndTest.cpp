@@ -193,6 +193,17 @@ bool waitFor(const std::function<bool()>& done, const QStringList& folders, cons
     return done();
 }
 
+// Stops the service while its stop must be cut short: it ends normally, its day log closing with
+// the ERROR line that says what was cut and the service's last line.
+void expectCutStop(QProcess& service, const QStringList& log, const QString& errorLine)
+{
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2), (QStringList{errorLine, "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
+        << log.join('\n').toStdString();
+}
+
 class ServiceEndToEndTest : public ::testing::Test {
 protected:
     // the file watcher needs an event loop
@@ -440,15 +451,8 @@ TEST_F(ServiceEndToEndTest, SigtermIsAnsweredWhileATickIsHeldUp)
     service.terminate();
     // the lock would keep the tick waiting for a minute: the stop ends the process first
     ASSERT_TRUE(service.waitForFinished(120000));
-    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
-    const QStringList log = in.log();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.mid(log.size() - 2),
-              (QStringList{"ERROR;Zatrzymanie usługi - zadanie w toku nie zakończyło się w ciągu 10 s i zostało "
-                           "przerwane;",
-                           "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
-        << log.join('\n').toStdString();
+    expectCutStop(service, in.log(),
+                  "ERROR;Zatrzymanie usługi - zadanie w toku nie zakończyło się w ciągu 10 s i zostało przerwane;");
     EXPECT_TRUE(in.results(pair).isEmpty());
 }
 
@@ -472,15 +476,9 @@ TEST_F(ServiceEndToEndTest, ACutStopSaysWhatWasUnderWay)
         << in.log().join('\n').toStdString();
     service.terminate();
     ASSERT_TRUE(service.waitForFinished(120000));
-    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
-    const QStringList log = in.log();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.mid(log.size() - 2),
-              (QStringList{"ERROR;Zatrzymanie usługi - łączenie z bazą USERS nie zakończyło się w ciągu 10 s i zostało "
-                           "przerwane (żadne zadanie nie było w toku);",
-                           "Zamknięcie usługi DurazovaB2BSrvSync;;"}))
-        << log.join('\n').toStdString();
+    expectCutStop(service, in.log(),
+                  "ERROR;Zatrzymanie usługi - łączenie z bazą USERS nie zakończyło się w ciągu 10 s i zostało "
+                  "przerwane (żadne zadanie nie było w toku);");
 }
 
 namespace {
