@@ -19,11 +19,15 @@ public:
     TSettings(const TSettings&) = delete;
     TSettings& operator=(const TSettings&) = delete;
 
-    // Loads the file again when it exists; the B2B parameters already read are kept.
+    // Loads the file again when it exists, changes not saved yet kept on top; the B2B parameters
+    // already read are kept.
     void ReloadSettings();
     // the file read and written
     QString ConfigFile() const { return F_XmlConfig.FileName(); }
-    // Writes the file only after a change, keeping the old one as settings.xml.bak.
+    // Writes only the keys changed since the load or the last save onto the file as it is now,
+    // keeping the old file as settings.xml.bak (TXMLConfig::Save); what other programs wrote to
+    // other keys stays and is read into the document. The fields of the ERP-suite keys keep what
+    // this process read or set: a save never moves a running console to another database.
     void Save();
     void GetSettingsFromXmlConfig();
 

@@ -5,8 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,7 +70,7 @@ void CheckNames(const QStringList& Parts, qsizetype First, const QString& Path)
     }
 }
 
-QDomDocument ParseFile(const QString& FileName)
+QByteArray ReadFile(const QString& FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -71,6 +78,11 @@ QDomDocument ParseFile(const QString& FileName)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ESynError(QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(FileName, file.errorString()));
+    return data;
+}
+
+QDomDocument ParseText(const QByteArray& data, const QString& FileName)
+{
 
     // Downloaded product files pass through here too: a DTD could pull in external entities or
     // expand entities without bound, so a document type declaration is refused before parsing.
@@ -98,23 +110,153 @@ QDomDocument ParseFile(const QString& FileName)
     return doc;
 }
 
-// Another program may read the file at any moment: it sees the old or the new text, never a part.
+QDomDocument ParseFile(const QString& FileName)
+{
+    return ParseText(ReadFile(FileName), FileName);
+}
+
+QString SystemError(int Error)
+{
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+// Another program may read the file at any moment: it sees the old or the new text, never a part,
+// and after a crash the one or the other survives whole. The temporary file is owner-only from its
+// creation, since the file holds passwords.
 void WriteFileAtomically(const QString& FileName, const QByteArray& Data)
 {
-    QSaveFile file(FileName);
-    const auto fail = [&]() {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ESynError(QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(FileName, reason));
+    // a link stays a link: its target is replaced
+    const QFileInfo info(FileName);
+    const QString target =
+        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : FileName;
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    const auto fail = [&](int Error) {
+        throw ESynError(QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(FileName, SystemError(Error)));
     };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (!file.setPermissions(OwnerOnly))
-        fail();
-    if (file.write(Data) != Data.size())
-        fail();
-    if (!file.commit())
-        fail();
+
+    QByteArray temporary =
+        QFile::encodeName(folder + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    const auto discard = [&](int Error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        fail(Error);
+    };
+    for (qsizetype done = 0; done < Data.size();) {
+        const ssize_t n = ::write(fd, Data.constData() + done, size_t(Data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            discard(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fsync(fd) != 0)
+        discard(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(error);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(error);
+    }
+    // the rename itself reaches the disk with the folder
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// An advisory lock on a file of its own beside the settings: the settings file itself is replaced
+// by every save, so a lock on it would lock a file that is no longer there. The lock file stays.
+class TFileLock {
+public:
+    TFileLock(const QString& LockFile, const QString& FileName, std::chrono::milliseconds Wait)
+    {
+        m_fd = ::open(QFile::encodeName(LockFile).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (m_fd < 0)
+            throw ESynError(QStringLiteral("Nie zapisano pliku \"%1\": nie można otworzyć pliku blokady \"%2\": %3")
+                                .arg(FileName, LockFile, SystemError(errno)));
+        const auto deadline = std::chrono::steady_clock::now() + Wait;
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                ::close(m_fd);
+                if (error != EWOULDBLOCK)
+                    throw ESynError(QStringLiteral("Nie zapisano pliku \"%1\": blokada \"%2\": %3")
+                                        .arg(FileName, LockFile, SystemError(error)));
+                throw ESynError(QStringLiteral("Nie zapisano pliku \"%1\": zapisuje go inny program (blokada \"%2\" "
+                                               "zajęta dłużej niż %3 s). Plik pozostał bez zmian, można zapisać "
+                                               "ponownie.")
+                                    .arg(FileName, LockFile, QString::number(double(Wait.count()) / 1000.0)));
+            }
+            // a save holds the lock for a few milliseconds
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(10), deadline - std::chrono::steady_clock::now()));
+        }
+    }
+    ~TFileLock() { ::close(m_fd); }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+QDomDocument EmptyDocument(const QString& RootName)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), XmlDeclaration));
+    doc.appendChild(doc.createElement(RootName));
+    return doc;
+}
+
+// The text is always written as UTF-8, so the declaration must say so, whatever the loaded file
+// declared.
+QByteArray DocumentText(QDomDocument& Doc)
+{
+    const QDomNode first = Doc.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
+        first.toProcessingInstruction().setData(XmlDeclaration);
+    else
+        Doc.insertBefore(Doc.createProcessingInstruction(QStringLiteral("xml"), XmlDeclaration), first);
+    return Doc.toByteArray(2);
+}
+
+void WriteDocument(QDomDocument& Doc, const QString& FileName)
+{
+    WriteFileAtomically(FileName, DocumentText(Doc));
+    // Also tighten a backup that another program created with a wider mode.
+    const QString backup = FileName + QStringLiteral(".bak");
+    if (QFileInfo::exists(backup))
+        QFile::setPermissions(backup, OwnerOnly);
+}
+
+// The element below Root reached through Inner (elements only), created on the way when Create.
+QDomElement WalkFrom(QDomDocument& Doc, QDomElement Root, const QStringList& Inner, bool Create)
+{
+    QDomElement node = Root;
+    for (const QString& part : Inner) {
+        QDomElement child = FindChild(node, part);
+        if (child.isNull()) {
+            if (!Create)
+                return child;
+            child = Doc.createElement(part);
+            node.appendChild(child);
+        }
+        node = child;
+    }
+    return node;
 }
 
 QString NotConvertible(const QString& Text, const QString& Path, const QString& What)
@@ -139,16 +281,30 @@ TXMLConfig::TXMLConfig(const QString& FileName, const QString& RootName) : FFile
 
 void TXMLConfig::NewDocument(const QString& RootName)
 {
-    Doc = QDomDocument();
-    Doc.appendChild(Doc.createProcessingInstruction(QStringLiteral("xml"), XmlDeclaration));
-    Doc.appendChild(Doc.createElement(RootName));
+    Doc = EmptyDocument(RootName);
 }
 
 void TXMLConfig::LoadFromFile(const QString& FileName)
 {
     FFileName = FileName;
-    if (QFileInfo::exists(FileName))
-        Doc = ParseFile(FileName);
+    if (!QFileInfo::exists(FileName))
+        return;
+    QDomDocument loaded = ParseFile(FileName);
+    const QDomElement root = FindChild(loaded, FRootName);
+    if (root.isNull() && !FChanges.empty())
+        throw ESynError(QStringLiteral("Plik \"%1\" nie ma elementu głównego \"%2\"").arg(FileName, FRootName));
+    // what the file holds now is the base a change is measured against
+    for (auto it = FChanges.begin(); it != FChanges.end();) {
+        TChange& change = it->second;
+        const QDomElement element = WalkFrom(loaded, root, change.Parts.mid(0, change.Parts.size() - 1), false);
+        const QString& attribute = change.Parts.last();
+        change.Base = (!element.isNull() && element.hasAttribute(attribute))
+                          ? std::optional(element.attribute(attribute))
+                          : std::nullopt;
+        it = change.Base == change.Value ? FChanges.erase(it) : std::next(it);
+    }
+    ApplyChanges(loaded, FileName);
+    Doc = loaded;
 }
 
 QDomElement TXMLConfig::FindRoot() const
@@ -156,30 +312,21 @@ QDomElement TXMLConfig::FindRoot() const
     return FindChild(Doc, FRootName);
 }
 
-QDomElement TXMLConfig::ResolveParent(const QString& Path, bool Create, QString& Attribute)
+QDomElement TXMLConfig::ResolveParent(const QString& Path, bool Create, QString& Attribute, QStringList* Below)
 {
     const QStringList parts = SplitPath(Path);
-    QDomElement node = FindRoot();
-    if (node.isNull())
-        return node;
+    const QDomElement root = FindRoot();
+    if (root.isNull())
+        return root;
 
-    const QString rootName = node.localName().isEmpty() ? node.nodeName() : node.localName();
+    const QString rootName = root.localName().isEmpty() ? root.nodeName() : root.localName();
     const qsizetype first = (parts.size() > 1 && parts.first() == rootName) ? 1 : 0;
     if (Create)
         CheckNames(parts, first, Path);
-
-    for (qsizetype i = first; i < parts.size() - 1; ++i) {
-        QDomElement child = FindChild(node, parts[i]);
-        if (child.isNull()) {
-            if (!Create)
-                return child;
-            child = Doc.createElement(parts[i]);
-            node.appendChild(child);
-        }
-        node = child;
-    }
+    if (Below)
+        *Below = parts.mid(first);
     Attribute = parts.last();
-    return node;
+    return WalkFrom(Doc, root, parts.mid(first, parts.size() - 1 - first), Create);
 }
 
 bool TXMLConfig::ReadText(const QString& Path, QString& Text)
@@ -260,17 +407,27 @@ void TXMLConfig::SetValue(const QString& Path, const QString& Value)
     // Look without creating: an unchanged value must leave the document as it is.
     QString attribute;
     QDomElement element = ResolveParent(Path, false, attribute);
-    const QString current =
-        (!element.isNull() && element.hasAttribute(attribute)) ? element.attribute(attribute) : QString();
+    const bool present = !element.isNull() && element.hasAttribute(attribute);
+    const QString current = present ? element.attribute(attribute) : QString();
     if (current == Value)
         return;
 
-    element = ResolveParent(Path, true, attribute);
+    QStringList below;
+    element = ResolveParent(Path, true, attribute, &below);
     if (element.isNull())
         throw ESynError(QStringLiteral("Dokument nie ma elementu głównego \"%1\", nie można zapisać klucza \"%2\"")
                             .arg(FRootName, Path));
     element.setAttribute(attribute, Value);
     FModified = true;
+
+    const QString key = below.join(QLatin1Char('\\'));
+    auto it = FChanges.find(key);
+    if (it == FChanges.end())
+        it = FChanges.emplace(key, TChange{below, present ? std::optional(current) : std::nullopt, Value}).first;
+    it->second.Value = Value;
+    // changed back: saving it would put this text over what another program wrote since
+    if (it->second.Base == Value)
+        FChanges.erase(it);
 }
 
 void TXMLConfig::SetValue(const QString& Path, const char* Value)
@@ -334,50 +491,70 @@ QString TXMLConfig::GetValueInTag(const QString& Path, const QString& Default) c
     return first.isNull() ? Default : first.nodeValue();
 }
 
+bool TXMLConfig::ApplyChanges(QDomDocument& Target, const QString& FileName) const
+{
+    QDomElement root = FindChild(Target, FRootName);
+    if (root.isNull() && !FChanges.empty())
+        throw ESynError(QStringLiteral("Plik \"%1\" nie ma elementu głównego \"%2\"").arg(FileName, FRootName));
+    bool changed = false;
+    for (const auto& [key, change] : FChanges) {
+        QDomElement element = WalkFrom(Target, root, change.Parts.mid(0, change.Parts.size() - 1), true);
+        const QString& attribute = change.Parts.last();
+        if (element.hasAttribute(attribute) && element.attribute(attribute) == change.Value)
+            continue;
+        element.setAttribute(attribute, change.Value);
+        changed = true;
+    }
+    return changed;
+}
+
 void TXMLConfig::Save()
 {
     if (!FModified)
         return;
-    if (FBackup) {
-        // A missing or unreadable old file simply has no backup.
-        QFile old(FFileName);
-        if (old.open(QIODevice::ReadOnly)) {
-            const QByteArray data = old.readAll();
-            if (old.error() == QFileDevice::NoError) {
-                try {
-                    WriteFileAtomically(FFileName + QStringLiteral(".bak"), data);
-                } catch (const ESynError&) {
-                    // the settings are written all the same, without a backup
-                    db::TraceError("TXMLConfig::Save");
-                }
+    const TFileLock lock(LockFileName(), FFileName, FLockWait);
+
+    // a file that cannot be read as a whole settings document is never replaced by a part of one
+    std::optional<QByteArray> old;
+    QDomDocument current;
+    try {
+        if (QFileInfo::exists(FFileName)) {
+            old = ReadFile(FFileName);
+            current = ParseText(*old, FFileName);
+        } else {
+            current = EmptyDocument(FRootName);
+        }
+        if (FindChild(current, FRootName).isNull())
+            throw ESynError(QStringLiteral("Plik \"%1\" nie ma elementu głównego \"%2\"").arg(FFileName, FRootName));
+    } catch (const ESynError& e) {
+        throw ESynError(QStringLiteral("Nie zapisano ustawień: plik \"%1\" jest uszkodzony lub nieczytelny i pozostał "
+                                       "bez zmian. %2")
+                            .arg(FFileName, e.message()));
+    }
+
+    if (ApplyChanges(current, FFileName)) {
+        if (FBackup && old) {
+            try {
+                WriteFileAtomically(FFileName + QStringLiteral(".bak"), *old);
+            } catch (const ESynError&) {
+                // the settings are written all the same, without a backup
+                db::TraceError("TXMLConfig::Save");
             }
         }
+        WriteDocument(current, FFileName);
     }
-    WriteDocument(FFileName);
+    Doc = current;
+    FChanges.clear();
     FModified = false;
 }
 
 void TXMLConfig::SaveAs(const QString& FileName)
 {
-    WriteDocument(FileName);
+    {
+        const TFileLock lock(FileName + QStringLiteral(".lock"), FileName, FLockWait);
+        WriteDocument(Doc, FileName);
+    }
     FFileName = FileName;
+    FChanges.clear();
     FModified = false;
-}
-
-void TXMLConfig::WriteDocument(const QString& FileName)
-{
-    // The text is always written as UTF-8, so the declaration must say so, whatever the loaded
-    // file declared.
-    const QDomNode first = Doc.firstChild();
-    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
-        first.toProcessingInstruction().setData(XmlDeclaration);
-    else
-        Doc.insertBefore(Doc.createProcessingInstruction(QStringLiteral("xml"), XmlDeclaration), first);
-
-    WriteFileAtomically(FileName, Doc.toByteArray(2));
-    // Also tighten files that another program created with a wider mode.
-    QFile::setPermissions(FileName, OwnerOnly);
-    const QString backup = FileName + QStringLiteral(".bak");
-    if (QFileInfo::exists(backup))
-        QFile::setPermissions(backup, OwnerOnly);
 }

@@ -538,3 +538,29 @@ TEST(SettingsXmlTest, BrokenSettingsFileIsAnError)
     writeFile(file, "<CONFIG><Tarnivex>");
     EXPECT_THROW(TSettings{file}, ESynError);
 }
+
+TEST(SettingsXmlTest, TwoProgramsSavingTheirOwnKeysKeepBothAndSeeEachOther)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file("settings.xml");
+    writeFile(file, settingsXml({{"Server", "LINUX"}, {"PathToUsersLinux", "/opt/a"}}));
+    TSettings console(file);
+    TSettings serviceDialog(file);
+
+    serviceDialog.SetServiceIntervalSeconds(30);
+    serviceDialog.SetServiceStartDelay(0);
+    serviceDialog.Save();
+    console.SaveSynServiceSettings("B2B2ERP_B2B_USER", "jan");
+    console.SetPathToDurazova("/opt/erp");
+    console.Save();
+
+    TSettings reread(file);
+    EXPECT_EQ(reread.ServiceIntervalMs(), 30000);
+    EXPECT_EQ(reread.ServiceStartDelay(), 0);
+    EXPECT_EQ(reread.GetSynServiceSettings("B2B2ERP_B2B_USER"), "jan");
+    EXPECT_EQ(reread.PathToDurazova(), "/opt/erp");
+    EXPECT_EQ(reread.FullPathToUsers(), "localhost:/opt/a/USERS.GDB");
+    // the console's save brought the service dialog's values into its own copy
+    EXPECT_EQ(console.ServiceIntervalMs(), 30000);
+    EXPECT_EQ(console.ServiceStartDelay(), 0);
+}

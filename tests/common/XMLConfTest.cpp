@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <QDir>
+
 #include <functional>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,7 +123,7 @@ TEST(XMLConfTest, SaveWritesOnlyAfterAChangeAndKeepsThePreviousFileAsBak)
     EXPECT_EQ(readFile(bak), "<CONFIG marker=\"outside\"/>");
     TXMLConfig reread(file, "CONFIG");
     EXPECT_EQ(reread.GetValue("A\\B", "?"), "2");
-    EXPECT_EQ(reread.GetValue("marker", "?"), "?");
+    EXPECT_EQ(reread.GetValue("marker", "?"), "outside");
 }
 
 TEST(XMLConfTest, WrittenFileAndBakAreOwnerOnlyEvenWhenTheyWereWider)
@@ -168,11 +172,12 @@ TEST(XMLConfTest, ReadingAMissingKeyAddsEmptyElementsInMemoryOnly)
     EXPECT_EQ(readFile(file), original);
     EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
 
-    // They reach the file with the next real change.
+    // A save writes the changed keys alone: what a read added never reaches the file.
     cfg.SetValue("a", "2");
     cfg.Save();
     const QDomElement saved = parse(readFile(file)).documentElement();
-    EXPECT_FALSE(saved.firstChildElement("X").firstChildElement("Y").isNull());
+    EXPECT_EQ(saved.attribute("a"), "2");
+    EXPECT_TRUE(saved.firstChildElement("X").isNull());
 }
 
 TEST(XMLConfTest, WritingTheStoredTextOrAnEmptyTextToAMissingKeyChangesNothing)
@@ -388,7 +393,6 @@ TEST(XMLConfTest, LoadFromFileAdoptsTheNameAndKeepsTheDocumentWhenTheFileIsMissi
     testsupport::TempDir dir;
     const QString existing = dir.file("a.xml");
     const QString missing = dir.file("missing.xml");
-    writeFile(existing, "<CONFIG from=\"file\"/>");
 
     TXMLConfig cfg;
     cfg.SetValue("from", "memory");
@@ -396,11 +400,17 @@ TEST(XMLConfTest, LoadFromFileAdoptsTheNameAndKeepsTheDocumentWhenTheFileIsMissi
     EXPECT_EQ(cfg.FileName(), missing);
     EXPECT_EQ(cfg.GetValue("from", "?"), "memory");
 
+    writeFile(existing, "<CONFIG from=\"file\" other=\"file\"/>");
     cfg.LoadFromFile(existing);
-    EXPECT_EQ(cfg.GetValue("from", "?"), "file");
+    // the change not saved yet stays on top of what the file holds
+    EXPECT_EQ(cfg.GetValue("from", "?"), "memory");
+    EXPECT_EQ(cfg.GetValue("other", "?"), "file");
     EXPECT_TRUE(cfg.Modified()); // left as it was
     cfg.Save();
-    EXPECT_EQ(readFile(existing + ".bak"), "<CONFIG from=\"file\"/>");
+    EXPECT_EQ(readFile(existing + ".bak"), "<CONFIG from=\"file\" other=\"file\"/>");
+    TXMLConfig reread(existing, "CONFIG");
+    EXPECT_EQ(reread.GetValue("from", "?"), "memory");
+    EXPECT_EQ(reread.GetValue("other", "?"), "file");
 }
 
 TEST(XMLConfTest, SaveAsWritesAtOnceWithoutBackupAndBecomesTheFileOfLaterSaves)
@@ -503,4 +513,176 @@ TEST(XMLConfTest, BackupSwitchAndVersion)
     cfg.SetValue("v", "1");
     cfg.Save();
     EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+}
+
+// Several programs write one settings file: each save puts only its own changes on the file as it is.
+TEST(XMLConfTest, TwoWritersOfOneFileKeepEachOthersKeysAndTheLaterSaveOfAKeyWins)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file("settings.xml");
+    writeFile(file, "<CONFIG><Tarnivex><SYN_SERVICE INTERVAL=\"60\"><REST USER=\"old\" SYNC_KM=\"1\"/>"
+                    "</SYN_SERVICE></Tarnivex></CONFIG>");
+    TXMLConfig a(file, "CONFIG");
+    TXMLConfig b(file, "CONFIG");
+
+    a.SetValue("Tarnivex\\SYN_SERVICE\\REST\\USER", "new");
+    a.SetValue("Tarnivex\\SYN_SERVICE\\REST\\SHARED", "from a");
+    a.Save();
+    // b still holds the file as it was at its start, and writes every key its screen shows
+    b.SetValue("Tarnivex\\SYN_SERVICE\\REST\\USER", "old");
+    b.SetValue("Tarnivex\\SYN_SERVICE\\REST\\SYNC_KM", "0");
+    b.SetValue("Tarnivex\\SYN_SERVICE\\REST\\SHARED", "from b");
+    b.SetValue("CONFIG\\Tarnivex\\SYN_SERVICE\\INTERVAL", "30");
+    b.Save();
+
+    TXMLConfig reread(file, "CONFIG");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\SYN_SERVICE\\REST\\USER", "?"), "new");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\SYN_SERVICE\\REST\\SYNC_KM", "?"), "0");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\SYN_SERVICE\\REST\\SHARED", "?"), "from b");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", "?"), "30");
+    // after its save b shows what the file holds
+    EXPECT_EQ(b.GetValue("Tarnivex\\SYN_SERVICE\\REST\\USER", "?"), "new");
+    EXPECT_FALSE(b.Modified());
+
+    // a's next save of the shared key wins again, and keeps b's keys
+    a.SetValue("Tarnivex\\SYN_SERVICE\\REST\\SHARED", "from a again");
+    a.Save();
+    TXMLConfig last(file, "CONFIG");
+    EXPECT_EQ(last.GetValue("Tarnivex\\SYN_SERVICE\\REST\\SHARED", "?"), "from a again");
+    EXPECT_EQ(last.GetValue("Tarnivex\\SYN_SERVICE\\REST\\SYNC_KM", "?"), "0");
+    EXPECT_EQ(a.GetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", "?"), "30");
+}
+
+TEST(XMLConfTest, AnOutsideEditBetweenTheLoadAndTheSaveIsKept)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file("settings.xml");
+    const QString bak = file + ".bak";
+    writeFile(file, "<CONFIG><Tarnivex><Durazova Server=\"WINDOWS\"/></Tarnivex></CONFIG>", 0644);
+    TXMLConfig cfg(file, "CONFIG");
+    cfg.SetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", "30");
+
+    // an administrator's editor: another element, a new section and a comment
+    const QByteArray edited = "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<CONFIG><Tarnivex>"
+                              "<Durazova Server=\"LINUX\" HostName=\"erpsrv\"/><Extra k=\"v\"/></Tarnivex></CONFIG>";
+    writeFile(file, edited, 0644);
+    cfg.Save();
+
+    TXMLConfig reread(file, "CONFIG");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\Durazova\\Server", "?"), "LINUX");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\Durazova\\HostName", "?"), "erpsrv");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\Extra\\k", "?"), "v");
+    EXPECT_EQ(reread.GetValue("Tarnivex\\SYN_SERVICE\\INTERVAL", "?"), "30");
+    EXPECT_TRUE(readFile(file).contains("<!-- by hand -->"));
+    EXPECT_EQ(cfg.GetValue("Tarnivex\\Durazova\\Server", "?"), "LINUX");
+    // the backup is the file the save was made on; every file is the owner's alone
+    EXPECT_EQ(readFile(bak), edited);
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(fileMode(bak), 0600u);
+    EXPECT_EQ(fileMode(cfg.LockFileName()), 0600u);
+    // nothing of the temporary file is left behind
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"settings.xml", "settings.xml.bak", "settings.xml.lock"}));
+}
+
+TEST(XMLConfTest, AKeyChangedBackIsNoChangeAndWritesNothingOverAnotherWriter)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file("settings.xml");
+    writeFile(file, "<CONFIG k=\"1\"/>");
+    TXMLConfig cfg(file, "CONFIG");
+    TXMLConfig other(file, "CONFIG");
+
+    cfg.SetValue("k", "2");
+    cfg.SetValue("k", "1");
+    other.SetValue("k", "3");
+    other.Save();
+    const QByteArray written = readFile(file);
+    cfg.Save();
+    EXPECT_EQ(readFile(file), written);
+    EXPECT_EQ(cfg.GetValue("k", "?"), "3");
+
+    // a reload moves the text a change is measured against: going back to the old text is a change
+    cfg.SetValue("k", "4");
+    other.SetValue("k", "5");
+    other.Save();
+    cfg.LoadFromFile(file);
+    EXPECT_EQ(cfg.GetValue("k", "?"), "4");
+    cfg.SetValue("k", "3");
+    cfg.Save();
+    EXPECT_EQ(TXMLConfig(file, "CONFIG").GetValue("k", "?"), "3");
+
+    // a file that already holds the text is not written again
+    cfg.SetValue("k", "6");
+    other.SetValue("k", "6");
+    other.Save();
+    const QByteArray same = readFile(file);
+    const QByteArray bak = readFile(file + ".bak");
+    cfg.Save();
+    EXPECT_EQ(readFile(file), same);
+    EXPECT_EQ(readFile(file + ".bak"), bak);
+}
+
+TEST(XMLConfTest, ASaveThatCannotTakeTheLockInItsBoundLeavesTheFileAndKeepsItsChanges)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file("settings.xml");
+    writeFile(file, "<CONFIG k=\"1\"/>");
+    TXMLConfig cfg(file, "CONFIG");
+    cfg.SetLockWait(std::chrono::milliseconds(50));
+    cfg.SetValue("k", "2");
+
+    // another program in the middle of its save
+    const int holder = ::open(QFile::encodeName(cfg.LockFileName()).constData(), O_RDONLY | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    try {
+        cfg.Save();
+        ADD_FAILURE() << "saved without the lock";
+    } catch (const ESynError& e) {
+        EXPECT_TRUE(e.message().contains("zapisuje go inny program")) << e.what();
+        EXPECT_TRUE(e.message().contains(file)) << e.what();
+    }
+    EXPECT_EQ(readFile(file), "<CONFIG k=\"1\"/>");
+    EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+    EXPECT_TRUE(cfg.Modified());
+
+    ::close(holder);
+    cfg.Save();
+    EXPECT_EQ(TXMLConfig(file, "CONFIG").GetValue("k", "?"), "2");
+}
+
+TEST(XMLConfTest, AFileDamagedSinceTheLoadIsNeverReplacedByASave)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> damage;
+    };
+    const Case cases[] = {
+        {"cut short", [](const QString& f) { writeFile(f, "<CONFIG><Tarnivex><Durazova Server=\"LIN"); }},
+        {"empty", [](const QString& f) { writeFile(f, ""); }},
+        {"another root", [](const QString& f) { writeFile(f, "<OTHER k=\"1\"/>"); }},
+        {"not a file", [](const QString& f) { ASSERT_TRUE(QFile::remove(f) && QDir().mkdir(f)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString file = dir.file("settings.xml");
+        writeFile(file, "<CONFIG k=\"1\"/>");
+        TXMLConfig cfg(file, "CONFIG");
+        cfg.SetValue("k", "2");
+        c.damage(file);
+        const QByteArray damaged = readFile(file);
+        try {
+            cfg.Save();
+            ADD_FAILURE() << "saved over a damaged file";
+        } catch (const ESynError& e) {
+            EXPECT_TRUE(e.message().startsWith("Nie zapisano ustawień: plik \"" + file + "\" jest uszkodzony"))
+                << e.what();
+        }
+        EXPECT_EQ(readFile(file), damaged);
+        EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+        EXPECT_TRUE(cfg.Modified());
+        EXPECT_EQ(cfg.GetValue("k", "?"), "2");
+    }
 }

@@ -168,13 +168,22 @@ void TFCheckInitSettings::acFORM_POSTExecute()
     s.SetHostName(edHostName->text());
     s.SetPathToUsers(edPathToUsers->text());
     s.SetPathToDurazova(edPathToDurazova->text());
+    bool connected = false;
     LogAndGoOn(
         [&] {
             ConnectToUsersDB();
+            connected = true;
+        },
+        [this](const std::exception& e) { Komunikat(windowTitle(), PostErrorText(e), QStringLiteral("L"), 1); });
+    if (!connected)
+        return;
+    // the connection stands; a refused save says its own reason and keeps the dialog for another try
+    LogAndGoOn(
+        [&] {
             s.Save();
             accept();
         },
-        [this](const std::exception& e) { Komunikat(windowTitle(), PostErrorText(e), QStringLiteral("L"), 1); });
+        [this](const std::exception& e) { Komunikat(windowTitle(), ExceptionMessage(e), QStringLiteral("L"), 1); });
 }
 
 bool GetNewInitSettings()
