@@ -47,6 +47,11 @@ void TSettings::ReloadSettings()
     GetSettingsFromXmlConfig();
 }
 
+void TSettings::RefreshDocument()
+{
+    F_XmlConfig.LoadFromFile(F_XmlConfig.FileName());
+}
+
 void TSettings::Save()
 {
     F_XmlConfig.Save();

@@ -22,6 +22,9 @@ public:
     // Loads the file again when it exists, changes not saved yet kept on top; the B2B parameters
     // already read are kept.
     void ReloadSettings();
+    // Reads the file again into the document, changes not saved yet kept on top, so that a screen
+    // shows what is stored now; the fields of the ERP-suite keys stay (see Save).
+    void RefreshDocument();
     // the file read and written
     QString ConfigFile() const { return F_XmlConfig.FileName(); }
     // Writes only the keys changed since the load or the last save onto the file as it is now,

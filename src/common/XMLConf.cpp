@@ -7,9 +7,11 @@
 #include <QLocale>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -298,9 +300,7 @@ void TXMLConfig::LoadFromFile(const QString& FileName)
         TChange& change = it->second;
         const QDomElement element = WalkFrom(loaded, root, change.Parts.mid(0, change.Parts.size() - 1), false);
         const QString& attribute = change.Parts.last();
-        change.Base = (!element.isNull() && element.hasAttribute(attribute))
-                          ? std::optional(element.attribute(attribute))
-                          : std::nullopt;
+        change.Base = element.isNull() ? QString() : element.attribute(attribute);
         it = change.Base == change.Value ? FChanges.erase(it) : std::next(it);
     }
     ApplyChanges(loaded, FileName);
@@ -407,8 +407,7 @@ void TXMLConfig::SetValue(const QString& Path, const QString& Value)
     // Look without creating: an unchanged value must leave the document as it is.
     QString attribute;
     QDomElement element = ResolveParent(Path, false, attribute);
-    const bool present = !element.isNull() && element.hasAttribute(attribute);
-    const QString current = present ? element.attribute(attribute) : QString();
+    const QString current = element.isNull() ? QString() : element.attribute(attribute);
     if (current == Value)
         return;
 
@@ -423,9 +422,10 @@ void TXMLConfig::SetValue(const QString& Path, const QString& Value)
     const QString key = below.join(QLatin1Char('\\'));
     auto it = FChanges.find(key);
     if (it == FChanges.end())
-        it = FChanges.emplace(key, TChange{below, present ? std::optional(current) : std::nullopt, Value}).first;
+        it = FChanges.emplace(key, TChange{below, current, Value}).first;
     it->second.Value = Value;
-    // changed back: saving it would put this text over what another program wrote since
+    // changed back (a missing attribute reads as empty text): saving it would put this text over
+    // what another program wrote since
     if (it->second.Base == Value)
         FChanges.erase(it);
 }

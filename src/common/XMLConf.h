@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <map>
-#include <optional>
 
 class TXMLConfig {
 public:
@@ -89,8 +88,8 @@ public:
 private:
     // A key changed since the load or the last save.
     struct TChange {
-        QStringList Parts;           // the elements below the root, then the attribute
-        std::optional<QString> Base; // the text the file held; none when the attribute was missing
+        QStringList Parts; // the elements below the root, then the attribute
+        QString Base;      // the text the file held; a missing attribute reads as empty text
         QString Value;
     };
 

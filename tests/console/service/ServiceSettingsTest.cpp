@@ -17,7 +17,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -367,3 +371,35 @@ TEST_F(ServiceSettingsTest, KeysAndTheFolderChooser)
 }
 
 } // namespace
+
+// Another program in the middle of its save of the settings: the dialog waits for the lock within
+// its bound, then says so, keeps what was typed and leaves nothing that a later save would write.
+TEST_F(ServiceSettingsTest, ASaveThatCannotTakeTheSettingsLockSaysSoAndKeepsTheDialog)
+{
+    TXMLConfig& xml = AppSettings().XmlConfig();
+    xml.SetLockWait(std::chrono::milliseconds(50));
+    auto d = open({"SERVICE:ME"});
+    dialogs.calls.clear();
+    d->edServiceInterval->setText("45");
+
+    const int holder = ::open(QFile::encodeName(xml.LockFileName()).constData(), O_RDONLY | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    d->acFORM_POST->trigger();
+    ::close(holder);
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_TRUE(dialogs.calls[0].Text.contains("zapisuje go inny program")) << dialogs.calls[0].Text.toStdString();
+    EXPECT_EQ(dialogs.calls[0].Kind, "L");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->edServiceInterval->text(), "45");
+    EXPECT_FALSE(QFile::exists(dir.file("settings.xml")));
+
+    // another window's save writes its own key alone
+    SaveSynServiceSettings("SYNC_KM", "0");
+    AppSettings().Save();
+    EXPECT_EQ(stored("INTERVAL"), "<none>");
+    d->acFORM_POST->trigger();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(stored("INTERVAL"), "45");
+    EXPECT_EQ(stored("REST\\SYNC_KM"), "0");
+}

@@ -394,3 +394,26 @@ TEST_F(FrmBazaTest, TheRestTestUsesTheStoredLogin)
         ASSERT_TRUE(closed());
     }
 }
+
+// Another console and an administrator change other keys while the window is open: a save writes
+// the fields typed here and keeps theirs.
+TEST_F(FrmBazaTest, ASaveWritesWhatWasTypedAndKeepsOtherWritersKeys)
+{
+    storeLogin("stare");
+    TfrmBaza* f = open(0);
+    {
+        TSettings other(dir.file("settings.xml"));
+        other.SaveSynServiceSettings("B2B2ERP_B2B_USER", "z-innej-konsoli");
+        other.SetServiceIntervalSeconds(30);
+        other.Save();
+    }
+    f->Field("edB2B2ERP_B2B_PASS")->setText("nowe");
+    ASSERT_TRUE(RunFormAction(f, "ac_FORM_POST"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(stored("B2B2ERP_B2B_PASS"), "nowe");
+    EXPECT_EQ(stored("B2B2ERP_B2B_USER"), "z-innej-konsoli");
+    EXPECT_EQ(TSettings(dir.file("settings.xml")).ServiceIntervalMs(), 30000);
+    // the window opens on what the file holds
+    f = open(0);
+    EXPECT_EQ(f->Field("edB2B2ERP_B2B_USER")->text(), "z-innej-konsoli");
+}

@@ -439,3 +439,31 @@ TEST_F(FrmDaneTest, OneWindowItsPagesAndKeys)
     EXPECT_TRUE(closed());
     EXPECT_EQ(stored("FAPDF"), "0");
 }
+
+// Another console saved the REST login and a rule after this one started: a save of the rules
+// keeps both, and the window opens on what the file holds.
+TEST_F(FrmDaneTest, ASaveKeepsWhatAnotherConsoleSavedSinceThisOneStarted)
+{
+    SaveSynServiceSettings("SYNC_PHOTO", "1");
+    AppSettings().Save();
+    {
+        TSettings other(dir.file("settings.xml"));
+        other.SaveSynServiceSettings("B2B2ERP_B2B_USER", "nowy");
+        other.SaveSynServiceSettings("SYNC_PHOTO", "0");
+        other.Save();
+    }
+    TfrmDane* f = open();
+    EXPECT_FALSE(f->Switch("SYNC_PHOTO")->isChecked());
+    f->Switch("SYNC_KM")->click();
+    {
+        TSettings other(dir.file("settings.xml"));
+        other.SaveSynServiceSettings("B2B2ERP_B2B_PASS", "inne");
+        other.Save();
+    }
+    save(f);
+    EXPECT_EQ(stored("B2B2ERP_B2B_USER"), "nowy");
+    EXPECT_EQ(stored("B2B2ERP_B2B_PASS"), "inne");
+    EXPECT_EQ(stored("SYNC_PHOTO"), "0");
+    EXPECT_EQ(stored("SYNC_KM"), "0");
+    EXPECT_EQ(GetSynServiceSettings("B2B2ERP_B2B_PASS"), "inne");
+}

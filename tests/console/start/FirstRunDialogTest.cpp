@@ -137,3 +137,34 @@ TEST_F(FirstRunDialogTest, AnExistingSettingsFileIsNotOverwrittenByTheRegistry)
 }
 
 } // namespace
+
+// The connection stands but the settings file was damaged meanwhile: the message says why nothing
+// was saved, not that the database could not be reached, and the dialog stays for another try.
+TEST_F(FirstRunDialogTest, ARefusedSaveSaysItsOwnReasonAndKeepsTheDialog)
+{
+    useSettings(dir.path(), server.path() + QStringLiteral("/brak"));
+    const QByteArray good = testsupport::readFile(settingsFile());
+    const QByteArray damaged = good.left(good.size() / 2);
+    bool openAfterFailure = false;
+    SetModalScript([&](QDialog& d) {
+        auto& f = static_cast<TFCheckInitSettings&>(d);
+        f.edServerType->setCurrentIndex(1);
+        f.edHostName->setText(QStringLiteral("localhost"));
+        f.edPathToUsers->setText(server.path());
+        testsupport::writeFile(settingsFile(), damaged);
+        f.btnPost->click();
+        openAfterFailure = f.isVisible() && f.result() != QDialog::Accepted;
+        EXPECT_EQ(testsupport::readFile(settingsFile()), damaged);
+        testsupport::writeFile(settingsFile(), good);
+        f.btnPost->click();
+    });
+    EXPECT_TRUE(GetNewInitSettings());
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].Kind, QStringLiteral("L"));
+    EXPECT_TRUE(dialogs.calls[0].Text.startsWith(QStringLiteral("Nie zapisano ustawień: plik \"") + settingsFile() +
+                                                 QStringLiteral("\" jest uszkodzony")))
+        << dialogs.calls[0].Text.toStdString();
+    SetAppSettingsFile(settingsFile());
+    EXPECT_EQ(AppSettings().PathToUsers(), server.path());
+}

@@ -10,6 +10,7 @@
 #include "console/ui/dialogs/uSimpleDialogGui.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/ImageListBox.h"
+#include "db/Trace.h"
 #include "platform/Elevation.h"
 
 #include <QAction>
@@ -158,6 +159,13 @@ TServiceSettings::TServiceSettings(QWidget* parent) : QDialog(parent)
     layout->addWidget(FormBTN->parentWidget()); // the bar's panel
     resize(620, 330);
 
+    try {
+        // what other consoles and programs saved since this one started
+        AppSettings().RefreshDocument();
+    } catch (const ESynError&) {
+        // the window shows the settings as this console holds them; its save says why it cannot write
+        db::TraceError("TServiceSettings");
+    }
     TSettings& s = AppSettings();
     edServiceLogFolder->setText(s.ServiceLogFolder());
     edServiceStartDelay->setText(QString::number(s.ServiceStartDelay()));
@@ -204,11 +212,24 @@ void TServiceSettings::save()
         scratch.SetServiceRefreshInterval(refresh);
     }
     TSettings& s = AppSettings();
+    const TSettingKey keys[] = {SettingKey::LogFolder, SettingKey::StartDelay, SettingKey::Interval,
+                                SettingKey::RefreshInterval};
+    QStringList stored;
+    for (const TSettingKey& key : keys)
+        stored << s.XmlConfig().GetValue(key, QString());
     s.SetServiceLogFolder(folder);
     s.SetServiceStartDelay(startDelay);
     s.SetServiceIntervalSeconds(interval);
     s.SetServiceRefreshInterval(refresh);
-    s.Save();
+    try {
+        s.Save();
+    } catch (const std::exception&) {
+        // the settings in memory stay those of the file, so no later save of another window
+        // writes these; the dialog keeps what was typed
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            s.XmlConfig().SetValue(keys[i], stored[i]);
+        throw;
+    }
     if (ServiceStatus() != 5)
         SetServiceStatus(5);
 }

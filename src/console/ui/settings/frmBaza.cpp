@@ -1,6 +1,7 @@
 #include "console/ui/settings/frmBaza.h"
 
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
@@ -10,6 +11,7 @@
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/BeepOnKeyPress.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,6 +214,14 @@ void TfrmBaza::ShowPage(int Page)
 
 void TfrmBaza::LoadSettings()
 {
+    try {
+        // what other consoles and programs saved since this one started
+        AppSettings().RefreshDocument();
+    } catch (const ESynError&) {
+        // the window shows the settings as this console holds them; its save says why it cannot write
+        db::TraceError("TfrmBaza::LoadSettings");
+    }
+
     const QMap<QString, QString> values = Baza::LoadValues();
     for (const Baza::TField& f : Baza::Fields())
         Field(f.Control)->setText(values.value(f.Key));

@@ -1,6 +1,7 @@
 #include "console/ui/settings/frmDane.h"
 
 #include "common/SettingsXml.h"
+#include "common/SynError.h"
 #include "console/core/base/ExceptionHandler.h"
 #include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/popup/PopupGUI.h"
@@ -9,6 +10,7 @@
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/BeepOnKeyPress.h"
 #include "console/ui/widgets/OnOffSwitch.h"
+#include "db/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -262,6 +264,14 @@ void TfrmDane::ModeToggled(TOnOffSwitch* Control, bool On)
 
 void TfrmDane::LoadXmlData()
 {
+    try {
+        // what other consoles and programs saved since this one started
+        AppSettings().RefreshDocument();
+    } catch (const ESynError&) {
+        // the window shows the settings as this console holds them; its save says why it cannot write
+        db::TraceError("TfrmDane::LoadXmlData");
+    }
+
     const Dane::TState state = Dane::LoadXmlData();
     for (auto it = state.Switches.begin(); it != state.Switches.end(); ++it)
         SetState(Switch(it.key()), it.value());
