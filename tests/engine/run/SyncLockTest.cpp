@@ -3,12 +3,16 @@
 #include "engine/EngineFixture.h"
 
 #include "common/GUI_TABLES.h"
+#include "common/MiscTools.h"
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
 #include "engine/base/SyncLock.h"
 #include "support/TestDb.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
+
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -283,4 +287,63 @@ TEST_F(StaleHolderTest, TheNextHolderEndsTheConnectionsAnEarlierOneLeftBehindAnd
     held.reset(); // its connections ended under it: let go quietly
     for (TDatabaseRole* r : {holderTarget.get(), holderUsers.get(), bystander.get(), runTarget.get(), runUsers.get()})
         r->Close();
+}
+
+TEST_F(StaleHolderTest, AHolderWhoseProcessIsGoneIsEndedInsteadOfWaitedFor)
+{
+    auto target = open("b2b", "B2B.FDB");
+    auto users = open("users", "USERS.GDB");
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(("B2B-2-B2B\n" + TSyncLock::DatabaseIdentity(target->Database())).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+    sql("USERS.GDB",
+        QStringLiteral("insert into SYN_BLOKADA (KLUCZ, KIERUNEK, BAZA) values ('%1', 'B2B-2-B2B', 'x')").arg(key));
+    // a holder of this computer that died while its link to the server was down: a child keeps
+    // the holder's socket open, so the server keeps its attachment and the lock
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start("isql-fb", {"-q", "-user", testsupport::adminUser(), "-password", testsupport::adminPassword(),
+                             server.connectionString("USERS.GDB")});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    const qint64 pid = holder.processId();
+    const QString sleepPid = server.path() + "/sleep.pid";
+    holder.write(QStringLiteral("set transaction read committed no wait;\n"
+                                "select KLUCZ from SYN_BLOKADA where KLUCZ = '%1' with lock;\n"
+                                "select rdb$set_context('USER_SESSION', 'SYN_BLOKADA %1', 'komputer %2, proces %3') "
+                                "from rdb$database;\n"
+                                "shell sleep 120 & echo $! > %4;\n"
+                                "select 'trzymana' from rdb$database;\n")
+                     .arg(key, GetComputerNetName())
+                     .arg(pid)
+                     .arg(sleepPid)
+                     .toUtf8());
+    QByteArray said;
+    while (!said.contains("trzymana") && holder.waitForReadyRead(30000))
+        said += holder.readAll();
+    ASSERT_TRUE(said.contains("trzymana")) << said.toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    QFile f(sleepPid);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t child = static_cast<pid_t>(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(child, 0);
+
+    pauses.clear();
+    {
+        TSyncLock lock("B2B-2-B2B", *target, *users);
+    }
+    ::kill(child, SIGTERM);
+    // taken without the minute's wait, and the day log says whose attachment was ended
+    EXPECT_LE(pauses.size(), 1);
+    EXPECT_EQ(logLines()
+                  .filter(QStringLiteral(", przez które blokadę synchronizacji B2B-2-B2B do bazy %1 trzymał "
+                                         "proces, który już nie działa (komputer %2, proces %3)")
+                              .arg(server.connectionString("B2B.FDB"), GetComputerNetName())
+                              .arg(pid))
+                  .size(),
+              1)
+        << logLines().join('\n').toStdString();
+    target->Close();
+    users->Close();
 }
