@@ -263,7 +263,8 @@ QList<TTableDef> buildCatalogue()
         TTableDef b;
         b.name = "SYN_BLOKADA";
         b.kind = TTableKind::tkPlain;
-        b.columns = {{"KLUCZ", "CHAR(40) NOT NULL"}, {"KIERUNEK", V(20)}, {"BAZA", V(1000)}};
+        // POLACZENIA: the connections a holder had open, in the holder's record row (engine/base/SyncLock)
+        b.columns = {{"KLUCZ", "CHAR(40) NOT NULL"}, {"KIERUNEK", V(20)}, {"BAZA", V(1000)}, {"POLACZENIA", V(8000)}};
         b.primaryKey = QStringList{"KLUCZ"};
         t << b;
     }
@@ -287,6 +288,7 @@ void alignGenerator(db::Attachment& att, db::Transaction& tr, const TTableDef& d
 } // namespace
 
 const char* const HarmonogramCzasZmianyText = "alter table SYN_HARMONOGRAM add CZAS_ZMIANY TIMESTAMP";
+const char* const BlokadaPolaczeniaText = "alter table SYN_BLOKADA add POLACZENIA VARCHAR(8000)";
 
 QString TTableDef::TableText() const
 {
@@ -367,11 +369,27 @@ bool SYN_harmonogram_field_czas_zmiany(db::Attachment& att)
     }
 }
 
+bool SYN_blokada_field_polaczenia(db::Attachment& att)
+{
+    try {
+        db::Transaction tr(att);
+        if (db::IsTableExists(tr, QStringLiteral("SYN_BLOKADA")) &&
+            !db::IsFieldExists(tr, QStringLiteral("SYN_BLOKADA"), QStringLiteral("POLACZENIA")))
+            att.executeImmediate(tr, QString::fromLatin1(BlokadaPolaczeniaText));
+        tr.commit();
+        return true;
+    } catch (const db::Error&) {
+        db::TraceError("SYN_blokada_field_polaczenia");
+        return false; // tr rolled back as it went
+    }
+}
+
 void UpdateUsersDatabase(db::Attachment& att)
 {
     for (const TTableDef& def : SystemTableCatalogue())
         CreateCatalogueTable(att, def);
     SYN_harmonogram_field_czas_zmiany(att);
+    SYN_blokada_field_polaczenia(att);
     // DDL changed what cached statements were prepared against
     att.clearStatementCache();
 }

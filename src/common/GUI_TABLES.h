@@ -43,11 +43,17 @@ const TTableDef* FindTableDef(const QString& name);
 // The column that old schedule tables lack.
 extern const char* const HarmonogramCzasZmianyText; // "alter table SYN_HARMONOGRAM add CZAS_ZMIANY TIMESTAMP"
 
+// The column that old lock tables lack.
+extern const char* const BlokadaPolaczeniaText; // "alter table SYN_BLOKADA add POLACZENIA VARCHAR(8000)"
+
 // Creates one table of the catalogue (or completes an interface table) in a transaction of its
 // own; false when it failed (rolled back and traced).
 bool CreateCatalogueTable(db::Attachment& att, const TTableDef& def);
 // Adds CZAS_ZMIANY to SYN_HARMONOGRAM when missing.
 bool SYN_harmonogram_field_czas_zmiany(db::Attachment& att);
+
+// Adds POLACZENIA to SYN_BLOKADA when the table is there without it.
+bool SYN_blokada_field_polaczenia(db::Attachment& att);
 
 // Creates every missing table and runs the upgrade, each step on its own.
 void UpdateUsersDatabase(db::Attachment& att);

@@ -5,6 +5,7 @@
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/copy/HeldRows.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ void SyncInitialSalePrices(int kind, const TInitialPricesProfile& profile)
                 } catch (const ERunCutShort&) {
                     throw;
                 } catch (const std::exception& e) {
-                    Report(profile, QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
+                    if (!NoteStatementHeldByOtherTransaction(
+                            e, ErpDatabase().Transaction(),
+                            QStringLiteral("KARTOTEKA = %1, LP = %2").arg(indeks.toString(), t.lp.toString())))
+                        Report(profile, QStringLiteral("Wyjątek podczas synchronizacji cen sprzedaży"), n, e);
                 }
             }
             ErpDatabase().Transaction().commit();

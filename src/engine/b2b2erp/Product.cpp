@@ -11,6 +11,7 @@
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/copy/HeldRows.h"
 #include "rest/RestConnection.h"
 
 #include <QFile>
@@ -195,7 +196,8 @@ private:
             // the batch is gone with the connection: the commit reports it
             if (DbSynTools::IsConnectionLost(e))
                 throw;
-            report(h, e);
+            // a row another transaction holds has its own line and is not counted as refused
+            report(h, e, !NoteStatementHeldByOtherTransaction(e, tr, QStringLiteral("INDEKS = ") + h.indeks));
         } catch (const ERunCutShort&) {
             throw;
         } catch (const std::exception& e) {
@@ -204,8 +206,17 @@ private:
         return false;
     }
 
-    void report(const Held& h, const std::exception& e)
+    // A row that was not written; log: with its refusal's lines.
+    void report(const Held& h, const std::exception& e, bool log = true)
     {
+        if (!log) {
+            if (h.kind == Kind::Card) {
+                m_refusedCards.insert(h.product);
+                if (h.cardCounter)
+                    --*h.cardCounter;
+            }
+            return;
+        }
         switch (h.kind) {
         case Kind::Photo:
         case Kind::Text:
@@ -321,7 +332,9 @@ bool Guarded(const TProductImportProfile& profile, const QString& indeks, Body b
     } catch (const ERunCutShort&) {
         throw;
     } catch (const std::exception& e) {
-        report(e);
+        // a row another transaction holds has its own line and is not counted as refused
+        if (!NoteStatementHeldByOtherTransaction(e, ErpDatabase().Transaction(), QStringLiteral("INDEKS = ") + indeks))
+            report(e);
         if (profile.CommitEachStatement)
             ErpDatabase().Transaction().rollbackRetaining();
     }

@@ -60,6 +60,7 @@ void TDatabaseRole::Renew()
     if (m_att && m_att->isConnected())
         m_lastDatabase = m_att->database();
     m_tr.reset(); // before its attachment
+    ++m_generation;
     m_att = std::make_unique<db::Attachment>();
     m_att->setCommitGuard(m_guard);
     m_tr = std::make_unique<db::Transaction>(*m_att, false, db::Transaction::Start::AtFirstStatement);

@@ -29,8 +29,11 @@ public:
     // Runs before every commit of a read-write transaction on this role's connection, the
     // connections that replace it included (db::Attachment::setCommitGuard). Empty: none.
     void SetCommitGuard(std::function<void()> guard);
+    // Counts Renew: another value, another connection.
+    int Generation() const { return m_generation; }
 
 private:
+    int m_generation = 0;
     QString m_name;
     std::function<void()> m_guard;
     QString m_lastDatabase;

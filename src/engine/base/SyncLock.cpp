@@ -6,10 +6,17 @@
 #include "common/MiscTools.h"
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
+#include "db/Metadata.h"
 #include "db/Trace.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <optional>
+#include <signal.h>
 
 #include <utility>
 
@@ -42,6 +49,119 @@ bool tableExists(db::Attachment& att)
     return found;
 }
 
+QString sha1(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// One connection in a holder's record, and as the server shows an attachment: what must all
+// agree before an attachment is ended (an id alone may be another's after a server restart).
+struct TConnection {
+    QString database; // sha1 of the database's identity
+    qint64 id = 0;
+    QString started, user, pid, host, process;
+
+    QString Line() const
+    {
+        return QStringList{database, QString::number(id), started, user, pid, host, process}.join(QLatin1Char('\t'));
+    }
+    static std::optional<TConnection> FromLine(const QString& line)
+    {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() != 7)
+            return std::nullopt;
+        TConnection c{f[0], f[1].toLongLong(), f[2], f[3], f[4], f[5], f[6]};
+        if (c.id <= 0)
+            return std::nullopt;
+        return c;
+    }
+    bool SameAttachment(const TConnection& o) const
+    {
+        return database == o.database && id == o.id && started == o.started && user == o.user && pid == o.pid &&
+               host == o.host && process == o.process;
+    }
+};
+
+const QString kAttachmentColumns =
+    QStringLiteral("a.MON$ATTACHMENT_ID, cast(a.MON$TIMESTAMP as varchar(30)), trim(a.MON$USER), a.MON$REMOTE_PID, "
+                   "trim(a.MON$REMOTE_HOST), trim(a.MON$REMOTE_PROCESS)");
+
+TConnection connectionOf(const db::Query& q, const QString& database)
+{
+    TConnection c;
+    c.database = database;
+    c.id = q.value(0).toLongLong();
+    c.started = q.value(1).toString();
+    c.user = q.value(2).toString();
+    c.pid = q.value(3).toString();
+    c.host = q.value(4).toString();
+    c.process = q.value(5).toString();
+    return c;
+}
+
+// The attachment the statement runs on, as the record keeps it.
+TConnection ownConnection(db::Attachment& att)
+{
+    const QString database = sha1(TSyncLock::DatabaseIdentity(att));
+    db::Transaction tr(att, true);
+    TConnection c;
+    {
+        db::Query q(tr, QStringLiteral("select ") + kAttachmentColumns +
+                            QStringLiteral(" from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.execute();
+        if (q.next())
+            c = connectionOf(q, database);
+    }
+    tr.commit();
+    return c;
+}
+
+// Ends the attachment of att's database that matches c, and not att's own. True when ended.
+bool endMatching(db::Attachment& att, const TConnection& c)
+{
+    db::Transaction tr(att);
+    bool ended = false;
+    {
+        db::Query q(tr, QStringLiteral("select ") + kAttachmentColumns +
+                            QStringLiteral(" from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = :ID and "
+                                           "a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+        q.setParam(QStringLiteral("ID"), c.id);
+        q.execute();
+        ended = q.next() && connectionOf(q, c.database).SameAttachment(c);
+    }
+    if (ended) {
+        db::Query del(tr, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+        del.setParam(QStringLiteral("ID"), c.id);
+        del.execute();
+    }
+    tr.commit();
+    return ended;
+}
+
+// "komputer X, proces P" of a holder
+bool parseHolder(const QString& holder, QString& computer, qint64& pid)
+{
+    static const QRegularExpression form(QStringLiteral("^komputer (.*), proces (\\d+)$"));
+    const QRegularExpressionMatch m = form.match(holder.trimmed());
+    if (!m.hasMatch())
+        return false;
+    computer = m.captured(1);
+    pid = m.captured(2).toLongLong();
+    return pid > 0;
+}
+
+// The process is gone, or pid is another program's than the one the server saw connect.
+bool processGone(qint64 pid, const QString& program)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    if (program.isEmpty())
+        return false;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    // a process whose program cannot be read (another user's) is taken as alive
+    return !exe.isEmpty() && QFileInfo(exe).fileName() != QFileInfo(program).fileName();
+}
+
 } // namespace
 
 QString TSyncLock::DatabaseIdentity(db::Attachment& database)
@@ -60,17 +180,20 @@ QString TSyncLock::DatabaseIdentity(db::Attachment& database)
     return identity;
 }
 
-TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users)
+TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users, TDatabaseRole* source)
     : m_direction(direction), m_identity(DatabaseIdentity(target.Database())), m_targetName(target.DatabaseName()),
-      m_usersName(users.DatabaseName()), m_row(users.Database().database(), users.DatabaseName(),
-                                               QStringLiteral("Synchronizacja %1 nie została wykonana").arg(direction))
+      m_usersName(users.DatabaseName()), m_users(&users), m_source(source), m_targetRole(&target),
+      m_row(users.Database().database(), users.DatabaseName(),
+            QStringLiteral("Synchronizacja %1 nie została wykonana").arg(direction))
 {
-    m_key = QString::fromLatin1(
-        QCryptographicHash::hash((direction + QLatin1Char('\n') + m_identity).toUtf8(), QCryptographicHash::Sha1)
-            .toHex());
+    m_key = sha1(direction + QLatin1Char('\n') + m_identity);
+    m_recordKey = sha1(QStringLiteral("połączenia\n") + m_key);
     m_row.Connect();
     for (int waited = 0;; waited += StepMs) {
         if (m_row.TryTake(m_key, direction, m_identity))
+            break;
+        // a holder known to be dead is not waited for: the lock is free once it is ended
+        if (m_row.EndDeadHolder(m_key, direction, m_targetName) && m_row.TryTake(m_key, direction, m_identity))
             break;
         if (waited == 0)
             LogMessage(QStringLiteral("Oczekiwanie na zakończenie synchronizacji %1 do bazy %2, która już trwa")
@@ -85,14 +208,119 @@ TSyncLock::TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseR
         Sleep(StepMs);
         RaiseIfRunStopRequested();
     }
+    Taken();
     m_target = &target;
     target.SetCommitGuard([this] { Verify(); });
+}
+
+void TSyncLock::Taken()
+{
+    EndEarlierConnections(m_row.Recorded(m_recordKey));
+    m_record.clear();
+    m_recorded.clear();
+    RecordConnections();
+}
+
+void TSyncLock::RecordConnections()
+{
+    db::Attachment* lockAttachment = m_row.Attachment();
+    if (!lockAttachment)
+        return;
+    bool changed = false;
+    try {
+        if (!m_recorded.contains(nullptr)) {
+            // the lock's own attachment: a run that died with it leaves it behind as well
+            m_record << TRecordLine{nullptr, 0, ownConnection(*lockAttachment).Line()};
+            m_recorded.insert(nullptr, 0);
+            changed = true;
+        }
+        for (TDatabaseRole* role : {m_targetRole, m_source, m_users}) {
+            if (!role || !role->Connected() || role->Database().isLost())
+                continue;
+            if (m_recorded.contains(role) && m_recorded.value(role) == role->Generation())
+                continue;
+            m_record << TRecordLine{role, role->Generation(), ownConnection(role->Database()).Line()};
+            m_recorded.insert(role, role->Generation());
+            changed = true;
+        }
+    } catch (const db::Error&) {
+        // the record serves the next run; this one goes on without it
+        db::TraceError("TSyncLock::RecordConnections");
+    }
+    if (changed)
+        m_row.Record(m_recordKey, m_direction, m_identity, RecordText());
+}
+
+QString TSyncLock::RecordText() const
+{
+    QStringList lines;
+    for (const TRecordLine& r : m_record)
+        lines << r.line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TSyncLock::RecordLeftBehind()
+{
+    if (m_record.isEmpty())
+        return;
+    QList<TRecordLine> left;
+    for (const TRecordLine& r : m_record) {
+        if (!r.role)
+            continue; // let go with the lock below
+        TDatabaseRole* role = r.role;
+        if (role->Generation() == r.generation && role->Connected() && !role->Database().isLost())
+            continue;
+        left << r;
+    }
+    m_record = left;
+    m_row.Record(m_recordKey, m_direction, m_identity, RecordText());
+}
+
+void TSyncLock::EndEarlierConnections(const QString& record)
+{
+    if (record.isEmpty())
+        return;
+    struct TOpen {
+        TDatabaseRole* role;
+        db::Attachment* att;
+        QString name;
+    };
+    QList<TOpen> open;
+    for (TDatabaseRole* role : {m_targetRole, m_source, m_users})
+        if (role && role->Connected() && !role->Database().isLost())
+            open << TOpen{role, &role->Database(), role->DatabaseName()};
+    QHash<QString, TOpen> byDatabase;
+    for (const TOpen& o : open) {
+        try {
+            byDatabase.insert(sha1(DatabaseIdentity(*o.att)), o);
+        } catch (const db::Error&) {
+            db::TraceError("TSyncLock::EndEarlierConnections");
+        }
+    }
+    for (const QString& line : record.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const std::optional<TConnection> c = TConnection::FromLine(line);
+        if (!c || !byDatabase.contains(c->database))
+            continue;
+        const TOpen& o = byDatabase[c->database];
+        try {
+            if (endMatching(*o.att, *c))
+                LogMessage(QStringLiteral("Zakończono połączenie nr %1 z bazą %2 pozostawione przez wcześniejszą "
+                                          "synchronizację %3 (użytkownik %4, komputer %5, proces %6)")
+                               .arg(c->id)
+                               .arg(o.name, m_direction, c->user, c->host, c->pid));
+        } catch (const db::Error&) {
+            // an attachment that cannot be ended is left to the server; the run goes on
+            db::TraceError("TSyncLock::EndEarlierConnections");
+        }
+    }
 }
 
 TSyncLock::~TSyncLock()
 {
     if (m_target)
         m_target->SetCommitGuard({});
+    if (m_lostMessage.isEmpty())
+        RecordLeftBehind();
     // the row's attachment goes next, and the lock with it
 }
 
@@ -104,6 +332,8 @@ void TSyncLock::Verify()
     QString reason;
     if (!m_row.Answers(reason))
         Retake(reason);
+    // a connection opened again is recorded before it writes
+    RecordConnections();
 }
 
 void TSyncLock::Retake(const QString& reason)
@@ -112,6 +342,7 @@ void TSyncLock::Retake(const QString& reason)
     try {
         m_row.Connect();
         if (m_row.TryTake(m_key, m_direction, m_identity)) {
+            m_recorded.remove(nullptr);
             LogMessage(QStringLiteral("Blokada synchronizacji %1 do bazy %2 przejęta ponownie po zerwaniu połączenia z "
                                       "bazą %3 : %4")
                            .arg(m_direction, m_targetName, m_usersName, reason.trimmed()));
@@ -233,6 +464,14 @@ bool TLockRow::TryTake(const QString& key, const QString& direction, const QStri
                 }
             }
         }
+        if (!m_columnChecked) {
+            m_columnChecked = true;
+            // a table of an older version gets the record's column; without it the lock works unrecorded
+            SYN_blokada_field_polaczenia(*m_att);
+            db::Transaction tr(*m_att, true);
+            m_recording = db::IsFieldExists(tr, QStringLiteral("SYN_BLOKADA"), QStringLiteral("POLACZENIA"));
+            tr.commit();
+        }
         {
             // the row is committed on its own, so that every run locks the same one
             db::Transaction tr(*m_att);
@@ -274,5 +513,101 @@ bool TLockRow::TryTake(const QString& key, const QString& direction, const QStri
         if (busy(e))
             return false;
         throw;
+    }
+}
+
+bool TLockRow::EndDeadHolder(const QString& key, const QString& direction, const QString& targetName)
+{
+    try {
+        if (!Attached())
+            Connect();
+        db::Transaction tr(*m_att);
+        qint64 id = 0;
+        QString holder, remotePid, program, computer;
+        qint64 pid = 0;
+        {
+            db::Query q(tr,
+                        QStringLiteral("select first 1 v.MON$ATTACHMENT_ID, v.MON$VARIABLE_VALUE, a.MON$REMOTE_PID, "
+                                       "trim(a.MON$REMOTE_PROCESS)\n"
+                                       "from MON$CONTEXT_VARIABLES v join MON$ATTACHMENTS a on "
+                                       "a.MON$ATTACHMENT_ID = v.MON$ATTACHMENT_ID\n"
+                                       "where v.MON$VARIABLE_NAME = :NAME and v.MON$ATTACHMENT_ID <> "
+                                       "CURRENT_CONNECTION"));
+            q.setParam(QStringLiteral("NAME"), holderVariable(key));
+            q.execute();
+            if (!q.next())
+                return false;
+            id = q.value(0).toLongLong();
+            holder = q.value(1).toString();
+            remotePid = q.value(2).toString();
+            program = q.value(3).toString();
+        }
+        // only a process of this computer can be looked at, and only the one the server saw connect
+        if (!parseHolder(holder, computer, pid) || computer != GetComputerNetName() ||
+            remotePid != QString::number(pid) || pid == QCoreApplication::applicationPid() ||
+            !processGone(pid, program))
+            return false;
+        {
+            db::Query del(tr, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+            del.setParam(QStringLiteral("ID"), id);
+            del.execute();
+        }
+        tr.commit();
+        LogMessage(
+            QStringLiteral("Zakończono połączenie nr %1 z bazą %2, przez które blokadę synchronizacji %3 do bazy "
+                           "%4 trzymał proces, który już nie działa (%5)")
+                .arg(id)
+                .arg(m_usersName, direction, targetName, holder));
+        return true;
+    } catch (const db::Error&) {
+        // the holder is waited for as any other
+        db::TraceError("TLockRow::EndDeadHolder");
+        return false;
+    }
+}
+
+QString TLockRow::Recorded(const QString& recordKey)
+{
+    if (!m_recording || !Attached())
+        return QString();
+    QString text;
+    try {
+        db::Transaction tr(*m_att, true);
+        {
+            db::Query q(tr, QStringLiteral("SELECT POLACZENIA FROM SYN_BLOKADA WHERE KLUCZ = :KLUCZ"));
+            q.setParam(QStringLiteral("KLUCZ"), recordKey);
+            q.execute();
+            if (q.next())
+                text = q.value(0).toString();
+        }
+        tr.commit();
+    } catch (const db::Error&) {
+        db::TraceError("TLockRow::Recorded");
+    }
+    return text;
+}
+
+void TLockRow::Record(const QString& recordKey, const QString& direction, const QString& identity, const QString& text)
+{
+    if (!m_recording || !Attached())
+        return;
+    try {
+        db::Transaction tr(*m_att);
+        {
+            db::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO SYN_BLOKADA (KLUCZ, KIERUNEK, BAZA, POLACZENIA)\n"
+                                           "VALUES (:KLUCZ, :KIERUNEK, :BAZA, :POLACZENIA) MATCHING (KLUCZ)"));
+            q.setParam(QStringLiteral("KLUCZ"), recordKey);
+            q.setParam(QStringLiteral("KIERUNEK"), direction);
+            q.setParam(QStringLiteral("BAZA"), identity.left(1000));
+            // the oldest lines go first when a run reopened its connections that often
+            QString kept = text;
+            while (kept.size() > 8000 && kept.contains(QLatin1Char('\n')))
+                kept = kept.section(QLatin1Char('\n'), 1);
+            q.setParam(QStringLiteral("POLACZENIA"), kept.left(8000));
+            q.execute();
+        }
+        tr.commit();
+    } catch (const db::Error&) {
+        db::TraceError("TLockRow::Record");
     }
 }

@@ -8,7 +8,9 @@
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/RunStop.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -54,6 +56,15 @@ public:
     // Who holds the row of key, as the holder named itself when it took it ("komputer ..., proces
     // ..."); empty when no other attachment says so.
     QString Holder(const QString& key);
+    // The holder of key is a process of this computer that is gone (or its pid is another
+    // program's now): its attachment is ended, with a line in the day log. True when ended.
+    bool EndDeadHolder(const QString& key, const QString& direction, const QString& targetName);
+    // The connections recorded in the row of recordKey (empty: none, or a table without the column).
+    QString Recorded(const QString& recordKey);
+    // Records text in the row of recordKey, committed at once; a failure is traced only.
+    void Record(const QString& recordKey, const QString& direction, const QString& identity, const QString& text);
+    // The connection to the user database the row is held through.
+    db::Attachment* Attachment() { return Attached() ? m_att.get() : nullptr; }
 
 private:
     // an attachment that answers as far as the client knows
@@ -64,6 +75,8 @@ private:
     QString m_refusal;
     std::unique_ptr<db::Attachment> m_att;
     std::unique_ptr<db::Transaction> m_tr;
+    bool m_recording = false;     // the table has the column of the record
+    bool m_columnChecked = false; // looked for (and added) once per lock
 };
 
 class TSyncLock {
@@ -76,7 +89,14 @@ public:
     // a new attachment to the database users has open. Raises ESyncBusy when it is still taken
     // after WaitMs, EStopRequested when a stop is asked meanwhile; the run has then written nothing. When the lock's
     // table is missing and cannot be made, raises at once. While it lives, every commit to target first asks Verify.
-    TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users);
+    //
+    // The holder records the connections of its run (source, target, user database and the
+    // lock's own) in a row of the lock table; the next holder ends those that are still there
+    // (the server does not learn of a link that died without a word), each with a day-log line.
+    // Only an attachment that matches its record (database, id, start, user, process, host)
+    // is ended, never one of this run's. A holder that is a dead process of this computer is
+    // ended at once instead of waited for.
+    TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users, TDatabaseRole* source = nullptr);
     ~TSyncLock(); // released
     TSyncLock(const TSyncLock&) = delete;
     TSyncLock& operator=(const TSyncLock&) = delete;
@@ -93,6 +113,15 @@ public:
 
 private:
     void Retake(const QString& reason);
+    // The taken lock: the earlier holders' connections ended, this run's recorded.
+    void Taken();
+    // Records the connections of the run opened since the last record.
+    void RecordConnections();
+    void EndEarlierConnections(const QString& record);
+    // At the end: only the connections this run lost stay recorded (the server may still hold
+    // them); those it still has open are its program's to close.
+    void RecordLeftBehind();
+    QString RecordText() const;
 
     QString m_direction;
     QString m_identity;
@@ -101,5 +130,16 @@ private:
     TDatabaseRole* m_target = nullptr;
     QString m_lostMessage; // set once the lock is lost for good
     QString m_usersName;
+    TDatabaseRole* m_users = nullptr;
+    TDatabaseRole* m_source = nullptr;
+    TDatabaseRole* m_targetRole = nullptr;
+    QString m_recordKey;
+    struct TRecordLine {
+        TDatabaseRole* role; // nullptr: the lock's own attachment
+        int generation;
+        QString line;
+    };
+    QList<TRecordLine> m_record;                 // this run's connections
+    QHash<const TDatabaseRole*, int> m_recorded; // each role's Generation at its last line
     TLockRow m_row;
 };

@@ -68,6 +68,16 @@ TReconnectFunction& reconnectFunction()
 // ---------------------------------------------------------------------------------------------
 // Row upsert
 
+TColumnValue RowColumnValue(const TRowSource& row)
+{
+    return [&row](const QString& column) {
+        for (int i = 0; i < row.FieldCount(); ++i)
+            if (row.FieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+                return row.FieldValue(i);
+        return QVariant();
+    };
+}
+
 bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys, db::Transaction& target,
                           const QStringList& excluded)
 {
@@ -87,6 +97,8 @@ bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QSt
         if (IsConnectionLost(e, target.attachment()))
             throw;
         // the engine undid only this statement; the rows before it stay in the transaction
+        if (NoteRowHeldByOtherTransaction(e, target, table, keys, RowColumnValue(row)))
+            return false;
         QStringList lines;
         lines << QStringLiteral("Wystąpił błąd wykonania polecenia SQL :") + e.message()
               << QStringLiteral("SQL=") + cmd.Sql;

@@ -9,6 +9,7 @@
 #include "common/SqlNames.h"
 #include "db/Firebird.h"
 #include "engine/base/DatabaseActivity.h"
+#include "engine/copy/HeldRows.h"
 
 #include <QHash>
 #include <QList>
@@ -42,10 +43,14 @@ using ::ValueText;
 // ---------------------------------------------------------------------------------------------
 // Row upsert
 
+// The column values of row, by name without regard to case; the row must outlive the function.
+TColumnValue RowColumnValue(const TRowSource& row);
+
 // Upserts the current row into table on the target transaction (started when inactive, never
 // committed here). Returns true when the row was written. A refused row is logged ("Wystąpił
 // błąd wykonania polecenia SQL :", "SQL=", one "parametr : " line per parameter) in one write,
-// and false returned; the rows written before it stay in the transaction. A lost connection
+// and false returned; the rows written before it stay in the transaction. A row another transaction
+// holds is noted instead (NoteRowHeldByOtherTransaction) and false returned. A lost connection
 // (IsConnectionLost) and errors other than database errors are raised.
 bool UpdateOrInsertRecord(const TRowSource& row, const QString& table, const QStringList& keys, db::Transaction& target,
                           const QStringList& excluded = {});

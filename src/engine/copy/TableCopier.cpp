@@ -389,24 +389,38 @@ bool TTableCopier::WriteFixedColumns(const DbSynTools::TRowSource& row, const TT
     const QString sql = QStringLiteral("UPDATE or INSERT INTO %1 (%2) VALUES (%3) MATCHING (%4)")
                             .arg(SqlName(d.Table), names.join(QLatin1Char(',')), params.join(QLatin1Char(',')),
                                  keys.join(QLatin1Char(',')));
+    QVariantList values;
+    for (int i = 0; i < columns.size(); ++i) {
+        QVariant value = row.FieldValue(sourceColumns[i]);
+        for (const auto& [name, fixed] : d.FixedValues)
+            if (name.compare(columns[i], Qt::CaseInsensitive) == 0)
+                value = fixed();
+        values << value;
+    }
     try {
         db::Query q(m_target.Transaction(), sql);
         for (int i = 0; i < columns.size(); ++i) {
-            QVariant value = row.FieldValue(sourceColumns[i]);
-            for (const auto& [name, fixed] : d.FixedValues)
-                if (name.compare(columns[i], Qt::CaseInsensitive) == 0)
-                    value = fixed();
-            if (value.isNull())
+            if (values[i].isNull())
                 q.setNull(columns[i]);
             else
-                q.setParam(columns[i], value);
+                q.setParam(columns[i], values[i]);
         }
         q.execute();
         return true;
     } catch (const db::Error& e) {
-        if (DbSynTools::IsConnectionLost(e, m_target.Database()) || d.RefusalEnds)
+        if (DbSynTools::IsConnectionLost(e, m_target.Database()))
             throw;
         // the engine undid this statement alone: the rows before it stay
+        const TColumnValue written = [&](const QString& column) {
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
+                    return values[i];
+            return QVariant();
+        };
+        if (NoteRowHeldByOtherTransaction(e, m_target.Transaction(), d.Table, d.Keys, written))
+            return false;
+        if (d.RefusalEnds)
+            throw;
         LogError(e);
         return false;
     }
@@ -1040,6 +1054,9 @@ void TTableCopier::DeleteSurplus(const TSurplusDelete& d, const DbSynTools::TLoc
                 if (DbSynTools::IsConnectionLost(e, m_target.Database()))
                     throw;
                 // the engine undid this statement only: log it and keep the batch
+                if (NoteRowHeldByOtherTransaction(e, m_target.Transaction(), d.Table, {d.KeyColumn},
+                                                  [&](const QString&) { return values.at(key); }))
+                    return false;
                 LogMessage(handlerLine(d.ExceptionText, deleted, e));
                 return false;
             }

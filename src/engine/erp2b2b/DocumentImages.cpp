@@ -9,6 +9,7 @@
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/RunStop.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/copy/HeldRows.h"
 
 #include <QSet>
 
@@ -290,7 +291,11 @@ bool TDocumentImageCopy::CopyFormats(const db::Query& row)
             if (IsConnectionLost(e, B2BDatabase().Database()))
                 throw;
             // the engine undid this statement alone
-            LogError(e.message());
+            if (!NoteStatementHeldByOtherTransaction(
+                    e, B2BDatabase().Transaction(),
+                    QStringLiteral("DOKUMENT_KLUCZ = %1, DOKUMENT_TYP = %2")
+                        .arg(row.value(row.fieldIndex(QStringLiteral("DOKUMENT_KLUCZ"))).toString(), kind)))
+                LogError(e.message());
             copied = false;
         }
     }
@@ -314,7 +319,10 @@ void TDocumentImageCopy::StampDocumentInErp(const TDocumentKey& d)
         if (IsConnectionLost(e, ErpDatabase().Database()))
             throw;
         // the engine undid this update alone; the stamps of the batch before it stay
-        LogError(e.message());
+        if (!NoteStatementHeldByOtherTransaction(
+                e, ErpDatabase().Transaction(),
+                QStringLiteral("DOKUMENT_KLUCZ = %1, DOKUMENT_TYP = %2").arg(d.Klucz).arg(d.Typ)))
+            LogError(e.message());
     }
 }
 

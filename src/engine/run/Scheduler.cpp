@@ -10,6 +10,7 @@
 #include "engine/base/RunStop.h"
 #include "engine/base/SyncLock.h"
 #include "engine/copy/DbSynTools.h"
+#include "engine/copy/HeldRows.h"
 
 #include <algorithm>
 #include <memory>
@@ -392,7 +393,7 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
         ConnectErp2B2BErpDatabase();
         ConnectErp2B2BB2BDatabase();
         RaiseIfRunStopRequested();
-        lock = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), B2BDatabase(), UsersDatabase());
+        lock = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), B2BDatabase(), UsersDatabase(), &ErpDatabase());
         routine(work.SyncDocumentImages, "SyncDocumentImages")();
         done = true;
         break;
@@ -403,7 +404,8 @@ void TScheduler::RunModel(TSyncMode mode, bool& done)
         ConnectDestDatabase();
         RaiseIfRunStopRequested();
         // one lock for the three modes and for the service's copy: they write the same tables
-        lock = std::make_unique<TSyncLock>(QStringLiteral("B2B-2-B2B"), DestDatabase(), UsersDatabase());
+        lock =
+            std::make_unique<TSyncLock>(QStringLiteral("B2B-2-B2B"), DestDatabase(), UsersDatabase(), &SrcDatabase());
         routine(work.RunB2B2B2BSync, "RunB2B2B2BSync")(mode);
         done = true;
         break;
@@ -453,6 +455,7 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
     const QDateTime started = Now();
     winTaskList.clear();
     fInterrupted = false;
+    ClearRowsHeld();
     const bool service = fPolicy == TExecutePolicy::epService;
     bool done = false;
     try {
@@ -485,6 +488,11 @@ bool TScheduler::ExecuteTask(TExecuteMethod aExecuteMethod)
                     if (done && t)
                         t->Wykonane = 1;
                 });
+            }
+            // rows another transaction kept from the run are written by the next one
+            if (RowsHeld()) {
+                done = false;
+                fInterrupted = true;
             }
             WriteResultRow(done, started);
         });

@@ -3,10 +3,16 @@
 #include "engine/EngineFixture.h"
 
 #include "common/GUI_TABLES.h"
+#include "common/MiscTools.h"
 #include "common/XMLConf.h"
+#include "db/Firebird.h"
 #include "engine/base/SyncLock.h"
+#include "support/TestDb.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
+
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -182,4 +188,162 @@ TEST_F(SyncLockTest, ATableThatCannotBeMadeEndsTheRunAtOnce)
         EXPECT_TRUE(logLines().isEmpty());
         c.allow();
     }
+}
+
+namespace {
+
+// Lock holders through the server, as installations have them: the monitoring tables then show
+// each attachment's process and host.
+class StaleHolderTest : public SyncLockTest {
+protected:
+    testsupport::ServerDir server;
+
+    void SetUp() override
+    {
+        SyncLockTest::SetUp();
+        for (const char* file : {"USERS.GDB", "B2B.FDB"}) {
+            const QString path = server.path() + QLatin1Char('/') + QLatin1String(file);
+            if (QLatin1String(file) == QLatin1String("USERS.GDB"))
+                testsupport::makeUsersDatabase(path);
+            else
+                testsupport::makeDatabase(path, "b2b.sql,b2b_tables.sql");
+            QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
+        }
+    }
+
+    std::unique_ptr<TDatabaseRole> open(const char* name, const QString& file)
+    {
+        auto r = std::make_unique<TDatabaseRole>(QLatin1String(name));
+        r->Database().connect(server.connectionString(file), testsupport::adminUser(), testsupport::adminPassword());
+        return r;
+    }
+
+    QList<QVariantList> sql(const QString& file, const QString& statement)
+    {
+        return testsupport::runSql(server.connectionString(file), statement);
+    }
+
+    static qint64 attachmentId(TDatabaseRole& role)
+    {
+        db::Query q(role.Transaction(), "select CURRENT_CONNECTION from RDB$DATABASE");
+        q.execute();
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
+
+    bool attached(const QString& file, qint64 id)
+    {
+        return !sql(file, QStringLiteral("select 1 from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id))
+                    .isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(StaleHolderTest, TheNextHolderEndsTheConnectionsAnEarlierOneLeftBehindAndNoOther)
+{
+    auto holderTarget = open("holder b2b", "B2B.FDB");
+    auto holderUsers = open("holder users", "USERS.GDB");
+    auto bystander = open("bystander", "B2B.FDB"); // never part of a run
+    auto held = std::make_unique<TSyncLock>("B2B-2-B2B", *holderTarget, *holderUsers);
+    // rows in transactions that never end: the holder's (its link died) and another program's
+    for (auto [role, key] : {std::pair{holderTarget.get(), "B"}, {bystander.get(), "C"}}) {
+        db::Query q(role->Transaction(),
+                    QStringLiteral("INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('%1', 'x')").arg(key));
+        q.execute();
+    }
+    const qint64 targetId = attachmentId(*holderTarget);
+    const qint64 usersId = attachmentId(*holderUsers);
+    const qint64 bystanderId = attachmentId(*bystander);
+    // the holder's lock went with its link (the server's own keepalive, or an administrator)
+    sql("USERS.GDB", "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = (select first 1 MON$ATTACHMENT_ID "
+                     "from MON$CONTEXT_VARIABLES where MON$VARIABLE_NAME starting with 'SYN_BLOKADA ')");
+
+    auto runTarget = open("b2b", "B2B.FDB");
+    auto runUsers = open("users", "USERS.GDB");
+    {
+        TSyncLock lock("B2B-2-B2B", *runTarget, *runUsers);
+        EXPECT_EQ(logLines().filter("Zakończono połączenie nr ").size(), 2) << logLines().join('\n').toStdString();
+        EXPECT_EQ(logLines()
+                      .filter(QStringLiteral("Zakończono połączenie nr %1 z bazą %2 pozostawione przez "
+                                             "wcześniejszą synchronizację B2B-2-B2B")
+                                  .arg(targetId)
+                                  .arg(server.connectionString("B2B.FDB")))
+                      .size(),
+                  1);
+        EXPECT_EQ(logLines()
+                      .filter(QStringLiteral("Zakończono połączenie nr %1 z bazą %2 pozostawione przez")
+                                  .arg(usersId)
+                                  .arg(server.connectionString("USERS.GDB")))
+                      .size(),
+                  1);
+        // the rows the holder held are free; the bystander's are not, and it is still there
+        db::Query q(runTarget->Transaction(), "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'y')");
+        EXPECT_NO_THROW(q.execute());
+    }
+    EXPECT_FALSE(attached("B2B.FDB", targetId));
+    EXPECT_FALSE(attached("USERS.GDB", usersId));
+    EXPECT_TRUE(attached("B2B.FDB", bystanderId));
+    EXPECT_NO_THROW(bystander->Transaction().commit());
+    held.reset(); // its connections ended under it: let go quietly
+    for (TDatabaseRole* r : {holderTarget.get(), holderUsers.get(), bystander.get(), runTarget.get(), runUsers.get()})
+        r->Close();
+}
+
+TEST_F(StaleHolderTest, AHolderWhoseProcessIsGoneIsEndedInsteadOfWaitedFor)
+{
+    auto target = open("b2b", "B2B.FDB");
+    auto users = open("users", "USERS.GDB");
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(("B2B-2-B2B\n" + TSyncLock::DatabaseIdentity(target->Database())).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+    sql("USERS.GDB",
+        QStringLiteral("insert into SYN_BLOKADA (KLUCZ, KIERUNEK, BAZA) values ('%1', 'B2B-2-B2B', 'x')").arg(key));
+    // a holder of this computer that died while its link to the server was down: a child keeps
+    // the holder's socket open, so the server keeps its attachment and the lock
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start("isql-fb", {"-q", "-user", testsupport::adminUser(), "-password", testsupport::adminPassword(),
+                             server.connectionString("USERS.GDB")});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    const qint64 pid = holder.processId();
+    const QString sleepPid = server.path() + "/sleep.pid";
+    holder.write(QStringLiteral("set transaction read committed no wait;\n"
+                                "select KLUCZ from SYN_BLOKADA where KLUCZ = '%1' with lock;\n"
+                                "select rdb$set_context('USER_SESSION', 'SYN_BLOKADA %1', 'komputer %2, proces %3') "
+                                "from rdb$database;\n"
+                                "shell sleep 120 & echo $! > %4;\n"
+                                "select 'trzymana' from rdb$database;\n")
+                     .arg(key, GetComputerNetName())
+                     .arg(pid)
+                     .arg(sleepPid)
+                     .toUtf8());
+    QByteArray said;
+    while (!said.contains("trzymana") && holder.waitForReadyRead(30000))
+        said += holder.readAll();
+    ASSERT_TRUE(said.contains("trzymana")) << said.toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    QFile f(sleepPid);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t child = static_cast<pid_t>(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(child, 0);
+
+    pauses.clear();
+    {
+        TSyncLock lock("B2B-2-B2B", *target, *users);
+    }
+    ::kill(child, SIGTERM);
+    // taken without the minute's wait, and the day log says whose attachment was ended
+    EXPECT_LE(pauses.size(), 1);
+    EXPECT_EQ(logLines()
+                  .filter(QStringLiteral(", przez które blokadę synchronizacji B2B-2-B2B do bazy %1 trzymał "
+                                         "proces, który już nie działa (komputer %2, proces %3)")
+                              .arg(server.connectionString("B2B.FDB"), GetComputerNetName())
+                              .arg(pid))
+                  .size(),
+              1)
+        << logLines().join('\n').toStdString();
+    target->Close();
+    users->Close();
 }
