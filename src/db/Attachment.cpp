@@ -1,6 +1,7 @@
 #include "db/Attachment.h"
 #include "db/CallWatch.h"
 #include "db/Client.h"
+#include "db/ConnectBound.h"
 #include "db/StatementCache.h"
 #include "db/Text.h"
 #include "db/Trace.h"
@@ -9,14 +10,18 @@
 
 #include <QSet>
 
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -78,11 +83,25 @@ void boundWaits(const QSet<QPair<int, quint64>>& before)
     }
 }
 
-// The attachments of the process that are open, for a cancel from another thread: one leaves
-// the set before it is released.
+// A connect under way, for AbortAttachments to end: its wake descriptor becomes readable.
+struct PendingConnect {
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const std::atomic_bool* kept = nullptr;
+    bool woken = false; // under the registry's lock
+
+    ~PendingConnect()
+    {
+        if (wake >= 0)
+            close(wake);
+    }
+};
+
+// The attachments of the process that are open, with whether AbortAttachments leaves each alone,
+// and the connects under way, for a cancel from another thread: one leaves before it is released.
 struct OpenAttachments {
     std::mutex mutex;
-    std::set<IAttachment*> set;
+    std::map<IAttachment*, const std::atomic_bool*> open;
+    std::set<PendingConnect*> connecting;
 };
 
 OpenAttachments& openAttachments()
@@ -92,10 +111,10 @@ OpenAttachments& openAttachments()
     return *open;
 }
 
-void noteOpen(IAttachment* att)
+void noteOpen(IAttachment* att, const std::atomic_bool* kept)
 {
     std::lock_guard<std::mutex> lock(openAttachments().mutex);
-    openAttachments().set.insert(att);
+    openAttachments().open[att] = kept;
 }
 
 void noteClosing(IAttachment* att)
@@ -103,10 +122,51 @@ void noteClosing(IAttachment* att)
     if (!att)
         return;
     std::lock_guard<std::mutex> lock(openAttachments().mutex);
-    openAttachments().set.erase(att);
+    openAttachments().open.erase(att);
 }
 
-XpbHandle makeDpb(const QString& user, const QString& password)
+// A connect's registration for the time of the connect.
+class ConnectUnderWay {
+public:
+    explicit ConnectUnderWay(const std::atomic_bool* kept)
+    {
+        m_pending.kept = kept;
+        std::lock_guard<std::mutex> lock(openAttachments().mutex);
+        openAttachments().connecting.insert(&m_pending);
+    }
+    ~ConnectUnderWay()
+    {
+        std::lock_guard<std::mutex> lock(openAttachments().mutex);
+        openAttachments().connecting.erase(&m_pending);
+    }
+    ConnectUnderWay(const ConnectUnderWay&) = delete;
+    ConnectUnderWay& operator=(const ConnectUnderWay&) = delete;
+
+    int wake() const { return m_pending.wake; }
+    bool woken() const
+    {
+        std::lock_guard<std::mutex> lock(openAttachments().mutex);
+        return m_pending.woken;
+    }
+
+private:
+    PendingConnect m_pending;
+};
+
+Error connectTimedOut(const QString& database)
+{
+    return Error(QStringLiteral("Brak odpowiedzi serwera bazy danych %1 na połączenie w ciągu %2 s")
+                     .arg(database)
+                     .arg(Attachment::ConnectTimeoutS),
+                 {isc_network_error});
+}
+
+Error connectAborted(const QString& database)
+{
+    return Error(QStringLiteral("Przerwano łączenie z bazą danych %1").arg(database), {isc_cancelled});
+}
+
+XpbHandle makeDpb(const QString& user, const QString& password, int connectTimeoutS)
 {
     Status s;
     XpbHandle dpb(util()->getXpbBuilder(&s, IXpbBuilder::DPB, nullptr, 0));
@@ -114,9 +174,8 @@ XpbHandle makeDpb(const QString& user, const QString& password)
     dpb->insertString(&s, isc_dpb_user_name, user.toUtf8().constData());
     dpb->insertString(&s, isc_dpb_password, password.toUtf8().constData());
     dpb->insertString(&s, isc_dpb_lc_ctype, "WIN1250");
-    // bounds the link's setup (its TCP connect and the server's first answer), which the system
-    // would otherwise try for minutes on a silent network
-    dpb->insertInt(&s, isc_dpb_connect_timeout, Attachment::ConnectTimeoutS);
+    // bounds the server's first answer once the TCP connection is up (not the TCP connect itself)
+    dpb->insertInt(&s, isc_dpb_connect_timeout, connectTimeoutS);
     check(s);
     return dpb;
 }
@@ -138,20 +197,61 @@ Attachment::~Attachment()
     }
 }
 
-void Attachment::connect(const QString& database, const QString& user, const QString& password)
+namespace {
+
+// Opens database (attaches, or creates it with the dpb's extra items) within ConnectTimeoutS, the
+// TCP handshake included, unless AbortAttachments ends the connect first.
+IAttachment* openBounded(AttachmentImpl& d, const QString& database, const QString& user, const QString& password,
+                         bool create, const std::function<void(IXpbBuilder*)>& moreItems)
 {
-    detach();
-    XpbHandle dpb = makeDpb(user, password);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(Attachment::ConnectTimeoutS);
+    ConnectUnderWay pending(&d.keptOnAbort);
+    const TcpEndpoint endpoint = TcpEndpointOf(database);
+    if (!endpoint.host.isEmpty()) {
+        // a refusal or an unknown name is left to the client's own connect, which says why
+        switch (ReachServer(endpoint, deadline, pending.wake())) {
+        case Reach::Woken:
+            raise(connectAborted(database));
+        case Reach::TimedOut:
+            raise(connectTimedOut(database));
+        case Reach::Answered:
+        case Reach::Failed:
+            break;
+        }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count();
+    XpbHandle dpb = makeDpb(user, password, int(std::max<long long>(1, left)));
+    if (moreItems)
+        moreItems(dpb.get());
     Status s;
     Handle<IProvider> prov(master()->getDispatcher());
     const auto before = tcpSockets();
-    IAttachment* att =
-        prov->attachDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+    const QByteArray name = database.toUtf8();
+    IAttachment* att = create
+                           ? prov->createDatabase(&s, name.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s))
+                           : prov->attachDatabase(&s, name.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+    if (pending.woken()) {
+        // the stop came while the server answered: what it opened goes at once
+        AttachmentHandle opened(att);
+        raise(connectAborted(database));
+    }
+    if (s.failed() && Clock::now() >= deadline)
+        raise(connectTimedOut(database));
     check(s);
     boundWaits(before);
+    return att;
+}
+
+} // namespace
+
+void Attachment::connect(const QString& database, const QString& user, const QString& password)
+{
+    detach();
+    IAttachment* att = openBounded(*d, database, user, password, false, {});
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
-    noteOpen(att);
+    noteOpen(att, &d->keptOnAbort);
     d->database = database;
 }
 
@@ -159,23 +259,23 @@ void Attachment::create(const QString& database, const QString& user, const QStr
                         const QString& defaultCharset, int pageSize)
 {
     detach();
-    XpbHandle dpb = makeDpb(user, password);
-    Status s;
-    dpb->insertInt(&s, isc_dpb_page_size, pageSize);
-    dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
-    if (!defaultCharset.isEmpty())
-        dpb->insertString(&s, isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
-    check(s);
-    Handle<IProvider> prov(master()->getDispatcher());
-    const auto before = tcpSockets();
-    IAttachment* att =
-        prov->createDatabase(&s, database.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
-    check(s);
-    boundWaits(before);
+    IAttachment* att = openBounded(*d, database, user, password, true, [&](IXpbBuilder* dpb) {
+        Status s;
+        dpb->insertInt(&s, isc_dpb_page_size, pageSize);
+        dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
+        if (!defaultCharset.isEmpty())
+            dpb->insertString(&s, isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
+        check(s);
+    });
     d->lost = std::make_shared<std::atomic_bool>(false);
     d->att.reset(att);
-    noteOpen(att);
+    noteOpen(att, &d->keptOnAbort);
     d->database = database;
+}
+
+void Attachment::setKeptOnAbort(bool kept)
+{
+    d->keptOnAbort = kept;
 }
 
 void Attachment::detach()
@@ -215,7 +315,7 @@ void Attachment::dropDatabase()
     Status s;
     d->att->dropDatabase(&s);
     if (s.failed())
-        noteOpen(d->att.get());
+        noteOpen(d->att.get(), &d->keptOnAbort);
     check(s);
     d->att.forget();
 }
@@ -287,10 +387,19 @@ int refuseSignalShutdown(const int Reason, const int, void*)
 void AbortAttachments()
 {
     std::lock_guard<std::mutex> lock(openAttachments().mutex);
-    for (IAttachment* att : openAttachments().set) {
+    for (const auto& [att, kept] : openAttachments().open) {
+        if (*kept)
+            continue;
         Status s;
         // closes this side of the link; one already gone has nothing more to close
         att->cancelOperation(&s, fb_cancel_abort);
+    }
+    for (PendingConnect* c : openAttachments().connecting) {
+        if (*c->kept || c->woken)
+            continue;
+        c->woken = true;
+        const eventfd_t one = 1;
+        [[maybe_unused]] const int written = eventfd_write(c->wake, one);
     }
 }
 

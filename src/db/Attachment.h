@@ -34,6 +34,9 @@ public:
     // raises stops the commit. Empty: none.
     void setCommitGuard(std::function<void()> guard);
     const QString& database() const;
+    // AbortAttachments leaves this connection alone, a connect of it under way included: for the
+    // work that must still be done after a stop.
+    void setKeptOnAbort(bool kept);
 
     // statement text run as it stands: no parameters, no caching (DDL, PSQL bodies with ':')
     void executeImmediate(Transaction& tr, const QString& sql);
@@ -45,7 +48,8 @@ public:
     static constexpr int KeepIntervalS = 5;
     static constexpr int KeepCount = 4;
     static constexpr unsigned UserTimeoutMs = 30000;
-    // A connect (a first one or a reopen) that has no answer within this gives up.
+    // A connect (a first one or a reopen) that has no answer within this gives up, the TCP
+    // handshake with the server included.
     static constexpr int ConnectTimeoutS = 15;
 
     // Idle prepared statements an attachment keeps for reuse (each holds server memory); the least
@@ -70,7 +74,9 @@ int RequestTimeoutSeconds();
 
 // Ends the link of every attachment of the process at once (the client's abort): a call under
 // way fails at once, the attachments count as lost, and the server rolls back what their
-// transactions left. Safe from any thread.
+// transactions left. A connect under way fails too, at once while it waits for the server's TCP
+// handshake, else as soon as the server has answered. Those kept (setKeptOnAbort) stay. Safe
+// from any thread.
 void AbortAttachments();
 
 // On SIGINT or SIGTERM the client library shuts every attachment of the process down at once,

@@ -74,6 +74,7 @@ struct AttachmentImpl {
     // it beyond its attachment object). No call is made through a lost link again.
     std::shared_ptr<std::atomic_bool> lost = std::make_shared<std::atomic_bool>(false);
     std::function<void()> commitGuard;
+    std::atomic_bool keptOnAbort{false}; // AbortAttachments leaves it, and its connect, alone
     QString database;
     StatementCache cache; // declared after att: the statements go before their attachment
 

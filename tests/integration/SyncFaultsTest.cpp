@@ -18,6 +18,7 @@
 #include "service/ServiceB2B2B2BCopy.h"
 #include "service/ServiceRoutines.h"
 #include "support/Programs.h"
+#include "support/SilentPort.h"
 #include "support/TcpProxy.h"
 #include "support/TestDb.h"
 
@@ -28,11 +29,13 @@
 #include <QFile>
 #include <QProcess>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -119,7 +122,8 @@ const char* const kCards =
     "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), (SELECT MAX(INDEKS) FROM KARTOTEKI_MAGAZYNOWE), "
     "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE";
 
-class SyncFaultsTest : public ::testing::TestWithParam<FaultCase> {
+// The databases of a run on the server, the relays in front of them, and what a test looks at.
+class SyncFaultsFixture : public ::testing::Test {
 public:
     testsupport::ServerDir dir;
     testsupport::TcpProxy source; // ERP.FDB and SRC.FDB are reached through it
@@ -520,6 +524,8 @@ public:
         }
     }
 };
+
+class SyncFaultsTest : public SyncFaultsFixture, public ::testing::WithParamInterface<FaultCase> {};
 
 // The relay's host in front of a file of the server folder.
 QString through(const testsupport::TcpProxy& link, SyncFaultsTest& f, const char* file)
@@ -1288,102 +1294,110 @@ TEST_F(ConnectionsEndedInFlightTest, AFrozenServerEndsTheProgramWithinItsBounds)
 
 namespace {
 
+struct StopCase {
+    const char* name;
+    const char* mode;
+    int signal; // 0: "Przerwij"
+    const char* file;
+    const char* table; // stopped once the target holds this many rows of it
+    int rows;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StopCase kStopCases[] = {
+    {"SIGTERM_MidCopy", "4", SIGTERM, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+    {"SIGINT_MidCopy", "4", SIGINT, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+    {"SIGHUP_MidCopy", "4", SIGHUP, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+    {"SIGTERM_MidDocumentCopy", "2", SIGTERM, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+    {"SIGINT_MidDocumentCopy", "2", SIGINT, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
+    {"Przerwij_MidCopy", "4", 0, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
+};
+
 // The real program stopped while it copies: by a signal, or by the console's "Przerwij", which
-// ends it as platform::KillTask does (SIGTERM, and SIGKILL after its grace).
-class StopSignalsTest : public SyncFaultsTest {};
+// ends it as platform::KillTask does (SIGTERM, and SIGKILL after its grace). One case a test, so
+// that they run side by side.
+class StopSignalsTest : public SyncFaultsFixture, public ::testing::WithParamInterface<StopCase> {};
 
 } // namespace
 
-TEST_F(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
+TEST_P(StopSignalsTest, TheRunEndsInOrderAndARerunCompletesIt)
 {
     constexpr int kCardCount = 10000;
     constexpr int kDocumentCount = 3000;
-    struct Case {
-        const char* name;
-        const char* mode;
-        int signal; // 0: "Przerwij"
-        const char* file;
-        const char* table; // stopped once the target holds this many rows of it
-        int rows;
-    };
-    const Case cases[] = {
-        {"SIGTERM mid-copy", "4", SIGTERM, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
-        {"SIGINT mid-copy", "4", SIGINT, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
-        {"SIGHUP mid-copy", "4", SIGHUP, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
-        {"SIGTERM mid-document-copy", "2", SIGTERM, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
-        {"SIGINT mid-document-copy", "2", SIGINT, "B2B.FDB", "DOKUMENT_BLOB_FORMAT", 200},
-        {"Przerwij mid-copy", "4", 0, "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300},
-    };
-    cards(kCardCount);
-    documents(kDocumentCount);
+    const StopCase& c = GetParam();
+    const bool cardCopy = QLatin1String(c.mode) == QLatin1String("4");
+    // only what the case's direction copies
+    if (cardCopy)
+        cards(kCardCount);
+    else
+        documents(kDocumentCount);
     const QStringList wholeCards = rows("SRC.FDB", kCards);
     const QString wholeDocuments = QStringLiteral("%1|%1|1|%1|0").arg(kDocumentCount);
     const QString stampedDocuments = QStringLiteral("%1|1|%1").arg(kDocumentCount);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        exec("DEST.FDB", "DELETE FROM B2B_TEXT");
-        exec("DEST.FDB", "DELETE FROM KARTOTEKI_MAGAZYNOWE");
-        exec("B2B.FDB", "DELETE FROM DOKUMENT_BLOB_FORMAT");
-        exec("ERP.FDB", "UPDATE DOKUMENT_BLOB_FORMAT SET DATA_ZAPISU_B2B = NULL");
-        forgetRuns();
-        QProcess run;
-        startUntil(run, QLatin1String(c.mode), c.file, c.table, c.rows);
-        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
-        QElapsedTimer stopping;
-        stopping.start();
-        if (c.signal != 0)
-            ::kill(pid_t(run.processId()), c.signal);
-        else
-            EXPECT_EQ(platform::KillTask(exe), 1);
-        ASSERT_TRUE(run.waitForFinished(60000));
-        std::cout << c.name << ": ended " << stopping.elapsed() << " ms after the stop" << std::endl;
-        const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
-        // ended by itself, in order: not by a crash, nor by the console's SIGKILL
-        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
-        EXPECT_FALSE(all.contains(QLatin1String("Sanitizer")) || all.contains(QLatin1String("runtime error")))
-            << all.toStdString();
-        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
-        EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
-        const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
-        const QStringList lines = testsupport::dayLogLines(dir.path());
-        EXPECT_EQ(lines.filter(QStringLiteral("ERROR")),
-                  QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał " + signal + ");"})
-            << all.toStdString();
-        // no statement, and no refused row
-        for (const char* word : {"SQL", "INSERT", "SELECT", "TRACE"})
-            EXPECT_TRUE(lines.filter(QLatin1String(word), Qt::CaseInsensitive).isEmpty()) << word << all.toStdString();
-        // what was committed stays, what was not is gone: whole batches only
-        if (QLatin1String(c.mode) == QLatin1String("4")) {
-            const QStringList held = rows("DEST.FDB", "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), "
-                                                      "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE");
-            const int cardsAfter = held[0].section(QLatin1Char('|'), 0, 0).toInt();
-            const int textsAfter = held[0].section(QLatin1Char('|'), 1, 1).toInt();
-            EXPECT_GE(cardsAfter, 100);
-            EXPECT_LT(cardsAfter + textsAfter, 2 * kCardCount);
-            EXPECT_EQ(cardsAfter % 100, 0) << cardsAfter;
-            EXPECT_EQ(textsAfter % 100, 0) << textsAfter;
-        } else {
-            const int copied = rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0].toInt();
-            EXPECT_GE(copied, 10);
-            EXPECT_LT(copied, kDocumentCount);
-            EXPECT_EQ(copied % 10, 0) << copied;
-            // a stop between the B2B commit and the ERP one leaves that batch unstamped: it is
-            // copied again by the next run
-            const int stamped = rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt();
-            EXPECT_TRUE(stamped == copied || stamped == copied - 10) << stamped << " of " << copied;
-        }
+    QProcess run;
+    startUntil(run, QLatin1String(c.mode), c.file, c.table, c.rows);
+    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+    QElapsedTimer stopping;
+    stopping.start();
+    if (c.signal != 0)
+        ::kill(pid_t(run.processId()), c.signal);
+    else
+        EXPECT_EQ(platform::KillTask(exe), 1);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    std::cout << c.name << ": ended " << stopping.elapsed() << " ms after the stop" << std::endl;
+    const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+    // ended by itself, in order: not by a crash, nor by the console's SIGKILL
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+    EXPECT_FALSE(all.contains(QLatin1String("Sanitizer")) || all.contains(QLatin1String("runtime error")))
+        << all.toStdString();
+    EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+    EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+    const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+    const QStringList lines = testsupport::dayLogLines(dir.path());
+    EXPECT_EQ(lines.filter(QStringLiteral("ERROR")),
+              QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał " + signal + ");"})
+        << all.toStdString();
+    // no statement, and no refused row
+    for (const char* word : {"SQL", "INSERT", "SELECT", "TRACE"})
+        EXPECT_TRUE(lines.filter(QLatin1String(word), Qt::CaseInsensitive).isEmpty()) << word << all.toStdString();
+    // what was committed stays, what was not is gone: whole batches only
+    if (cardCopy) {
+        const QStringList held = rows("DEST.FDB", "SELECT (SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE), "
+                                                  "(SELECT COUNT(*) FROM B2B_TEXT) FROM RDB$DATABASE");
+        const int cardsAfter = held[0].section(QLatin1Char('|'), 0, 0).toInt();
+        const int textsAfter = held[0].section(QLatin1Char('|'), 1, 1).toInt();
+        EXPECT_GE(cardsAfter, 100);
+        EXPECT_LT(cardsAfter + textsAfter, 2 * kCardCount);
+        EXPECT_EQ(cardsAfter % 100, 0) << cardsAfter;
+        EXPECT_EQ(textsAfter % 100, 0) << textsAfter;
+    } else {
+        const int copied = rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT")[0].toInt();
+        EXPECT_GE(copied, 10);
+        EXPECT_LT(copied, kDocumentCount);
+        EXPECT_EQ(copied % 10, 0) << copied;
+        // a stop between the B2B commit and the ERP one leaves that batch unstamped: it is
+        // copied again by the next run
+        const int stamped = rows("ERP.FDB", kDocumentsStamped)[0].section(QLatin1Char('|'), 0, 0).toInt();
+        EXPECT_TRUE(stamped == copied || stamped == copied - 10) << stamped << " of " << copied;
+    }
 
-        const testsupport::ProgramResult again = testsupport::runProgram(exe, {QLatin1String(c.mode)});
-        EXPECT_EQ(again.exitCode, 0) << log().join('\n').toStdString();
-        EXPECT_EQ(results(), (QList<int>{0, 1}));
-        if (QLatin1String(c.mode) == QLatin1String("4")) {
-            EXPECT_EQ(rows("DEST.FDB", kCards), wholeCards);
-        } else {
-            EXPECT_EQ(rows("B2B.FDB", kDocumentsCopied), QStringList{wholeDocuments});
-            EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped), QStringList{stampedDocuments});
-        }
+    const testsupport::ProgramResult again = testsupport::runProgram(exe, {QLatin1String(c.mode)});
+    EXPECT_EQ(again.exitCode, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(results(), (QList<int>{0, 1}));
+    if (cardCopy) {
+        EXPECT_EQ(rows("DEST.FDB", kCards), wholeCards);
+    } else {
+        EXPECT_EQ(rows("B2B.FDB", kDocumentsCopied), QStringList{wholeDocuments});
+        EXPECT_EQ(rows("ERP.FDB", kDocumentsStamped), QStringList{stampedDocuments});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopSignalsTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StopSignalsTest, AWaitForAnotherRunsLockEndsAtTheStop)
 {
@@ -1404,3 +1418,210 @@ TEST_F(StopSignalsTest, AWaitForAnotherRunsLockEndsAtTheStop)
               QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGTERM);"});
     EXPECT_EQ(rows("B2B.FDB", "SELECT COUNT(*) FROM DOKUMENT_BLOB_FORMAT"), QStringList{"0"});
 }
+
+namespace {
+
+struct SilentCase {
+    const char* name;
+    // whose server drops every SYN: "SRC", "DEST" or "USERS"
+    const char* role;
+    int signal; // sent once that connect waits; 0: none, the bound ends it
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SilentCase kSilentCases[] = {
+    {"SourceGivesUp", "SRC", 0},
+    {"TargetGivesUp", "DEST", 0},
+    {"UserDatabaseGivesUp", "USERS", 0},
+    {"SIGTERM_DuringTheSourceConnect", "SRC", SIGTERM},
+    {"SIGHUP_DuringTheTargetConnect", "DEST", SIGHUP},
+    {"SIGINT_DuringTheUserDatabaseConnect", "USERS", SIGINT},
+};
+
+// The real program (B2B-2-B2B, 5) whose connect to one of its databases gets no answer: the port
+// of that server drops every SYN, as a dead route does.
+class SilentConnectTest : public SyncFaultsFixture, public ::testing::WithParamInterface<SilentCase> {
+public:
+    testsupport::SilentPort silent;
+
+    // the connection string the program opens the role's database by
+    QString silentDatabase(const char* role)
+    {
+        const QString host = silent.host() + QLatin1Char(':');
+        if (QLatin1String(role) == QLatin1String("USERS")) {
+            QFile f(dir.path() + QStringLiteral("/settings.xml"));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            QString xml = QString::fromUtf8(f.readAll());
+            f.close();
+            xml.replace(QStringLiteral("HostName=\"localhost\""), QStringLiteral("HostName=\"%1\"").arg(silent.host()));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(xml.toUtf8());
+            return host + path("USERS.GDB");
+        }
+        const QString key = QStringLiteral("B2B2B2B_%1_HOST").arg(QLatin1String(role));
+        for (auto& [k, value] : options)
+            if (k == key)
+                value = host;
+        writeSettings();
+        return host + path(QLatin1String(role) == QLatin1String("SRC") ? "SRC.FDB" : "DEST.FDB");
+    }
+};
+
+} // namespace
+
+TEST_P(SilentConnectTest, TheRunEndsWithinTheBoundOrAtTheStop)
+{
+    const SilentCase& c = GetParam();
+    const bool users = QLatin1String(c.role) == QLatin1String("USERS");
+    catalogue(10, 10);
+    const QString database = silentDatabase(c.role);
+    QProcess run;
+    run.start(exe, {"5"});
+    QElapsedTimer clock;
+    clock.start();
+    if (c.signal != 0) {
+        while (run.state() != QProcess::NotRunning && silent.connectsWaiting() == 0)
+            run.waitForFinished(10);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+        clock.restart();
+        ::kill(pid_t(run.processId()), c.signal);
+    }
+    // generous: the client alone waits over two minutes
+    ASSERT_TRUE(run.waitForFinished(60000));
+    std::printf("[ measured ] %s: the program ended %.1f s after %s\n", c.name, double(clock.elapsed()) / 1000,
+                c.signal != 0 ? "the signal" : "its start");
+    const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+    // whole entries: a connect's error runs over several lines
+    const QStringList errors = testsupport::dayLogLines(dir.path()).filter(QStringLiteral("ERROR"));
+    ASSERT_EQ(errors.size(), 1) << all.toStdString();
+    if (c.signal != 0) {
+        const QString signal = c.signal == SIGINT ? "SIGINT" : c.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+        EXPECT_EQ(errors[0], "ERROR;Przerwano synchronizację na żądanie (sygnał " + signal + ");") << all.toStdString();
+        EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+    } else {
+        EXPECT_TRUE(errors[0].contains(
+            (users ? "Błąd bazy USERS : \r\n" : QStringLiteral("Błąd bazy %1: \r\n").arg(QLatin1String(c.role))) +
+            "Brak odpowiedzi serwera bazy danych " + database + " na połączenie w ciągu 15 s"))
+            << all.toStdString();
+        // a database of the direction that cannot be opened at the start is the direction's failure,
+        // with result 0; without the user database the run cannot start
+        EXPECT_EQ(run.exitCode(), users ? 1 : 0) << all.toStdString();
+    }
+    // the row where the user database answers
+    EXPECT_EQ(results(), users ? QList<int>{} : QList<int>{0}) << all.toStdString();
+    EXPECT_TRUE(log().filter(QStringLiteral("Nie zapisano")).isEmpty()) << all.toStdString();
+    EXPECT_EQ(rows("DEST.FDB", kCatalogue), QStringList{"0|0|0|0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentConnectTest, ::testing::ValuesIn(kSilentCases),
+                         [](const ::testing::TestParamInfo<SilentCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+namespace {
+
+struct SignalPairCase {
+    const char* name;
+    // the second signal 50 ms after the first, or while the result row's statement is held
+    bool whileTheRowIsWritten;
+};
+
+void PrintTo(const SignalPairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SignalPairCase kSignalPairCases[] = {
+    {"FiftyMsApart_1", false},        {"FiftyMsApart_2", false},        {"FiftyMsApart_3", false},
+    {"WhileTheRowIsWritten_1", true}, {"WhileTheRowIsWritten_2", true}, {"WhileTheRowIsWritten_3", true},
+};
+
+// SIGINT to the real program mid-copy, then SIGTERM: the first signal decides, and the result row
+// is written whatever comes while it is written.
+class SignalPairTest : public SyncFaultsFixture, public ::testing::WithParamInterface<SignalPairCase> {
+public:
+    // The result row's statement waits on the server until released: it counts its arrivals in
+    // a sequence (outside any transaction) and then loops until ZWOLNIJ_WIERSZ has a row.
+    void holdResultRow()
+    {
+        exec("USERS.GDB", "CREATE SEQUENCE WIERSZ_WSTRZYMANY");
+        exec("USERS.GDB", "CREATE TABLE ZWOLNIJ_WIERSZ (N INTEGER)");
+        exec("USERS.GDB", "CREATE TRIGGER WSTRZYMAJ_WIERSZ FOR SYN_HARMONOGRAM_LOGI BEFORE INSERT OR UPDATE "
+                          "POSITION 100 AS\n"
+                          "DECLARE I BIGINT;\n"
+                          "BEGIN\n"
+                          "  I = GEN_ID(WIERSZ_WSTRZYMANY, 1);\n"
+                          "  WHILE (NOT EXISTS(SELECT 1 FROM ZWOLNIJ_WIERSZ)) DO\n"
+                          "    I = I + 1;\n"
+                          "END");
+    }
+    int rowsHeld() { return rows("USERS.GDB", "SELECT GEN_ID(WIERSZ_WSTRZYMANY, 0) FROM RDB$DATABASE")[0].toInt(); }
+    void releaseResultRow() { exec("USERS.GDB", "INSERT INTO ZWOLNIJ_WIERSZ (N) VALUES (1)"); }
+};
+
+// Whether sig is still waiting to be taken by the process.
+bool signalPending(qint64 pid, int sig)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QString& line : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("ShdPnd:")) || line.startsWith(QLatin1String("SigPnd:")))
+            if ((line.section(QLatin1Char(':'), 1).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_P(SignalPairTest, TheFirstSignalIsNamedAndTheResultRowWritten)
+{
+    const SignalPairCase& c = GetParam();
+    cards(5000);
+    if (c.whileTheRowIsWritten)
+        holdResultRow();
+    QProcess run;
+    startUntil(run, "4", "DEST.FDB", "KARTOTEKI_MAGAZYNOWE", 300);
+    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the stop";
+    const auto pid = run.processId();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(pid), SIGINT);
+    if (c.whileTheRowIsWritten) {
+        while (run.state() != QProcess::NotRunning && rowsHeld() == 0)
+            run.waitForFinished(10);
+        ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before its row was held";
+        ::kill(pid_t(pid), SIGTERM);
+        // taken by the program before the row goes on
+        while (run.state() != QProcess::NotRunning && signalPending(pid, SIGTERM))
+            run.waitForFinished(5);
+        releaseResultRow();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the fault: the second signal's moment
+        ::kill(pid_t(pid), SIGTERM);
+    }
+    ASSERT_TRUE(run.waitForFinished(60000));
+    std::printf("[ measured ] %s: the program ended %.2f s after the first signal\n", c.name,
+                double(clock.elapsed()) / 1000);
+    const QString all = log().join('\n') + QString::fromUtf8(run.readAllStandardError());
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << all.toStdString();
+    EXPECT_EQ(run.exitCode(), 1) << all.toStdString();
+    EXPECT_EQ(results(), QList<int>{0}) << all.toStdString();
+    EXPECT_EQ(testsupport::dayLogLines(dir.path()).filter(QStringLiteral("ERROR")),
+              QStringList{"ERROR;Przerwano synchronizację na żądanie (sygnał SIGINT);"})
+        << all.toStdString();
+    if (c.whileTheRowIsWritten) {
+        // the row's one statement, never ended and sent again
+        EXPECT_EQ(rowsHeld(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalPairTest, ::testing::ValuesIn(kSignalPairCases),
+                         [](const ::testing::TestParamInfo<SignalPairCase>& param) {
+                             return std::string(param.param.name);
+                         });

@@ -4,6 +4,7 @@
 #include "common/LogActivity.h"
 #include "common/OptionRecords.h"
 #include "common/SettingsXml.h"
+#include "engine/base/RunStop.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void applyRequestTimeout()
 
 bool connectRole(TDatabaseRole& role, const TRoleKeys& keys, const char* label)
 {
+    // a stop ends the run before its next connect
+    RaiseIfRunStopRequested();
     try {
         role.Renew();
         applyRequestTimeout();
@@ -31,6 +34,9 @@ bool connectRole(TDatabaseRole& role, const TRoleKeys& keys, const char* label)
             throw EConnectError(QString::fromUtf8(label) + CRLF + e.message());
         }
         return true;
+    } catch (const ERunCutShort&) {
+        // a connect the stop ended is the stop's
+        throw;
     } catch (const EConnectError& e) {
         throw EConnectError(QStringLiteral("Nieokreślony błąd łączenia z bazą ") + CRLF + e.message());
     } catch (const std::exception& e) {
@@ -126,6 +132,9 @@ void ConnectUsersDatabase()
         LogMessage(QStringLiteral("Łączenie z bazą : %1").arg(path));
         users.Database().connect(path, AppSettings().AdminUser(), AppSettings().AdminPassword());
         LogMessage(QStringLiteral("Baza połączona"));
+    } catch (const ERunCutShort&) {
+        // a connect the stop ended is the stop's
+        throw;
     } catch (const std::exception& e) {
         const QString text =
             dynamic_cast<const db::Error*>(&e) ? static_cast<const db::Error&>(e).message() : ErrorText(e);

@@ -49,11 +49,11 @@ TDatabaseRole& B2BDatabase();   // "DefaultB2BTransaction"
 void CloseAllDatabases();
 
 // Opens USERS.GDB at the settings' path with the administrator login; errors are raised as
-// "Błąd bazy USERS : " CRLF message.
+// "Błąd bazy USERS : " CRLF message, a connect a stop ended as EStopRequested.
 void ConnectUsersDatabase();
 
 // Each opens its role from the option keys; errors are raised as "Nieokreślony błąd łączenia
-// z bazą " CRLF label CRLF message.
+// z bazą " CRLF label CRLF message. After a stop, or a connect the stop ended: EStopRequested.
 bool ConnectB2B2ErpErpDatabase();
 bool ConnectErp2B2BErpDatabase();
 bool ConnectErp2B2BB2BDatabase();

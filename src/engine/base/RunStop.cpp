@@ -26,9 +26,12 @@ void RequestRunStop(const QString& signalName)
     TStopRequest& r = stopRequest();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
+        // the first stop decides: a later one would end the connection that writes the result row
+        if (r.asked)
+            return;
         r.signalName = signalName;
+        r.asked = true;
     }
-    r.asked = true;
     db::AbortAttachments();
 }
 

@@ -19,8 +19,9 @@ public:
 };
 
 // Asks the run to stop, for the signal of that name (empty: none named): every database link is
-// ended at once, so that the call under way fails and the server rolls back what was not
-// committed, and every later check raises EStopRequested. Safe from any thread.
+// ended at once (a connect under way included, those kept on abort excepted), so that the call
+// under way fails and the server rolls back what was not committed, and every later check raises
+// EStopRequested. Only the first call counts: a later one changes nothing. Safe from any thread.
 void RequestRunStop(const QString& signalName);
 bool RunStopRequested();
 // Raises EStopRequested once a stop was asked.

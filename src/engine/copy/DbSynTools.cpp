@@ -317,6 +317,9 @@ bool reopen(TDatabaseRole& database, const QString& errorText)
             defaultReconnect(database);
         if (database.Connected())
             return true;
+    } catch (const ERunCutShort&) {
+        // a connect the stop ended ends the run as the stop
+        throw;
     } catch (const std::exception&) {
         // the caller learns of it by false and the line below
         db::TraceError("DbSynTools::reopen");

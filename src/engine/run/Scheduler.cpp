@@ -516,6 +516,11 @@ void TScheduler::NoteInterruption(const std::exception& e)
 void TScheduler::WriteResultRow(bool done, const QDateTime& started)
 {
     fResultRowError.clear();
+    // a stop that comes while the row is written leaves the row's connection alone
+    UsersDatabase().Database().setKeptOnAbort(true);
+    struct TKeptUntilWritten {
+        ~TKeptUntilWritten() { UsersDatabase().Database().setKeptOnAbort(false); }
+    } kept;
     // The schedule must see the run: a users connection found lost, or ended by a stop, is opened
     // again, once.
     for (bool again = true;;) {

@@ -90,6 +90,10 @@ int ProgramMain(const QStringList& args)
             // the day log is where a scheduled run is looked at; the run still ends with the error
             LogError(e);
             throw;
+        } catch (const EStopRequested& e) {
+            // stopped while the user database did not answer: there is nothing to write the row to
+            LogError(e);
+            throw;
         }
         s.AddEmptyTask();
         try {
