@@ -35,6 +35,10 @@ public:
     void setCommitGuard(std::function<void()> guard);
     const QString& database() const;
 
+    // A round trip to the server without a statement: raises the server's reason when the
+    // connection is gone.
+    void ping();
+
     // statement text run as it stands: no parameters, no caching (DDL, PSQL bodies with ':')
     void executeImmediate(Transaction& tr, const QString& sql);
 
