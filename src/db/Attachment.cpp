@@ -349,6 +349,22 @@ const QString& Attachment::database() const
     return d->database;
 }
 
+void Attachment::ping()
+{
+    if (!d->att)
+        throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (d->isLost())
+        raise(Error(QStringLiteral("Połączenie z bazą danych zostało zerwane"), {isc_lost_db_connection}));
+    Status s;
+    CallWatch watch(d.get());
+    d->att->ping(&s);
+    if (watch.failed(s)) {
+        Error e = watch.error(s);
+        d->noteFailure(e);
+        raise(e);
+    }
+}
+
 void Attachment::executeImmediate(Transaction& tr, const QString& sql)
 {
     if (!d->att)

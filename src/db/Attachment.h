@@ -38,6 +38,10 @@ public:
     // work that must still be done after a stop.
     void setKeptOnAbort(bool kept);
 
+    // A round trip to the server without a statement: raises the server's reason when the
+    // connection is gone.
+    void ping();
+
     // statement text run as it stands: no parameters, no caching (DDL, PSQL bodies with ':')
     void executeImmediate(Transaction& tr, const QString& sql);
 

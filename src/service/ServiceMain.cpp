@@ -191,6 +191,7 @@ void TDurazovaSynSrv::Timer1Timer()
     };
     step([&] {
         bool fresh = false;
+        bool pastList = false;
         if (!m_connected) {
             m_period = m_intervalMs;
             LogMessage(QStringLiteral("Baza danych: ") + AppSettings().FullPathToUsers());
@@ -198,7 +199,11 @@ void TDurazovaSynSrv::Timer1Timer()
             UpdateUsersConnected();
             fresh = true;
         } else if (spanSeconds(refreshTime, now) > m_refreshInterval || (!m_lockWaiting && m_listDate != now.date())) {
-            // a list of another day (or one that failed to build) is never run
+            // A list of an earlier day is read again once its pairs that could not begin before
+            // midnight (the walk was busy, or the tick had not come) have run. A clock that moved
+            // on further than a refresh interval since the last walk had the list read afresh.
+            pastList = m_listDate.isValid() && m_listDate < now.date() && m_lastWalk.isValid() &&
+                       spanSeconds(m_lastWalk, now) <= m_refreshInterval;
             LogMessage(QStringLiteral("Odświeżenie listy zadań"));
             refreshTime = now;
             AppSettings().ReloadSettings();
@@ -210,12 +215,17 @@ void TDurazovaSynSrv::Timer1Timer()
         // another service of this user database runs the schedule: this one only waits for it
         if (!m_connected || !HoldServiceLock())
             return;
-        if (fresh || m_listDate != now.date())
-            BuildTaskList(now.date());
         try {
+            // a list taken over from another service is not this one's to finish
+            if (pastList && m_listDate.isValid())
+                m_ops.ExecuteTaskList();
+            if (fresh || m_listDate != now.date())
+                BuildTaskList(now.date());
             m_ops.ExecuteTaskList();
+            m_lastWalk = Now();
         } catch (const EConnectError& e) {
-            // the walk could not reopen the user database: lost until a tick connects again
+            // the list or the walk could not reopen the user database: lost until a tick connects
+            // again
             UsersDatabaseLost(ErrorText(e));
         }
     });

@@ -82,4 +82,6 @@ private:
     int m_refreshInterval = 3600;
     // the day of the list in memory; invalid when the last build failed
     QDate m_listDate;
+    // the clock when the last tick's walk ended
+    QDateTime m_lastWalk;
 };

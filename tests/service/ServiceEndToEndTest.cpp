@@ -713,3 +713,32 @@ TEST_F(ServiceEndToEndTest, AUserDatabaseThatNeverAnswersHoldsNoTickAndNoStop)
     EXPECT_EQ(log.filter("ERROR;Brak połączenia z bazą USERS - harmonogram wstrzymany").size(), 1)
         << log.join('\n').toStdString();
 }
+
+// An administrator ends every connection of the service that holds the schedule: at its next tick
+// it takes its lock again, and the line names the connection's end as the server gave it.
+TEST_F(ServiceEndToEndTest, ALockRetakenAfterItsConnectionWasEndedNamesTheEnd)
+{
+    const int first = in.addDueTask(0, 2);
+    QProcess service;
+    service.start(in.exe, {});
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return !in.results(first).isEmpty(); }, {in.dir.path()}, in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    in.users("delete from MON$ATTACHMENTS where MON$REMOTE_PID = :P and MON$ATTACHMENT_ID <> CURRENT_CONNECTION",
+             {{"P", service.processId()}});
+    const QString retaken = QStringLiteral("Blokada usługi DurazovaSynSrv dla bazy %1 przejęta ponownie po zerwaniu "
+                                           "połączenia : ")
+                                .arg(in.dir.connectionString("USERS.GDB"));
+    ASSERT_TRUE(waitFor([&] { return !in.log().filter(retaken).isEmpty(); }, {in.dir.path()}, in.logFile(), 60000))
+        << in.log().join('\n').toStdString();
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(60000));
+    QFile f(in.logFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    // the server's words on the connection, not an error of a statement sent over it afterwards
+    EXPECT_EQ(text.count(retaken), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(retaken + "connection shutdown")) << text.toStdString();
+    EXPECT_FALSE(text.contains("-502")) << text.toStdString();
+    EXPECT_FALSE(text.contains(";ERROR;")) << text.toStdString();
+}

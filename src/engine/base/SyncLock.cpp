@@ -403,10 +403,9 @@ bool TLockRow::Answers(QString& reason)
 {
     try {
         if (Attached() && m_tr->isActive()) {
-            // the row lock lives as long as this transaction, which lives as long as its link
-            db::Query q(*m_tr, QStringLiteral("select 1 from RDB$DATABASE"));
-            q.execute();
-            q.next();
+            // the row lock lives as long as this transaction, which lives as long as its link; a
+            // round trip without a statement, so that what fails is the link, in the server's words
+            m_att->ping();
             return true;
         }
         reason = QStringLiteral("brak połączenia");

@@ -124,10 +124,16 @@ void TScheduler::GetTodayTaskList()
         LogMessage(QStringLiteral("Odświeżenie listy zadań przerwane - obecnie jest wykonywana aktualizacja danych"));
         return;
     }
+    const QDateTime today = Now();
+    if (m_listDay.isValid() && today.date() > m_listDay)
+        ReportPairsNotRun(QStringLiteral("nie rozpoczęło się do końca tego dnia"));
+    // a tick closes the connection at its end, and a service that took the schedule over reads it
+    // before anything else opened it
+    if (!UsersDatabase().Connected())
+        ConnectUsersDatabase();
     Open();
     cdsActiveTasks.clear();
     CurrentTaskIndex = -1;
-    const QDateTime today = Now();
     m_listDay = today.date();
     for (const TScheduleRow& r : IBDSScheduler) {
         fStatus = r.STATUS;
@@ -204,10 +210,15 @@ void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)
         runs.setParam(QStringLiteral("ID_ZADANIA"), positionKey);
         runs.setParam(QStringLiteral("ID_PODATNIKA"), taxPayer);
         runs.execute();
-        // any success today leaves the pair out; otherwise the lowest failed row is rewritten
+        const QDateTime due = ::NextStartTime(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today);
+        // any success of today's occurrence leaves the pair out; otherwise its lowest failed row is
+        // rewritten. A run of the service that began before the occurrence's moment was the late
+        // run of an earlier one, which went on past midnight: not today's.
         bool succeeded = false;
         int failedKey = -1;
         while (runs.next()) {
+            if (r.STATUS < 10 && LocalMomentOf(WallTimeOf(runs.value("ROZPOCZECIE_ZADANIA"))) < due)
+                continue;
             const int key = intOf(runs.value("KLUCZ"));
             if (intOf(runs.value("STATUS_WYKONANIA")) != 0)
                 succeeded = true;
@@ -217,7 +228,7 @@ void TScheduler::AddTaskPositions(const TScheduleRow& r, const QDateTime& today)
         if (succeeded)
             continue;
         TActiveTask t;
-        t.CzasAktywacji = ::NextStartTime(r.CZAS_ROZPOCZECIA, r.CYKL, r.CZESTOTLIWOSC, today);
+        t.CzasAktywacji = due;
         t.IdGlownegoZadania = r.KLUCZ;
         t.CzasZmianyGlownegoZadania = r.CZAS_ZMIANY;
         t.IdZadania = positionKey;
@@ -276,18 +287,25 @@ void TScheduler::ExecuteTaskList()
 {
     if (cdsActiveTasks.empty() || AppSettings().InAutoUpdateProcess())
         return;
-    const QDateTime now = Now();
+    bool stopped = false;
     for (size_t i = 0; i < cdsActiveTasks.size(); ++i) {
-        const TActiveTask& t = cdsActiveTasks[i];
-        if (t.CzasAktywacji > now && t.Status < 10)
-            continue;
+        TActiveTask& t = cdsActiveTasks[i];
         if (t.Wykonane != 0)
             continue;
-        if (fStopRequested && fStopRequested())
+        // the moment the walk reaches the pair: one that fell due while the pairs before it ran is
+        // due now
+        const QDateTime reached = Now();
+        // a pair of an earlier day's list began, or was due before midnight and waited for the pairs
+        // before it: it runs once, for the day it was due
+        const bool late = m_listDay.isValid() && reached.date() > m_listDay;
+        if (late && t.Begun)
+            continue;
+        if (t.CzasAktywacji > reached && t.Status < 10)
+            continue;
+        if (fStopRequested && fStopRequested()) {
+            stopped = true;
             break;
-        // a walk that reached the next day leaves its pairs to that day's list
-        if (Now().date() != m_listDay)
-            break;
+        }
         if (fMayRunTask && !fMayRunTask())
             break;
         if (!UsersDatabase().Connected())
@@ -297,12 +315,14 @@ void TScheduler::ExecuteTaskList()
         fCzas_zmiany = t.CzasZmianyGlownegoZadania;
         FCurrID = t.IdZadania;
         fTaxPayerId = t.IdPodatnika;
-        fLogId = t.IdLoga;
+        // a failed row of the day it was due stays that day's: the late run gets a row of its own
+        fLogId = late ? -1 : t.IdLoga;
         fCzas_rozpoczecia = t.CzasRozpoczecia;
         fCykl = t.Cykl;
         fCzestotliwosc = t.Czestotliwosc;
         fFlaga = t.Typ;
         fTworca = t.Tworca;
+        t.Begun = true;
         // told of the task's end in every case
         struct UnderWay {
             const std::function<void(bool)>& tell;
@@ -319,6 +339,21 @@ void TScheduler::ExecuteTaskList()
         } underWay(fTaskUnderWay);
         ExecuteTask(t.Status < 10 ? emInternal : emWintask);
     }
+    // no later walk or list of this service runs them
+    if (stopped && m_listDay.isValid() && Now().date() > m_listDay)
+        ReportPairsNotRun(QStringLiteral("usługa zatrzymana przed jego rozpoczęciem"));
+}
+
+void TScheduler::ReportPairsNotRun(const QString& reason)
+{
+    for (const TActiveTask& t : cdsActiveTasks)
+        if (t.Wykonane == 0 && !t.Begun)
+            LogError(QStringLiteral("Zadanie harmonogramu %1 (podatnik %2) z terminem %3 nie zostało wykonane: %4")
+                         .arg(t.IdGlownegoZadania)
+                         .arg(t.IdPodatnika)
+                         .arg(t.CzasAktywacji.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), reason));
+    std::erase_if(cdsActiveTasks, [](const TActiveTask& t) { return t.Wykonane == 0 && !t.Begun; });
+    CurrentTaskIndex = -1;
 }
 
 void TScheduler::AddEmptyTask()

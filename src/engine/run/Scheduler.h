@@ -30,6 +30,8 @@ struct TActiveTask {
     int Status = 0;
     int Typ = 0;
     int Wykonane = 0;
+    // an attempt of this list's pair has begun (done or failed)
+    bool Begun = false;
 };
 
 // One SYN_HARMONOGRAM row as the schedule selection reads it; empty numbers read as 0.
@@ -129,7 +131,12 @@ public:
     TWinTaskBookkeeping* WinTasks = nullptr;
 
     void Open();
+    // Opens the user database when it is closed. The pairs of a list of an earlier day that never
+    // began are named in the day log before the list is replaced.
     void GetTodayTaskList();
+    // Each pair is judged when the walk reaches it. Past the list's day a pair that was due and
+    // never began still runs, once, with a result row of its own; a failed one waits for its next
+    // occurrence.
     void ExecuteTaskList();
     void AddEmptyTask();
     void Tworca_GetForTask();
@@ -160,9 +167,12 @@ private:
     void RunTypeBits(int bits, bool stopOnError, bool& done);
     // the row of the run that began at started, which dates it
     void WriteResultRow(bool done, const QDateTime& started);
+    // an ERROR line for each pair of a list of an earlier day that never began, which then leaves
+    // the list
+    void ReportPairsNotRun(const QString& reason);
 
     QDate m_refusedOn;
-    // the day whose pairs the list holds: a walk never runs them on another day
+    // the day whose pairs the list holds
     QDate m_listDay;
     QSet<QString> m_refusedRows;
 };

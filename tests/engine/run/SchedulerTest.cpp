@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 
 class SchedulerTest : public EngineFixture {
@@ -211,38 +213,144 @@ TEST_F(SchedulerTest, WalkRunsDuePairsOnceAndRewritesFailedRows)
     EXPECT_EQ(calls.size(), 2);
 }
 
-// A run is dated when it began, so one that ends after midnight leaves the next day's run; a walk
-// that reaches the next day leaves its other pairs to that day's list; a walk whose caller forbids
-// the next pair (the service's lock gone) runs none.
-TEST_F(SchedulerTest, RunsAreDatedWhenTheyBeganAndAWalkStaysOnItsDay)
+// A run is dated when it began. A pair judged when the walk reaches it: one that fell due before
+// midnight while the pair before it ran still runs after midnight, once, with a row of its own; a
+// walk whose caller forbids the next pair (the service's lock gone) runs none. The next day's list
+// holds both pairs: a run that began before an occurrence's moment is not that occurrence's.
+TEST_F(SchedulerTest, APairDueBeforeMidnightRunsAfterThePairBeforeItOnceForItsDay)
 {
-    const QDateTime began(QDate(2026, 3, 10), QTime(23, 59, 40));
+    const QDateTime began(QDate(2026, 3, 10), QTime(23, 58, 40));
     now = began;
     addTask("2026-03-01 08:00", 0, 1, 0, 2);
     const int first = lastPosition;
-    addTask("2026-03-01 09:00", 0, 1, 0, 2);
-    // each run takes 30 s: the first ends after midnight
+    addTask("2026-03-01 23:59", 0, 1, 0, 2);
+    const int second = lastPosition;
+    // a failed row of its day: the late run leaves it as it is
+    const int failed = addRun(second, 1, 0, QDateTime(QDate(2026, 3, 10), QTime(23, 59, 10)));
+    // each run takes 90 s: the first ends after midnight
     SyncRoutines().SyncDocumentImages = [this] {
         calls << "documents";
-        now = now.addSecs(30);
+        now = now.addSecs(90);
     };
     s.GetTodayTaskList();
     ASSERT_EQ(s.cdsActiveTasks.size(), 2u);
+    EXPECT_EQ(s.cdsActiveTasks[1].IdLoga, failed);
     s.fMayRunTask = [] { return false; };
     s.ExecuteTaskList();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_TRUE(runRows().isEmpty());
+    EXPECT_EQ(runRows().size(), 1);
 
     s.fMayRunTask = nullptr;
     s.ExecuteTaskList();
-    EXPECT_EQ(calls, QStringList{"documents"});
-    const auto rows = runRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].task, first);
-    EXPECT_EQ(rows[0].when, began);
-    // the next day's list holds both pairs
+    EXPECT_EQ(calls, (QStringList{"documents", "documents"}));
+    const QDateTime afterMidnight(QDate(2026, 3, 11), QTime(0, 0, 10));
+    auto rows = runRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].key, failed);
+    EXPECT_EQ(rows[0].result, 0);
+    EXPECT_EQ(rows[1].task, first);
+    EXPECT_EQ(rows[1].when, began);
+    EXPECT_EQ(rows[2].task, second);
+    EXPECT_EQ(rows[2].when, afterMidnight);
+    EXPECT_EQ(rows[2].result, 1);
+    s.ExecuteTaskList();
+    EXPECT_EQ(calls.size(), 2);
+
+    // the next day's list holds both pairs, each without a row of that day's occurrence
     s.GetTodayTaskList();
-    EXPECT_EQ(s.cdsActiveTasks.size(), 2u);
+    ASSERT_EQ(s.cdsActiveTasks.size(), 2u);
+    EXPECT_EQ(s.cdsActiveTasks[1].IdZadania, second);
+    EXPECT_EQ(s.cdsActiveTasks[1].IdLoga, -1);
+    EXPECT_EQ(s.cdsActiveTasks[1].CzasAktywacji, QDateTime(QDate(2026, 3, 11), QTime(23, 59)));
+    EXPECT_TRUE(logLines().filter("ERROR").isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// After midnight a pair of the day before that began and failed waits for its next occurrence; one
+// that never began runs at the first walk. A pair that no walk of its day ran is named in an ERROR
+// line, once: when a stop ends the walk, or when the next day's list replaces its own.
+TEST_F(SchedulerTest, APairOfTheDayBeforeRunsOnceOrIsNamed)
+{
+    addTask("2026-03-01 07:00", 0, 1, 0, 2);
+    addTask("2026-03-01 08:00", 0, 1, 0, 2);
+    const int late = addTask("2026-03-01 23:00", 0, 1, 0, 2);
+    const int stopped = addTask("2026-03-01 23:10", 0, 1, 0, 2);
+    bool stop = false;
+    s.fStopRequested = [&] { return stop; };
+    // the second run fails, the third asks the walk to stop
+    SyncRoutines().SyncDocumentImages = [&] {
+        calls << "documents";
+        if (calls.size() == 2)
+            throw std::runtime_error("dokumenty");
+        stop = calls.size() == 3;
+    };
+    s.GetTodayTaskList();
+    ASSERT_EQ(s.cdsActiveTasks.size(), 4u);
+    s.ExecuteTaskList();
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_EQ(logLines().filter("dokumenty").size(), 1) << logLines().join('\n').toStdString();
+
+    now = QDateTime(QDate(2026, 3, 11), QTime(0, 0, 30));
+    s.ExecuteTaskList();
+    EXPECT_EQ(calls.size(), 3);
+    const auto rows = runRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].when, now);
+    EXPECT_EQ(users("select ZADANIE from SYN_HARMONOGRAM_POZYCJE where KLUCZ = :K", {{"K", rows[2].task}}).toInt(),
+              late);
+    const QString notRun =
+        QStringLiteral("ERROR;Zadanie harmonogramu %1 (podatnik 1) z terminem %2 nie zostało wykonane: %3;");
+    const QString stoppedLine =
+        notRun.arg(stopped).arg("2026-03-10 23:10:00", "usługa zatrzymana przed jego rozpoczęciem");
+    EXPECT_EQ(logLines().filter("nie zostało wykonane"), QStringList{stoppedLine});
+
+    // named once: the next day's list says nothing more of it
+    stop = false;
+    s.GetTodayTaskList();
+    ASSERT_EQ(s.cdsActiveTasks.size(), 4u);
+    EXPECT_EQ(logLines().filter("nie zostało wykonane"), QStringList{stoppedLine});
+    // no walk of that day runs its pairs (another service holds the schedule): the day after names them
+    s.fMayRunTask = [] { return false; };
+    now = QDateTime(QDate(2026, 3, 12), QTime(0, 0, 30));
+    s.ExecuteTaskList();
+    s.GetTodayTaskList();
+    const QStringList replaced = logLines().filter("nie rozpoczęło się do końca tego dnia");
+    EXPECT_EQ(replaced.size(), 4) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(replaced.contains(notRun.arg(late).arg("2026-03-11 23:00:00", "nie rozpoczęło się do końca tego dnia")))
+        << replaced.join('\n').toStdString();
+    EXPECT_EQ(calls.size(), 3);
+}
+
+// A run counts for a day's occurrence only when it began at or after the occurrence's moment; one
+// that began earlier that day was the late run of the day before, and its failed row is not
+// rewritten.
+TEST_F(SchedulerTest, OnlyARunFromTheOccurrencesMomentOnCountsForIt)
+{
+    struct Case {
+        const char* what;
+        QTime began;
+        int result;
+        bool listed;
+        bool rewritesTheRow;
+    };
+    const Case cases[] = {
+        {"success before the moment", QTime(7, 59, 59), 1, true, false},
+        {"success at the moment", QTime(8, 0), 1, false, false},
+        {"failure after midnight", QTime(0, 0, 30), 0, true, false},
+        {"failure after the moment", QTime(8, 30), 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        s = TScheduler();
+        s.fLogSchedule = false;
+        addTask("2026-03-01 08:00", 0, 1, 0, 2);
+        const int row = addRun(lastPosition, 1, c.result, QDateTime(now.date(), c.began));
+        s.GetTodayTaskList();
+        ASSERT_EQ(s.cdsActiveTasks.size(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            EXPECT_EQ(s.cdsActiveTasks[0].IdLoga, c.rewritesTheRow ? row : -1);
+        }
+    }
 }
 
 TEST_F(SchedulerTest, CreatorOfThePosition)
