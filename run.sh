@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the local default installation and runs Velmisync
-# with the arguments given (./run.sh 2), the scheduler service in the foreground until Ctrl-C
-# (./run.sh --service), or the console (./run.sh --console). After a Velmisync run it shows the
-# rows per table of the run's target.
+# Installs what is missing, builds the programs (not the tests), prepares the local default
+# installation and runs Velmisync with the arguments given (./run.sh 2), the scheduler service in
+# the foreground until Ctrl-C (./run.sh --service), or the console (./run.sh --console). After a
+# Velmisync run it shows the rows per table of the run's target.
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 
@@ -18,7 +18,14 @@ if [ "${1:-}" = "--console" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLA
 fi
 
 install_packages
-build_project
+# only what this script starts: the three programs (the console starts the other two itself) and
+# the helpers below; a Velmisync run may also need the sample B2B service. ./test.sh builds the rest.
+PROGRAMS=(Velmisync DurazovaSynSrv Durazova_syn syn-prepare-local syn-local-run)
+case "${1:-}" in
+  --console | --service) ;;
+  *) PROGRAMS+=(syn-sample-b2b) ;;
+esac
+build_project "${PROGRAMS[@]}"
 ensure_server
 
 BIN="$BUILD_DIR/bin"

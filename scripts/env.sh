@@ -39,14 +39,19 @@ install_packages() {
   fi
 }
 
-# SYN_CMAKE_ARGS: further cache options (CI's -DSYN_WERROR=ON, -DSYN_SANITIZE=ON); given, they are
-# applied to an existing build folder too.
+# Builds the targets given (run.sh: the programs it starts), or everything, tests and benchmarks
+# included, without any (test.sh). SYN_CMAKE_ARGS: further cache options (CI's -DSYN_WERROR=ON,
+# -DSYN_SANITIZE=ON); given, they are applied to an existing build folder too.
 build_project() {
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ -n "${SYN_CMAKE_ARGS:-}" ]; then
     # shellcheck disable=SC2086
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SYN_CMAKE_ARGS:-}
   fi
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  if [ $# -gt 0 ]; then
+    cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$@"
+  else
+    cmake --build "$BUILD_DIR" -j "$(nproc)"
+  fi
 }
 
 server_answers() {

@@ -412,7 +412,7 @@ TEST_F(FormGUITest, ThePictureQueryKeepsToTheFormAlsoWithoutNumbers)
         {"no items", {}, {{1, 393}, {2, 386}}},
     };
     for (const Case& c : cases) {
-        db::Query q(UsersTransaction(), GUIFormImageSql(c.tags, t));
+        db::Query q(dm->IBTransactionUsers, GUIFormImageSql(c.tags, t));
         q.setParam("FORM_NAME", "SYN_BAZA_FORM");
         q.execute();
         QList<QVariantList> read;

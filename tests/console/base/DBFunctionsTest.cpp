@@ -54,11 +54,11 @@ TEST_F(ConsoleDBFunctionsTest, UpdateOrInsertRecordWritesNullsAndRaisesARefusedR
                    TLocalColumn{"WYLICZANE", Kind::Text, false}});
     t.AppendRow({1, 5, QVariant(), "nowa", "x"});
     // the excluded column keeps the database's value; NULL is written as NULL
-    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ", "UZYTKOWNIK"}, {"tylko_baza"}, UsersTransaction()));
+    EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ", "UZYTKOWNIK"}, {"tylko_baza"}, dm->IBTransactionUsers));
     t.AppendRow({2, 6, "ąęś", QVariant(), "x"});
     EXPECT_TRUE(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, dm->IBTransactionUsers));
     t.AppendRow({3, 6, "za długi", QVariant(), "x"});
-    EXPECT_THROW(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, UsersTransaction()), db::Error);
+    EXPECT_THROW(UpdateOrInsertRecord(t, "T_UPS", {"KLUCZ"}, {}, dm->IBTransactionUsers), db::Error);
     dm->IBTransactionUsers.commitRetaining();
     const auto r = rows("SELECT KLUCZ, UZYTKOWNIK, \"OP\"\"IS\", TYLKO_BAZA FROM T_UPS ORDER BY KLUCZ");
     ASSERT_EQ(r.size(), 2);
@@ -163,7 +163,7 @@ TEST_F(ConsoleDBFunctionsTest, CopyDetailTableWithoutHandlers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CopyDetailTable(t, detail, named(c.master), c.value, c.empty, UsersTransaction()), c.count);
+        EXPECT_EQ(CopyDetailTable(t, detail, named(c.master), c.value, c.empty, dm->IBTransactionUsers), c.count);
         EXPECT_EQ(columnOf(t, "KLUCZ"), c.keys);
     }
     EXPECT_EQ(handlerCalls, 0);
@@ -183,13 +183,13 @@ TEST_F(ConsoleDBFunctionsTest, CopyMasterTableRunsTheHandlersOfEachRow)
                    TLocalColumn{"SCHEMAT", Kind::Text}, TLocalColumn{"NOWE", Kind::Text}});
     t.Events().OnNewRecord = [](TLocalTable& d) { d.SetFieldValue("NOWE", "tak"); };
     t.Close();
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, false, UsersTransaction()), 2);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, false, dm->IBTransactionUsers), 2);
     EXPECT_EQ(columnOf(t, "NOWE"), (QList<QVariant>{"tak", "tak"}));
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "6", false, UsersTransaction()), 3);
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, true, UsersTransaction()), 2);
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 5, "A", true, UsersTransaction()), 1);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "6", false, dm->IBTransactionUsers), 3);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", 5, true, dm->IBTransactionUsers), 2);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 5, "A", true, dm->IBTransactionUsers), 1);
     EXPECT_EQ(columnOf(t, "KLUCZ"), (QList<QVariant>{1}));
-    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 7, "A", false, UsersTransaction()), 1);
+    EXPECT_EQ(CopyMasterTable(t, "T_M", "UZYTKOWNIK", "SCHEMAT", 7, "A", false, dm->IBTransactionUsers), 1);
 
     // CopyData takes the columns and rows of the query
     TLocalTable all;
@@ -203,8 +203,8 @@ TEST_F(ConsoleDBFunctionsTest, StatementsRecordTestsAndGenerators)
 {
     exec("CREATE TABLE \"T \"\"Q\"\"\" (\"na zwa\" VARCHAR(10))");
     exec("INSERT INTO \"T \"\"Q\"\"\" VALUES ('x')");
-    EXPECT_TRUE(RecordExists("na zwa", "T \"Q\"", "x", UsersTransaction()));
-    EXPECT_FALSE(RecordExists("na zwa", "T \"Q\"", "y", UsersTransaction()));
+    EXPECT_TRUE(RecordExists("na zwa", "T \"Q\"", "x", dm->IBTransactionUsers));
+    EXPECT_FALSE(RecordExists("na zwa", "T \"Q\"", "y", dm->IBTransactionUsers));
 
     CreateGenerator("MOJ_GEN", dm->IBTransactionUsers);
     dm->IBTransactionUsers.commitRetaining();
@@ -218,7 +218,7 @@ TEST_F(ConsoleDBFunctionsTest, StatementsRecordTestsAndGenerators)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
 
-    auto ro = CreateOnlySelectQuery("SELECT COUNT(*) FROM \"T \"\"Q\"\"\"", UsersTransaction());
+    auto ro = CreateOnlySelectQuery("SELECT COUNT(*) FROM \"T \"\"Q\"\"\"", dm->IBTransactionUsers);
     EXPECT_TRUE(ro.Transaction->readOnly());
     ro.Query->execute();
     ASSERT_TRUE(ro.Query->next());

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -169,19 +168,14 @@ TEST_F(KomunikatyTest, TheConsoleLogicReachesTheDialogs)
     EXPECT_EQ(Komunikat("x", "Czy na pewno?", "P", 6), 2);
     EXPECT_EQ(seen.picture, "Image2");
 
-    QString boxText;
-    QStringList boxButtons;
+    // the error box is the same dialog: the error picture and the close button
+    seen = {};
     SetModalScript([&](QDialog& d) {
-        auto& box = dynamic_cast<QMessageBox&>(d);
-        boxText = box.text();
-        for (QAbstractButton* b : box.buttons())
-            boxButtons << QString::number(box.standardButton(b));
-        box.button(QMessageBox::Cancel)->click();
+        seen = look(dynamic_cast<TKomunikat_form&>(d));
+        QTest::keyClick(&d, Qt::Key_Escape);
     });
     ErrorBox("Błąd serwera bazy danych: x (1)");
-    EXPECT_EQ(boxText, "Błąd serwera bazy danych: x (1)");
-    boxButtons.sort();
-    QStringList expected = {QString::number(QMessageBox::Ok), QString::number(QMessageBox::Cancel)};
-    expected.sort();
-    EXPECT_EQ(boxButtons, expected);
+    EXPECT_EQ(seen.text, "Błąd serwera bazy danych: x (1)");
+    EXPECT_EQ(seen.picture, "Image1");
+    EXPECT_EQ(seen.buttons, QStringList{"&Wyjście"});
 }

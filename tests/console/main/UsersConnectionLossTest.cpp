@@ -8,14 +8,20 @@
 #include "console/support/MainWindowFixture.h"
 #include "console/ui/bars/PlainFormBar.h"
 #include "console/ui/main/frmMain.h"
+#include "console/ui/menu/AppActionForm.h"
+#include "console/ui/menu/UserGUISettnigs.h"
 #include "console/ui/schedule/frmAddEditTask.h"
+#include "console/ui/service/frmServiceSettings.h"
 #include "console/ui/widgets/ImageListBox.h"
 #include "support/Files.h"
 #include "support/TcpProxy.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTimeEdit>
 
 namespace {
@@ -171,6 +177,77 @@ TEST_F(UsersConnectionLossTest, TheNextActionOpensTheConnectionAgainAndReadsWhat
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(gridKeys(*form), storedKeys());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
+}
+
+// The interface settings dialog reads the user's look as it opens and writes it on Zapisz: both
+// after the server ended the connection, and the save reaches the database.
+TEST_F(UsersConnectionLossTest, TheInterfaceSettingsDialogReadsAndSavesAfterTheConnectionWasEnded)
+{
+    testsupport::runSql(users, "insert into SYN_GUI_UZYTKOWNIK (UZYTKOWNIK, APP_MENU_HEADER_HEIGTH) values (1, 21)");
+    auto form = Start();
+    const auto storedHeight = [&] {
+        return testsupport::runSql(users, "select APP_MENU_HEADER_HEIGTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1")
+            .value(0)
+            .value(0);
+    };
+    struct Case {
+        const char* name;
+        bool whileOpen; // ended while the dialog is open, else just before it opens
+    };
+    for (const Case c : {Case{"ended before", false}, Case{"ended while open", true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.calls.clear();
+        const int before = storedHeight().toInt();
+        ASSERT_GT(before, 0);
+        if (!c.whileOpen)
+            endConsoleConnections();
+        int shown = -1;
+        bool closed = false;
+        SetModalScript([&](QDialog& d) {
+            auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
+            if (!f)
+                return;
+            auto* height = f->findChild<QSpinBox*>("APP_MENU_HEADER_HEIGTH");
+            ASSERT_NE(height, nullptr);
+            shown = height->value();
+            if (c.whileOpen)
+                endConsoleConnections();
+            QTest::keyClick(height, Qt::Key_Up);
+            QTest::mouseClick(f->btnSave, Qt::LeftButton);
+            closed = !f->isVisible();
+        });
+        acForm->Action("acUserGUIConfig")->trigger();
+        SetModalScript([](QDialog&) {});
+        EXPECT_EQ(shown, before); // the stored look, read over the connection opened again
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(storedHeight().toInt(), before + 2);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    }
+}
+
+// The service dialog reads the service's status as it opens: after the server ended the
+// connection it opens as before, on the status of the database.
+TEST_F(UsersConnectionLossTest, TheServiceDialogOpensAfterTheConnectionWasEnded)
+{
+    auto form = Start();
+    endConsoleConnections();
+    QStringList operations;
+    SetModalScript([&](QDialog& d) {
+        auto* f = dynamic_cast<TServiceSettings*>(&d);
+        if (!f)
+            return;
+        for (int i = 0; i < f->cbOperationType->count(); ++i)
+            operations << f->cbOperationType->itemText(i);
+        d.reject();
+    });
+    acForm->Action("acToolsServiceSettings")->trigger();
+    SetModalScript([](QDialog&) {});
+    // the service row of this computer: the change of its settings is offered first
+    ASSERT_FALSE(operations.isEmpty());
+    EXPECT_EQ(operations[0], "Zmiana ustawień usługi DurazovaSynSrv w harmonogramie zadań");
+    EXPECT_EQ(ServiceStatus(), 5);
     EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
 }
 

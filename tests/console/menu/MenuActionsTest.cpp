@@ -21,6 +21,7 @@
 #include "console/ui/widgets/TabPager.h"
 #include "db/Firebird.h"
 #include "db/Script.h"
+#include "support/Files.h"
 #include "support/Programs.h"
 
 #include <QAbstractButton>
@@ -31,8 +32,13 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +48,7 @@ protected:
     {
         acForm.reset();
         delete SynDaneForm();
+        SetSynchronisationProgram({});
         MainWindowTest::TearDown();
     }
     // the list box holding the button of the tag, its page made active; the item's index
@@ -149,6 +156,78 @@ TEST_F(MenuMainFormTest, ButtonsRunTheirActionsByMouseAndKeys)
     // Ctrl+Shift is not Shift alone
     QTest::keyClick(data, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(tagsOf(data), before);
+}
+
+// A run's button pressed again while its run goes on: the console says a run is under way and
+// starts nothing; once the run is over the button starts the next one.
+TEST_F(MenuMainFormTest, ARunButtonPressedDuringARunSaysSoAndStartsNothing)
+{
+    const QString started = dir.file("started.log");
+    const QString fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // notes its start, then runs until the test sends it a line
+    const QString program = dir.file("Velmisync");
+    testsupport::writeFile(
+        program,
+        ("#!/bin/bash\necho \"$@\" >> '" + started + "'\nexec 3<>'" + fifo + "'\nread -t 60 line <&3\nexit 0\n")
+            .toUtf8(),
+        0700);
+    SetSynchronisationProgram(program);
+    AppSettings().SetServiceLogFolder(dir.path());
+    for (const char* key : {"ERP2B2B_B2B_HOST", "ERP2B2B_B2B_DB", "ERP2B2B_B2B_USER", "ERP2B2B_B2B_PASS",
+                            "ERP2B2B_ERP_HOST", "ERP2B2B_ERP_DB", "ERP2B2B_ERP_USER", "ERP2B2B_ERP_PASS"})
+        SaveSynServiceSettings(QString::fromLatin1(key), QStringLiteral("x"));
+    const auto starts = [&] {
+        QFile f(started);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+    };
+    auto form = Start();
+    int index = -1;
+    ImageListBox* data = boxOf(5, index); // "ERP-2-B2B synchronizuj"
+    ASSERT_NE(data, nullptr);
+    const auto press = [&] {
+        const QPoint at = data->ItemRect(index).center();
+        QTest::mousePress(data, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(data, Qt::LeftButton, {}, at);
+    };
+
+    QList<FakeDialogs::Call> said;
+    // acts once the run is waited for; the run itself ends only on the line sent at the end
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!SynchronisationRunning())
+            return;
+        during.stop();
+        dialogs.calls.clear();
+        press();
+        said = dialogs.calls;
+        const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "end\n", 4), 4);
+        ::close(fd);
+    });
+    during.start();
+    press();
+    EXPECT_FALSE(during.isActive()) << "the run was never waited for";
+    EXPECT_FALSE(SynchronisationRunning());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].Text, "Trwa proces synchronizacji danych !\r\nKolejny można uruchomić dopiero po jego "
+                            "zakończeniu.");
+    EXPECT_EQ(said[0].Kind, "I");
+    EXPECT_EQ(said[0].Buttons, 1);
+    EXPECT_EQ(starts(), QStringList{"2"}) << "nothing more started";
+
+    // over: the button starts a run again
+    const int fd = ::open(fifo.toLocal8Bit().constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "end\n", 4), 4);
+    dialogs.calls.clear();
+    press();
+    ::close(fd);
+    EXPECT_EQ(starts(), (QStringList{"2", "2"}));
+    EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
 TEST_F(MenuMainFormTest, ResetRebuildsTheStandardMenuAndItsButtonsWorkAgain)

@@ -12,6 +12,7 @@
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/core/menu/UserGUISettnigs.h"
+#include "console/ui/dialogs/Komunikaty.h"
 #include "console/ui/dialogs/ModalDialogs.h"
 #include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/frmMain.h"
@@ -30,10 +31,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -776,6 +780,71 @@ TEST_F(UserGUISettnigsConsoleTest, PorzucAfterTestPutsBackTheMenuShownBefore)
         testsupport::runSql(users, "select ITEM_APP_MENU_BUTTON_HEIGTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1"),
         stored);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// A save the database refuses: the dialog stays open with the user's changes and says why in the
+// console's message dialog; Zapisz once the database takes it saves them.
+TEST_F(UserGUISettnigsConsoleTest, ARefusedSaveKeepsTheDialogOpenWithTheChangesAndSaysWhy)
+{
+    // the user's look rows refused while the table REFUSE_SAVE holds a row
+    for (const char* sql :
+         {"CREATE TABLE REFUSE_SAVE (X INTEGER)",
+          "CREATE EXCEPTION E_REFUSE_SAVE 'Zapis wstrzymany przez administratora'",
+          "CREATE TRIGGER REFUSE_SAVE_GUI FOR SYN_GUI_UZYTKOWNIK ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS BEGIN "
+          "IF (EXISTS(SELECT 1 FROM REFUSE_SAVE)) THEN EXCEPTION E_REFUSE_SAVE; END",
+          "INSERT INTO REFUSE_SAVE (X) VALUES (1)"})
+        testsupport::runSql(users, sql);
+    auto form = Start();
+    const auto stored = [&] {
+        return testsupport::runSql(users,
+                                   "select ITEM_APP_MENU_BUTTON_WIDTH from SYN_GUI_UZYTKOWNIK where UZYTKOWNIK = 1");
+    };
+    const QList<QVariantList> before = stored();
+    InstallConsoleDialogs();
+    struct TSaid {
+        QString text;
+        bool errorPicture = false;
+    };
+    QList<TSaid> said;
+    int widthAfterRefusal = -1;
+    bool openAfterRefusal = false;
+    bool closedAtLast = false;
+    int chosen = -1;
+    SetModalScript([&](QDialog& d) {
+        if (auto* message = dynamic_cast<TKomunikat_form*>(&d)) {
+            said << TSaid{message->memtxt->toPlainText(), message->Image1->isVisibleTo(message)};
+            QTest::mouseClick(message->sbClose, Qt::LeftButton);
+            return;
+        }
+        auto* f = dynamic_cast<TUserGUISettnigsForm*>(&d);
+        ASSERT_NE(f, nullptr);
+        f->ShowPage(1);
+        auto* width = f->findChild<QSpinBox*>("ITEM_APP_MENU_BUTTON_WIDTH");
+        QTest::keyClick(width, Qt::Key_Up);
+        chosen = width->value();
+        QTest::mouseClick(f->btnSave, Qt::LeftButton);
+        openAfterRefusal = f->isVisible();
+        widthAfterRefusal = width->value();
+        // the database takes it again: the same Zapisz saves the changes kept
+        testsupport::runSql(users, "DELETE FROM REFUSE_SAVE");
+        QTest::mouseClick(f->btnSave, Qt::LeftButton);
+        closedAtLast = !f->isVisible();
+    });
+    acForm->Action("acUserGUIConfig")->trigger();
+    SetModalScript([](QDialog&) {});
+    SetConsoleDialogs(&dialogs);
+
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(widthAfterRefusal, chosen);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].text.startsWith("Zapisanie ustawień GUI do bazy nie powiodło się."))
+        << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains("Przyczyna : Błąd serwera bazy danych: ")) << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains("Zapis wstrzymany przez administratora")) << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].errorPicture);
+    EXPECT_TRUE(closedAtLast);
+    EXPECT_NE(stored(), before);
+    EXPECT_EQ(stored(), QList<QVariantList>({{chosen}}));
 }
 
 // Without a data module nothing can be read: the error is shown and the dialog still opens.

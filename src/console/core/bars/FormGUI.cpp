@@ -163,14 +163,25 @@ const QString kSelectColumns = QStringLiteral(
     "ITEM_TAG, FORM_NAME, CONTROL, ITEM_TYPE, ITEM_ACTION, ITEM_HINT, ITEM_VISIBLE, ITEM_ID, ITEM_HOT_KEY, "
     "ITEM_CAPTION, ITEM_IMAGE_ID");
 
+// A failed read leaves the table as it was, so that it can be read again.
 int appendQueryRows(TLocalTable& Table, db::Query& Query)
 {
-    Query.execute();
-    const TQueryRow row(Query);
     int count = 0;
-    while (Query.next()) {
-        CopyRecord(Table, row);
-        ++count;
+    try {
+        Query.execute();
+        const TQueryRow row(Query);
+        while (Query.next()) {
+            CopyRecord(Table, row);
+            ++count;
+        }
+    } catch (...) {
+        if (Table.State() == dsInsert || Table.State() == dsEdit)
+            Table.Cancel();
+        for (; count > 0; --count) {
+            Table.Last();
+            Table.Delete();
+        }
+        throw;
     }
     return count;
 }
@@ -281,27 +292,31 @@ bool AddAction(const TGUIFormEnableAction& GUIFormEnableAction)
 
 int CopyFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable, int UserIDLogin)
 {
-    db::Query q(UsersTransaction(),
-                QStringLiteral("select a.ITEM_TAG, a.FORM_NAME, a.CONTROL, a.ITEM_TYPE, a.ITEM_ACTION, a.ITEM_HINT, "
-                               "a.ITEM_VISIBLE, a.ITEM_ID, a.ITEM_HOT_KEY, a.ITEM_CAPTION, b.ITEM_IMAGE_ID\n"
-                               "from SYN_FORM_MAIN_ACTION_UZYTKOWNIK a, SYN_FORM_MAIN_ACTION b\n"
-                               "where (a.UZYTKOWNIK = :UZYTKOWNIK\n"
-                               "and a.FORM_NAME = :FORM_NAME)\n"
-                               "and a.FORM_NAME=b.FORM_NAME and a.ITEM_TAG=b.ITEM_TAG\n"
-                               "order by a.ITEM_ID"));
-    q.setParam(QStringLiteral("UZYTKOWNIK"), UserIDLogin);
-    q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
-    return appendQueryRows(LocalActionTable, q);
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(
+            Users, QStringLiteral("select a.ITEM_TAG, a.FORM_NAME, a.CONTROL, a.ITEM_TYPE, a.ITEM_ACTION, a.ITEM_HINT, "
+                                  "a.ITEM_VISIBLE, a.ITEM_ID, a.ITEM_HOT_KEY, a.ITEM_CAPTION, b.ITEM_IMAGE_ID\n"
+                                  "from SYN_FORM_MAIN_ACTION_UZYTKOWNIK a, SYN_FORM_MAIN_ACTION b\n"
+                                  "where (a.UZYTKOWNIK = :UZYTKOWNIK\n"
+                                  "and a.FORM_NAME = :FORM_NAME)\n"
+                                  "and a.FORM_NAME=b.FORM_NAME and a.ITEM_TAG=b.ITEM_TAG\n"
+                                  "order by a.ITEM_ID"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserIDLogin);
+        q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
+        return appendQueryRows(LocalActionTable, q);
+    });
 }
 
 int CopyPrototypeFormGUIToLocalTable(const TGUIForm& GUIForm, TLocalTable& LocalActionTable)
 {
-    db::Query q(UsersTransaction(), QStringLiteral("select ") + kSelectColumns +
-                                        QStringLiteral("\nfrom SYN_FORM_MAIN_ACTION\n"
-                                                       "where (FORM_NAME = :FORM_NAME)\n"
-                                                       "order by ITEM_ID"));
-    q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
-    const int count = appendQueryRows(LocalActionTable, q);
+    const int count = WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select ") + kSelectColumns +
+                               QStringLiteral("\nfrom SYN_FORM_MAIN_ACTION\n"
+                                              "where (FORM_NAME = :FORM_NAME)\n"
+                                              "order by ITEM_ID"));
+        q.setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
+        return appendQueryRows(LocalActionTable, q);
+    });
     xQueryUpdate(LocalActionTable, QStringLiteral("update local set item_visible=1"));
     return count;
 }
@@ -380,11 +395,12 @@ int GetFormMainActionCount(const TGUIForm* ParentForm)
 {
     if (!ParentForm)
         return 0;
-    db::Query q(UsersTransaction(),
-                QStringLiteral("SELECT COUNT(*) from SYN_FORM_MAIN_ACTION where FORM_NAME = :FORM_NAME"));
-    q.setParam(QStringLiteral("FORM_NAME"), UpperAscii(ParentForm->Name));
-    q.execute();
-    return q.next() ? q.value(0).toInt() : 0;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("SELECT COUNT(*) from SYN_FORM_MAIN_ACTION where FORM_NAME = :FORM_NAME"));
+        q.setParam(QStringLiteral("FORM_NAME"), UpperAscii(ParentForm->Name));
+        q.execute();
+        return q.next() ? q.value(0).toInt() : 0;
+    });
 }
 
 int GetFormMainUserActionCount(TLocalTable& LocalActionTable)
@@ -395,22 +411,24 @@ int GetFormMainUserActionCount(TLocalTable& LocalActionTable)
 std::optional<int> ControlsPussButtonFormGUI(const TGUIForm& GUIForm, int UserIDLogin)
 {
     try {
-        TOnlySelectQuery s = CreateOnlySelectQuery(
-            QStringLiteral("select a.FORM_NAME, a.ITEM_TAG, a.ITEM_TYPE, a.ITEM_ID\n"
-                           "from SYN_FORM_MAIN_ACTION_UZYTKOWNIK a, SYN_FORM_MAIN_ACTION b\n"
-                           "where (a.KLUCZ > 0 and b.KLUCZ > 0)\n"
-                           "and a.UZYTKOWNIK = :UZYTKOWNIK and a.FORM_NAME = :FORM_NAME\n"
-                           "and a.FORM_NAME=b.FORM_NAME and a.ITEM_TAG=b.ITEM_TAG and a.ITEM_TYPE=b.ITEM_TYPE\n"
-                           "group by a.FORM_NAME, a.ITEM_TAG, a.ITEM_TYPE, a.ITEM_ID\n"
-                           "order by a.ITEM_ID"),
-            UsersTransaction());
-        s.Query->setParam(QStringLiteral("UZYTKOWNIK"), UserIDLogin);
-        s.Query->setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
-        s.Query->execute();
-        int count = 0;
-        while (s.Query->next())
-            ++count;
-        return count;
+        return std::optional<int>(WithUsersTransaction([&](db::Transaction& Users) {
+            TOnlySelectQuery s = CreateOnlySelectQuery(
+                QStringLiteral("select a.FORM_NAME, a.ITEM_TAG, a.ITEM_TYPE, a.ITEM_ID\n"
+                               "from SYN_FORM_MAIN_ACTION_UZYTKOWNIK a, SYN_FORM_MAIN_ACTION b\n"
+                               "where (a.KLUCZ > 0 and b.KLUCZ > 0)\n"
+                               "and a.UZYTKOWNIK = :UZYTKOWNIK and a.FORM_NAME = :FORM_NAME\n"
+                               "and a.FORM_NAME=b.FORM_NAME and a.ITEM_TAG=b.ITEM_TAG and a.ITEM_TYPE=b.ITEM_TYPE\n"
+                               "group by a.FORM_NAME, a.ITEM_TAG, a.ITEM_TYPE, a.ITEM_ID\n"
+                               "order by a.ITEM_ID"),
+                Users);
+            s.Query->setParam(QStringLiteral("UZYTKOWNIK"), UserIDLogin);
+            s.Query->setParam(QStringLiteral("FORM_NAME"), GetGUIPatternNameForm(GUIForm));
+            s.Query->execute();
+            int count = 0;
+            while (s.Query->next())
+                ++count;
+            return count;
+        }));
     } catch (...) {
         db::TraceError("ControlsPussButtonFormGUI");
         return std::nullopt;
@@ -599,7 +617,9 @@ void LoadFormLook(TFormLook Kind, int UserLogin, TLocalTable& Look)
 {
     const TTableComponent& table = lookTable(Kind);
     GetLocalTableFieldsDefinition(table, Look);
-    CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true, UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(Look, table.TableName, QStringLiteral("UZYTKOWNIK"), UserLogin, true, Users);
+    });
     Look.First();
     fillLook(Look, Kind, UserLogin, false);
 }

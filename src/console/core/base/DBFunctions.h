@@ -1,7 +1,7 @@
 // The console's database routines over the shared builders (common/DBFunctions.h): queries,
 // copies between the database and in-memory tables, row writes, the error box, the lock-conflict
 // retry and the one in-memory statement the interface sends. The caller names the transaction
-// (UsersTransaction() for IBDBDurazovaA). Nothing here commits or rolls back but where said: that
+// (WithUsersTransaction for IBDBDurazovaA). Nothing here commits or rolls back but where said: that
 // is the caller's business. Errors reach the caller unless said otherwise.
 #pragma once
 

@@ -177,12 +177,15 @@ void TDM::ReadSchedulerAgain()
 QStringList TDM::MissingInterfaceTables()
 {
     QStringList missing;
-    db::Transaction tr(IBDBDurazovaA, true);
-    for (const TTableDef& def : SystemTableCatalogue()) {
-        if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
-            missing << def.name;
-    }
-    tr.rollback();
+    InUsersConnection([&] {
+        missing.clear();
+        db::Transaction tr(IBDBDurazovaA, true);
+        for (const TTableDef& def : SystemTableCatalogue()) {
+            if (def.kind == TTableKind::tkInterface && !db::IsTableExists(tr, def.name))
+                missing << def.name;
+        }
+        tr.rollback();
+    });
     return missing;
 }
 
@@ -222,18 +225,21 @@ bool TDM::LoginFromDurazova()
             // KLUCZ is an INTEGER: a larger number would reach the query cut to another user
             if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
                 throw ESynError(QStringLiteral("ERP program's user id out of range"));
-            db::Query IBQGetUserByID(IBTransactionUsers,
-                                     QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
-            IBQGetUserByID.setParam(QStringLiteral("ID"), id);
-            IBQGetUserByID.execute();
-            if (IBQGetUserByID.next()) {
-                TSettings& s = AppSettings();
-                s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
-                s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
-                Core().Kod_uzytkownika = static_cast<int>(id);
-                ok = true;
-            }
-            IBQGetUserByID.close();
+            InUsersConnection([&] {
+                db::Query IBQGetUserByID(
+                    IBTransactionUsers,
+                    QStringLiteral("select IDENTYFIKATOR, PASS from UZYTKOWNICY\nwhere KLUCZ = :ID"));
+                IBQGetUserByID.setParam(QStringLiteral("ID"), id);
+                IBQGetUserByID.execute();
+                if (IBQGetUserByID.next()) {
+                    TSettings& s = AppSettings();
+                    s.SetUserName(IBQGetUserByID.text(QStringLiteral("IDENTYFIKATOR")));
+                    s.SetPassword(IBQGetUserByID.text(QStringLiteral("PASS")));
+                    Core().Kod_uzytkownika = static_cast<int>(id);
+                    ok = true;
+                }
+                IBQGetUserByID.close();
+            });
         }
     } catch (const std::exception& e) {
         PublishException(e, true);
@@ -253,9 +259,13 @@ void TDM::EndLoginReads()
 
 int TDM::GetLastIndex(const QString& TableName, TDatabaseKind)
 {
-    db::Query q(IBTransactionUsers, QStringLiteral("select max(KLUCZ) as idx from %1").arg(SqlName(TableName)));
-    q.execute();
-    return q.next() ? q.value(0).toInt() : 0;
+    int last = 0;
+    InUsersConnection([&] {
+        db::Query q(IBTransactionUsers, QStringLiteral("select max(KLUCZ) as idx from %1").arg(SqlName(TableName)));
+        q.execute();
+        last = q.next() ? q.value(0).toInt() : 0;
+    });
+    return last;
 }
 
 int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Transaction& Database)
@@ -266,12 +276,11 @@ int TDM::GetLastIndex(const QString& Column, const QString& TableName, db::Trans
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-db::Transaction& UsersTransaction()
+TDM& DataModule()
 {
     if (!Core().DM)
-        throw std::logic_error("no data module");
-    Core().DM->KeepUsersConnection();
-    return Core().DM->IBTransactionUsers;
+        throw ESynError(QStringLiteral("Brak modułu danych"));
+    return *Core().DM;
 }
 
 bool RunInUsersTransaction(const std::function<void(db::Transaction&)>& Work)

@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 // The users connection was lost and could not be opened again. The user has been told, once, with
 // the server's reason; whoever catches this shows it no more.
@@ -160,9 +163,25 @@ private:
     QTimer m_schedulerReread;
 };
 
-// The data module's user-database transaction, its connection opened again when known to be lost
-// (TDM::KeepUsersConnection); raises when there is no data module.
-db::Transaction& UsersTransaction();
+// The data module; raises when there is none.
+TDM& DataModule();
+// Work on the data module's user-database transaction, run through TDM::InUsersConnection: work
+// that finds the connection lost runs once more on a connection opened again, so it must be
+// repeatable (a read that fills its result afresh, a write in one transaction of its own).
+// Work's result is returned, its errors raised; so is the lack of a data module.
+template <class TWork>
+auto WithUsersTransaction(TWork&& Work) -> std::invoke_result_t<TWork&, db::Transaction&>
+{
+    TDM& dm = DataModule();
+    using TResult = std::invoke_result_t<TWork&, db::Transaction&>;
+    if constexpr (std::is_void_v<TResult>) {
+        dm.InUsersConnection([&] { Work(dm.IBTransactionUsers); });
+    } else {
+        std::optional<TResult> result;
+        dm.InUsersConnection([&] { result.emplace(Work(dm.IBTransactionUsers)); });
+        return std::move(*result);
+    }
+}
 // InUsersTransaction with the console's options: on it, ended retaining, a failure traced and not
 // shown; false when there is no data module. Run through TDM::InUsersConnection: work that finds
 // the connection lost is run once more on a connection opened again.

@@ -7,11 +7,13 @@
 
 bool PassIsEncrypted(const QString& UserName)
 {
-    TOnlySelectQuery q = CreateOnlySelectQuery(QStringLiteral("select pass\nfrom UZYTKOWNICY\nwhere identyfikator=:u"),
-                                               Core().DM->IBTransactionUsers);
-    q.Query->setParam(QStringLiteral("u"), UserName);
-    q.Query->execute();
-    const bool encrypted = q.Query->next() && db::toWire(q.Query->text(QStringLiteral("pass"))).size() == 32;
-    q.Query->close();
-    return encrypted;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        TOnlySelectQuery q =
+            CreateOnlySelectQuery(QStringLiteral("select pass\nfrom UZYTKOWNICY\nwhere identyfikator=:u"), Users);
+        q.Query->setParam(QStringLiteral("u"), UserName);
+        q.Query->execute();
+        const bool encrypted = q.Query->next() && db::toWire(q.Query->text(QStringLiteral("pass"))).size() == 32;
+        q.Query->close();
+        return encrypted;
+    });
 }

@@ -11,7 +11,7 @@ public:
     // case; anything else: no picture); Buttons 1 close, 6 yes/no, else none. Result 6 yes,
     // 2 no or the close box, 1 close (and when showing failed). Caption is not shown.
     virtual qint16 Komunikat(const QString& Caption, const QString& Text, const QString& Kind, quint16 Buttons) = 0;
-    // An error box with OK and Cancel; the answer is not used.
+    // An error's text shown to the user; nothing is answered.
     virtual void ErrorBox(const QString& Text) = 0;
 };
 

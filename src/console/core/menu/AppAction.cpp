@@ -131,20 +131,33 @@ void GetActionList(TLocalTable& LocalActionTable)
 
 void CopyGUIToLocalTable(TLocalTable& LocalActionTable)
 {
-    db::Query q(UsersTransaction(),
-                QStringLiteral("select ITEM_TAG, ITEM_ACTION, ITEM_HINT, SECTION_ID, ITEM_VISIBLE, "
-                               "ITEM_SECTION_ID, ITEM_HOT_KEY, ITEM_SECTION, ITEM_CAPTION, ITEM_IMAGE_ID\n"
-                               "from SYN_GUI_IMAGE"));
-    q.execute();
+    // read whole first: a read run again after a lost connection appends no row twice
+    QStringList names;
+    const QList<QVariantList> rows = WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select ITEM_TAG, ITEM_ACTION, ITEM_HINT, SECTION_ID, ITEM_VISIBLE, "
+                                          "ITEM_SECTION_ID, ITEM_HOT_KEY, ITEM_SECTION, ITEM_CAPTION, ITEM_IMAGE_ID\n"
+                                          "from SYN_GUI_IMAGE"));
+        q.execute();
+        names.clear();
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names << q.field(i).name;
+        QList<QVariantList> read;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.value(i);
+            read << row;
+        }
+        return read;
+    });
     // by name: the query's column order is not the table's
-    while (q.next()) {
+    for (const QVariantList& row : rows) {
         LocalActionTable.Append();
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            const QString name = q.field(i).name;
-            QVariant value = q.value(i);
-            if (name == QLatin1String("ITEM_HINT") && !value.isNull())
+        for (int i = 0; i < names.size(); ++i) {
+            QVariant value = row.at(i);
+            if (names[i] == QLatin1String("ITEM_HINT") && !value.isNull())
                 value = value.toString().left(200);
-            LocalActionTable.SetFieldValue(name, value);
+            LocalActionTable.SetFieldValue(names[i], value);
         }
         LocalActionTable.Post();
     }

@@ -259,8 +259,9 @@ void LoadUserGUISettings(int UserIDLogin, TLocalTable& local)
     if (!Core().DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(Core().DM->T_USER_GUI, local);
-    CopyMasterTable(local, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true,
-                    UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(local, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin, true, Users);
+    });
     if (local.RecordCount() == 0)
         SetDefaultGUISettings(UserIDLogin, local);
     ValidSettingsUserGraphicInterface(local);
@@ -326,31 +327,36 @@ void LoadSql(TItemGraphicElementType Kind, const QList<int>& Tags, TLocalTable& 
                        : QStringLiteral("from SYN_GUI_IMAGE a, APP_IMAGE b\n");
     sql += QStringLiteral("where a.ITEM_IMAGE_ID=b.IMAGE_ID");
     sql += SetSqlExpression(Tags, LocalActionTable);
-    db::Query query(UsersTransaction(), sql);
-    query.execute();
-    CopyData(Pictures, query);
+    WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query query(Users, sql);
+        query.execute();
+        CopyData(Pictures, query);
+    });
 }
 
 std::optional<QByteArray> AppImageBytes(const QString& Caption)
 {
-    db::Query q(UsersTransaction(),
-                QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"));
-    q.setParam(QStringLiteral("ITEM_CAPTION"), Caption);
-    q.execute();
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toByteArray();
+    return WithUsersTransaction([&](db::Transaction& Users) -> std::optional<QByteArray> {
+        db::Query q(Users, QStringLiteral("select APP_IMAGE\nfrom  APP_IMAGE\nwhere ITEM_CAPTION = :ITEM_CAPTION"));
+        q.setParam(QStringLiteral("ITEM_CAPTION"), Caption);
+        q.execute();
+        if (!q.next())
+            return std::nullopt;
+        return q.value(0).toByteArray();
+    });
 }
 
 std::optional<QByteArray> UserBackgroundImage(int UserLogin)
 {
-    db::Query q(UsersTransaction(), QStringLiteral("select APP_BACKGROUND_IMAGE, HIDE_EXP_IMAGE_ON_START\n"
-                                                   "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"));
-    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-    q.execute();
-    if (!q.next() || !IsYes(q.value(1)) || q.value(0).isNull())
-        return std::nullopt;
-    return q.value(0).toByteArray();
+    return WithUsersTransaction([&](db::Transaction& Users) -> std::optional<QByteArray> {
+        db::Query q(Users, QStringLiteral("select APP_BACKGROUND_IMAGE, HIDE_EXP_IMAGE_ON_START\n"
+                                          "from  SYN_GUI_UZYTKOWNIK\nwhere UZYTKOWNIK = :UZYTKOWNIK"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
+        if (!q.next() || !IsYes(q.value(1)) || q.value(0).isNull())
+            return std::nullopt;
+        return q.value(0).toByteArray();
+    });
 }
 
 // clang-format off

@@ -3,15 +3,24 @@
 #include "console/core/base/LogicEngine.h"
 #include "db/Query.h"
 
+#include <QStringList>
+
 void ReadGUISchemaNames(const std::function<void(const QString& Name)>& Each)
 {
-    db::Query q(UsersTransaction(), QStringLiteral("select a.schemat\n"
-                                                   "from SYN_GUI_MENU_SCHEMAT a\n"
-                                                   "group by a.schemat\n"
-                                                   "order by a.schemat"));
-    q.execute();
-    while (q.next())
-        Each(q.text(QStringLiteral("SCHEMAT")));
+    // read whole before any is handed on: a read run again after a lost connection hands none twice
+    const QStringList names = WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select a.schemat\n"
+                                          "from SYN_GUI_MENU_SCHEMAT a\n"
+                                          "group by a.schemat\n"
+                                          "order by a.schemat"));
+        q.execute();
+        QStringList read;
+        while (q.next())
+            read << q.text(QStringLiteral("SCHEMAT"));
+        return read;
+    });
+    for (const QString& name : names)
+        Each(name);
 }
 
 bool DeleteGUISchema(const QString& Name)

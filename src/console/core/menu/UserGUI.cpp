@@ -130,12 +130,14 @@ bool IsButtonAddToGUI(int UserLogin, int Tag, TLocalTable& LocalActionTable)
         return false;
     if (intOf(LocalActionTable.Value(row, QStringLiteral("ITEM_VISIBLE"))) != 0)
         return true;
-    db::Query q(UsersTransaction(), QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
-                                                   "from SYN_GUI_UZYTKOWNIK\n"
-                                                   "where UZYTKOWNIK=:UZYTKOWNIK"));
-    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-    q.execute();
-    return q.next() && intOf(q.value(0)) == 1;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select BUTTON_STATE_IS_NOT_ACCESS\n"
+                                          "from SYN_GUI_UZYTKOWNIK\n"
+                                          "where UZYTKOWNIK=:UZYTKOWNIK"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
+        return q.next() && intOf(q.value(0)) == 1;
+    });
 }
 
 void AddItemToUserMenu(int UserLogin, TAppGUISection Section, int Tag, int Position)
@@ -174,18 +176,18 @@ void userLayout(int UserLogin, const QList<TMenuRow>& Rows, TLocalTable& LocalAc
         QVariant PageIndex;
         QString Code;
     };
-    QList<TSectionRow> sections;
-    {
-        db::Query q(UsersTransaction(),
-                    QStringLiteral("select SECTION_ID, ITEM_SECTION_CAPTION\n"
-                                   "from SYN_GUI_MENU\n"
-                                   "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
-                                   "group by SECTION_ID, ITEM_SECTION_CAPTION"));
+    QList<TSectionRow> sections = WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select SECTION_ID, ITEM_SECTION_CAPTION\n"
+                                          "from SYN_GUI_MENU\n"
+                                          "where UZYTKOWNIK=:UZYTKOWNIK and ITEM_SECTION_CAPTION <> 'APPPRIVATE'\n"
+                                          "group by SECTION_ID, ITEM_SECTION_CAPTION"));
         q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
         q.execute();
+        QList<TSectionRow> read;
         while (q.next())
-            sections << TSectionRow{q.value(0), q.text(QStringLiteral("ITEM_SECTION_CAPTION"))};
-    }
+            read << TSectionRow{q.value(0), q.text(QStringLiteral("ITEM_SECTION_CAPTION"))};
+        return read;
+    });
     std::stable_sort(sections.begin(), sections.end(), [](const TSectionRow& a, const TSectionRow& b) {
         if (a.PageIndex.isNull() != b.PageIndex.isNull())
             return a.PageIndex.isNull();
@@ -243,18 +245,18 @@ QList<TUserGUISection> UserGraphicInterfaceSections(int UserLogin, TLocalTable& 
     QList<TUserGUISection> out;
     LocalActionTable.DisableControls();
     try {
-        QList<TMenuRow> rows;
-        {
-            db::Query q(UsersTransaction(),
-                        QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
-                                       "from SYN_GUI_MENU\n"
-                                       "where UZYTKOWNIK=:UZYTKOWNIK\n"
-                                       "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"));
+        const QList<TMenuRow> rows = WithUsersTransaction([&](db::Transaction& Users) {
+            db::Query q(Users, QStringLiteral("select ITEM_SECTION_CAPTION, ITEM_TAG, ITEM_SECTION_ID\n"
+                                              "from SYN_GUI_MENU\n"
+                                              "where UZYTKOWNIK=:UZYTKOWNIK\n"
+                                              "order by SECTION_ID, ITEM_SECTION_CAPTION, ITEM_SECTION_ID, ITEM_TAG"));
             q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
             q.execute();
+            QList<TMenuRow> read;
             while (q.next())
-                rows << TMenuRow{q.text(QStringLiteral("ITEM_SECTION_CAPTION")), intOf(q.value(1)), q.value(2)};
-        }
+                read << TMenuRow{q.text(QStringLiteral("ITEM_SECTION_CAPTION")), intOf(q.value(1)), q.value(2)};
+            return read;
+        });
         if (!rows.isEmpty())
             userLayout(UserLogin, rows, LocalActionTable, out);
         else
@@ -296,42 +298,48 @@ bool DropUserGraphicInterfaceStructure(int UserLogin)
 
 QList<TStandardButton> StandardSectionButtons(TAppGUISection Section)
 {
-    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_HINT, ITEM_CAPTION\n"
-                                                   "from SYN_GUI_IMAGE \n"
-                                                   "where  ITEM_SECTION=:SECTION\n"
-                                                   "order by ITEM_SECTION_ID"));
-    q.setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
-    q.execute();
-    QList<TStandardButton> out;
-    while (q.next())
-        out << TStandardButton{intOf(q.value(0)), q.text(QStringLiteral("ITEM_HINT")),
-                               q.text(QStringLiteral("ITEM_CAPTION"))};
-    return out;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select ITEM_TAG, ITEM_HINT, ITEM_CAPTION\n"
+                                          "from SYN_GUI_IMAGE \n"
+                                          "where  ITEM_SECTION=:SECTION\n"
+                                          "order by ITEM_SECTION_ID"));
+        q.setParam(QStringLiteral("SECTION"), AppGUISectionAsString(Section));
+        q.execute();
+        QList<TStandardButton> out;
+        while (q.next())
+            out << TStandardButton{intOf(q.value(0)), q.text(QStringLiteral("ITEM_HINT")),
+                                   q.text(QStringLiteral("ITEM_CAPTION"))};
+        return out;
+    });
 }
 
 void ReadStandardSectionTags(TAppGUISection Section, TLocalTable& SetTagItem)
 {
-    CreateSetTagItem(SetTagItem);
-    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_SECTION_ID\n"
-                                                   "from SYN_GUI_IMAGE\n"
-                                                   "where ITEM_SECTION=:ITEM_SECTION\n"
-                                                   "group by ITEM_TAG, ITEM_SECTION_ID\n"
-                                                   "order by ITEM_SECTION_ID"));
-    q.setParam(QStringLiteral("ITEM_SECTION"), AppGUISectionAsString(Section));
-    q.execute();
-    while (q.next())
-        SetTagItem.AppendRow({q.value(0), q.value(1)});
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CreateSetTagItem(SetTagItem);
+        db::Query q(Users, QStringLiteral("select ITEM_TAG, ITEM_SECTION_ID\n"
+                                          "from SYN_GUI_IMAGE\n"
+                                          "where ITEM_SECTION=:ITEM_SECTION\n"
+                                          "group by ITEM_TAG, ITEM_SECTION_ID\n"
+                                          "order by ITEM_SECTION_ID"));
+        q.setParam(QStringLiteral("ITEM_SECTION"), AppGUISectionAsString(Section));
+        q.execute();
+        while (q.next())
+            SetTagItem.AppendRow({q.value(0), q.value(1)});
+    });
 }
 
 QByteArray ButtonImageBytes(int Tag)
 {
-    db::Query q(UsersTransaction(), QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n"
-                                                   "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
-                                                   "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
-                                                   "and a.ITEM_TAG=:ITEM_TAG"));
-    q.setParam(kItemTag, Tag);
-    q.execute();
-    return q.next() ? q.value(1).toByteArray() : QByteArray();
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select a.ITEM_TAG, b.ITEM_IMAGE, a.ITEM_IMAGE_ID\n"
+                                          "from SYN_GUI_IMAGE a, APP_IMAGE b\n"
+                                          "where a.ITEM_IMAGE_ID=b.IMAGE_ID\n"
+                                          "and a.ITEM_TAG=:ITEM_TAG"));
+        q.setParam(kItemTag, Tag);
+        q.execute();
+        return q.next() ? q.value(1).toByteArray() : QByteArray();
+    });
 }
 
 // ---- hot keys
@@ -343,17 +351,20 @@ void ApplyUserHotKeySettings(int UserLogin, TLocalTable& LocalActionTable)
         TLocalTable& t;
         ~Enable() { t.EnableControls(); }
     } enable{LocalActionTable};
-    db::Query q(UsersTransaction(), QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
-                                                   "from SYN_GUI_HOT_KEY\n"
-                                                   "where UZYTKOWNIK=:UZYTKOWNIK"));
-    q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
-    q.execute();
+    // setting a key again is harmless: a read run again after a lost connection sets the same
     const int column = LocalActionTable.ColumnIndex(QStringLiteral("ITEM_HOT_KEY"));
-    while (q.next()) {
-        const int row = LocalActionTable.Find({kItemTag}, {q.value(0)});
-        if (row >= 0 && column >= 0)
-            LocalActionTable.SetValue(row, column, q.value(1));
-    }
+    WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select ITEM_TAG, ITEM_HOT_KEY\n"
+                                          "from SYN_GUI_HOT_KEY\n"
+                                          "where UZYTKOWNIK=:UZYTKOWNIK"));
+        q.setParam(QStringLiteral("UZYTKOWNIK"), UserLogin);
+        q.execute();
+        while (q.next()) {
+            const int row = LocalActionTable.Find({kItemTag}, {q.value(0)});
+            if (row >= 0 && column >= 0)
+                LocalActionTable.SetValue(row, column, q.value(1));
+        }
+    });
 }
 
 bool ResetHotKey(int Tag, int UserLogin, TLocalTable& LocalActionTable)
@@ -391,10 +402,12 @@ QString GetLoginName(int UserLogin)
 {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return QString();
-    db::Query q(UsersTransaction(), QStringLiteral("select IDENTYFIKATOR\n"
-                                                   "from UZYTKOWNICY\n"
-                                                   "where KLUCZ=:KLUCZ"));
-    q.setParam(QStringLiteral("KLUCZ"), UserLogin);
-    q.execute();
-    return q.next() ? q.text(QStringLiteral("IDENTYFIKATOR")) : QString();
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("select IDENTYFIKATOR\n"
+                                          "from UZYTKOWNICY\n"
+                                          "where KLUCZ=:KLUCZ"));
+        q.setParam(QStringLiteral("KLUCZ"), UserLogin);
+        q.execute();
+        return q.next() ? q.text(QStringLiteral("IDENTYFIKATOR")) : QString();
+    });
 }

@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <exception>
+
 namespace {
 
 const QString kUser = QStringLiteral("UZYTKOWNIK");
@@ -428,13 +430,17 @@ void LoadUserGUISettingsData(int UserIDLogin, TUserGUISettingsData& Data)
     Data.localGUIAction.Events().BeforePost = [](TLocalTable& T) {
         T.SetFieldValue(QStringLiteral("ITEM_VISIBLE"), 1);
     };
-    CopyMasterTable(Data.localGUIAction, Core().DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
-                    QStringLiteral("FRM_FORM_GUI"), true, UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(Data.localGUIAction, Core().DM->T_FORM_MAIN_ACTION.TableName, QStringLiteral("FORM_NAME"),
+                        QStringLiteral("FRM_FORM_GUI"), true, Users);
+    });
     Data.localGUIAction.First();
 
     GetLocalTableFieldsDefinition(Core().DM->T_POPUP_GUI, Data.localPopup);
     numberOnPost(Data.localPopup);
-    CopyMasterTable(Data.localPopup, Core().DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(Data.localPopup, Core().DM->T_POPUP_GUI.TableName, kUser, UserIDLogin, true, Users);
+    });
     Data.localPopup.First();
     ValidatePopupSettings(Data.localPopup);
     // a user without a row: the validated one must still be his, or the save would store a
@@ -486,25 +492,58 @@ void RestoreViewerDefaults(TLocalTable& localViewer)
     localViewer.Edit();
 }
 
+namespace {
+
+// One try and, on a lock conflict, the retries of IfConcurrencyError nested in it. Any other
+// failure ends every try and is kept in Failure.
+bool saveUserGUISettingsTry(TUserGUISettingsData& Data, const std::function<void()>& After, std::exception_ptr& Failure)
+{
+    try {
+        WithUsersTransaction([&](db::Transaction& tr) {
+            try {
+                const QStringList matching{kUser};
+                const QStringList excluded{kKey};
+                const TDM& dm = DataModule();
+                UpdateOrInsertRecord(Data.local, dm.T_USER_GUI.TableName, matching, excluded, tr);
+                UpdateOrInsertRecord(Data.localFormGUI, dm.T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
+                UpdateOrInsertRecord(Data.localPopup, dm.T_POPUP_GUI.TableName, matching, excluded, tr);
+                UpdateOrInsertRecord(Data.localViewer, dm.T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
+                tr.commitRetaining();
+            } catch (...) {
+                tr.rollbackQuietly(db::End::Retaining);
+                throw;
+            }
+        });
+    } catch (const db::Error& e) {
+        if (!e.isLockConflict()) {
+            Failure = std::current_exception();
+            return false;
+        }
+        bool saved = false;
+        IfConcurrencyError([&] { saved = !Failure && saveUserGUISettingsTry(Data, After, Failure); });
+        return saved;
+    } catch (...) {
+        Failure = std::current_exception();
+        return false;
+    }
+    if (After) {
+        try {
+            After();
+        } catch (...) {
+            Failure = std::current_exception();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<void()>& After)
 {
-    db::Transaction& tr = UsersTransaction();
-    try {
-        const QStringList matching{kUser};
-        const QStringList excluded{kKey};
-        UpdateOrInsertRecord(Data.local, Core().DM->T_USER_GUI.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localFormGUI, Core().DM->T_FORM_UZYTKOWNIK.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localPopup, Core().DM->T_POPUP_GUI.TableName, matching, excluded, tr);
-        UpdateOrInsertRecord(Data.localViewer, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, matching, excluded, tr);
-        tr.commitRetaining();
-    } catch (...) {
-        // a lock conflict is retried, any other error shown to the user
-        tr.rollbackQuietly(db::End::Retaining);
-        bool saved = false;
-        IfConcurrencyError([&] { saved = SaveUserGUISettingsData(Data, After); });
-        return saved;
-    }
-    if (After)
-        After();
-    return true;
+    std::exception_ptr failure;
+    const bool saved = saveUserGUISettingsTry(Data, After, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+    return saved;
 }

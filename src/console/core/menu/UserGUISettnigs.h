@@ -136,6 +136,8 @@ void RestoreApplicationDefaults(int UserIDLogin, TLocalTable& local);
 void RestoreViewerDefaults(TLocalTable& localViewer);
 
 // The four look records upserted in one transaction on the users' transaction, matched on
-// UZYTKOWNIK, KLUCZ left out. A failure is rolled back and handed to IfConcurrencyError with
-// this save as the retry. True once saved; After runs then (the menu layout).
+// UZYTKOWNIK, KLUCZ left out; a connection found lost is opened again and the save run once more.
+// A lock conflict is rolled back and handed to IfConcurrencyError with this save as the retry
+// (false when the user gives up). True once saved; After runs then (the menu layout). Any other
+// failure is rolled back and raised, for the caller to say.
 bool SaveUserGUISettingsData(TUserGUISettingsData& Data, const std::function<void()>& After = {});

@@ -234,11 +234,15 @@ bool PopupCreateMemorySet(QObject* ParentForm, const QString& Name, std::unique_
     LocalMemorySet = std::make_unique<TPopupCDS>(ParentForm);
     TLocalTable& data = LocalMemorySet->Data;
     GetLocalTableFieldsDefinition(Core().DM->T_POPUP_ACTION_USER, data);
-    if (CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"),
-                        Core().Kod_uzytkownika, Name, true, UsersTransaction()) > 0)
+    if (WithUsersTransaction([&](db::Transaction& Users) {
+            return CopyMasterTable(data, kUser, QStringLiteral("UZYTKOWNIK"), QStringLiteral("PARENT_FORM"),
+                                   Core().Kod_uzytkownika, Name, true, Users);
+        }) > 0)
         return true;
     schematColumns(data);
-    return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true, UsersTransaction()) > 0;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+               return CopyMasterTable(data, kSchemat, QStringLiteral("PARENT_FORM"), Name, true, Users);
+           }) > 0;
 }
 
 int countRows(const TLocalTable& Table, const QString& Control, const QString& ParentForm)
@@ -253,13 +257,14 @@ int countRows(const TLocalTable& Table, const QString& Control, const QString& P
 
 int schemaCount(const QString& Control, const QString& ParentForm)
 {
-    db::Query q(UsersTransaction(),
-                QStringLiteral("SELECT COUNT(*) from SYN_POPUP_ACTION_SCHEMAT where CONTROL = :CONTROL AND "
-                               "parent_form = :PARENT_FORM"));
-    q.setParam(QStringLiteral("CONTROL"), Control);
-    q.setParam(QStringLiteral("PARENT_FORM"), ParentForm);
-    q.execute();
-    return q.next() ? q.value(0).toInt() : 0;
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("SELECT COUNT(*) from SYN_POPUP_ACTION_SCHEMAT where CONTROL = :CONTROL AND "
+                                          "parent_form = :PARENT_FORM"));
+        q.setParam(QStringLiteral("CONTROL"), Control);
+        q.setParam(QStringLiteral("PARENT_FORM"), ParentForm);
+        q.execute();
+        return q.next() ? q.value(0).toInt() : 0;
+    });
 }
 
 // Appends a row copied from the source; as the user's row when the table has the user column.
@@ -415,16 +420,18 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
     // SynchronizeUserPrivPopupContent
     TLocalTable missing;
     try {
-        db::Query q(UsersTransaction(),
-                    QStringLiteral("select * from SYN_popup_action_schemat a\n"
-                                   "where not exists\n"
-                                   "(select b.action_name, b.parent_form, b.control from SYN_popup_action_user b\n"
-                                   "where b.parent_form =a.parent_form and b.control=a.control\n"
-                                   "and b.item_tag=a.item_tag and\n"
-                                   "b.uzytkownik=:uzytkownik)"));
-        q.setParam(QStringLiteral("uzytkownik"), UserLoginAsInteger);
-        q.execute();
-        CopyData(missing, q);
+        WithUsersTransaction([&](db::Transaction& Users) {
+            db::Query q(Users,
+                        QStringLiteral("select * from SYN_popup_action_schemat a\n"
+                                       "where not exists\n"
+                                       "(select b.action_name, b.parent_form, b.control from SYN_popup_action_user b\n"
+                                       "where b.parent_form =a.parent_form and b.control=a.control\n"
+                                       "and b.item_tag=a.item_tag and\n"
+                                       "b.uzytkownik=:uzytkownik)"));
+            q.setParam(QStringLiteral("uzytkownik"), UserLoginAsInteger);
+            q.execute();
+            CopyData(missing, q);
+        });
     } catch (...) {
         // rows that cannot be read are added at the next check
         db::TraceError("VaidateUserPrivPopupContent");
@@ -440,8 +447,10 @@ void VaidateUserPrivPopupContent(int UserLoginAsInteger)
 void GetItemsFromSchemat(const QString& ParentName, const QString& ControlName, TLocalTable& tmpCDS)
 {
     schematColumns(tmpCDS);
-    CopyMasterTable(tmpCDS, kSchemat, QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"), ParentName.toUpper(),
-                    ControlName.toUpper(), true, UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(tmpCDS, kSchemat, QStringLiteral("PARENT_FORM"), QStringLiteral("CONTROL"),
+                        ParentName.toUpper(), ControlName.toUpper(), true, Users);
+    });
 }
 
 bool GetPopupDataItems(QObject* ParentForm, const QString& ControlName, TLocalTable& XQuery)
@@ -538,16 +547,15 @@ bool saveRows(TLocalTable& PopupCDS, int User)
 QByteArray GetPopupIconAsStream(const QString& FormName, const QString& ControlName, const QString& ActionName)
 {
     Q_UNUSED(ControlName); // pictures are per form and action
-    db::Query q(UsersTransaction(),
-                QStringLiteral("SELECT b.ITEM_IMAGE FROM SYN_POPUP_ACTION_SCHEMAT a, APP_IMAGE b WHERE "
-                               "a.item_image_id=b.image_id AND a.parent_form = :PARENT_FORM AND "
-                               "a.action_name = :ACTION_NAME"));
-    q.setParam(QStringLiteral("PARENT_FORM"), FormName.toUpper());
-    q.setParam(QStringLiteral("ACTION_NAME"), ActionName.toUpper());
-    q.execute();
-    if (!q.next())
-        return QByteArray();
-    return q.value(0).toByteArray();
+    return WithUsersTransaction([&](db::Transaction& Users) {
+        db::Query q(Users, QStringLiteral("SELECT b.ITEM_IMAGE FROM SYN_POPUP_ACTION_SCHEMAT a, APP_IMAGE b WHERE "
+                                          "a.item_image_id=b.image_id AND a.parent_form = :PARENT_FORM AND "
+                                          "a.action_name = :ACTION_NAME"));
+        q.setParam(QStringLiteral("PARENT_FORM"), FormName.toUpper());
+        q.setParam(QStringLiteral("ACTION_NAME"), ActionName.toUpper());
+        q.execute();
+        return q.next() ? q.value(0).toByteArray() : QByteArray();
+    });
 }
 
 void RefreshParentFormPopupData(QObject* AForm, TLocalTable* ASource)

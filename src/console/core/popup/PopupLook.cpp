@@ -102,8 +102,10 @@ void LoadPopupSettings(TLocalTable& local)
     if (!Core().DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(Core().DM->T_POPUP_GUI, local);
-    CopyMasterTable(local, Core().DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Core().Kod_uzytkownika, true,
-                    UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(local, Core().DM->T_POPUP_GUI.TableName, QStringLiteral("UZYTKOWNIK"), Core().Kod_uzytkownika,
+                        true, Users);
+    });
     local.First();
     CheckPopuSettings(local);
     ValidatePopupSettings(local);

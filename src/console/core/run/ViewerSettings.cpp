@@ -74,7 +74,9 @@ void LoadViewerSettings(int UserIDLogin, TLocalTable& local)
     if (!Core().DM)
         throw std::logic_error("no data module");
     GetLocalTableFieldsDefinition(Core().DM->T_VIEWER_GUI_UZYTKOWNIK, local);
-    CopyMasterTable(local, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin,
-                    true, UsersTransaction());
+    WithUsersTransaction([&](db::Transaction& Users) {
+        CopyMasterTable(local, Core().DM->T_VIEWER_GUI_UZYTKOWNIK.TableName, QStringLiteral("UZYTKOWNIK"), UserIDLogin,
+                        true, Users);
+    });
     ValidDefaultSettingsForViewer(&local);
 }

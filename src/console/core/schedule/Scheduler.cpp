@@ -505,40 +505,43 @@ void TDM::StartScheduler()
     } rearm{TimerRefreshSheduler};
 
     GetTodayTasks();
-    cdsActiveTasks.Close();
-    cdsActiveTasks.Open();
-    cdsActiveTasks.EmptyDataSet();
     TimerExecuteTask.stop();
 
-    db::Query positions(IBTransactionUsers, kSelectSchedPos);
-    db::Query logs(IBTransactionUsers, kSelectTodayLog);
     const QDateTime now = Now();
     const QDate today = now.date();
-    for (int r = 0; r < IBDSScheduler.RecordCount(); ++r) {
-        const QVariant nextRun = IBDSScheduler.Value(r, colNASTEPNE_URUCHOMIENIE);
-        positions.setParam(QStringLiteral("ID_ZADANIA"), IBDSScheduler.Value(r, colKLUCZ));
-        positions.execute();
-        while (positions.next()) {
-            const QVariant pair = positions.value(QStringLiteral("KLUCZ"));
-            const QVariant payer = positions.value(QStringLiteral("PODATNIK"));
-            logs.setParam(QStringLiteral("DATA_ZADANIA"), today);
-            logs.setParam(QStringLiteral("ID_ZADANIA"), pair);
-            logs.setParam(QStringLiteral("ID_PODATNIKA"), payer);
-            logs.execute();
-            int logKey = -1;
-            bool handled = false;
-            if (logs.next()) {
-                if (intOf(logs.value(QStringLiteral("STATUS_WYKONANIA"))) == 0)
-                    logKey = intOf(logs.value(QStringLiteral("KLUCZ")));
-                else
-                    handled = true;
+    InUsersConnection([&] {
+        // filled afresh by each try: one run again on a connection opened again adds no pair twice
+        cdsActiveTasks.Close();
+        cdsActiveTasks.Open();
+        cdsActiveTasks.EmptyDataSet();
+        db::Query positions(IBTransactionUsers, kSelectSchedPos);
+        db::Query logs(IBTransactionUsers, kSelectTodayLog);
+        for (int r = 0; r < IBDSScheduler.RecordCount(); ++r) {
+            const QVariant nextRun = IBDSScheduler.Value(r, colNASTEPNE_URUCHOMIENIE);
+            positions.setParam(QStringLiteral("ID_ZADANIA"), IBDSScheduler.Value(r, colKLUCZ));
+            positions.execute();
+            while (positions.next()) {
+                const QVariant pair = positions.value(QStringLiteral("KLUCZ"));
+                const QVariant payer = positions.value(QStringLiteral("PODATNIK"));
+                logs.setParam(QStringLiteral("DATA_ZADANIA"), today);
+                logs.setParam(QStringLiteral("ID_ZADANIA"), pair);
+                logs.setParam(QStringLiteral("ID_PODATNIKA"), payer);
+                logs.execute();
+                int logKey = -1;
+                bool handled = false;
+                if (logs.next()) {
+                    if (intOf(logs.value(QStringLiteral("STATUS_WYKONANIA"))) == 0)
+                        logKey = intOf(logs.value(QStringLiteral("KLUCZ")));
+                    else
+                        handled = true;
+                }
+                logs.close();
+                if (!handled)
+                    cdsActiveTasks.AppendRow({nextRun, pair, payer, logKey, 0});
             }
-            logs.close();
-            if (!handled)
-                cdsActiveTasks.AppendRow({nextRun, pair, payer, logKey, 0});
+            positions.close();
         }
-        positions.close();
-    }
+    });
     if (cdsActiveTasks.RecordCount() > 0) {
         TimerExecuteTask.setInterval(60000);
         TimerExecuteTask.start();

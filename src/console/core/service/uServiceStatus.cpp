@@ -67,38 +67,44 @@ void CheckServiceStatus()
     const QString Computer = GetComputerNetName();
     if (!Core().DM)
         return;
-    db::Transaction& Transaction = Core().DM->IBTransactionUsers;
-    const bool Started = !Transaction.isActive();
     try {
-        db::Query q(Transaction, QStringLiteral("SELECT SERVER_NAME FROM SYN_SETTINGS"));
-        q.execute();
-        int Status = 1;
-        if (q.next()) {
-            Status = 2;
-            do {
-                const QString Name = q.text(QStringLiteral("SERVER_NAME"));
-                if (Name.isEmpty())
-                    continue;
-                if (BeforeFirst(Name, QLatin1Char(':')) == ServicePrefix) {
-                    if (AfterFirst(Name, QLatin1Char(':')) == Computer) {
-                        Status = 5;
-                        break;
-                    }
-                    Status = 6;
-                } else if (Status == 2) {
-                    Status = Name == Computer ? 3 : 4;
+        // a connection found lost is opened again and the rows read once more
+        FServiceStatus = WithUsersTransaction([&](db::Transaction& Transaction) {
+            const bool Started = !Transaction.isActive();
+            try {
+                db::Query q(Transaction, QStringLiteral("SELECT SERVER_NAME FROM SYN_SETTINGS"));
+                q.execute();
+                int Status = 1;
+                if (q.next()) {
+                    Status = 2;
+                    do {
+                        const QString Name = q.text(QStringLiteral("SERVER_NAME"));
+                        if (Name.isEmpty())
+                            continue;
+                        if (BeforeFirst(Name, QLatin1Char(':')) == ServicePrefix) {
+                            if (AfterFirst(Name, QLatin1Char(':')) == Computer) {
+                                Status = 5;
+                                break;
+                            }
+                            Status = 6;
+                        } else if (Status == 2) {
+                            Status = Name == Computer ? 3 : 4;
+                        }
+                    } while (q.next());
                 }
-            } while (q.next());
-        }
-        q.close();
-        if (Started)
-            Transaction.commit();
-        FServiceStatus = Status;
+                q.close();
+                if (Started)
+                    Transaction.commit();
+                return Status;
+            } catch (...) {
+                if (Started)
+                    Transaction.rollbackQuietly(db::End::ForGood);
+                throw;
+            }
+        });
     } catch (const std::exception&) {
         // the status stays undetermined: whoever asks for it tells the user
         db::TraceError("CheckServiceStatus");
-        if (Started)
-            Transaction.rollbackQuietly(db::End::ForGood);
     }
 }
 
@@ -130,23 +136,26 @@ void SaveServiceStatus(int Status)
         break;
     }
 
-    db::Transaction& Transaction = Core().DM->IBTransactionUsers;
-    try {
-        db::Query Delete(Transaction, QStringLiteral("DELETE FROM SYN_SETTINGS\nWHERE SERVER_NAME=:APP\n"
-                                                     "OR SERVER_NAME=:SERVICE"));
-        Delete.setParam(QStringLiteral("APP"), Computer);
-        Delete.setParam(QStringLiteral("SERVICE"), ServiceRow);
-        Delete.execute();
-        if (!NewRow.isEmpty()) {
-            db::Query Insert(Transaction, QStringLiteral("INSERT INTO SYN_SETTINGS\n(SERVER_NAME)\nVALUES\n(:NAME)"));
-            Insert.setParam(QStringLiteral("NAME"), NewRow);
-            Insert.execute();
+    // one transaction, run once more on a connection opened again when it finds the old one lost
+    WithUsersTransaction([&](db::Transaction& Transaction) {
+        try {
+            db::Query Delete(Transaction, QStringLiteral("DELETE FROM SYN_SETTINGS\nWHERE SERVER_NAME=:APP\n"
+                                                         "OR SERVER_NAME=:SERVICE"));
+            Delete.setParam(QStringLiteral("APP"), Computer);
+            Delete.setParam(QStringLiteral("SERVICE"), ServiceRow);
+            Delete.execute();
+            if (!NewRow.isEmpty()) {
+                db::Query Insert(Transaction,
+                                 QStringLiteral("INSERT INTO SYN_SETTINGS\n(SERVER_NAME)\nVALUES\n(:NAME)"));
+                Insert.setParam(QStringLiteral("NAME"), NewRow);
+                Insert.execute();
+            }
+            Transaction.commitRetaining();
+        } catch (...) {
+            Transaction.rollbackQuietly(db::End::Retaining);
+            throw;
         }
-        Transaction.commitRetaining();
-    } catch (...) {
-        Transaction.rollbackQuietly(db::End::Retaining);
-        throw;
-    }
+    });
     FServiceStatus = Status;
 }
 

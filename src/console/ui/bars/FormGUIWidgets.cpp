@@ -211,11 +211,13 @@ void GetGUIFormAllImage(ImageListBox* ImageListBox, const QString& PatternName, 
         QList<int> tags;
         for (int i = 0; i < ImageListBox->ItemCount(); ++i)
             tags << ImageListBox->Item(i)->Tag();
-        TOnlySelectQuery s = CreateOnlySelectQuery(GUIFormImageSql(tags, LocalActionTable), UsersTransaction());
-        s.Query->setParam(QStringLiteral("FORM_NAME"), PatternName);
-        s.Query->execute();
         TLocalTable pictures;
-        CopyData(pictures, *s.Query);
+        WithUsersTransaction([&](db::Transaction& Users) {
+            TOnlySelectQuery s = CreateOnlySelectQuery(GUIFormImageSql(tags, LocalActionTable), Users);
+            s.Query->setParam(QStringLiteral("FORM_NAME"), PatternName);
+            s.Query->execute();
+            CopyData(pictures, *s.Query);
+        });
         LoadImage(pictures, ImageListBox);
     } catch (...) {
         // the items keep the pictures they have

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -323,14 +322,8 @@ qint16 KomunikatDialog(const QString&, const QString& Text, const QString& Kind,
 
 void ErrorBoxDialog(const QString& Text)
 {
-    try {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Błąd"), Text, QMessageBox::Ok | QMessageBox::Cancel,
-                        QApplication::activeWindow());
-        ExecModal(box);
-    } catch (...) {
-        // the error box is the last place to report to: only the trace is left
-        db::TraceError("ErrorBoxDialog");
-    }
+    // the console's own dialog, like every other message of it
+    KomunikatDialog(QString(), Text, QStringLiteral("L"), 1);
 }
 
 void InstallConsoleDialogs()

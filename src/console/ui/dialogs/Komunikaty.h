@@ -52,7 +52,8 @@ TKomunikat_form* Komunikat_form();
 // picture of the kind, the buttons of the set. Result 6 "&TAK", 2 "&NIE" or the close box,
 // 1 "&Wyjście" or a failure to show. Nothing leaves it.
 qint16 KomunikatDialog(const QString& Caption, const QString& Text, const QString& Kind, quint16 Buttons);
-// The error box of the database routines: OK and Cancel, answer unused.
+// The error box of the database routines: the message dialog with the error picture and the
+// close button.
 void ErrorBoxDialog(const QString& Text);
 
 // Routes the console logic's Komunikat and error box to these windows.

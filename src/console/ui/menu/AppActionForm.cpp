@@ -574,8 +574,14 @@ bool SynchronisationRunning()
 
 void RunSynchronisation(TSynRun Run)
 {
-    if (g_running)
+    // one run at a time: the progress window follows one run
+    if (g_running) {
+        Komunikat(QStringLiteral("Uwaga"),
+                  QStringLiteral("Trwa proces synchronizacji danych !\r\n"
+                                 "Kolejny można uruchomić dopiero po jego zakończeniu."),
+                  QStringLiteral("I"), 1);
         return;
+    }
     QStringList arguments;
     if (!SynRunChecks(Run, arguments))
         return;

@@ -64,7 +64,7 @@ bool IsExecute();
 void SetUserAccessToSystem(int UserLogin, TLocalTable& LocalActionTable);
 
 // Starts the synchronisation program for the direction after its checks, behind the progress
-// window, and waits for its end; nothing while another run is waited for.
+// window, and waits for its end. While another run is waited for it says so and starts nothing.
 void RunSynchronisation(TSynRun Run);
 // A run is being waited for.
 bool SynchronisationRunning();

@@ -117,8 +117,10 @@ void TGUIModelForm::loadLocalModel()
             localModel.Events().BeforePost = [](TLocalTable& t) {
                 t.SetFieldValue(QStringLiteral("KLUCZ"), t.RecordCount() + 1);
             };
-            CopyMasterTable(localModel, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"),
-                            Core().Kod_uzytkownika, true, UsersTransaction());
+            WithUsersTransaction([&](db::Transaction& Users) {
+                CopyMasterTable(localModel, Core().DM->T_USER_GUI.TableName, QStringLiteral("UZYTKOWNIK"),
+                                Core().Kod_uzytkownika, true, Users);
+            });
         }
     } catch (...) {
         // an empty model: the name is still edited

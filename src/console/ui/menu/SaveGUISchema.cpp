@@ -26,19 +26,12 @@ const QString kSchema = QStringLiteral("SCHEMAT");
 const QString kKey = QStringLiteral("KLUCZ");
 const QString kUser = QStringLiteral("UZYTKOWNIK");
 
-TDM& dataModule()
-{
-    if (!Core().DM)
-        throw std::logic_error("no data module");
-    return *Core().DM;
-}
-
 // The schema's header: the user's look, matched by column name, under the schema's name.
 void buildHeader(int UserLogin, const QString& Name, TLocalTable& Header)
 {
     TLocalTable look;
     LoadUserGUISettings(UserLogin, look);
-    GetLocalTableFieldsDefinition(dataModule().T_GUI_SCHEMAT, Header);
+    GetLocalTableFieldsDefinition(DataModule().T_GUI_SCHEMAT, Header);
     Header.Append();
     for (const TLocalColumn& c : Header.Columns()) {
         if (c.Name == kKey || c.Name == kSchema || look.ColumnIndex(c.Name) < 0)
@@ -56,7 +49,7 @@ void buildButtons(const QList<TabPager*>& TabPagers, const QString& Name, TLocal
     TLocalTable menu;
     CreateUserGUIMenuTable(menu);
     CollectUserGraphicInterfaceStructure(TabPagers, 0, menu);
-    GetLocalTableFieldsDefinition(dataModule().T_GUI_MENU_SCHEMAT, Buttons);
+    GetLocalTableFieldsDefinition(DataModule().T_GUI_MENU_SCHEMAT, Buttons);
     for (int r = 0; r < menu.RecordCount(); ++r) {
         Buttons.Append();
         for (const char* column : {"ITEM_SECTION_CAPTION", "ITEM_TAG", "ITEM_SECTION_ID", "SECTION_ID"})
@@ -124,8 +117,8 @@ bool SaveModelGraphicInterfaceStructure(const QList<TabPager*>& TabPagers, const
         buildHeader(Core().Kod_uzytkownika, Name, header);
         buildButtons(TabPagers, Name, buttons);
         return RunInUsersTransaction([&](db::Transaction& tr) {
-            UpdateOrInsertRecord(header, dataModule().T_GUI_SCHEMAT.TableName, {kSchema}, {kKey}, tr);
-            SaveDetailTable(buttons, keyedBy(dataModule().T_GUI_MENU_SCHEMAT, kSchema), Name, {kKey}, tr);
+            UpdateOrInsertRecord(header, DataModule().T_GUI_SCHEMAT.TableName, {kSchema}, {kKey}, tr);
+            SaveDetailTable(buttons, keyedBy(DataModule().T_GUI_MENU_SCHEMAT, kSchema), Name, {kKey}, tr);
         });
     } catch (...) {
         // nothing written
@@ -140,8 +133,10 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     // failed import, so the user's rows go only in the transaction that writes the new ones.
     TLocalTable header;
     try {
-        GetLocalTableFieldsDefinition(dataModule().T_GUI_SCHEMAT, header);
-        if (CopyMasterTable(header, dataModule().T_GUI_SCHEMAT.TableName, kSchema, Name, true, UsersTransaction()) == 0)
+        GetLocalTableFieldsDefinition(DataModule().T_GUI_SCHEMAT, header);
+        if (WithUsersTransaction([&](db::Transaction& Users) {
+                return CopyMasterTable(header, DataModule().T_GUI_SCHEMAT.TableName, kSchema, Name, true, Users);
+            }) == 0)
             return false;
     } catch (...) {
         // no header read: nothing changes
@@ -163,10 +158,10 @@ bool ImportModelGraphicInterfaceStructure(const QString& Name, int UserLogin)
     DisplayApplicationSplash(App().MainForm);
     const bool written = RunInUsersTransaction([&](db::Transaction& tr) {
         TLocalTable buttons;
-        GetLocalTableFieldsDefinition(dataModule().T_GUI_MENU_SCHEMAT, buttons);
-        CopyMasterTable(buttons, dataModule().T_GUI_MENU_SCHEMAT.TableName, kSchema, Name, true, tr);
-        SaveDetailTable(header, keyedBy(dataModule().T_USER_GUI, kUser), UserLogin, {kKey, kSchema}, tr);
-        SaveDetailTable(buttons, keyedBy(dataModule().T_GUI_MENU, kUser), UserLogin, {kKey, kSchema}, tr);
+        GetLocalTableFieldsDefinition(DataModule().T_GUI_MENU_SCHEMAT, buttons);
+        CopyMasterTable(buttons, DataModule().T_GUI_MENU_SCHEMAT.TableName, kSchema, Name, true, tr);
+        SaveDetailTable(header, keyedBy(DataModule().T_USER_GUI, kUser), UserLogin, {kKey, kSchema}, tr);
+        SaveDetailTable(buttons, keyedBy(DataModule().T_GUI_MENU, kUser), UserLogin, {kKey, kSchema}, tr);
     });
     if (!written)
         return false;

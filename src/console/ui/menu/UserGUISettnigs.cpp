@@ -4,6 +4,7 @@
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/DBFunctions.h"
 #include "console/core/base/LogicEngine.h"
+#include "console/core/dialogs/ConsoleDialogs.h"
 #include "console/core/menu/AppGUI.h"
 #include "console/core/menu/UserGUI.h"
 #include "console/core/popup/PopupLook.h"
@@ -708,26 +709,41 @@ void TUserGUISettnigsForm::keyPressEvent(QKeyEvent* Event)
 
 void TUserGUISettnigsForm::done(int Result)
 {
-    if (Result == QDialog::Accepted)
-        SaveToDatabase();
+    // a save that did not reach the database keeps the dialog open with the user's changes
+    if (Result == QDialog::Accepted && !SaveToDatabase())
+        return;
     QDialog::done(Result);
 }
 
-void TUserGUISettnigsForm::SaveToDatabase()
+bool TUserGUISettnigsForm::SaveToDatabase()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    focusNextChild();
-    pgPopupSettingsHide();
-    TableCommit();
-    if (!Core().DM)
-        return;
-    SaveUserGUISettingsData(Data, [this] {
-        if (App().ATabPager)
-            SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, m_user);
-    });
+    QString failure;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore {
+            ~TRestore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        focusNextChild();
+        pgPopupSettingsHide();
+        TableCommit();
+        if (!Core().DM)
+            return true;
+        try {
+            return SaveUserGUISettingsData(Data, [this] {
+                if (App().ATabPager)
+                    SaveUserGraphicInterfaceStructure({App().ATabPager.data()}, m_user);
+            });
+        } catch (const EUsersConnectionDown&) {
+            // the user has been told once, with the server's reason
+            db::TraceError("TUserGUISettnigsForm::SaveToDatabase");
+            return false;
+        } catch (const std::exception& e) {
+            failure = ErrorBoxText(e);
+        }
+    }
+    Komunikat(QString(), QStringLiteral("Zapisanie ustawień GUI do bazy nie powiodło się.\r\nPrzyczyna : ") + failure,
+              QStringLiteral("L"), 1);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

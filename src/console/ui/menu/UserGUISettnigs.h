@@ -47,8 +47,10 @@ public:
     void ApplyEventsChange();
     // The controls copied into the records, every copy posted and left in edit mode.
     void TableCommit();
-    // Writes the four records and the menu layout (on closing with OK).
-    void SaveToDatabase();
+    // Writes the four records and the menu layout (on closing with OK). False when they were not
+    // written: why is said in the message dialog (a lost connection that could not be opened again
+    // has been said already; a retry the user gave up says nothing more).
+    bool SaveToDatabase();
     // The popup page's controls from localPopup, and back.
     void pgPopupSettingsShow();
     void pgPopupSettingsHide();

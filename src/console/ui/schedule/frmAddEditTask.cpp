@@ -36,13 +36,6 @@
 
 namespace {
 
-TDM& DataModule()
-{
-    if (!Core().DM)
-        throw ESynError(QStringLiteral("Brak modułu danych"));
-    return *Core().DM;
-}
-
 int intOf(const QVariant& v)
 {
     return v.isNull() ? 0 : v.toInt();
