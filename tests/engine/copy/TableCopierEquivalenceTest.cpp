@@ -827,6 +827,35 @@ const QList<Shape> kShapes = {
         },
     },
     {
+        "ANullKeyAmongNewStocks",
+        "a stock row without its warehouse among the new cards' stocks, held cards beside",
+        [] { return B2B2B2BTables::Stocks(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // seven warehouses a card, one of card T0014's (rows 92 to 98) without its number
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES (:P1, :P2, :P3)";
+            for (int i = 0; i < 250; ++i) {
+                const QString towar = QStringLiteral("T%1").arg(i / 7 + 1, 4, 10, QLatin1Char('0'));
+                s << TableCopierEquivalenceTest::Statement{insert,
+                                                           {towar, i == 95 ? QVariant() : QVariant(i % 7 + 1), i}};
+                if (i % 49 == 0)
+                    g << TableCopierEquivalenceTest::Statement{insert, {towar, 1, -1}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kStocks},
+        [](TableCopierEquivalenceTest&, const Outcome& o) { EXPECT_EQ(o.refusals.size(), 1); },
+        false,
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            // the refused row alone is missing from its card
+            EXPECT_EQ(o.refusals.size(), 1);
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*) FROM STAN_MAGAZYNOW WHERE TOWAR = 'T0014'"),
+                      QStringList{"6"});
+        },
+    },
+    {
         "AThousandKeysElevenTimes",
         "1,000 keys each repeated 11 times in the source",
         [] {
