@@ -152,6 +152,8 @@ TTableCopy CardAltUnits()
     d.Excluded = {QStringLiteral("KLUCZ")};
     d.Goal = DbSynTools::gtAltUnits;
     d.Lookup = {QStringLiteral("INDEKS"), QStringLiteral("SYMBOL")};
+    // the source brings a card's units together, not the rows of one symbol
+    d.WholeBy = {QStringLiteral("INDEKS")};
     d.ClosingLines = {QStringLiteral("Zakończono proces synchronizacji jednostek miar alternatywnych kartotek..."),
                       QStringLiteral("Przetworzono %1 pozycji"), Separator()};
     d.ClosingNumber = TClosingNumber::Total;

@@ -5,6 +5,7 @@
 #include "db/GroupWriter.h"
 #include "db/InlineSelect.h"
 #include "db/Text.h"
+#include "db/Trace.h"
 #include "engine/base/RunStop.h"
 
 #include <QHash>
@@ -334,16 +335,6 @@ private:
 // Lookup values asked of the server at once.
 constexpr qsizetype kProbes = 64;
 
-bool sameColumns(const QStringList& a, const QStringList& b)
-{
-    QSet<QString> x, y;
-    for (const QString& c : a)
-        x.insert(c.toUpper());
-    for (const QString& c : b)
-        y.insert(c.toUpper());
-    return x == y;
-}
-
 // values as they are, NULL apart from any text
 QStringList exactKey(const QVariantList& values)
 {
@@ -490,41 +481,6 @@ bool TTableCopier::UpsertRow(const DbSynTools::TRowSource& row, const TTableCopy
     return DbSynTools::UpdateOrInsertRecord(row, d.Table, d.Keys, m_target.Transaction(), d.Excluded);
 }
 
-bool TTableCopier::TargetMatches(const DbSynTools::TRowSource& row, const TTableCopy& d)
-{
-    QStringList where;
-    QVariantList values;
-    for (const QString& l : d.Lookup) {
-        QVariant v;
-        for (int i = 0; i < row.FieldCount(); ++i)
-            if (row.FieldName(i).compare(l, Qt::CaseInsensitive) == 0) {
-                v = row.FieldValue(i);
-                break;
-            }
-        if (v.isNull()) {
-            where << ColumnSqlName(l) + QStringLiteral(" IS NULL");
-        } else {
-            where << QStringLiteral("%1 = :P%2").arg(ColumnSqlName(l)).arg(values.size());
-            values << v;
-        }
-    }
-    db::Query q(
-        m_target.Transaction(),
-        QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2").arg(SqlName(d.Table), where.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < values.size(); ++i)
-        q.setParam(QStringLiteral("P%1").arg(i), values[i]);
-    q.execute();
-    return q.next();
-}
-
-bool TTableCopier::WriteRowAlone(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter)
-{
-    // the add-only filter never changes a row the target has
-    if (filter == TRowFilter::MissingOnly && d.Goal && TargetMatches(row, d))
-        return true;
-    return UpsertRow(row, d);
-}
-
 void TTableCopier::DeleteRow(const TSurplusDelete& d, const QVariant& key)
 {
     db::Query q(m_target.Transaction(), d.Delete);
@@ -544,15 +500,18 @@ struct TTableCopier::TCopyRun {
     TCopyResult Result;
     std::unique_ptr<db::InlineSelect> Source; // text blobs inline
     QStringList Names;                        // of the source columns, alias first
-    // the add-only mode: rows are looked up in the target's comparison table
-    bool OnlyMissing = false;
-    // a lookup coarser than the key: "missing" is decided against the target before the walk, and
+    // the add-only mode: "missing" is decided against the target as it stood before the walk, and
     // the rows decided so are written by their key
-    bool Coarse = false;
-    QHash<QStringList, bool> HeldBefore;   // the last chunk's answers of the server, by lookup values
-    TRowFilter Writes = TRowFilter::Every; // how each row is written
+    bool OnlyMissing = false;
+    QHash<QStringList, bool> HeldBefore; // the last chunk's answers of the server, by lookup values
     DbSynTools::TLocalTable Goal;
-    QList<int> Lookup;     // source columns looked up in Goal
+    QList<int> Lookup;    // source columns looked up in Goal
+    QList<int> Whole;     // source columns of WholeBy
+    QList<QVariant> Last; // their values in the row walked last
+    // a commit due by the rows or by the bytes of the batch, which the add-only mode makes at the
+    // end of the rows of one WholeBy value
+    bool DueByCount = false;
+    bool DueByBytes = false;
     QList<int> KeyColumns; // source columns that go to SourceKeys
     std::optional<TBatch> Batch;
     std::optional<db::GroupWriter> Writer;        // grouped writes
@@ -591,7 +550,6 @@ QString differs(const QString& column, const QString& param, const db::ColumnInf
 } // namespace
 
 const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
-                                                               TRowFilter filter,
                                                                const QHash<QString, db::ColumnInfo>& columns)
 {
     // A NULL source value leaves the target's alone, and an insert without the column gives it
@@ -602,10 +560,8 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     //         UPDATE .. SET C = COALESCE(:C, C) .. WHERE <keys> AND (<a sent value differs> OR ..);
     //     ELSE INSERT ..
     // which ends as the statement that leaves the column out would, but leaves a row that holds
-    // the values already untouched. The add-only filter sends the insert alone, when no row
-    // matches the lookup values.
-    const bool addOnly = filter == TRowFilter::MissingOnly;
-    QByteArray pattern = QByteArray(addOnly ? "M" : "G") + QByteArray(row.FieldCount(), '1');
+    // the values already untouched.
+    QByteArray pattern = QByteArray("G") + QByteArray(row.FieldCount(), '1');
     for (int i = 0; i < row.FieldCount(); ++i) {
         if (!row.FieldValue(i).isNull())
             continue;
@@ -643,7 +599,6 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     const DbSynTools::TUpsertCommand cmd =
         DbSynTools::CreateUpdateOrInsertCommand(TSent(row, pattern), sent, d.Table, d.Keys);
     QStringList sets, names, values, keys, changed;
-    QHash<QString, QString> paramOf; // by column name, upper case
     for (int j = 0; j < written.size(); ++j) {
         const QString name = row.FieldName(written[j]);
         const QString column = ColumnSqlName(name);
@@ -652,7 +607,6 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
         if (const auto c = columns.constFind(name); c != columns.constEnd())
             info = &*c;
         const bool key = d.Keys.contains(name, Qt::CaseInsensitive);
-        paramOf.insert(name.toUpper(), param);
         names << column;
         values << param;
         if (key) {
@@ -667,41 +621,22 @@ const TTableCopier::TStatement& TTableCopier::GroupStatementOf(const DbSynTools:
     const QString insert =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(SqlName(d.Table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-    QString body;
-    if (addOnly) {
-        QStringList lookup;
-        for (const QString& l : d.Lookup) {
-            // keys are never NULL here; another lookup column may be, left out where the target
-            // fills it
-            const QString param = paramOf.value(l.toUpper());
-            if (param.isEmpty())
-                lookup << ColumnSqlName(l) + QStringLiteral(" IS NULL");
-            else
-                lookup << QStringLiteral("%1 %2 %3")
-                              .arg(ColumnSqlName(l),
-                                   d.Keys.contains(l, Qt::CaseInsensitive) ? QStringLiteral("=")
-                                                                           : QStringLiteral("IS NOT DISTINCT FROM"),
-                                   param);
-        }
-        body = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 WHERE %2)) THEN %3")
-                   .arg(SqlName(d.Table), lookup.join(QStringLiteral(" AND ")), insert);
-    } else {
-        if (keys.size() != d.Keys.size()) {
-            const TStatement alone = StatementOf(row, d); // a copy: the insert below may move it
-            return *m_statements.insert(pattern, alone);
-        }
-        const QString where = keys.join(QStringLiteral(" AND "));
-        body = QStringLiteral("IF (EXISTS (SELECT 1 FROM %1 WHERE %3)) THEN UPDATE %1 SET %2 WHERE %3 AND (%4);\n"
-                              "ELSE %5")
-                   .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where, changed.join(QStringLiteral(" OR ")),
-                        insert);
+    if (keys.size() != d.Keys.size()) {
+        const TStatement alone = StatementOf(row, d); // a copy: the insert below may move it
+        return *m_statements.insert(pattern, alone);
     }
+    const QString where = keys.join(QStringLiteral(" AND "));
+    const QString body =
+        QStringLiteral("IF (EXISTS (SELECT 1 FROM %1 WHERE %3)) THEN UPDATE %1 SET %2 WHERE %3 AND (%4);\n"
+                       "ELSE %5")
+            .arg(SqlName(d.Table), sets.join(QStringLiteral(", ")), where, changed.join(QStringLiteral(" OR ")),
+                 insert);
     return *m_statements.insert(pattern, TStatement{cmd.Sql, cmd.ParamNames, written, body});
 }
 
 void TTableCopier::QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run)
 {
-    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.Writes, run.TargetColumns);
+    const TStatement& st = GroupStatementOf(TBufferedRow(run.Names, values), d, run.TargetColumns);
     QList<QVariant> params;
     params.reserve(st.Columns.size());
     for (int c : st.Columns)
@@ -786,8 +721,6 @@ bool TTableCopier::OpenSource(const TTableCopy& d, TCopyRun& run)
     for (int i = 0; i < source.fieldCount(); ++i)
         run.Names << source.name(i);
     run.OnlyMissing = run.Filter == TRowFilter::MissingOnly && d.Goal.has_value();
-    run.Coarse = run.OnlyMissing && !sameColumns(d.Lookup, d.Keys);
-    run.Writes = run.OnlyMissing && !run.Coarse ? TRowFilter::MissingOnly : TRowFilter::Every;
     return true;
 }
 
@@ -801,6 +734,12 @@ void TTableCopier::PrepareWalk(const TTableCopy& d, TCopyRun& run)
         if (run.Lookup.contains(-1))
             throw std::invalid_argument(
                 QStringLiteral("Brak kolumn porównania %1 w tabeli %2").arg(d.Lookup.join(','), d.Table).toStdString());
+        const QStringList whole = d.WholeBy.isEmpty() ? d.Lookup : d.WholeBy;
+        for (const QString& c : whole)
+            run.Whole << source.fieldIndex(c);
+        if (run.Whole.contains(-1))
+            throw std::invalid_argument(
+                QStringLiteral("Brak kolumn porównania %1 w tabeli %2").arg(whole.join(','), d.Table).toStdString());
     }
     if (run.SourceKeys) {
         QList<DbSynTools::TLocalColumn> cols;
@@ -828,7 +767,6 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
 {
     const bool grouped = typeid(*this) == typeid(TTableCopier) && d.Columns.isEmpty() && d.BatchSize != 1 &&
                          !(run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty());
-    const TRowFilter writes = run.Writes;
     try {
         PrepareWalk(d, run);
         if (grouped)
@@ -842,8 +780,8 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     if (grouped) {
         // a refused group comes back row by row through the single-row write; a row refused is
         // noted at once, so that a rewrite after a lost connection neither writes nor logs it again
-        run.Writer.emplace([this, &d, &run, writes](const db::GroupWriter::Row& r) {
-            if (WriteRowAlone(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d, writes))
+        run.Writer.emplace([this, &d, &run](const db::GroupWriter::Row& r) {
+            if (UpsertRow(TBufferedRow(run.Names, run.Batch->Row(r.tag)), d))
                 return true;
             run.Batch->Refused(r.tag);
             return false;
@@ -859,8 +797,8 @@ bool TTableCopier::WalkSource(const TTableCopy& d, TCopyRun& run)
     } else {
         run.Batch.emplace(
             m_target, d.Table, d.ExceptionText,
-            [this, &d, &run, writes](const QList<QVariant>& values, qint64) {
-                return WriteRowAlone(TBufferedRow(run.Names, values), d, writes);
+            [this, &d, &run](const QList<QVariant>& values, qint64) {
+                return UpsertRow(TBufferedRow(run.Names, values), d);
             },
             [this] { CommitTarget(); });
     }
@@ -979,11 +917,81 @@ QList<bool> TTableCopier::HeldBefore(const TTableCopy& d, TCopyRun& run, const Q
     return held;
 }
 
+bool TTableCopier::OneValue(const TTableCopy& d, TCopyRun& run, const QList<QVariant>& last, const QList<QVariant>& row)
+{
+    const QStringList& names = d.WholeBy.isEmpty() ? d.Lookup : d.WholeBy;
+    QStringList where;
+    QVariantList params;
+    for (qsizetype i = 0; i < run.Whole.size(); ++i) {
+        const QVariant& a = last.at(i);
+        const QVariant& b = row.at(run.Whole[i]);
+        if (a.isNull() || b.isNull()) {
+            if (a.isNull() != b.isNull())
+                return false;
+            continue;
+        }
+        // trailing blanks aside, as the engine compares texts
+        if (DbSynTools::ValueText(a) == DbSynTools::ValueText(b))
+            continue;
+        // only texts can be one value to a collation that ignores case or accents
+        if (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString)
+            return false;
+        const QString type = QStringLiteral("TYPE OF COLUMN %1.%2").arg(SqlName(d.Table), ColumnSqlName(names[i]));
+        where << QStringLiteral("CAST(:A%1 AS %2) = CAST(:B%1 AS %2)").arg(params.size()).arg(type);
+        params << a << b;
+    }
+    if (where.isEmpty())
+        return true;
+    bool one = false;
+    run.Batch->Read(run.Result.Walked, [&] {
+        try {
+            db::Query q(m_target.Transaction(),
+                        QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + where.join(QStringLiteral(" AND ")));
+            for (qsizetype p = 0; p < params.size(); p += 2) {
+                q.setParam(QStringLiteral("A%1").arg(p), params[p]);
+                q.setParam(QStringLiteral("B%1").arg(p), params[p + 1]);
+            }
+            q.execute();
+            one = q.next();
+        } catch (const db::Error& e) {
+            if (DbSynTools::IsConnectionLost(e, m_target.Database()))
+                throw;
+            // a text the target's column cannot hold is refused where its row is written
+            db::TraceError("TTableCopier::OneValue");
+            one = false;
+        }
+    });
+    return one;
+}
+
+void TTableCopier::CommitDue(const TTableCopy& d, TCopyRun& run)
+{
+    const bool byCount = run.DueByCount;
+    run.DueByCount = run.DueByBytes = false;
+    const int walked = run.Result.Walked;
+    if (byCount)
+        run.Counter = 1;
+    const TCommitEnd c = run.Batch->Commit(walked);
+    if (byCount && c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
+        LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
+}
+
 void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk)
 {
-    const QList<bool> heldBefore = run.Coarse ? HeldBefore(d, run, chunk) : QList<bool>();
+    // In the add-only mode a commit waits for the end of one WholeBy value's rows: a value held in
+    // part would be held to the next run's lookup, which then never adds the rest. One due at the
+    // end of the last chunk comes before the target is asked about this one.
+    const auto commitAtEndOfValue = [&](const QList<QVariant>& next) {
+        if ((run.DueByCount || run.DueByBytes) && !OneValue(d, run, run.Last, next))
+            CommitDue(d, run);
+    };
+    if (!chunk.isEmpty())
+        commitAtEndOfValue(chunk.first());
+    const QList<bool> heldBefore = run.OnlyMissing ? HeldBefore(d, run, chunk) : QList<bool>();
     for (qsizetype row = 0; row < chunk.size(); ++row) {
         QList<QVariant>& values = chunk[row];
+        if (row > 0)
+            commitAtEndOfValue(values);
         const int walked = ++run.Result.Walked;
         if (run.SourceKeys) {
             QList<QVariant> key;
@@ -992,28 +1000,25 @@ void TTableCopier::WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QV
             run.SourceKeys->AppendRow(std::move(key));
         }
         bool write = true;
-        if (run.Coarse) {
+        if (run.OnlyMissing) {
             write = !heldBefore[row];
-        } else if (run.OnlyMissing) {
-            // a row the comparison table holds is in the target; any other is looked for where
-            // it is written
-            QVariantList probe;
-            for (int c : run.Lookup)
-                probe << values.at(c);
-            write = run.Goal.Find(d.Lookup, probe) < 0;
+            run.Last.clear();
+            for (int c : run.Whole)
+                run.Last << values.at(c);
         } else if (run.Filter == TRowFilter::PresentOnly && !d.Exists.isEmpty()) {
             write = TargetHas(d, run.Names, values);
         }
         if (write)
             AddRow(run, std::move(values), walked);
         if (d.BatchSize > 0 && ++run.Counter > d.BatchSize) {
-            run.Counter = 1;
-            const TCommitEnd c = run.Batch->Commit(walked);
-            if (c == TCommitEnd::Committed && !d.ProgressText.isEmpty())
-                LogMessage(d.ProgressText + QString::number(walked) + QStringLiteral(" pozycji"));
+            run.DueByCount = true;
+            if (!run.OnlyMissing)
+                CommitDue(d, run);
         } else if (run.Batch->Bytes() >= kBatchBytes) {
             // large rows: committed before the batch kept for a rewrite outgrows its bound
-            run.Batch->Commit(walked);
+            run.DueByBytes = true;
+            if (!run.OnlyMissing)
+                CommitDue(d, run);
         }
     }
 }

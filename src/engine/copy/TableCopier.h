@@ -37,10 +37,10 @@ enum class TClosingNumber { Walked, Total };
 // Which source rows are written.
 enum class TRowFilter {
     Every,       // every row read
-    MissingOnly, // rows whose lookup values the target's comparison table lacks: where the lookup
-                 // is the key, inserted where no target row matches it when the row is written;
-                 // where it is coarser, written by the key where no row the target held before the
-                 // walk matches the lookup values (as the server matches them)
+    MissingOnly, // rows whose lookup values no row the target held before the walk matches (as
+                 // the server matches them), written by their key as Every writes them, so the
+                 // later of two rows of one key wins; a commit falls only between rows of
+                 // different WholeBy values
     PresentOnly, // rows for which the description's Exists statement counts a target row
 };
 
@@ -62,6 +62,11 @@ struct TTableCopy {
     // without one copies every row whatever filter is asked.
     std::optional<DbSynTools::TGoalTable> Goal;
     QStringList Lookup;
+    // With the comparison table: the rows of one value of these columns (as the target compares
+    // them) are committed together, so that a stopped run leaves none of them or all, and the
+    // lookup of the next run finds what it left whole. The source's order brings them together.
+    // Empty: the lookup.
+    QStringList WholeBy;
     // Counts the target rows of one source row; its parameters take the source columns of the
     // same name. Used by the PresentOnly filter.
     QString Exists;
@@ -114,12 +119,12 @@ struct TSurplusDelete {
 // This class itself sends the rows of a batch in groups (db::GroupWriter), each group one round
 // trip, where each row is written as the server finds the target at that moment: an update of
 // the rows that match its key (as the server matches keys: collations, CHAR padding) and differ
-// from it in a written column, then an insert when no row matches; in the add-only filter only
-// the insert, where the lookup is the key (a coarser lookup is decided before the row is queued,
-// against the rows the target held before the walk, and the row written as any other). UpsertRow then writes only the
-// rows of a group the target refused, one by one, so that each refusal is reported as a single row's. A copier of a
-// derived class writes every row through its own UpsertRow, one round trip each, as do the tables with a fixed column
-// list, a commit after every row or the PresentOnly filter.
+// from it in a written column, then an insert when no row matches. The add-only filter decides
+// before a row is queued, against the rows the target held before the walk, and writes the rows
+// it lets through as any other. UpsertRow then writes only the rows of a group the target
+// refused, one by one, so that each refusal is reported as a single row's. A copier of a derived
+// class writes every row through its own UpsertRow, one round trip each, as do the tables with a
+// fixed column list, a commit after every row or the PresentOnly filter.
 class TTableCopier {
 public:
     TTableCopier(TDatabaseRole& source, TDatabaseRole& target);
@@ -163,15 +168,16 @@ private:
     void WriteChunk(const TTableCopy& d, TCopyRun& run, QList<QList<QVariant>>& chunk);
     // per row of the chunk: whether a target row held before the walk matches its lookup values
     QList<bool> HeldBefore(const TTableCopy& d, TCopyRun& run, const QList<QList<QVariant>>& chunk);
+    // whether a row's WholeBy values are those of the row walked last (last: its WholeBy values),
+    // as the target compares them
+    bool OneValue(const TTableCopy& d, TCopyRun& run, const QList<QVariant>& last, const QList<QVariant>& row);
+    // the commit that was due
+    void CommitDue(const TTableCopy& d, TCopyRun& run);
     // Called inside the handler of e: RunEnds raises e again.
     void EndCopy(TOutcome outcome, const std::exception& e, const TCopyResult& r);
 
     bool WriteFixedColumns(const DbSynTools::TRowSource& row, const TTableCopy& d);
     bool TargetHas(const TTableCopy& d, const QStringList& names, const QList<QVariant>& values);
-    // a row written alone, as the filter writes it
-    bool WriteRowAlone(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter);
-    // whether a target row matches the row's lookup values (as the server matches them)
-    bool TargetMatches(const DbSynTools::TRowSource& row, const TTableCopy& d);
 
     // An upsert statement of the current copy: its text, and the row column of each parameter.
     struct TStatement {
@@ -183,7 +189,7 @@ private:
     // the statement of a row: by the pattern of its NULL columns
     const TStatement& StatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d);
     // the statement of a row sent in a group: rows whose NULLs differ share it where they can
-    const TStatement& GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d, TRowFilter filter,
+    const TStatement& GroupStatementOf(const DbSynTools::TRowSource& row, const TTableCopy& d,
                                        const QHash<QString, db::ColumnInfo>& columns);
     // the row into the group writer of the copy, to be sent with the next groups
     void QueueRow(const QList<QVariant>& values, qint64 id, const TTableCopy& d, TCopyRun& run);

@@ -41,12 +41,14 @@ QString field(const DbSynTools::TRowSource& row, const QString& name)
 
 class B2B2B2BCopierTest : public B2B2B2BFixture {
 protected:
-    // n rows in each table a case needs, in one transaction
+    // n rows in each table a case needs, in one transaction: :P1 a number, :P2 a text key
     void fill(const QString& path, const QString& insert, int n)
     {
         QList<Statement> s;
         for (int i = 1; i <= n; ++i)
-            s << Statement{insert, {i, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'))}};
+            s << Statement{insert, insert.contains(QLatin1String(":P2"))
+                                       ? QVariantList{i, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'))}
+                                       : QVariantList{i}};
         exec(path, s);
     }
     int count(const QString& table)
@@ -66,7 +68,16 @@ TEST_F(B2B2B2BCopierTest, CommitsEveryHundredRowsAndAtTheEndWithTheirProgressLin
         std::function<void(TTableCopier&)> routine;
         QList<int> committed; // target rows seen by another connection after each commit
         QStringList lines;    // the progress and closing lines of the routine
+        QStringList ddl = {}; // on both databases first
     };
+    // seven warehouses a product, whose rows 99 to 105 (the 15th) and 204 to 210 (the 30th) take
+    // the commits due after rows 100 and 200
+    const QString stocks = "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES "
+                           "(%1 || LPAD(CAST((CAST(:P1 AS INTEGER) - 1) / 7 AS INTEGER), 4, '0'), :P1, :P1)";
+    // the add-only mode's lines, the comparison table's among them
+    const QStringList stocksLines = {"Liczba możliwych pozycji do synchronizacji : 250",
+                                     "Przetworzono do zsynchronizowania : 0 pozycji", "Przetworzono : 105 pozycji",
+                                     "Przetworzono : 210 pozycji", "Przetworzono 250 pozycji"};
     const QList<Case> cases = {
         {"a counted routine with batches",
          "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P2, :P1, 'opis')",
@@ -93,10 +104,36 @@ TEST_F(B2B2B2BCopierTest, CommitsEveryHundredRowsAndAtTheEndWithTheirProgressLin
          [](TTableCopier& c) { SyncSalePrices(c, smB2B2B2BAddUpdate); },
          {0},
          {"Liczba możliwych pozycji do synchronizacji : 0", "Przetworzono : 0 pozycji"}},
+        {"the add-only mode commits at the end of a product's stocks",
+         stocks.arg("'T'"),
+         "STAN_MAGAZYNOW",
+         [](TTableCopier& c) { SyncStocks(c, smB2B2B2BAddMissing); },
+         {105, 210, 250},
+         stocksLines},
+        // the source sorts the two letter cases of a product together, and the target takes them
+        // for one product
+        {"a product in two letter cases is one to a case-insensitive target",
+         stocks.arg("IIF(MOD(CAST(:P1 AS INTEGER), 2) = 0, 'T', 't')"),
+         "STAN_MAGAZYNOW",
+         [](TTableCopier& c) { SyncStocks(c, smB2B2B2BAddMissing); },
+         {105, 210, 250},
+         stocksLines,
+         {"CREATE DOMAIN TOWAR_CI AS VARCHAR(25) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI",
+          "ALTER TABLE STAN_MAGAZYNOW ALTER COLUMN TOWAR TYPE TOWAR_CI"}},
+        {"add and update commits every 100 rows",
+         stocks.arg("'T'"),
+         "STAN_MAGAZYNOW",
+         [](TTableCopier& c) { SyncStocks(c, smB2B2B2BAddUpdate); },
+         {100, 200, 250},
+         {"Liczba możliwych pozycji do synchronizacji : 250", "Przetworzono : 100 pozycji",
+          "Przetworzono : 200 pozycji", "Przetworzono 250 pozycji"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newDatabases();
+        for (const QString& ddl : c.ddl)
+            for (const QString& path : {sourcePath, targetPath})
+                exec(path, {{ddl}});
         if (!c.insert.isEmpty())
             fill(sourcePath, c.insert, 250);
         const int before = int(log().size());

@@ -1,9 +1,9 @@
 // The copier against the plain row upsert: a twin of the target, made alike, gets in source order
 // one UPDATE OR INSERT ... MATCHING of each source row's non-NULL columns (the add-only filter:
-// only where no row matches the lookup values, so it inserts; where the lookup is coarser than the
-// key, only where no row of a second twin, kept as the target stood before the walk, matches
-// them), a commit every batch, a refused row noted and passed over. Whatever the target's constraints, triggers,
-// collations and defaults, the copy ends with every column of every row as the twin, and logs the same refusals.
+// only where no row of a second twin, kept as the target stood before the walk, matches the lookup
+// values), a commit every batch, a refused row noted and passed over. Whatever the target's
+// constraints, triggers, collations and defaults, the copy ends with every column of every row as
+// the twin, and logs the same refusals.
 #include "engine/B2B2B2BFixture.h"
 
 #include "db/InlineSelect.h"
@@ -126,22 +126,14 @@ QString masked(QString line, const QStringList& paths)
     return line;
 }
 
-bool lookupIsCoarse(const TableCopier::TTableCopy& d)
-{
-    QStringList lookup = d.Lookup, keys = d.Keys;
-    lookup.sort();
-    keys.sort();
-    return lookup != keys;
-}
-
 // The plain row upsert of every source row into target, in the source's order; before is a twin
-// of the target as it stood, which a coarse lookup asks.
+// of the target as it stood, which the add-only filter asks.
 QStringList plainCopy(const QString& source, const QString& target, const QString& before,
                       const TableCopier::TTableCopy& d, TRowFilter filter)
 {
     db::Attachment held;
     std::optional<db::Transaction> asked;
-    if (filter == TRowFilter::MissingOnly && d.Goal && lookupIsCoarse(d)) {
+    if (filter == TRowFilter::MissingOnly && d.Goal) {
         held.connect(before, testsupport::adminUser(), testsupport::adminPassword());
         asked.emplace(held, true);
     }
@@ -189,8 +181,8 @@ QStringList plainCopy(const QString& source, const QString& target, const QStrin
                     where << quoted(l) + QStringLiteral(" IS NOT DISTINCT FROM :L%1").arg(probe.size());
                     probe << q.value(q.fieldIndex(l));
                 }
-                db::Query m(asked ? *asked : tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                                                     .arg(quoted(d.Table), where.join(QStringLiteral(" AND "))));
+                db::Query m(*asked, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                        .arg(quoted(d.Table), where.join(QStringLiteral(" AND "))));
                 for (int i = 0; i < probe.size(); ++i)
                     m.setParam(QStringLiteral("L%1").arg(i), probe[i]);
                 m.execute();
@@ -288,7 +280,7 @@ public:
         const QString twin = targetPath;
         s.prepare(*this, true);
         QString before;
-        if (filter == TRowFilter::MissingOnly && d.Goal && lookupIsCoarse(d)) {
+        if (filter == TRowFilter::MissingOnly && d.Goal) {
             newDatabases();
             s.prepare(*this, true);
             before = targetPath;
@@ -792,6 +784,75 @@ const QList<Shape> kShapes = {
                       (QStringList{"K0005|opis 5|nazwa 5", "K0005|opis 5|nazwa 5"}));
             EXPECT_EQ(t.rows(t.targetPath, "SELECT INDEKS, OPIS FROM B2B_TEXT WHERE INDEKS = 'K0010'"),
                       QStringList{"K0010|opis 10"});
+        },
+    },
+    {
+        "TwoRowsOfEachKeyBesideHeldOnes",
+        "two rows of each key, the target holding every fifth key in a letter case of its own",
+        [] { return B2B2B2BTables::B2BTexts(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // the target's key ignores letter case; the rows of a key span batches at rows 100 and 200
+            t.exec(t.targetPath, {{"DROP INDEX B2B_TEXT_IJ"}});
+            t.exec(t.targetPath, {{"DROP TABLE B2B_TEXT"}});
+            t.exec(t.targetPath,
+                   {{"CREATE TABLE B2B_TEXT (INDEKS VARCHAR(25) CHARACTER SET WIN1250 COLLATE WIN_CZ_CI_AI, "
+                     "JEZYK INTEGER, OPIS BLOB SUB_TYPE 1 CHARACTER SET WIN1250, "
+                     "NAZWA_1 BLOB SUB_TYPE 1 CHARACTER SET WIN1250, NAZWA_2 BLOB SUB_TYPE 1 CHARACTER SET WIN1250)"}});
+            t.exec(t.targetPath, {{"CREATE INDEX B2B_TEXT_IJ ON B2B_TEXT (INDEKS, JEZYK)"}});
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO B2B_TEXT (INDEKS, JEZYK, OPIS) VALUES (:P1, 1, :P2)";
+            for (int i = 1; i <= 150; ++i) {
+                s << TableCopierEquivalenceTest::Statement{insert, {key(i), QStringLiteral("pierwszy %1").arg(i)}}
+                  << TableCopierEquivalenceTest::Statement{insert, {key(i), QStringLiteral("drugi %1").arg(i)}};
+                if (i % 5 == 0)
+                    g << TableCopierEquivalenceTest::Statement{insert, {key(i).toLower(), "cel"}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kTexts},
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*), COUNT(DISTINCT INDEKS) FROM B2B_TEXT"),
+                      QStringList{"150|150"});
+        },
+        false,
+        [](TableCopierEquivalenceTest& t, const Outcome&) {
+            // a key held keeps its row, whatever its letter case; every other key has one row
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*), MIN(INDEKS), MAX(INDEKS) FROM B2B_TEXT "
+                                           "WHERE CAST(OPIS AS VARCHAR(10)) = 'cel'"),
+                      QStringList{"30|k0005|k0150"});
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*), COUNT(DISTINCT INDEKS) FROM B2B_TEXT"),
+                      QStringList{"150|150"});
+        },
+    },
+    {
+        "ANullKeyAmongNewStocks",
+        "a stock row without its warehouse among the new cards' stocks, held cards beside",
+        [] { return B2B2B2BTables::Stocks(); },
+        kBothModes,
+        [](TableCopierEquivalenceTest& t, bool) {
+            // seven warehouses a card, one of card T0014's (rows 92 to 98) without its number
+            QList<TableCopierEquivalenceTest::Statement> s, g;
+            const char* insert = "INSERT INTO STAN_MAGAZYNOW (TOWAR, MAGAZYN, STAN) VALUES (:P1, :P2, :P3)";
+            for (int i = 0; i < 250; ++i) {
+                const QString towar = QStringLiteral("T%1").arg(i / 7 + 1, 4, 10, QLatin1Char('0'));
+                s << TableCopierEquivalenceTest::Statement{insert,
+                                                           {towar, i == 95 ? QVariant() : QVariant(i % 7 + 1), i}};
+                if (i % 49 == 0)
+                    g << TableCopierEquivalenceTest::Statement{insert, {towar, 1, -1}};
+            }
+            t.exec(t.sourcePath, s);
+            t.exec(t.targetPath, g);
+        },
+        {kStocks},
+        [](TableCopierEquivalenceTest&, const Outcome& o) { EXPECT_EQ(o.refusals.size(), 1); },
+        false,
+        [](TableCopierEquivalenceTest& t, const Outcome& o) {
+            // the refused row alone is missing from its card
+            EXPECT_EQ(o.refusals.size(), 1);
+            EXPECT_EQ(t.rows(t.targetPath, "SELECT COUNT(*) FROM STAN_MAGAZYNOW WHERE TOWAR = 'T0014'"),
+                      QStringList{"6"});
         },
     },
     {
