@@ -198,7 +198,7 @@ int main(int argc, char* argv[])
             const qint64 before = bench::peakResident();
             QElapsedTimer t;
             t.start();
-            const bool imported = ImportProductFile(QStringLiteral("0.xml"));
+            const TPartFileOutcome imported = ImportProductFile(QStringLiteral("0.xml"));
             const qint64 ms = t.elapsed();
             const qint64 peak = bench::peakResident();
             rusage usage{};
@@ -220,8 +220,9 @@ int main(int argc, char* argv[])
             std::printf("peak memory of the import (VmHWM):     %.1f MiB (limit %.0f MiB)\n", mib(peak),
                         mib(PeakLimit));
             std::printf("peak memory of the process (maxrss):   %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
-            if (!imported || cards != expected) {
-                std::fprintf(stderr, "the import did not write the products expected\n");
+            if (!imported.Whole() || cards != expected) {
+                std::fprintf(stderr, "the import did not write the products expected %s\n",
+                             imported.error.toUtf8().constData());
                 failed = true;
             }
             if (peak < 0 || peak >= PeakLimit) {

@@ -49,7 +49,8 @@ QHash<QString, ColumnInfo> TableColumns(Transaction& tr, const QString& table)
     Query q(tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE,\n"
                                "  F.RDB$FIELD_LENGTH, COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0),\n"
                                "  IIF(RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL\n"
-                               "    OR RF.RDB$IDENTITY_TYPE IS NOT NULL OR F.RDB$COMPUTED_BLR IS NOT NULL, 1, 0)\n"
+                               "    OR RF.RDB$IDENTITY_TYPE IS NOT NULL OR F.RDB$COMPUTED_BLR IS NOT NULL, 1, 0),\n"
+                               "  COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH)\n"
                                "FROM RDB$RELATION_FIELDS RF\n"
                                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
                                "WHERE RF.RDB$RELATION_NAME = :TABLE"));
@@ -64,6 +65,7 @@ QHash<QString, ColumnInfo> TableColumns(Transaction& tr, const QString& table)
         c.text = type == kChar || type == kVarchar || type == kCstring || (c.blob && q.value(2).toInt() == 1);
         c.binary = !c.text || q.value(4).toInt() == 0;
         c.bytes = c.blob ? 0 : q.value(3).toInt();
+        c.chars = c.blob ? 0 : q.value(6).toInt();
         c.filled = q.value(5).toInt() != 0;
         columns.insert(q.value(0).toString(), c);
     }

@@ -19,6 +19,7 @@ struct ColumnInfo {
     bool blob = false;   // any blob
     bool binary = true;  // compared byte by byte (trailing blanks aside): the character set's own collation
     int bytes = 0;       // length of a CHAR or VARCHAR in bytes
+    int chars = 0;       // the same in characters of its character set
     bool filled = false; // an insert that leaves it out does not make it NULL: a default (of the
                          // column or its domain), an identity, a computed value
 };

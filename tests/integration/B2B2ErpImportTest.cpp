@@ -127,18 +127,21 @@ TEST_F(B2B2ErpImportTest, TotalsThatCannotBeReadEndTheImport)
     EXPECT_EQ(server.requestCount("/export/part"), 0);
 }
 
-TEST_F(B2B2ErpImportTest, ADamagedPartIsSkippedAndTheNextOneImported)
+TEST_F(B2B2ErpImportTest, ADamagedPartIsSkippedTheNextOneImportedAndTheRunFails)
 {
     testsupport::WriteCatalogue(platform, products(300));
     serve("part_1.xml", testsupport::PartFileXml(products(100, "X"), 0));
     serve("part_2.xml", "<durazova><returnedRecords>1</returnedRecords><products><product>"); // not XML
-    EXPECT_TRUE(RunB2B2ErpImport());
+    EXPECT_FALSE(RunB2B2ErpImport());
     EXPECT_EQ(cards(), 100);
     EXPECT_EQ(erpValue("select min(INDEKS) from KARTOTEKI_MAGAZYNOWE").toString(), QStringLiteral("P00201"));
     const QStringList log = logLines();
     EXPECT_TRUE(log.contains("Błąd parsowania pliku 0.xml;")) << log.join('\n').toStdString();
-    EXPECT_TRUE(log.contains("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : " + xmlFolder + "/0.xml;"));
+    EXPECT_TRUE(log.contains("ERROR;Plik 0.xml (część 1) nie został zaimportowany w całości: Uszkodzony plik xml, nie "
+                             "zawiera pozycji do przetworzenia : " +
+                             xmlFolder + "/0.xml. Utracone produkty: 100 z 100 (wg liczby produktów w pliku);"));
     EXPECT_TRUE(log.contains("Błąd parsowania pliku 1.xml;"));
+    EXPECT_EQ(log.filter("ERROR;Plik 1.xml (część 2) nie został zaimportowany w całości: Błąd XML w pliku").size(), 1);
 }
 
 TEST_F(B2B2ErpImportTest, AFileWithFewerProductsThanItClaimsKeepsWhatItHad)
@@ -147,13 +150,51 @@ TEST_F(B2B2ErpImportTest, AFileWithFewerProductsThanItClaimsKeepsWhatItHad)
     serve("init.xml", testsupport::InitFileXml("105"));
     serve("part_1.xml", testsupport::PartFileXml(three, 5));
     serve("part_2.xml", testsupport::PartFileXml(products(5, "N"), 5));
-    EXPECT_TRUE(RunB2B2ErpImport());
+    EXPECT_FALSE(RunB2B2ErpImport());
     // the three products read before the file ran short stay, and the next part follows
     EXPECT_EQ(cards(), 8);
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains("Plik " + xmlFolder + "/0.xml zawiera 3 z zapowiedzianych 5 produktów;"))
+    EXPECT_TRUE(log.contains("ERROR;Plik 0.xml (część 1) nie został zaimportowany w całości: Plik " + xmlFolder +
+                             "/0.xml zawiera 3 z zapowiedzianych 5 produktów. Utracone produkty: 2 z 5 (wg "
+                             "returnedRecords);"))
         << log.join('\n').toStdString();
+    // the walk ended within the file: no parse error of the part, as in the Part
+    EXPECT_FALSE(log.contains("Błąd parsowania pliku 0.xml;"));
     EXPECT_FALSE(log.contains("Zakończono przetwarzanie pliku :" + xmlFolder + "/0.xml;"));
+}
+
+TEST(PartLossTest, CountsWhatThePartShouldHaveHeld)
+{
+    struct Case {
+        const char* name;
+        qint64 products;
+        std::optional<qint64> returned;
+        qint64 imported;
+        qint64 expected;
+        qint64 lost, of;
+        QString basis;
+    };
+    const Case cases[] = {
+        {"damaged, returnedRecords read", 37, 100, 0, 100, 100, 100, "returnedRecords"},
+        {"fewer products than claimed", 3, 5, 3, 100, 2, 5, "returnedRecords"},
+        {"more products than claimed", 100, 97, 97, 100, 3, 100, "liczby produktów w pliku"},
+        {"returnedRecords 0 with products", 50, 0, 0, 50, 50, 50, "liczby produktów w pliku"},
+        {"empty part", 0, 0, 0, 50, 50, 50, "totalRecords"},
+        {"damaged before returnedRecords", 0, std::nullopt, 0, 100, 100, 100, "totalRecords"},
+        {"negative returnedRecords", 0, -4, 0, 100, 100, 100, "totalRecords"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPartFileOutcome f;
+        f.products = c.products;
+        f.returned = c.returned;
+        f.imported = c.imported;
+        f.error = "x";
+        const TPartLoss loss = PartLoss(f, c.expected);
+        EXPECT_EQ(loss.lost, c.lost);
+        EXPECT_EQ(loss.of, c.of);
+        EXPECT_EQ(loss.basis, c.basis);
+    }
 }
 
 TEST_F(B2B2ErpImportTest, AnAnswerWithoutXmlEndsTheImport)
@@ -333,6 +374,7 @@ struct BoundsCase {
     int cards;
     int partDownloads;
     QString line; // a log line that holds this
+    int errorLines;
 };
 
 } // namespace
@@ -350,7 +392,8 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
          0,
          0,
          "ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę "
-         "1000000"},
+         "1000000",
+         1},
         {"a total far above what the parts hold",
          {},
          [this] {
@@ -360,24 +403,28 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
          0,
          150,
          5,
-         "ERROR;Pliki od 2.xml do 4.xml nie zawierają produktów, kolejne pliki nie będą pobierane"},
+         "ERROR;Pliki od 2.xml do 4.xml nie zawierają produktów, kolejne pliki nie będą pobierane",
+         // each empty part, and the end
+         4},
         {"an empty part file",
          {},
          [this] {
              testsupport::WriteCatalogue(platform, products(250));
              serve("part_2.xml", "");
          },
-         1,
+         0,
          150,
          3,
-         "Błąd parsowania pliku 1.xml"},
+         "ERROR;Plik 1.xml (część 2) nie został zaimportowany w całości: Błąd XML w pliku",
+         1},
         {"a limit that is no number",
          {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}},
          [this] { testsupport::WriteCatalogue(platform, products(50)); },
          0,
          0,
          0,
-         "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera"},
+         "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera",
+         1},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -390,7 +437,7 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
         EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
         const QStringList log = logLines().mid(logFrom);
         EXPECT_EQ(log.filter(c.line).size(), 1) << log.join('\n').toStdString();
-        EXPECT_EQ(log.filter("ERROR;").size(), c.result ? 0 : 1);
+        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines);
     }
 }
 
@@ -399,14 +446,15 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
     // one byte every half second: too slow for the speed limit, or just above it and then too
     // long for the whole-file limit
     const BoundsCase cases[] = {
-        {"speed", {{"B2B2ERP_LOW_SPEED_TIME", "1"}}, {}, 1, 5, 2, "Wystapił błąd SB: Operation too slow"},
+        {"speed", {{"B2B2ERP_LOW_SPEED_TIME", "1"}}, {}, 1, 5, 2, "Wystapił błąd SB: Operation too slow", 0},
         {"whole file",
          {{"B2B2ERP_LOW_SPEED_LIMIT", "1"}, {"B2B2ERP_TRANSFER_TIMEOUT", "1"}},
          {},
          1,
          5,
          2,
-         "Wystapił błąd SB: Operation timed out"},
+         "Wystapił błąd SB: Operation timed out",
+         0},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -466,21 +514,21 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
              catalogue(products(30));
              deepPart("<weight>");
          },
-         1,
+         0,
          20,
          3,
          {"Błąd parsowania pliku 1.xml", deepReason},
-         0},
+         1},
         {"deep nesting outside the products",
          [&] {
              catalogue(products(30));
              deepPart("<products>");
          },
-         1,
+         0,
          20,
          3,
          {"Błąd parsowania pliku 1.xml", deepReason},
-         0},
+         1},
         {"deep nesting in the totals",
          [this] {
              testsupport::WriteCatalogue(platform, products(30), 10);
@@ -512,19 +560,21 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
          10,
          4,
          {"ERROR;Pliki od 1.xml do 3.xml nie zawierają produktów, kolejne pliki nie będą pobierane",
-          "Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 3.xml"},
-         1},
+          "Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 3.xml",
+          "ERROR;Plik 3.xml (część 4) nie został zaimportowany w całości: Uszkodzony plik xml, nie zawiera"},
+         4},
         {"an empty part between good ones",
          [&] {
              catalogue(products(40));
              serve("part_2.xml", testsupport::PartFileXml({}, 0));
              serve("part_3.xml", "");
          },
-         1,
+         0,
          20,
          4,
-         {"Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 2.xml"},
-         0},
+         {"Błąd parsowania pliku 1.xml", "Błąd parsowania pliku 2.xml", "ERROR;Plik 1.xml (część 2)",
+          "ERROR;Plik 2.xml (część 3)"},
+         2},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -540,6 +590,134 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
             EXPECT_EQ(log.filter(line).size(), 1) << line.toStdString() << "\n"
                                                   << log.join('\n').left(4000).toStdString();
         EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines);
+    }
+}
+
+// A part skipped or cut costs its own products only, and says so: one ERROR line with the part,
+// the cause and the products lost; the run's result is 0, so that it is repeated.
+TEST_P(B2B2ErpImportBoundsTest, ASkippedOrCutPartFailsTheRun)
+{
+    const QString part0 = xmlFolder + "/0.xml", part1 = xmlFolder + "/1.xml", part2 = xmlFolder + "/2.xml";
+    const QString lost = " nie został zaimportowany w całości: ";
+    // an offer of 250 that shrank to 25 products by the time its parts were asked for: parts of 10,
+    // 10 and 5, each true to itself, which is no loss
+    auto catalogue = [this] {
+        testsupport::WriteCatalogue(platform, products(25), 10);
+        server.setTotalRecords("250");
+    };
+    auto partOf = [this](int k, qsizetype count) { return products(25).mid((k - 1) * 10, count); };
+    // part k's file with its products, damaged by an edit in the middle
+    auto edited = [&](int k, const QByteArray& from, const QByteArray& to) {
+        const QList<FakeProduct> list = partOf(k, 10);
+        QByteArray part = testsupport::PartFileXml(list, int(list.size()));
+        const qsizetype at = part.indexOf(from, part.size() / 2);
+        serve(QStringLiteral("part_%1.xml").arg(k), part.replace(at, from.size(), to));
+    };
+    auto claimed = [&](int k, qsizetype count, int returnedRecords) {
+        serve(QStringLiteral("part_%1.xml").arg(k), testsupport::PartFileXml(partOf(k, count), returnedRecords));
+    };
+    const HostileCase cases[] = {
+        {"a whole offer", [&] { catalogue(); }, 1, 25, 3, {part2}, 0},
+        {"two damaged parts of three: a bare & and a control character's reference",
+         [&] {
+             catalogue();
+             edited(1, "<group>G1</group>", "<group>G1 & G2</group>");
+             edited(2, "<group>G1</group>", "<group>G&#7;</group>");
+         },
+         0,
+         5,
+         3,
+         {"ERROR;Plik 0.xml (część 1)" + lost + "Błąd XML w pliku \"" + part0 + "\"",
+          "ERROR;Plik 1.xml (część 2)" + lost + "Błąd XML w pliku \"" + part1 + "\"",
+          "Utracone produkty: 10 z 10 (wg returnedRecords)", "Błąd parsowania pliku 0.xml",
+          "Błąd parsowania pliku 1.xml"},
+         2},
+        {"returnedRecords above the products",
+         [&] {
+             catalogue();
+             claimed(2, 10, 13);
+         },
+         0,
+         25,
+         3,
+         {"ERROR;Plik 1.xml (część 2)" + lost + "Plik " + part1 +
+          " zawiera 10 z zapowiedzianych 13 produktów. Utracone produkty: 3 z 13 (wg returnedRecords)"},
+         1},
+        {"returnedRecords below the products",
+         [&] {
+             catalogue();
+             claimed(2, 10, 7);
+         },
+         0,
+         22,
+         3,
+         {"ERROR;Plik 1.xml (część 2)" + lost + "Plik " + part1 +
+          " zawiera 10 produktów, więcej niż zapowiedziane 7. Utracone produkty: 3 z 10 (wg liczby produktów "
+          "w pliku)"},
+         1},
+        {"returnedRecords 0 with products",
+         [&] {
+             catalogue();
+             claimed(3, 5, 0);
+         },
+         0,
+         20,
+         3,
+         {"ERROR;Plik 2.xml (część 3)" + lost + "Uszkodzony plik xml, nie zawiera",
+          "Utracone produkty: 5 z 5 (wg liczby produktów w pliku)", "Błąd parsowania pliku 2.xml"},
+         1},
+        // nothing but the totals tells what it should have held: part 3 of 250
+        {"returnedRecords 0 without products",
+         [&] {
+             catalogue();
+             claimed(3, 0, 0);
+         },
+         0,
+         20,
+         3,
+         {"ERROR;Plik 2.xml (część 3)" + lost + "Uszkodzony plik xml, nie zawiera",
+          "Utracone produkty: 50 z 50 (wg totalRecords)"},
+         1},
+        // the client reads what Content-Length says and no more: the file is cut (the last part,
+        // since the bytes past it are left on the connection for the next request to trip on)
+        {"Content-Length shorter than the body",
+         [&] {
+             catalogue();
+             server.setRule("/export/part_3.xml", {.announceShort = 100});
+         },
+         0,
+         20,
+         3,
+         {"ERROR;Plik 2.xml (część 3)" + lost + "Błąd XML w pliku \"" + part2 + "\"",
+          "Utracone produkty: 5 z 5 (wg returnedRecords)"},
+         1},
+        // the client sees a transfer error and fetches the file again, up to its bound; then the
+        // import ends, the parts after it unread
+        {"a body shorter than its Content-Length",
+         [&] {
+             catalogue();
+             server.setRule("/export/part_2.xml", {.dropMidAnswer = true});
+         },
+         0,
+         10,
+         1 + ProductFileAttempts,
+         {"ERROR;Nie pobrano url:export/part_2.xml", "Wystapił błąd SB: transfer closed with"},
+         1},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        newCase({});
+        c.arrange();
+        const qsizetype logFrom = logLines().size();
+        EXPECT_EQ(runPair(), c.result);
+        EXPECT_EQ(cards(), c.cards);
+        EXPECT_EQ(texts(), c.cards); // one language each
+        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
+        const QStringList log = logLines().mid(logFrom);
+        for (const QString& line : c.lines)
+            EXPECT_GE(log.filter(line).size(), 1) << line.toStdString() << "\n"
+                                                  << log.join('\n').left(6000).toStdString();
+        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines) << log.join('\n').left(6000).toStdString();
     }
 }
 

@@ -473,6 +473,67 @@ TEST_F(ProductImportRunTest, ACodeTheErpCannotHoldRefusesItsProductAlone)
     }
 }
 
+// An index longer than the ERP's index columns (40 characters), among plain ones, imported by the
+// program and then by the service: refused with one line before any of its rows or its picture,
+// as a code the code page cannot hold is, and the run's result stays 1 as it does there. An index
+// is taken in NFC: a decomposed accent is its composed twin, and counts as one character.
+TEST_F(ProductImportRunTest, AnIndexLongerThanTheColumnRefusesItsProductAlone)
+{
+    const QString tooLong = QString(41, QLatin1Char('L'));
+    const QString longest = QString(40, QLatin1Char('M'));
+    const QString composed = QStringLiteral("KÓŁKO-1");
+    const QString decomposed = QStringLiteral("KO\u0301ŁKO-1");
+    // 40 characters composed, 41 decomposed
+    const QString longestAccent = QStringLiteral("Ó") + QString(39, QLatin1Char('N'));
+    const QString longestAccentDecomposed = QStringLiteral("O\u0301") + QString(39, QLatin1Char('N'));
+    ASSERT_EQ(longestAccentDecomposed.size(), 41);
+    QList<FakeProduct> list;
+    for (const QString& indeks :
+         {QStringLiteral("PLAIN-1"), tooLong, composed, longest, decomposed, longestAccentDecomposed}) {
+        FakeProduct p;
+        p.indeks = indeks;
+        // the twins share their picture, so that either matching of picture rows finds one row
+        const int seed = indeks == decomposed ? 2 : int(list.size());
+        p.picture = picture(QStringLiteral("%1.png").arg(seed), testsupport::FakePicture("PNG", seed));
+        list << p;
+    }
+    testsupport::WriteCatalogue(platform, list);
+    QStringList written = {QStringLiteral("PLAIN-1"), composed, longest, longestAccent};
+    written.sort();
+
+    struct Run {
+        const char* name;
+        std::function<void()> run;
+        QString prefix;
+    };
+    const Run runs[] = {{"program", [&] { program(); }, QStringLiteral("exe_0_")},
+                        {"service", [&] { service(); }, QStringLiteral("log")}};
+    QList<int> expectedResults;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        r.run();
+        expectedResults << 1;
+        const QString all = log(r.prefix).join('\n');
+        const QStringList errors = log(r.prefix).filter("ERROR");
+        ASSERT_EQ(errors.size(), 1) << all.toStdString();
+        EXPECT_TRUE(errors[0].contains("Produkt nr 2 (indeks \"" + tooLong +
+                                       "\") został pominięty: indeks jest dłuższy niż kolumna "
+                                       "KARTOTEKI_MAGAZYNOWE.INDEKS bazy ERP (znaków: 41, mieści: 40)"))
+            << errors[0].toStdString();
+        EXPECT_TRUE(log(r.prefix).filter("Błąd synchronizacji").isEmpty()) << all.toStdString();
+        EXPECT_EQ(results(), expectedResults) << all.toStdString();
+        for (const char* keys :
+             {"SELECT INDEKS FROM KARTOTEKI_MAGAZYNOWE", "SELECT DISTINCT INDEKS FROM B2B_TEXT",
+              "SELECT DISTINCT INDEKS FROM B2B_FOTO", "SELECT DISTINCT KARTOTEKA FROM CENY_SPRZEDAZY WHERE LP = 1"}) {
+            QStringList got = erp(QLatin1String(keys));
+            got.sort();
+            EXPECT_EQ(got, written) << keys;
+        }
+        EXPECT_EQ(server.requestCount("/img/1.png"), 0);
+        EXPECT_EQ(erp("SELECT COUNT(*) FROM B2B_TEXT WHERE INDEKS = '" + composed + "'"), QStringList{"1"});
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // Pictures of 11 MiB: the rows held for the batch's commit reach 32 MiB with the third product,

@@ -82,6 +82,7 @@ struct Outcome {
     QStringList lines = {};       // log lines that start so
     QStringList absentLines = {}; // log lines that never start so
     QStringList textsWithoutCard = {};
+    bool whole = true; // the import's result: false when a part was cut
 };
 
 struct ImportCase {
@@ -155,7 +156,15 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
           {plain},
           {"Błąd parsowania deskrypcji dla produktu: P3;"},
           {"Błąd parsowania pliku"}},
-         {{"P1", "P2"}, {}, {"Błąd parsowania pliku 0.xml;", "Błąd parsowania deskrypcji dla produktu: P3;"}}},
+         // the service's part ends at the product: the products after it are lost
+         {{"P1", "P2"},
+          {},
+          {"Błąd parsowania pliku 0.xml;",
+           "ERROR;Plik 0.xml (część 1) nie został zaimportowany w całości: Błąd parsowania deskrypcji dla produktu: "
+           "P3. Utracone produkty: 3 z 5 (wg returnedRecords);"},
+          {},
+          {},
+          false}},
         {"a language element without its text in product 2 of 3",
          "1",
          1,
@@ -167,7 +176,14 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
          },
          "T2",
          {{"T1", "T2", "T3"}, {plain}, {"Błąd parsowania deskrypcji dla produktu: T2;"}, {"Błąd parsowania pliku"}},
-         {{"T1"}, {}, {"Błąd parsowania pliku 0.xml;", "Błąd parsowania deskrypcji dla produktu: T2;"}}},
+         {{"T1"},
+          {},
+          {"Błąd parsowania pliku 0.xml;",
+           "ERROR;Plik 0.xml (część 1) nie został zaimportowany w całości: Błąd parsowania deskrypcji dla produktu: "
+           "T2. Utracone produkty: 2 z 3 (wg returnedRecords);"},
+          {},
+          {},
+          false}},
         {"a refused stock card",
          "1",
          1,
@@ -196,7 +212,7 @@ TEST_F(ServiceImportTest, BothProfilesOverTheSameCatalogues)
             const qsizetype logFrom = logLines().size();
             for (int run = 1; run <= c.runs; ++run) {
                 testsupport::WriteCatalogue(platform, c.catalogue(run));
-                EXPECT_TRUE(RunB2B2ErpImport(named->profile));
+                EXPECT_EQ(RunB2B2ErpImport(named->profile), want.whole);
             }
 
             EXPECT_EQ(column("select INDEKS from KARTOTEKI_MAGAZYNOWE order by INDEKS"), want.cards);

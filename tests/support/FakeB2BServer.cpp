@@ -47,6 +47,7 @@ struct Answer {
     int delayMs = 0;
     bool drop = false;
     int trickleMs = 0;
+    int announceShort = 0;
 };
 
 QByteArray reason(int status)
@@ -98,6 +99,7 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
         a.delayMs = rule.delayMs;
         a.drop = rule.dropMidAnswer;
         a.trickleMs = rule.trickleMs;
+        a.announceShort = rule.announceShort;
         if (rule.status != 200) {
             a.status = rule.status;
             a.location = rule.location;
@@ -276,7 +278,7 @@ private:
                 const QByteArray body = a.drop ? a.body.left(a.body.size() / 2) : a.body;
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n" +
                                   "Content-Type: " + (a.status == 200 ? "application/octet-stream" : "text/html") +
-                                  "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+                                  "\r\nContent-Length: " + QByteArray::number(a.body.size() - a.announceShort) + "\r\n";
                 if (!a.location.isEmpty())
                     head += "Location: " + a.location.toUtf8() + "\r\n";
                 head += a.drop ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";

@@ -1,8 +1,8 @@
 // A stand-in for the B2B platform's REST service on 127.0.0.1 with a free port, run on its own
 // thread so that the blocking client of the engine can talk to it: login, product requests,
 // languages and plain file downloads from a folder, with knobs for status codes, delays,
-// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time
-// and a total far above the catalogue.
+// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time,
+// an answer longer than its Content-Length and a total far above the catalogue.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +33,7 @@ struct FakeAnswerRule {
     QString location = {};      // with a 3xx status: the Location header
     int times = -1;             // requests it applies to; -1 for all
     int trickleMs = 0;          // the headers at once, then one byte of the body every trickleMs
+    int announceShort = 0;      // Content-Length this many bytes below the body sent whole
 };
 
 class FakeB2BServer {

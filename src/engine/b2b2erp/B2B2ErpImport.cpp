@@ -175,19 +175,42 @@ bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& prof
         LogMessage(QStringLiteral("Liczba pozycji do przetworzenia : %1, do pobrania w %2 plikach ... ")
                        .arg(total)
                        .arg(parts));
-    return RestGetProductParts(parts, 100, profile);
+    return RestGetProductParts(total, 100, profile);
 }
 
-bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProfile& profile)
+TPartLoss PartLoss(const TPartFileOutcome& file, qint64 expected)
+{
+    const qint64 returned = std::max<qint64>(0, file.returned.value_or(0));
+    TPartLoss loss;
+    if (returned == 0 && file.products == 0) {
+        loss.of = expected;
+        loss.basis = QStringLiteral("totalRecords");
+    } else if (file.products > returned) {
+        loss.of = file.products;
+        loss.basis = QStringLiteral("liczby produktów w pliku");
+    } else {
+        loss.of = returned;
+        loss.basis = QStringLiteral("returnedRecords");
+    }
+    loss.lost = std::max<qint64>(0, loss.of - file.imported);
+    return loss;
+}
+
+bool RestGetProductParts(qint64 total, int recordsPerPart, const TProductImportProfile& profile)
 {
     TRestConnection& rest = Rest();
+    const int parts = int((total + recordsPerPart - 1) / recordsPerPart);
     int emptyInARow = 0;
+    bool whole = true;
     for (int k = 1; k <= parts; ++k) {
         const QString path = RequestProductFile(
             PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(GetSynServiceSettings(SynOption::Languages)),
                                     recordsPerPart, k),
             false);
-        if (DownloadProductPart(path, k - 1, profile)) {
+        const qint64 expected = std::min<qint64>(recordsPerPart, total - qint64(recordsPerPart) * (k - 1));
+        const TPartFileOutcome part = DownloadProductPart(path, k - 1, expected, profile);
+        whole = whole && part.Whole();
+        if (part.products > 0) {
             emptyInARow = 0;
             continue;
         }
@@ -197,27 +220,28 @@ bool RestGetProductParts(int parts, int recordsPerPart, const TProductImportProf
                      .arg(k - EmptyPartsInARowLimit)
                      .arg(k - 1));
     }
-    return true;
+    return whole;
 }
 
-bool DownloadProductPart(const QString& path, int i, const TProductImportProfile& profile)
+TPartFileOutcome DownloadProductPart(const QString& path, int i, qint64 expected, const TProductImportProfile& profile)
 {
     const QString fileName = QString::number(i) + QStringLiteral(".xml");
     DownloadProductXml(path, fileName);
-    qint64 products = 0;
-    try {
-        ImportProductFile(fileName, profile, &products);
-    } catch (const DbSynTools::EConnectionLost&) {
-        // products are lost: the run ends with it
-        throw;
-    } catch (const ERunCutShort&) {
-        // another run may write the target now, or the run was stopped: no later part may be written
-        throw;
-    } catch (const std::exception& e) {
+    const TPartFileOutcome part = ImportProductFile(fileName, profile);
+    if (part.Whole())
+        return part;
+    if (part.refused || profile.ServiceTexts)
         LogMessage(QStringLiteral("Błąd parsowania pliku ") + fileName);
-        LogMessage(ErrorText(e));
-    }
-    return products > 0;
+    // the products it did not bring are missing until a run imports them: the run is repeated
+    const TPartLoss loss = PartLoss(part, expected);
+    QString cause = part.error.trimmed();
+    if (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+    LogError(QStringLiteral("Plik %1 (część %2) nie został zaimportowany w całości: %3. Utracone produkty: %4 z %5 "
+                            "(wg %6)")
+                 .arg(fileName, QString::number(i + 1), cause, QString::number(loss.lost), QString::number(loss.of),
+                      loss.basis));
+    return part;
 }
 
 void SetProductImportObserver(std::function<void(const QString& file, int productNo)> f)
@@ -225,55 +249,61 @@ void SetProductImportObserver(std::function<void(const QString& file, int produc
     ProductObserver() = std::move(f);
 }
 
-bool ImportProductFile(const QString& name, const TProductImportProfile& profile, qint64* productsInFile)
+TPartFileOutcome ImportProductFile(const QString& name, const TProductImportProfile& profile)
 {
     const bool service = profile.ServiceTexts;
     const QString path = DownloadFolder() + name;
-    if (productsInFile)
-        *productsInFile = 0;
-    if (!service)
-        LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
-    if (!QFileInfo::exists(path))
-        Fail(QStringLiteral("Brak pliku ") + path);
-
-    // the first pass checks the whole file and finds the pictures to fetch ahead; nothing of it
-    // is kept but the codes
-    struct Picture {
-        qint64 position;
-        QString url;
-        QString fileName;
-    };
-    QList<Picture> pictures;
-    const TProductFileWalk scan =
-        WalkProductFile(path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
-                        [&pictures](qint64 position, const QDomElement& product) {
-                            const TProductCodes codes = ReadProductCodes(product);
-                            if (codes.Passes() && !codes.picture.isEmpty())
-                                pictures.append({position, codes.picture, PictureFileName(codes.ean, codes.indeks)});
-                            return true;
-                        });
-    if (productsInFile)
-        *productsInFile = scan.products;
-    if (!scan.error.isEmpty())
-        Fail(scan.error);
-    if (!scan.value)
-        Fail(QStringLiteral("Brak elementu \\durazova\\returnedRecords w pliku %1").arg(path));
-    const int n = WholeNumberOf(*scan.value, QStringLiteral("durazova\\returnedRecords"));
-    if (service) {
-        if (n < 1)
-            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera produktów ") + path);
-        LogMessage(QStringLiteral("Parsuje ") + path);
-    } else {
-        LogMessage(QStringLiteral("Ilość pozycji do przetworzenia w pobranym pliku : ") + QString::number(n));
-        if (n < 1)
-            Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : ") + path);
-        LogMessage(QStringLiteral("Rozpoczęto przetwarzanie pliku : ") + path);
-    }
-
+    TPartFileOutcome outcome;
+    outcome.refused = true;
     int productCounter = 0;
     int stockCardCounter = 0;
     try {
+        if (!service)
+            LogMessage(QStringLiteral("Pobieranie do przetwarzania pliku : ") + path);
+        if (!QFileInfo::exists(path))
+            Fail(QStringLiteral("Brak pliku ") + path);
         const TProductImportSettings settings = TProductImportSettings::Read(profile);
+
+        // the first pass checks the whole file and finds the pictures to fetch ahead; nothing of it
+        // is kept but the codes
+        struct Picture {
+            qint64 position;
+            QString url;
+            QString fileName;
+        };
+        QList<Picture> pictures;
+        const TProductFileWalk scan = WalkProductFile(
+            path, QStringLiteral("durazova"), QStringLiteral("returnedRecords"),
+            [&pictures, &settings](qint64 position, const QDomElement& product) {
+                const TProductCodes codes = ReadProductCodes(product, settings.indexChars);
+                if (codes.Passes() && !codes.picture.isEmpty())
+                    pictures.append({position, codes.picture, PictureFileName(codes.ean, codes.indeks)});
+                return true;
+            });
+        outcome.products = scan.products;
+        if (scan.value) {
+            bool ok = false;
+            const qint64 returned = scan.value->trimmed().toLongLong(&ok, 10);
+            if (ok)
+                outcome.returned = returned;
+        }
+        if (!scan.error.isEmpty())
+            Fail(scan.error);
+        if (!scan.value)
+            Fail(QStringLiteral("Brak elementu \\durazova\\returnedRecords w pliku %1").arg(path));
+        const int n = WholeNumberOf(*scan.value, QStringLiteral("durazova\\returnedRecords"));
+        if (service) {
+            if (n < 1)
+                Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera produktów ") + path);
+            LogMessage(QStringLiteral("Parsuje ") + path);
+        } else {
+            LogMessage(QStringLiteral("Ilość pozycji do przetworzenia w pobranym pliku : ") + QString::number(n));
+            if (n < 1)
+                Fail(QStringLiteral("Uszkodzony plik xml, nie zawiera pozycji do przetworzenia : ") + path);
+            LogMessage(QStringLiteral("Rozpoczęto przetwarzanie pliku : ") + path);
+        }
+        outcome.refused = false;
+
         // the pictures arrive while the products before them are written
         TPictureFetcher fetcher(Rest(), settings.folder);
         for (const Picture& p : pictures)
@@ -286,6 +316,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         const auto passOver = [&](qint64 position, const QString& index) {
             LogOversizedProduct(position, index, path);
             done = int(position) + 1;
+            outcome.imported = done;
             return done < n;
         };
         const TProductFileWalk walk = WalkProductFile(
@@ -295,6 +326,7 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
                 ImportProduct(product, productCounter, stockCardCounter, i + 1, settings, &fetcher);
                 fetcher.Release(i);
                 done = i + 1;
+                outcome.imported = done;
                 if (ProductObserver())
                     ProductObserver()(name, done);
                 return done < n;
@@ -303,7 +335,12 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
         if (done < n && !walk.error.isEmpty())
             Fail(walk.error);
         if (done < n)
-            Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów").arg(path).arg(done).arg(n));
+            Fail(QStringLiteral("Plik %1 zawiera %2 z zapowiedzianych %3 produktów")
+                     .arg(path, QString::number(done), QString::number(n)));
+        // the walk reads no further than returnedRecords: products past it would be lost unseen
+        if (scan.products > n)
+            Fail(QStringLiteral("Plik %1 zawiera %2 produktów, więcej niż zapowiedziane %3")
+                     .arg(path, QString::number(scan.products), QString::number(n)));
         CommitProducts();
     } catch (const ERunCutShort&) {
         ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
@@ -314,25 +351,21 @@ bool ImportProductFile(const QString& name, const TProductImportProfile& profile
                                               QStringLiteral(" : ") + QString::fromUtf8(e.what()),
                                           e.Database());
     } catch (const std::exception& e) {
+        outcome.error = ErrorText(e);
         // what was written before the damage is sound: keep it
-        if (!service)
-            LogMessage(ErrorText(e));
         try {
             CommitProducts();
         } catch (const db::Error& commitError) {
             LogMessage(ErrorText(commitError));
             ErpDatabase().Transaction().rollbackQuietly(db::End::ForGood);
         }
-        // the service reports it as a damaged part
-        if (service)
-            throw;
-        return false;
+        return outcome;
     }
     if (service)
-        return true;
+        return outcome;
     LogMessage(Dashes);
     LogMessage(QStringLiteral("Zakończono przetwarzanie pliku :") + path);
     LogMessage(QStringLiteral("Zaktualizowano ") + QString::number(stockCardCounter) + QStringLiteral(" pozycji"));
     LogMessage(Dashes);
-    return true;
+    return outcome;
 }

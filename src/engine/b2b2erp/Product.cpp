@@ -5,6 +5,7 @@
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
 #include "db/GroupWriter.h"
+#include "db/Metadata.h"
 #include "db/Text.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
@@ -504,16 +505,37 @@ TProductImportSettings TProductImportSettings::Read(const TProductImportProfile&
     s.syncPhoto = SynOptionOn(SynOption::SyncPhoto);
     s.syncKm = SynOptionOn(SynOption::SyncKm);
     s.www = WholeNumber(GetSynServiceSettings(SynOption::B2BWww), 0);
+    // an index is written into each of these; the shortest decides which index fits
+    const std::pair<QString, QString> indexColumns[] = {
+        {QStringLiteral("KARTOTEKI_MAGAZYNOWE"), QStringLiteral("INDEKS")},
+        {QStringLiteral("KARTOTEKI_MAGAZYNOWE"), QStringLiteral("B2B_INDEKS")},
+        {QStringLiteral("B2B_TEXT"), QStringLiteral("INDEKS")},
+        {QStringLiteral("B2B_FOTO"), QStringLiteral("INDEKS")},
+        {QStringLiteral("CENY_SPRZEDAZY"), QStringLiteral("KARTOTEKA")},
+    };
+    QHash<QString, QHash<QString, db::ColumnInfo>> tables;
+    for (const auto& [table, column] : indexColumns) {
+        auto t = tables.constFind(table);
+        if (t == tables.cend())
+            t = tables.insert(table, db::TableColumns(ErpDatabase().Transaction(), table));
+        const auto c = t->constFind(column);
+        if (c == t->cend() || !c->text || c->blob || c->chars <= 0)
+            continue;
+        if (s.indexChars == 0 || c->chars < s.indexChars) {
+            s.indexChars = c->chars;
+            s.indexColumn = table + QLatin1Char('.') + column;
+        }
+    }
     return s;
 }
 
-TProductCodes ReadProductCodes(const QDomElement& product)
+TProductCodes ReadProductCodes(const QDomElement& product, int indexChars)
 {
     TProductCodes c;
     int i = 0;
     for (QDomElement e = product.firstChildElement(); !e.isNull() && i <= 5; e = e.nextSiblingElement(), ++i) {
         if (i == 0)
-            c.indeks = NodeText(e);
+            c.indeks = NodeText(e).normalized(QString::NormalizationForm_C);
         else if (i == 4)
             c.ean = NodeText(e);
         else if (i == 5)
@@ -522,6 +544,7 @@ TProductCodes ReadProductCodes(const QDomElement& product)
     c.eanDamaged = !c.ean.isEmpty() && c.ean.size() < 13;
     c.codesMissing = c.ean.isEmpty() && c.indeks.isEmpty();
     c.indexOutside = db::outsideWire(c.indeks);
+    c.indexTooLong = indexChars > 0 && c.indeks.size() > indexChars;
     return c;
 }
 
@@ -534,7 +557,7 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
                    const TProductImportSettings& settings, TPictureFetcher* fetcher)
 {
     const TProductImportProfile& profile = settings.profile;
-    const TProductCodes codes = ReadProductCodes(product);
+    const TProductCodes codes = ReadProductCodes(product, settings.indexChars);
     if (codes.eanDamaged) {
         LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks +
                    QStringLiteral(", kod EAN niezgodny ze standardem !"));
@@ -551,6 +574,13 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
                                 "kodowaniu bazy ERP (WIN1250), brak w nim znaków \"%3\"")
                      .arg(productNo)
                      .arg(codes.indeks, codes.indexOutside));
+        return;
+    }
+    if (codes.indexTooLong) {
+        LogError(QStringLiteral("Produkt nr %1 (indeks \"%2\") został pominięty: indeks jest dłuższy niż kolumna %3 "
+                                "bazy ERP (znaków: %4, mieści: %5)")
+                     .arg(QString::number(productNo), codes.indeks, settings.indexColumn,
+                          QString::number(codes.indeks.size()), QString::number(settings.indexChars)));
         return;
     }
     QList<QDomElement> children;

@@ -75,13 +75,20 @@ struct TProductImportSettings {
     bool syncPhoto = false;
     bool syncKm = false;
     int www = 0; // B2B_WWW as a whole number
+    // the shortest of the ERP database's columns that hold a product's index, in characters, as
+    // its metadata says ("TABLE.COLUMN"); 0 when none is known
+    int indexChars = 0;
+    QString indexColumn;
     TProductImportProfile profile;
+    // Reads the index columns' metadata on the ERP transaction.
     static TProductImportSettings Read(const TProductImportProfile& profile = {});
 };
 
 // The codes of a product element and whether they pass the checks (an EAN of 1 to 12
-// characters fails, so do an empty EAN and index together, and an index the ERP database's
-// code page cannot hold exactly: two such indexes could meet on one stock card).
+// characters fails, so do an empty EAN and index together, an index the ERP database's code
+// page cannot hold exactly, since two such indexes could meet on one stock card, and an index
+// longer than indexChars, the index columns' length, when it is above 0). The index is taken in
+// NFC, so that a decomposed accent gives the same index as a composed one.
 struct TProductCodes {
     QString indeks;
     QString ean;
@@ -89,9 +96,10 @@ struct TProductCodes {
     bool eanDamaged = false;
     bool codesMissing = false;
     QString indexOutside; // the characters of the index the ERP database cannot hold
-    bool Passes() const { return !eanDamaged && !codesMissing && indexOutside.isEmpty(); }
+    bool indexTooLong = false;
+    bool Passes() const { return !eanDamaged && !codesMissing && indexOutside.isEmpty() && !indexTooLong; }
 };
-TProductCodes ReadProductCodes(const QDomElement& product);
+TProductCodes ReadProductCodes(const QDomElement& product, int indexChars);
 
 class TPictureFetcher;
 

@@ -27,7 +27,7 @@ QDomElement ChildElement(const QDomNode& parent, int position)
 // Everything the import reads of a product element, one line per value.
 QStringList ReadAsTheImportDoes(const QDomElement& product)
 {
-    const TProductCodes codes = ReadProductCodes(product);
+    const TProductCodes codes = ReadProductCodes(product, 0);
     TProduct rec;
     const bool descriptions = ReadProductDescriptions(rec, ChildElement(product, 16));
     const bool names = ReadProductNames(rec, product);
@@ -108,7 +108,7 @@ protected:
         w.walk = WalkProductFile(
             write(data), QStringLiteral("durazova"), valueName,
             [&w](qint64 position, const QDomElement& product) {
-                w.products << QStringLiteral("%1:%2").arg(position).arg(ReadProductCodes(product).indeks);
+                w.products << QStringLiteral("%1:%2").arg(position).arg(ReadProductCodes(product, 0).indeks);
                 return true;
             },
             [&w](qint64 position, const QString& index) {

@@ -180,6 +180,15 @@ TEST_F(ProductTest, CodeChecks)
          QStringLiteral("ERROR;Produkt nr 8 (indeks \"IDX-ПРИВЕТ-П\") został pominięty: indeksu nie można zapisać w "
                         "kodowaniu bazy ERP (WIN1250), brak w nim znaków \"ПРИВЕТ\""),
          ""},
+        // the index columns hold 40 characters: a longer index is refused before its picture
+        {QString(40, QLatin1Char('M')), "", true, "", PictureFileName("", QString(40, QLatin1Char('M')))},
+        {QString(41, QLatin1Char('L')), "5901234123450", false,
+         "ERROR;Produkt nr 10 (indeks \"" + QString(41, QLatin1Char('L')) +
+             "\") został pominięty: indeks jest dłuższy niż kolumna KARTOTEKI_MAGAZYNOWE.INDEKS bazy ERP (znaków: 41, "
+             "mieści: 40)",
+         ""},
+        // taken in NFC: the decomposed accent is the composed letter, which the code page holds
+        {QStringLiteral("KO\u0301ŁKO-D"), "", true, "", PictureFileName("", QStringLiteral("KÓŁKO-D"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(("index " + c.indeks + ", EAN " + c.ean).toStdString());
@@ -201,6 +210,22 @@ TEST_F(ProductTest, CodeChecks)
             }
         }
     }
+}
+
+TEST_F(ProductTest, TheIndexLimitIsTheShortestIndexColumnOfTheErpDatabase)
+{
+    // an ERP whose texts hold shorter indexes than its stock cards
+    erp("drop table B2B_TEXT");
+    erp("create table B2B_TEXT (INDEKS varchar(30) not null, JEZYK integer not null, OPIS blob sub_type text, "
+        "NAZWA_1 blob sub_type text, NAZWA_2 blob sub_type text, primary key (INDEKS, JEZYK))");
+    import(product(QString(30, QLatin1Char('A'))));
+    import(product(QString(31, QLatin1Char('B'))));
+    commit();
+    EXPECT_EQ(erpValue("select list(INDEKS) from KARTOTEKI_MAGAZYNOWE").toString(), QString(30, QLatin1Char('A')));
+    EXPECT_TRUE(logLines().contains("ERROR;Produkt nr 2 (indeks \"" + QString(31, QLatin1Char('B')) +
+                                    "\") został pominięty: indeks jest dłuższy niż kolumna B2B_TEXT.INDEKS bazy ERP "
+                                    "(znaków: 31, mieści: 30);"))
+        << logLines().join('\n').toStdString();
 }
 
 TEST_F(ProductTest, WithoutAPictureAddressNothingIsWrittenButTheProductCounts)
