@@ -216,7 +216,7 @@ void TDurazovaSynSrv::Timer1Timer()
         if (!m_connected || !HoldServiceLock())
             return;
         try {
-            // a list taken over from another service is not this one's to finish
+            // a list kept while another service ran the schedule is not this one's to finish
             if (pastList && m_listDate.isValid())
                 m_ops.ExecuteTaskList();
             if (fresh || m_listDate != now.date())

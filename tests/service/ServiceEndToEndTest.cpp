@@ -490,19 +490,21 @@ protected:
     QString exe = testsupport::installProgram(in.dir.path(), QStringLiteral("syn-service-fake-clock"));
 
     // the service's present moment from now on (ISO 8601 with its offset)
-    void setClock(const char* moment)
+    void setClock(const char* moment) { setClock(clockFile, moment); }
+    void setClock(const QString& file, const QString& moment)
     {
-        QSaveFile f(clockFile);
+        QSaveFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(moment);
+        f.write(moment.toLatin1());
         ASSERT_TRUE(f.commit());
     }
 
-    void start(QProcess& service)
+    // the service on the clock of the file given (clockFile when none)
+    void start(QProcess& service, const QString& clock = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TZ", "Europe/Warsaw");
-        env.insert("SYN_FAKE_CLOCK", clockFile);
+        env.insert("SYN_FAKE_CLOCK", clock.isEmpty() ? clockFile : clock);
         service.setProcessEnvironment(env);
         service.start(exe, {});
         ASSERT_TRUE(service.waitForStarted());
@@ -621,6 +623,91 @@ TEST_F(ServiceClockEndToEndTest, ARunAcrossMidnightLeavesTheNextDaysRun)
     stop(service);
     EXPECT_EQ(in.started(daily), (QStringList{"2026-05-10 23:59:40", "2026-05-11 23:59:41"}));
     EXPECT_EQ(in.results(daily), (QList<int>{1, 1}));
+}
+
+// A slow daily pair that runs across midnight and a daily pair due before midnight behind it, over
+// three days: each runs every day, once for its day; the one behind runs right after the slow one,
+// its row dated when it began, and again at its time the next day.
+TEST_F(ServiceClockEndToEndTest, APairBehindASlowOneAcrossMidnightRunsEveryDay)
+{
+    const int slow = in.addDaily(QDate(2026, 5, 1), QTime(23, 59, 50), 2);
+    const int behind = in.addDaily(QDate(2026, 5, 1), QTime(23, 59, 55), 4);
+    // another run holds the ERP-2-B2B lock of B2B.FDB: the slow pair waits for it across midnight
+    SetAppSettingsFile(in.dir.path() + "/settings.xml");
+    auto target = std::make_unique<TDatabaseRole>(QStringLiteral("other b2b"));
+    auto users = std::make_unique<TDatabaseRole>(QStringLiteral("other users"));
+    target->Database().connect(in.dir.connectionString("B2B.FDB"), testsupport::adminUser(),
+                               testsupport::adminPassword());
+    users->Database().connect(in.dir.connectionString("USERS.GDB"), testsupport::adminUser(),
+                              testsupport::adminPassword());
+    const QDate first(2026, 5, 10);
+    QProcess service;
+    for (int day = 0; day < 3; ++day) {
+        const QDate d = first.addDays(day);
+        auto held = std::make_unique<TSyncLock>(QStringLiteral("ERP-2-B2B"), *target, *users);
+        setClock(clockFile, d.toString("yyyy-MM-dd") + "T23:59:50+02:00");
+        if (day == 0)
+            start(service);
+        until([&] { return !in.log(d).filter("Oczekiwanie na zakończenie synchronizacji ERP-2-B2B").isEmpty(); }, {d});
+        setClock(clockFile, d.addDays(1).toString("yyyy-MM-dd") + "T00:00:20+02:00");
+        held.reset();
+        until([&] { return in.started(behind).size() == day + 1; }, {d, d.addDays(1)});
+    }
+    stop(service);
+
+    EXPECT_EQ(in.started(slow), (QStringList{"2026-05-10 23:59:50", "2026-05-11 23:59:50", "2026-05-12 23:59:50"}));
+    EXPECT_EQ(in.started(behind), (QStringList{"2026-05-11 00:00:20", "2026-05-12 00:00:20", "2026-05-13 00:00:20"}));
+    for (const int position : {slow, behind})
+        EXPECT_EQ(in.results(position), (QList<int>{1, 1, 1}));
+    for (int day = 0; day <= 3; ++day) {
+        const QStringList log = in.log(first.addDays(day));
+        EXPECT_TRUE(log.filter("ERROR").isEmpty()) << log.join('\n').toStdString();
+    }
+}
+
+// Two services on one user database, each on a clock of its own: the holder ends while a pair is due
+// on the other's clock, and the other, taking the schedule over, reads the day's list and runs the
+// pair in the same tick, on a connection of its own and without an ERROR line.
+TEST_F(ServiceClockEndToEndTest, AServiceTakingTheScheduleOverRunsTheDuePairAtOnce)
+{
+    const int pair = in.addDaily(QDate(2026, 5, 1), QTime(8, 0));
+    const QString clocks[] = {in.dir.path() + "/clock1.txt", in.dir.path() + "/clock2.txt"};
+    for (const QString& c : clocks)
+        setClock(c, "2026-05-10T07:59:00+02:00");
+    const QDate day(2026, 5, 10);
+    QProcess one, two;
+    start(one, clocks[0]);
+    until([&] { return in.log(day).contains("Baza połączona;;"); }, {day});
+    start(two, clocks[1]);
+    const QString waiting = QStringLiteral("ERROR;Harmonogram wstrzymany: bazę %1 obsługuje już inna usługa "
+                                           "DurazovaSynSrv (komputer %2, proces ")
+                                .arg(in.dir.connectionString("USERS.GDB"), GetComputerNetName());
+    until([&] { return !in.log(day).filter(waiting).isEmpty(); }, {day});
+    const QString line = in.log(day).filter(waiting).value(0);
+    const qint64 holderPid = line.mid(waiting.size()).section(')', 0, 0).toLongLong();
+    ASSERT_TRUE(holderPid == one.processId() || holderPid == two.processId()) << line.toStdString();
+    const bool oneHolds = holderPid == one.processId();
+    QProcess& holder = oneHolds ? one : two;
+    QProcess& waiter = oneHolds ? two : one;
+
+    // due on the waiter's clock only, so the holder never runs it
+    setClock(clocks[oneHolds ? 1 : 0], "2026-05-10T08:00:30+02:00");
+    stop(holder);
+    until([&] { return in.started(pair).size() == 1; }, {day});
+    stop(waiter);
+
+    EXPECT_EQ(in.started(pair), QStringList{"2026-05-10 08:00:30"});
+    EXPECT_EQ(in.results(pair), QList<int>{1});
+    const QStringList log = in.log(day);
+    const qsizetype resumed = log.indexOf("Druga usługa DurazovaSynSrv zakończyła pracę - harmonogram wznowiony;;");
+    ASSERT_GE(resumed, 0) << log.join('\n').toStdString();
+    const QStringList after = log.mid(resumed);
+    EXPECT_TRUE(after.filter("ERROR").isEmpty()) << log.join('\n').toStdString();
+    // read and run in the tick that took over: no second reading of the list before the pair
+    const qsizetype run = after.indexOf("Przygotowanie do wysłania danych w modelu ERP-2-B2B;;");
+    ASSERT_GT(run, 0) << log.join('\n').toStdString();
+    EXPECT_FALSE(after.mid(0, run).contains("Odświeżenie listy zadań;;")) << log.join('\n').toStdString();
+    EXPECT_FALSE(QString::fromUtf8(waiter.readAllStandardError()).contains("Brak połączenia"));
 }
 
 // Two services on one user database: one runs the schedule, the other says who does (computer and

@@ -36,12 +36,12 @@ TEST_F(ServiceLockTest, OneHolderWhoIsNamedAndALostLockIsTakenAgainBeforeATask)
     EXPECT_TRUE(first.HeldForTask());
 
     // the holder's connection is ended: the lock went with it, and the holder takes it again
-    // before its next task, saying so
+    // before its next task, with the server's words on the connection
     dropHolderConnection();
     EXPECT_TRUE(first.HeldForTask());
     EXPECT_TRUE(logLines()
                     .filter(QRegularExpression("^Blokada usługi DurazovaSynSrv dla bazy .* przejęta ponownie po "
-                                               "zerwaniu połączenia : "))
+                                               "zerwaniu połączenia : connection shutdown;$"))
                     .size() == 1)
         << logLines().join('\n').toStdString();
     holder.clear();

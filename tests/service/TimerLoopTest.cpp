@@ -243,15 +243,42 @@ TEST_F(TimerLoopTest, FailingConnectionIsRetriedAtEveryTick)
     EXPECT_EQ(waiter.waits.mid(1), (QList<qint64>{60000, 60000, 60000}));
 }
 
-TEST_F(TimerLoopTest, NewDayRebuildsTheList)
+// The first tick of a new day walks the list of the day before (its pairs that could not begin
+// before midnight), then reads the new day's; a clock that moved on further than a refresh interval
+// since the last walk has the list read afresh without it.
+TEST_F(TimerLoopTest, NewDayWalksTheOldListThenRebuilds)
 {
-    now = begin = QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30));
-    ops.start = now;
-    settings("0", "60", "3600");
-    run(200);
-    // connected at 23:58:31; the tick at 00:00:31 is of another day
-    EXPECT_EQ(ops.only("list"), (QStringList{"list 1.000", "list 121.000"}));
-    EXPECT_EQ(log().count("Odświeżenie listy zadań;;"), 1);
+    struct Case {
+        const char* what;
+        qint64 stepSeconds;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"midnight between two ticks",
+         0,
+         {"connect 1.000 ok", "list 1.000", "walk 1.000", "close", "walk 61.000", "close", "connect 121.000 ok",
+          "walk 121.000", "list 121.000", "walk 121.000", "close", "walk 181.000", "close"}},
+        {"the clock stepped on by two hours",
+         7200,
+         {"connect 1.000 ok", "list 1.000", "walk 1.000", "close", "connect 7261.000 ok", "list 7261.000",
+          "walk 7261.000", "close", "walk 7321.000", "close", "walk 7381.000", "close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = begin = QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30));
+        ops.start = now;
+        ops.events.clear();
+        ops.onClose = [this, &c] {
+            if (ops.events.count("close") == 1)
+                now = now.addSecs(c.stepSeconds);
+        };
+        QFile::remove(dir.file(LogFileName("log", begin.addDays(1))));
+        settings("0", "60", "3600");
+        run(c.stepSeconds + 200);
+        // connected at 23:58:31; the tick at 00:00:31 is of another day
+        EXPECT_EQ(ops.events, c.events);
+        EXPECT_EQ(log().count("Odświeżenie listy zadań;;"), 1);
+    }
 }
 
 TEST_F(TimerLoopTest, AnIntervalThatIsNoPositiveNumberFallsBackToAMinute)

@@ -295,8 +295,8 @@ void TScheduler::ExecuteTaskList()
         // the moment the walk reaches the pair: one that fell due while the pairs before it ran is
         // due now
         const QDateTime reached = Now();
-        // a pair of an earlier day's list began, or was due before midnight and waited for the pairs
-        // before it: it runs once, for the day it was due
+        // after its list's day a pair that never began (it waited for the pairs before it, or for
+        // the next tick) runs once, for the day it was due; one that failed waits for its next day
         const bool late = m_listDay.isValid() && reached.date() > m_listDay;
         if (late && t.Begun)
             continue;
