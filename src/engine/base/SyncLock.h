@@ -121,7 +121,7 @@ private:
     // At the end: only the connections this run lost stay recorded (the server may still hold
     // them); those it still has open are its program's to close.
     void RecordLeftBehind();
-    QString RecordText() const;
+    QString RecordText(bool ended) const;
 
     QString m_direction;
     QString m_identity;
