@@ -333,8 +333,14 @@ TSyncLock::~TSyncLock()
 {
     if (m_target)
         m_target->SetCommitGuard({});
-    if (m_lostMessage.isEmpty())
-        RecordLeftBehind();
+    // a stop ends every connection of the run on this side: none is left behind to record
+    if (m_lostMessage.isEmpty() && !RunStopRequested()) {
+        try {
+            RecordLeftBehind();
+        } catch (const std::exception&) {
+            // the record serves the next run only; a destructor ends quietly
+        }
+    }
     // the row's attachment goes next, and the lock with it
 }
 
