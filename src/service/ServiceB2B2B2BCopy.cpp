@@ -6,6 +6,7 @@
 #include "common/SettingsXml.h"
 #include "engine/base/DatabaseActivity.h"
 #include "engine/base/RunStop.h"
+#include "engine/copy/HeldRows.h"
 
 #include <stdexcept>
 
@@ -278,12 +279,17 @@ void SyncStockCardsB2B2B(TTableCopier& c, const QStringList& indexes, bool full)
             c.Target().Transaction().rollbackQuietly(db::End::ForGood);
             throw;
         } catch (const std::exception& e) {
+            // a row another transaction holds (the card's deletion) is named as such and left to the next run
+            const bool held =
+                !DbSynTools::IsConnectionLost(e, c.Target().Database()) &&
+                NoteStatementHeldByOtherTransaction(e, c.Target().Transaction(), QStringLiteral("INDEKS = ") + index);
             c.Target().Transaction().rollbackQuietly(db::End::ForGood);
             // not on a connection that is gone: it is reopened once, or the run ends here
             DbSynTools::ReopenLostConnections({&c.Source(), &c.Target()}, e);
             // the cards before it are committed; the next one gets its own chance
-            LogError(QStringLiteral("Wyjątek podczas synchronizacji kartotek magazynowych (") + index +
-                     QStringLiteral("): ") + ErrorText(e));
+            if (!held)
+                LogError(QStringLiteral("Wyjątek podczas synchronizacji kartotek magazynowych (") + index +
+                         QStringLiteral("): ") + ErrorText(e));
         }
     }
 }

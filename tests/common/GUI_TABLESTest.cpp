@@ -127,7 +127,7 @@ QList<Table> expectedTables()
               ""),
         keyed("SYN_SETTINGS", "UZYTKOWNIK I,SERVER_NAME W255,REST_HOST W255,REST_LOGIN W32,REST_PASSWORD W32", ""),
         Table{"SYN_WINTASK", "ID_ZADANIA I,CZAS_ZMIANY_ZADANIA T,NAZWA W255,KOMPUTER W255", "", "", ""},
-        Table{"SYN_BLOKADA", "KLUCZ C40,KIERUNEK V20,BAZA V1000", "", "", ""},
+        Table{"SYN_BLOKADA", "KLUCZ C40,KIERUNEK V20,BAZA V1000,POLACZENIA V8000", "", "", ""},
     };
 }
 

@@ -82,6 +82,10 @@ struct TConnection {
     }
 };
 
+// the first line of a record: the run let the lock go in order, or had not yet
+const QString kEnded = QStringLiteral("zakończona");
+const QString kRunning = QStringLiteral("trwa");
+
 const QString kAttachmentColumns =
     QStringLiteral("a.MON$ATTACHMENT_ID, cast(a.MON$TIMESTAMP as varchar(30)), trim(a.MON$USER), a.MON$REMOTE_PID, "
                    "trim(a.MON$REMOTE_HOST), trim(a.MON$REMOTE_PROCESS)");
@@ -248,12 +252,14 @@ void TSyncLock::RecordConnections()
         db::TraceError("TSyncLock::RecordConnections");
     }
     if (changed)
-        m_row.Record(m_recordKey, m_direction, m_identity, RecordText());
+        m_row.Record(m_recordKey, m_direction, m_identity, RecordText(false));
 }
 
-QString TSyncLock::RecordText() const
+QString TSyncLock::RecordText(bool ended) const
 {
-    QStringList lines;
+    // whose record, and whether its run let the lock go in order: only then are its
+    // connections known to be left behind
+    QStringList lines{(ended ? kEnded : kRunning) + QLatin1Char('\t') + GetComputerNetName()};
     for (const TRecordLine& r : m_record)
         lines << r.line;
     return lines.join(QLatin1Char('\n'));
@@ -273,7 +279,7 @@ void TSyncLock::RecordLeftBehind()
         left << r;
     }
     m_record = left;
-    m_row.Record(m_recordKey, m_direction, m_identity, RecordText());
+    m_row.Record(m_recordKey, m_direction, m_identity, RecordText(true));
 }
 
 void TSyncLock::EndEarlierConnections(const QString& record)
@@ -297,9 +303,17 @@ void TSyncLock::EndEarlierConnections(const QString& record)
             db::TraceError("TSyncLock::EndEarlierConnections");
         }
     }
-    for (const QString& line : record.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QStringList lines = record.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = lines.isEmpty() ? QStringList() : lines.takeFirst().split(QLatin1Char('\t'));
+    const bool ended = header.size() == 2 && header[0] == kEnded;
+    const bool here = header.size() == 2 && header[1] == GetComputerNetName();
+    for (const QString& line : lines) {
         const std::optional<TConnection> c = TConnection::FromLine(line);
         if (!c || !byDatabase.contains(c->database))
+            continue;
+        // a run that did not let the lock go may still be working with them: only a process of
+        // this computer can be known to be gone
+        if (!ended && !(here && !c->pid.isEmpty() && processGone(c->pid.toLongLong(), c->process)))
             continue;
         const TOpen& o = byDatabase[c->database];
         try {
@@ -319,8 +333,14 @@ TSyncLock::~TSyncLock()
 {
     if (m_target)
         m_target->SetCommitGuard({});
-    if (m_lostMessage.isEmpty())
-        RecordLeftBehind();
+    // a stop ends every connection of the run on this side: none is left behind to record
+    if (m_lostMessage.isEmpty() && !RunStopRequested()) {
+        try {
+            RecordLeftBehind();
+        } catch (const std::exception&) {
+            // the record serves the next run only; a destructor ends quietly
+        }
+    }
     // the row's attachment goes next, and the lock with it
 }
 

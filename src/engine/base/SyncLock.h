@@ -91,11 +91,12 @@ public:
     // table is missing and cannot be made, raises at once. While it lives, every commit to target first asks Verify.
     //
     // The holder records the connections of its run (source, target, user database and the
-    // lock's own) in a row of the lock table; the next holder ends those that are still there
-    // (the server does not learn of a link that died without a word), each with a day-log line.
-    // Only an attachment that matches its record (database, id, start, user, process, host)
-    // is ended, never one of this run's. A holder that is a dead process of this computer is
-    // ended at once instead of waited for.
+    // lock's own) in a row of the lock table, at its orderly end only those it lost; the next
+    // holder ends those still there (the server does not learn of a link that died without a
+    // word), each with a day-log line: of a run that ended in order, or of a process of this
+    // computer that is gone. Only an attachment that matches its record (database, id, start,
+    // user, process, host) is ended, never one of this run's. A holder that is a dead process of
+    // this computer is ended at once instead of waited for.
     TSyncLock(const QString& direction, TDatabaseRole& target, TDatabaseRole& users, TDatabaseRole* source = nullptr);
     ~TSyncLock(); // released
     TSyncLock(const TSyncLock&) = delete;
@@ -121,7 +122,7 @@ private:
     // At the end: only the connections this run lost stay recorded (the server may still hold
     // them); those it still has open are its program's to close.
     void RecordLeftBehind();
-    QString RecordText() const;
+    QString RecordText(bool ended) const;
 
     QString m_direction;
     QString m_identity;

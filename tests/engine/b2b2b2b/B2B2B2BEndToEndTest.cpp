@@ -134,64 +134,62 @@ TEST(B2B2B2BEndToEndTest, EachModeNumberCopiesBetweenTwoDatabases)
 }
 
 // A connection another program left open on the target (a run whose link died without a word)
-// holds rows the run must write, in a transaction it never ends.
-TEST(StaleConnectionsTest, ARowAnotherTransactionHoldsLeavesTheRunToTheNextOne)
+// holds a row the run must write, in a transaction it never ends: committed before, then written
+// by the open transaction.
+static void RunBesideAHeldRow(const QStringList& committed, const QString& held)
 {
-    struct Case {
-        const char* what;
-        QStringList committed; // in the target before
-        QString held;          // by the transaction left open
-    };
-    const QList<Case> cases = {
-        {"an uncommitted row with the key", {}, "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'x')"},
-        {"the row itself, changed and not committed",
-         {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'stara B')"},
-         "UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'x' WHERE INDEKS = 'B'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Install in;
-        in.sql("SRC.FDB", {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'nowa A')",
-                           "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'nowa B')"});
-        if (!c.committed.isEmpty())
-            in.sql("DEST.FDB", c.committed);
-        db::Attachment stale;
-        stale.connect(in.dir.connectionString("DEST.FDB"), testsupport::adminUser(), testsupport::adminPassword());
-        auto open = std::make_unique<db::Transaction>(stale);
-        {
-            db::Query q(*open, c.held);
-            q.execute();
-        }
-
-        const auto first = testsupport::runProgram(in.exe, {"4"}, 60000);
-
-        // the other rows are written, the held one is named, and the run is not counted as done
-        EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
-        EXPECT_EQ(in.sql("USERS.GDB", {"SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI"}), QStringList{"0"});
-        EXPECT_EQ(in.sql("DEST.FDB", {"SELECT NAZWA_1 FROM KARTOTEKI_MAGAZYNOWE WHERE INDEKS = 'A'"}),
-                  QStringList{"nowa A"});
-        const QStringList errors = in.dayLog().filter("ERROR");
-        EXPECT_EQ(errors
-                      .filter("Nie zapisano wiersza tabeli KARTOTEKI_MAGAZYNOWE (INDEKS = B) : trzyma go inna, "
-                              "niezakończona transakcja")
-                      .size(),
-                  1)
-            << in.dayLog().join('\n').toStdString();
-        // a connection the lock never recorded is not ended
-        {
-            db::Query q(*open, "SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE");
-            q.execute();
-            EXPECT_TRUE(q.next());
-        }
-        open->rollback();
-
-        const auto rerun = testsupport::runProgram(in.exe, {"4"}, 60000);
-        EXPECT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
-        EXPECT_EQ(in.sql("DEST.FDB", {"SELECT INDEKS, NAZWA_1 FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"}),
-                  (QStringList{"A|nowa A", "B|nowa B"}));
-        EXPECT_EQ(in.sql("USERS.GDB", {"SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI ORDER BY KLUCZ"}),
-                  (QStringList{"0", "1"}));
+    Install in;
+    in.sql("SRC.FDB", {"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('A', 'nowa A')",
+                       "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'nowa B')"});
+    if (!committed.isEmpty())
+        in.sql("DEST.FDB", committed);
+    db::Attachment stale;
+    stale.connect(in.dir.connectionString("DEST.FDB"), testsupport::adminUser(), testsupport::adminPassword());
+    auto open = std::make_unique<db::Transaction>(stale);
+    {
+        db::Query q(*open, held);
+        q.execute();
     }
+
+    const auto first = testsupport::runProgram(in.exe, {"4"}, 60000);
+
+    // the other rows are written, the held one is named, and the run is not counted as done
+    EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
+    EXPECT_EQ(in.sql("USERS.GDB", {"SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI"}), QStringList{"0"});
+    EXPECT_EQ(in.sql("DEST.FDB", {"SELECT NAZWA_1 FROM KARTOTEKI_MAGAZYNOWE WHERE INDEKS = 'A'"}),
+              QStringList{"nowa A"});
+    const QStringList errors = in.dayLog().filter("ERROR");
+    EXPECT_EQ(errors
+                  .filter("Nie zapisano wiersza tabeli KARTOTEKI_MAGAZYNOWE (INDEKS = B) : trzyma go inna, "
+                          "niezakończona transakcja")
+                  .size(),
+              1)
+        << in.dayLog().join('\n').toStdString();
+    // a connection the lock never recorded is not ended
+    {
+        db::Query q(*open, "SELECT COUNT(*) FROM KARTOTEKI_MAGAZYNOWE");
+        q.execute();
+        EXPECT_TRUE(q.next());
+    }
+    open->rollback();
+
+    const auto rerun = testsupport::runProgram(in.exe, {"4"}, 60000);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+    EXPECT_EQ(in.sql("DEST.FDB", {"SELECT INDEKS, NAZWA_1 FROM KARTOTEKI_MAGAZYNOWE ORDER BY INDEKS"}),
+              (QStringList{"A|nowa A", "B|nowa B"}));
+    EXPECT_EQ(in.sql("USERS.GDB", {"SELECT STATUS_WYKONANIA FROM SYN_HARMONOGRAM_LOGI ORDER BY KLUCZ"}),
+              (QStringList{"0", "1"}));
+}
+
+TEST(StaleConnectionsTest, AnUncommittedRowWithTheKeyLeavesTheRowToTheNextRun)
+{
+    RunBesideAHeldRow({}, "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'x')");
+}
+
+TEST(StaleConnectionsTest, ARowChangedAndNotCommittedIsLeftToTheNextRun)
+{
+    RunBesideAHeldRow({"INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'stara B')"},
+                      "UPDATE KARTOTEKI_MAGAZYNOWE SET NAZWA_1 = 'x' WHERE INDEKS = 'B'");
 }
 
 namespace {

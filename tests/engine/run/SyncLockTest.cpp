@@ -7,6 +7,7 @@
 #include "common/XMLConf.h"
 #include "db/Firebird.h"
 #include "engine/base/SyncLock.h"
+#include "support/TcpProxy.h"
 #include "support/TestDb.h"
 
 #include <QCryptographicHash>
@@ -241,28 +242,41 @@ protected:
 
 TEST_F(StaleHolderTest, TheNextHolderEndsTheConnectionsAnEarlierOneLeftBehindAndNoOther)
 {
-    auto holderTarget = open("holder b2b", "B2B.FDB");
+    // the holder reaches its target through a relay that goes silent, as a dropped link does:
+    // the server keeps that attachment, and its transaction with the rows it wrote
+    testsupport::TcpProxy relay;
+    auto holderTarget = std::make_unique<TDatabaseRole>(QStringLiteral("holder b2b"));
+    holderTarget->Database().connect(relay.host() + server.path() + "/B2B.FDB", testsupport::adminUser(),
+                                     testsupport::adminPassword());
     auto holderUsers = open("holder users", "USERS.GDB");
     auto bystander = open("bystander", "B2B.FDB"); // never part of a run
-    auto held = std::make_unique<TSyncLock>("B2B-2-B2B", *holderTarget, *holderUsers);
-    // rows in transactions that never end: the holder's (its link died) and another program's
-    for (auto [role, key] : {std::pair{holderTarget.get(), "B"}, {bystander.get(), "C"}}) {
-        db::Query q(role->Transaction(),
-                    QStringLiteral("INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('%1', 'x')").arg(key));
-        q.execute();
-    }
-    const qint64 targetId = attachmentId(*holderTarget);
+    qint64 targetId = 0;
+    {
+        TSyncLock held("B2B-2-B2B", *holderTarget, *holderUsers);
+        for (auto [role, key] : {std::pair{holderTarget.get(), "B"}, {bystander.get(), "C"}}) {
+            db::Query q(
+                role->Transaction(),
+                QStringLiteral("INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('%1', 'x')").arg(key));
+            q.execute();
+        }
+        targetId = attachmentId(*holderTarget);
+        relay.setFrozen(true);
+        const int bound = db::RequestTimeoutSeconds();
+        db::SetRequestTimeoutSeconds(1);
+        EXPECT_THROW(holderTarget->Transaction().commit(), db::Error);
+        db::SetRequestTimeoutSeconds(bound);
+        ASSERT_TRUE(holderTarget->Database().isLost());
+    } // the run ends in order and lets the lock go
     const qint64 usersId = attachmentId(*holderUsers);
     const qint64 bystanderId = attachmentId(*bystander);
-    // the holder's lock went with its link (the server's own keepalive, or an administrator)
-    sql("USERS.GDB", "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = (select first 1 MON$ATTACHMENT_ID "
-                     "from MON$CONTEXT_VARIABLES where MON$VARIABLE_NAME starting with 'SYN_BLOKADA ')");
+    ASSERT_TRUE(attached("B2B.FDB", targetId));
 
     auto runTarget = open("b2b", "B2B.FDB");
     auto runUsers = open("users", "USERS.GDB");
     {
         TSyncLock lock("B2B-2-B2B", *runTarget, *runUsers);
-        EXPECT_EQ(logLines().filter("Zakończono połączenie nr ").size(), 2) << logLines().join('\n').toStdString();
+        // the one connection the holder lost, and none it still had open
+        EXPECT_EQ(logLines().filter("Zakończono połączenie nr ").size(), 1) << logLines().join('\n').toStdString();
         EXPECT_EQ(logLines()
                       .filter(QStringLiteral("Zakończono połączenie nr %1 z bazą %2 pozostawione przez "
                                              "wcześniejszą synchronizację B2B-2-B2B")
@@ -270,21 +284,14 @@ TEST_F(StaleHolderTest, TheNextHolderEndsTheConnectionsAnEarlierOneLeftBehindAnd
                                   .arg(server.connectionString("B2B.FDB")))
                       .size(),
                   1);
-        EXPECT_EQ(logLines()
-                      .filter(QStringLiteral("Zakończono połączenie nr %1 z bazą %2 pozostawione przez")
-                                  .arg(usersId)
-                                  .arg(server.connectionString("USERS.GDB")))
-                      .size(),
-                  1);
-        // the rows the holder held are free; the bystander's are not, and it is still there
+        // the rows it held are free
         db::Query q(runTarget->Transaction(), "INSERT INTO KARTOTEKI_MAGAZYNOWE (INDEKS, NAZWA_1) VALUES ('B', 'y')");
         EXPECT_NO_THROW(q.execute());
     }
     EXPECT_FALSE(attached("B2B.FDB", targetId));
-    EXPECT_FALSE(attached("USERS.GDB", usersId));
+    EXPECT_TRUE(attached("USERS.GDB", usersId));
     EXPECT_TRUE(attached("B2B.FDB", bystanderId));
     EXPECT_NO_THROW(bystander->Transaction().commit());
-    held.reset(); // its connections ended under it: let go quietly
     for (TDatabaseRole* r : {holderTarget.get(), holderUsers.get(), bystander.get(), runTarget.get(), runUsers.get()})
         r->Close();
 }
