@@ -1,8 +1,9 @@
 // A stand-in for the B2B platform's REST service on 127.0.0.1 with a free port, run on its own
 // thread so that the blocking client of the engine can talk to it: login, product requests,
 // languages and plain file downloads from a folder, with knobs for status codes, delays,
-// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time
-// and a total far above the catalogue.
+// redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time,
+// an answer of its own, compressed or of a length not announced, and a total far above the
+// catalogue.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +34,9 @@ struct FakeAnswerRule {
     QString location = {};      // with a 3xx status: the Location header
     int times = -1;             // requests it applies to; -1 for all
     int trickleMs = 0;          // the headers at once, then one byte of the body every trickleMs
+    QByteArray body = {};       // not empty: the answer's body instead of the served one
+    QByteArray encoding = {};   // "gzip" or "deflate": the body so compressed, with its Content-Encoding
+    bool unannounced = false;   // no Content-Length: the body ends when the connection is closed
 };
 
 class FakeB2BServer {
@@ -108,6 +112,8 @@ QByteArray PartFileXml(const QList<FakeProduct>& products, int returnedRecords);
 QByteArray InitFileXml(const QString& totalRecords);
 // folder/export/init.xml and folder/export/part_<k>.xml with perPart products each
 void WriteCatalogue(const QString& folder, const QList<FakeProduct>& products, int perPart = 100);
+// data as a body of that Content-Encoding ("gzip" or "deflate")
+QByteArray EncodedBody(const QByteArray& data, const QByteArray& encoding);
 // Picture bytes that start as a file of that format does ("PNG", "JPG", "GIF", "BMP"; anything
 // else gives bytes of no known format), different for each seed, about size bytes long.
 QByteArray FakePicture(const QString& format, int seed = 0, int size = 64);
