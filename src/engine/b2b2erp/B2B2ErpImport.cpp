@@ -60,6 +60,7 @@ QString RequestProductFile(const QString& json, bool logAddress)
     try {
         answer = rest.get(address).trimmed();
     } catch (const ERestAnswerTooLong&) {
+        // its caller says which request it refuses
         throw;
     } catch (const ERestError& e) {
         // a transfer a stop ended ends the run; the empty answer is refused below
