@@ -26,16 +26,44 @@ void GlobalInit()
 struct Sink {
     QByteArray* body = nullptr;
     QFile* file = nullptr;
+    qint64 maxBytes = 0;
+    qint64 received = 0; // decoded bytes
+    bool tooLong = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
+    // the bytes past the bound are not kept: the transfer ends here
+    if (sink->received + qint64(n) > sink->maxBytes) {
+        sink->tooLong = true;
+        if (sink->body)
+            sink->body->append(data, qsizetype(std::min<qint64>(qint64(n), sink->maxBytes - sink->received)));
+        return 0;
+    }
+    sink->received += qint64(n);
     if (sink->file)
         return sink->file->write(data, qint64(n)) == qint64(n) ? n : 0;
     sink->body->append(data, qsizetype(n));
     return n;
+}
+
+// Codes of a transfer that got no answer from the server at all.
+bool IsNoAnswer(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::function<bool()>& TransferAbortCheck()
@@ -62,6 +90,16 @@ bool IsPlainFileName(const QString& name)
     throw ERestError(QStringLiteral("Wystapił błąd SB: ") + error);
 }
 
+// An address or a file name as an error may show it: one built from what a server sent can be as
+// long as that.
+QString CutForLog(const QString& text)
+{
+    constexpr int MaxChars = 300;
+    if (text.size() <= MaxChars)
+        return text;
+    return text.left(MaxChars) + QStringLiteral("… (%1 znaków)").arg(text.size());
+}
+
 std::unique_ptr<TRestConnection>& CurrentConnection()
 {
     static std::unique_ptr<TRestConnection> c;
@@ -78,11 +116,38 @@ ERestLoginRefused::ERestLoginRefused() : ERestError(QStringLiteral("Nie udało s
 {
 }
 
+QString QuoteAnswer(const QString& text)
+{
+    QString quoted = text.left(QuotedAnswerChars);
+    for (QChar& c : quoted)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    if (text.size() > QuotedAnswerChars)
+        quoted += QStringLiteral("… (%1 znaków)").arg(text.size());
+    return quoted;
+}
+
 QString MaskSecret(const QString& secret)
 {
     const qsizetype shown = std::min<qsizetype>(4, secret.size() / 4);
     return secret.left(shown) + QStringLiteral("***(%1)").arg(secret.size());
 }
+
+struct TRestConnection::Failure {
+    enum Kind { None, NoAnswer, TooLong, Other };
+    Kind kind = None;
+    QString text;
+    explicit operator bool() const { return kind != None; }
+    [[noreturn]] void raise() const
+    {
+        const QString message = QStringLiteral("Wystapił błąd SB: ") + text;
+        if (kind == NoAnswer)
+            throw ERestNoAnswer(message);
+        if (kind == TooLong)
+            throw ERestAnswerTooLong(message);
+        throw ERestError(message);
+    }
+};
 
 struct TRestConnection::Impl {
     TRestLogin login;
@@ -139,10 +204,11 @@ void TRestConnection::SetMaxRedirects(int count)
     d->maxRedirects = count;
 }
 
-QString TRestConnection::transfer(const QString& url, const QByteArray* postBody, QByteArray* body, QFile* file)
+TRestConnection::Failure TRestConnection::transfer(const QString& url, const QByteArray* postBody, QByteArray* body,
+                                                   QFile* file, qint64 maxBytes)
 {
     if (!d->curl)
-        return QStringLiteral("nie można utworzyć klienta HTTP");
+        return {Failure::Other, QStringLiteral("nie można utworzyć klienta HTTP")};
     const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (https && !d->login.CaFile.isEmpty() && !d->caBundleReady) {
         d->caBundleReady = true;
@@ -162,11 +228,11 @@ QString TRestConnection::transfer(const QString& url, const QByteArray* postBody
         }
     }
     if (https && !d->caError.isEmpty())
-        return d->caError;
+        return {Failure::Other, d->caError};
 
     CURL* c = d->curl;
     curl_easy_reset(c); // keeps the open connections for the next request
-    Sink sink{body, file};
+    Sink sink{body, file, maxBytes};
     const QByteArray urlBytes = url.toUtf8();
     d->errorBuffer[0] = 0;
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
@@ -185,6 +251,10 @@ QString TRestConnection::transfer(const QString& url, const QByteArray* postBody
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmisync");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    // "" offers every encoding the library decodes; the sink counts what it decodes
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    // an announced length past the bound is refused before the body comes
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
     if (TransferAbortCheck()) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &AbortTransfer);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -202,24 +272,44 @@ QString TRestConnection::transfer(const QString& url, const QByteArray* postBody
     }
 
     const CURLcode rc = curl_easy_perform(c);
+    // cut before it is masked: the mask tries every "/" of a Base64 run, and an address may be as
+    // long as a text of a part file; the id is masked wherever it starts within what is kept
+    constexpr int MaxAddressChars = 300;
+    QString where = MaskForLog(url.left(MaxAddressChars + 2 * sessionId.size()));
+    if (url.size() > MaxAddressChars)
+        where = where.left(MaxAddressChars) + QStringLiteral("… (%1 znaków)").arg(url.size());
+    if (sink.tooLong || rc == CURLE_FILESIZE_EXCEEDED) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        QString text = announced > maxBytes
+                           ? QStringLiteral("odpowiedź zapowiada %1 bajtów, więcej niż dopuszczalne %2, odrzucona (%3)")
+                                 .arg(qint64(announced))
+                                 .arg(maxBytes)
+                                 .arg(where)
+                           : QStringLiteral("odpowiedź dłuższa niż dopuszczalne %1 bajtów, odrzucona (%2)")
+                                 .arg(maxBytes)
+                                 .arg(where);
+        if (body && !body->isEmpty())
+            text += QStringLiteral(": \"%1\"").arg(QuoteAnswer(QString::fromUtf8(*body)));
+        return {Failure::TooLong, text};
+    }
     if (rc != CURLE_OK) {
         const QString detail =
             d->errorBuffer[0] ? QString::fromUtf8(d->errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-        return QStringLiteral("%1 (%2)").arg(detail, MaskForLog(url));
+        return {IsNoAnswer(rc) ? Failure::NoAnswer : Failure::Other, QStringLiteral("%1 (%2)").arg(detail, where)};
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
-        return QStringLiteral("HTTP %1 (%2)").arg(status).arg(MaskForLog(url));
-    return QString();
+        return {Failure::Other, QStringLiteral("HTTP %1 (%2)").arg(status).arg(where)};
+    return {};
 }
 
 QString TRestConnection::get(const QString& adr)
 {
     QByteArray body;
-    const QString error = transfer(adr, nullptr, &body, nullptr);
-    if (!error.isEmpty())
-        Raise(error);
+    if (const Failure failure = transfer(adr, nullptr, &body, nullptr, MaxAnswerBytes))
+        failure.raise();
     return QString::fromUtf8(body);
 }
 
@@ -235,43 +325,43 @@ QString TRestConnection::post(const QString& adr, const QStringList& fields)
         form += name.toUtf8().toPercentEncoding() + '=' + value.toUtf8().toPercentEncoding();
     }
     QByteArray body;
-    const QString error = transfer(adr, &form, &body, nullptr);
-    if (!error.isEmpty())
-        Raise(error);
+    if (const Failure failure = transfer(adr, &form, &body, nullptr, MaxAnswerBytes))
+        failure.raise();
     return QString::fromUtf8(body);
 }
 
-void TRestConnection::downloadFile(const QString& url, const QString& fname)
+void TRestConnection::downloadFile(const QString& url, const QString& fname, qint64 maxBytes)
 {
-    downloadFileTo(url, d->login.DownloadFolder, fname);
+    downloadFileTo(url, d->login.DownloadFolder, fname, maxBytes);
 }
 
-void TRestConnection::downloadFileTo(const QString& url, const QString& folder, const QString& fname)
+void TRestConnection::downloadFileTo(const QString& url, const QString& folder, const QString& fname, qint64 maxBytes)
 {
     if (folder.isEmpty())
         Raise(QStringLiteral("nie wskazano folderu plików (B2B2ERP_XML_FILES)"));
     if (!IsPlainFileName(fname))
-        Raise(QStringLiteral("niedozwolona nazwa pliku: %1").arg(fname));
+        Raise(QStringLiteral("niedozwolona nazwa pliku: %1").arg(CutForLog(fname)));
     const QString target = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + fname;
     const QByteArray targetPath = QFile::encodeName(target);
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         Raise(QStringLiteral("nie można utworzyć folderu %1").arg(folder));
     // a stale file of an earlier run must never pass for this one's
     if (::unlink(targetPath.constData()) != 0 && errno != ENOENT)
-        Raise(QStringLiteral("nie można usunąć pliku %1").arg(target));
+        Raise(QStringLiteral("nie można usunąć pliku %1").arg(CutForLog(target)));
     const QString partial = target + QStringLiteral(".part");
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        Raise(QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString()));
-    QString error = transfer(url, nullptr, nullptr, &file);
-    if (error.isEmpty() && !file.flush())
-        error = QStringLiteral("nie można zapisać pliku %1: %2").arg(partial, file.errorString());
+        Raise(QStringLiteral("nie można zapisać pliku %1: %2").arg(CutForLog(partial), file.errorString()));
+    Failure failure = transfer(url, nullptr, nullptr, &file, maxBytes);
+    if (!failure && !file.flush())
+        failure = {Failure::Other,
+                   QStringLiteral("nie można zapisać pliku %1: %2").arg(CutForLog(partial), file.errorString())};
     file.close();
-    if (error.isEmpty() && ::rename(QFile::encodeName(partial).constData(), targetPath.constData()) != 0)
-        error = QStringLiteral("nie można zapisać pliku %1").arg(target);
-    if (!error.isEmpty()) {
+    if (!failure && ::rename(QFile::encodeName(partial).constData(), targetPath.constData()) != 0)
+        failure = {Failure::Other, QStringLiteral("nie można zapisać pliku %1").arg(CutForLog(target))};
+    if (failure) {
         QFile::remove(partial);
-        Raise(error);
+        failure.raise();
     }
 }
 

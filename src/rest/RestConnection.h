@@ -26,8 +26,30 @@ public:
     ERestLoginRefused();
 };
 
+// An answer longer than it can be, refused as soon as its bound is passed (or announced to be):
+// asked again, it would come as long.
+class ERestAnswerTooLong : public ERestError {
+public:
+    using ERestError::ERestError;
+};
+
+// No answer came: silence past the transfer limits, no connection, or one that broke before the
+// answer's status. An HTTP error status is an answer.
+class ERestNoAnswer : public ERestError {
+public:
+    using ERestError::ERestError;
+};
+
 // The session id as a log may show it: a few first characters and the length.
 QString MaskSecret(const QString& secret);
+
+// The most get and post take of an answer: a session id, a file's path or the language list.
+constexpr qint64 MaxAnswerBytes = 64 * 1024;
+// The most a log line or an error quotes of a text a server sent.
+constexpr int QuotedAnswerChars = 200;
+// text as a log line may quote it: its first QuotedAnswerChars characters, control characters as
+// blanks, and its length when it was cut.
+QString QuoteAnswer(const QString& text);
 
 class TRestConnection {
 public:
@@ -43,17 +65,19 @@ public:
     QString pass;
     QString sessionId;
 
-    // The whole body of a 2xx answer. Any other answer or a transport error raises ERestError.
+    // The whole body of a 2xx answer. Any other answer or a transport error raises ERestError, an
+    // answer past MaxAnswerBytes ERestAnswerTooLong. Compressed answers are asked for and decoded;
+    // every bound counts the decoded bytes.
     QString get(const QString& adr);
     // fields are "name=value"; sent as a web form
     QString post(const QString& adr, const QStringList& fields);
     // GET url into fname of the download folder of the login record (created when missing, one
     // level). The old file is removed first and the new one appears only when the transfer
-    // succeeded; a failure raises ERestError.
-    void downloadFile(const QString& url, const QString& fname);
+    // succeeded; a failure raises ERestError, a file past maxBytes ERestAnswerTooLong.
+    void downloadFile(const QString& url, const QString& fname, qint64 maxBytes);
     // The same into a folder given; touches nothing shared, so a worker thread may use its own
     // connection for it.
-    void downloadFileTo(const QString& url, const QString& folder, const QString& fname);
+    void downloadFileTo(const QString& url, const QString& folder, const QString& fname, qint64 maxBytes);
 
     // Each character's low byte, standard alphabet, "=" fill, no line breaks.
     static QString EncodeBase64(const QString& inStr);
@@ -71,8 +95,10 @@ public:
 
 private:
     struct Impl;
-    // the error line of a failed transfer; empty when it succeeded
-    QString transfer(const QString& url, const QByteArray* postBody, QByteArray* body, class QFile* file);
+    struct Failure;
+    // what went wrong with the transfer; none when it succeeded
+    Failure transfer(const QString& url, const QByteArray* postBody, QByteArray* body, class QFile* file,
+                     qint64 maxBytes);
 
     std::unique_ptr<Impl> d;
 };

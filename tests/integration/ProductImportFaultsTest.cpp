@@ -1,8 +1,8 @@
 // Whole B2B-2-ERP runs of the synchronisation program and the service on the server at 127.0.0.1:
 // prices imported again over an ERP whose cards hold the template's price levels, the import's
 // ERP attachment deleted by the server at points of a file, product codes the ERP's code page
-// cannot hold, and batches of large pictures. Each case looks at the rows of the ERP database,
-// the day log and the result rows.
+// cannot hold, batches of large pictures, a picture server that never answers and a part sent
+// compressed. Each case looks at the rows of the ERP database, the day log and the result rows.
 #include "apps/EngineRoutines.h"
 #include "apps/ServiceEngineRoutines.h"
 #include "common/Clock.h"
@@ -620,5 +620,51 @@ const QList<EarlyCommitCase> kEarlyCommitCases = {
 
 INSTANTIATE_TEST_SUITE_P(Points, EarlyCommitTest, ::testing::ValuesIn(kEarlyCommitCases),
                          [](const ::testing::TestParamInfo<EarlyCommitCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// A picture server that takes the connection and never answers, 30 products, each silent picture
+// costing the stall limit (one second here, a minute by default): after three of them no picture
+// is asked for, every product is written without its picture, one ERROR line counts them and the
+// run records 0, so that it is repeated. The program and the service alike.
+class SilentPictureServerTest : public ProductImportRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilentPictureServerTest, ThreeSilentPicturesEndThePicturesOfTheRun)
+{
+    const bool asService = GetParam();
+    options << qMakePair(QStringLiteral("B2B2ERP_LOW_SPEED_TIME"), QStringLiteral("1"));
+    testsupport::writeSettings(dir.path(), dir.path(), options, dir.path());
+    SetAppSettingsFile(dir.path() + QStringLiteral("/settings.xml"));
+    catalogue(30, "10.00", "12.30", "5.00", "6.15");
+    server.setRule("/img/", {.delayMs = 3600000});
+    asService ? service() : program();
+    const QString prefix = asService ? QStringLiteral("log") : QStringLiteral("exe_0_");
+    const QString all = log(prefix).join('\n');
+    EXPECT_EQ(erp(kRows), (QStringList{"30|60|60|0|CUT-030"})) << all.toStdString();
+    EXPECT_EQ(server.requestCount("/img/"), 3);
+    const QStringList errors = log(prefix).filter("ERROR");
+    ASSERT_EQ(errors.size(), 1) << all.toStdString();
+    EXPECT_TRUE(errors[0].contains("Serwer zdjęć nie odpowiedział na 3 kolejne żądania")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("produktów zapisanych bez zdjęcia: 30")) << errors[0].toStdString();
+    EXPECT_EQ(results(), (QList<int>{0})) << all.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SilentPictureServerTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return std::string(p.param ? "Service" : "Program");
+});
+
+// A part the platform sends compressed is decoded and imported like any other.
+TEST_F(ProductImportRunTest, ACompressedPartIsImported)
+{
+    catalogue(150, "10.00", "12.30", "5.00", "6.15");
+    QFile part(platform + QStringLiteral("/export/part_1.xml"));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    server.setRule("/export/part_1.xml", {.body = part.readAll(), .encoding = "gzip"});
+    program();
+    const QString all = log().join('\n');
+    EXPECT_EQ(erp(kRows), (QStringList{"150|300|300|150|CUT-150"})) << all.toStdString();
+    EXPECT_TRUE(log().filter("ERROR").isEmpty()) << all.toStdString();
+    EXPECT_EQ(results(), (QList<int>{1})) << all.toStdString();
+}
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <functional>
+
 using testsupport::FakeAnswerRule;
 using testsupport::FakeB2BServer;
 
@@ -13,6 +15,7 @@ namespace {
 
 class RestConnectionTest : public SettingsFixture {
 protected:
+    static constexpr qint64 FileBound = 1 << 20;
     QString platform = dir.file("platform");
     bool made = QDir().mkpath(platform);
     FakeB2BServer server{platform};
@@ -193,7 +196,7 @@ TEST_F(RestConnectionTest, DownloadWritesTheFileIntoANewFolder)
     servedFile("a.xml", "<durazova/>");
     TRestConnection rest(stored());
     ASSERT_FALSE(QFileInfo::exists(xmlFolder));
-    EXPECT_NO_THROW(rest.downloadFile(server.url("a.xml"), "a.xml"));
+    EXPECT_NO_THROW(rest.downloadFile(server.url("a.xml"), "a.xml", FileBound));
     EXPECT_EQ(downloaded("a.xml"), QByteArray("<durazova/>"));
     EXPECT_EQ(xmlFolderFiles(), QStringList{"a.xml"});
 
@@ -201,7 +204,7 @@ TEST_F(RestConnectionTest, DownloadWritesTheFileIntoANewFolder)
     xmlFolder = dir.file("no/such/folder");
     reset();
     TRestConnection again(stored());
-    EXPECT_THROW(again.downloadFile(server.url("a.xml"), "a.xml"), ERestError);
+    EXPECT_THROW(again.downloadFile(server.url("a.xml"), "a.xml", FileBound), ERestError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("no")));
 }
 
@@ -221,10 +224,10 @@ TEST_F(RestConnectionTest, AFailedDownloadLeavesNoFileNotEvenTheOldOne)
     QStringList errors;
     for (const Case& c : cases) {
         TRestConnection rest(stored());
-        ASSERT_NO_THROW(rest.downloadFile(server.url("big.xml"), "big.xml")) << c.what;
+        ASSERT_NO_THROW(rest.downloadFile(server.url("big.xml"), "big.xml", FileBound)) << c.what;
         server.clearRules();
         server.setRule("/big.xml", c.rule);
-        errors << errorOf([&] { rest.downloadFile(server.url("big.xml"), "big.xml"); });
+        errors << errorOf([&] { rest.downloadFile(server.url("big.xml"), "big.xml", FileBound); });
         EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Wystapił błąd SB: "))) << c.what;
         EXPECT_TRUE(xmlFolderFiles().isEmpty()) << c.what << ": " << xmlFolderFiles().join(",").toStdString();
         server.clearRules();
@@ -239,7 +242,7 @@ TEST_F(RestConnectionTest, FileNamesStayInsideTheDownloadFolder)
     TRestConnection rest(stored());
     for (const QString& name : {QStringLiteral("../escaped.png"), QStringLiteral("sub/a.png"), QStringLiteral(".."),
                                 QStringLiteral("."), QString()})
-        EXPECT_THROW(rest.downloadFile(server.url("a.png"), name), ERestError) << name.toStdString();
+        EXPECT_THROW(rest.downloadFile(server.url("a.png"), name, FileBound), ERestError) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("escaped.png")));
     EXPECT_TRUE(xmlFolderFiles().isEmpty());
 }
@@ -251,13 +254,13 @@ TEST_F(RestConnectionTest, RedirectsAreFollowedOverHttpOnlyAndNotForever)
     server.setRule("/to-file.xml", {.status = 302, .location = "file:///etc/hostname"});
     server.setRule("/loop.xml", {.status = 302, .location = server.url("loop.xml")});
     TRestConnection rest(stored());
-    EXPECT_NO_THROW(rest.downloadFile(server.url("moved.xml"), "moved.xml"));
+    EXPECT_NO_THROW(rest.downloadFile(server.url("moved.xml"), "moved.xml", FileBound));
     EXPECT_EQ(downloaded("moved.xml"), QByteArray("arrived"));
-    EXPECT_THROW(rest.downloadFile(server.url("to-file.xml"), "to-file.xml"), ERestError);
-    EXPECT_THROW(rest.downloadFile(server.url("loop.xml"), "loop.xml"), ERestError);
+    EXPECT_THROW(rest.downloadFile(server.url("to-file.xml"), "to-file.xml", FileBound), ERestError);
+    EXPECT_THROW(rest.downloadFile(server.url("loop.xml"), "loop.xml", FileBound), ERestError);
     EXPECT_LE(server.requestCount("/loop.xml"), 6);
     // a scheme other than http(s) is not even started
-    EXPECT_THROW(rest.downloadFile("file:///etc/hostname", "hostname"), ERestError);
+    EXPECT_THROW(rest.downloadFile("file:///etc/hostname", "hostname", FileBound), ERestError);
     EXPECT_EQ(xmlFolderFiles(), QStringList{"moved.xml"});
 }
 
@@ -269,7 +272,8 @@ TEST_F(RestConnectionTest, AStalledAnswerEndsTheTransfer)
     rest.SetStallTimeout(1);
     QElapsedTimer t;
     t.start();
-    EXPECT_THROW(rest.get(server.url("slow.xml")), ERestError);
+    // silence is no answer, which a picture budget counts
+    EXPECT_THROW(rest.get(server.url("slow.xml")), ERestNoAnswer);
     EXPECT_LT(t.elapsed(), 5000);
 }
 
@@ -287,6 +291,91 @@ TEST_F(RestConnectionTest, AFailedRequestRaisesTheErrorLineAndLogsNothing)
     EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Wystapił błąd SB: HTTP 503"))) << errors[1].toStdString();
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Wystapił błąd SB: "))) << errors[2].toStdString();
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join("\n").toStdString();
+    // an error status is an answer; nothing listening is none
+    const auto noAnswer = [&](const QString& url) {
+        try {
+            rest.get(url);
+        } catch (const ERestNoAnswer&) {
+            return true;
+        } catch (const ERestError&) {
+            return false; // an answer
+        }
+        return false;
+    };
+    EXPECT_FALSE(noAnswer(server.url("x.xml")));
+    EXPECT_TRUE(noAnswer("http://127.0.0.1:1/api/logIn"));
+}
+
+// An answer longer than its bound ends the transfer as soon as it passes it, whether its length
+// is announced, not announced or hidden by a compression; the error quotes 200 characters of it.
+TEST_F(RestConnectionTest, AnAnswerPastItsBoundIsRefusedAtOnce)
+{
+    const QByteArray big = QByteArray(8 << 20, 'x') + "export/part_1.xml";
+    struct Case {
+        const char* what;
+        FakeAnswerRule rule;
+        bool quoted; // the body began to arrive
+    };
+    const Case cases[] = {
+        {"announced", {.body = big}, false},
+        {"not announced", {.body = big, .unannounced = true}, true},
+        {"gzip, its few bytes announced", {.body = big, .encoding = "gzip"}, true},
+        {"deflate, not announced", {.body = big, .encoding = "deflate", .unannounced = true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clearRules();
+        server.setRule("/api/", c.rule);
+        TRestConnection rest(stored());
+        const std::pair<const char*, std::function<void()>> requests[] = {
+            {"login", [&] { RestLogIn(rest); }},
+            {"product file", [&] { rest.get(server.url("api/getProducts/e30=")); }},
+            {"languages", [&] { rest.get(server.url("api/getLanguages/e30=")); }},
+        };
+        for (const auto& [request, action] : requests) {
+            SCOPED_TRACE(request);
+            QString error;
+            try {
+                action();
+            } catch (const ERestAnswerTooLong& e) {
+                error = e.message();
+            }
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Wystapił błąd SB: "))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("65536"))) << error.toStdString();
+            EXPECT_LT(error.size(), 700) << error.toStdString();
+            EXPECT_EQ(error.contains(QString(200, QLatin1Char('x'))), c.quoted) << error.toStdString();
+            EXPECT_FALSE(error.contains(QString(201, QLatin1Char('x')))) << error.toStdString();
+        }
+    }
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join("\n").toStdString();
+}
+
+// A compressed answer is decoded; a file is bounded by its decoded bytes and leaves nothing when
+// it passes its bound.
+TEST_F(RestConnectionTest, CompressedAnswersAreDecodedWithinTheirBounds)
+{
+    const QByteArray part = "<durazova><returnedRecords>0</returnedRecords></durazova>";
+    for (const QByteArray& encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        server.clearRules();
+        server.setRule("/export/part_1.xml", {.body = part, .encoding = encoding});
+        server.setRule("/api/getProducts/", {.body = "export/part_1.xml", .encoding = encoding});
+        TRestConnection rest(stored());
+        EXPECT_EQ(rest.get(server.url("api/getProducts/e30=")), QStringLiteral("export/part_1.xml"));
+        ASSERT_NO_THROW(rest.downloadFile(server.url("export/part_1.xml"), "0.xml", FileBound));
+        EXPECT_EQ(downloaded("0.xml"), part);
+    }
+    const QByteArray big(FileBound + 1, 'p');
+    const FakeAnswerRule rules[] = {
+        {.body = big}, {.body = big, .unannounced = true}, {.body = big, .encoding = "gzip"}};
+    for (const FakeAnswerRule& rule : rules) {
+        SCOPED_TRACE(rule.encoding.toStdString() + (rule.unannounced ? " not announced" : ""));
+        server.clearRules();
+        server.setRule("/img/", rule);
+        TRestConnection rest(stored());
+        EXPECT_THROW(rest.downloadFile(server.url("img/p.png"), "0.xml", FileBound), ERestAnswerTooLong);
+        EXPECT_TRUE(xmlFolderFiles().isEmpty()) << xmlFolderFiles().join(",").toStdString();
+    }
 }
 
 TEST_F(RestConnectionTest, HttpsTrustsTheSystemStoreAndTheExtraCaFile)
@@ -295,21 +384,21 @@ TEST_F(RestConnectionTest, HttpsTrustsTheSystemStoreAndTheExtraCaFile)
     servedFile("p.png", "picture");
     {
         TRestConnection rest(stored());
-        EXPECT_THROW(rest.downloadFile(tls.url("p.png"), "p.png"), ERestError)
+        EXPECT_THROW(rest.downloadFile(tls.url("p.png"), "p.png", FileBound), ERestError)
             << "a self-signed platform is not trusted by default";
     }
     caFile = testsupport::fixturePath("tls/ca.pem");
     reset();
     {
         TRestConnection rest(stored());
-        EXPECT_NO_THROW(rest.downloadFile(tls.url("p.png"), "p.png"));
+        EXPECT_NO_THROW(rest.downloadFile(tls.url("p.png"), "p.png", FileBound));
         EXPECT_EQ(downloaded("p.png"), QByteArray("picture"));
     }
     caFile = dir.file("missing.pem");
     reset();
     {
         TRestConnection rest(stored());
-        const QString error = errorOf([&] { rest.downloadFile(tls.url("p.png"), "p.png"); });
+        const QString error = errorOf([&] { rest.downloadFile(tls.url("p.png"), "p.png", FileBound); });
         EXPECT_TRUE(error.contains(QStringLiteral("missing.pem"))) << error.toStdString();
     }
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <future>
 #include <stdexcept>
 
@@ -48,6 +49,8 @@ struct Answer {
     bool drop = false;
     int trickleMs = 0;
     int announceShort = 0;
+    QByteArray encoding;
+    bool unannounced = false;
 };
 
 QByteArray reason(int status)
@@ -100,6 +103,13 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
         a.drop = rule.dropMidAnswer;
         a.trickleMs = rule.trickleMs;
         a.announceShort = rule.announceShort;
+        a.encoding = rule.encoding;
+        a.unannounced = rule.unannounced;
+        if (rule.status == 200 && !rule.body.isEmpty()) {
+            a.body = rule.body;
+            st.requests << req;
+            return a;
+        }
         if (rule.status != 200) {
             a.status = rule.status;
             a.location = rule.location;
@@ -160,6 +170,32 @@ Answer handle(FakeB2BServer::State& st, FakeRequest& req)
     }
     st.requests << req;
     return a;
+}
+
+quint32 Crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : data)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray LittleEndian32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+    return out;
 }
 
 // One client connection: requests are read and answered one after the other.
@@ -275,13 +311,19 @@ private:
             auto reply = [this, conn, socket, a] {
                 if (!socket)
                     return;
-                const QByteArray body = a.drop ? a.body.left(a.body.size() / 2) : a.body;
+                const QByteArray whole = a.encoding.isEmpty() ? a.body : EncodedBody(a.body, a.encoding);
+                const QByteArray body = a.drop ? whole.left(whole.size() / 2) : whole;
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n" +
                                   "Content-Type: " + (a.status == 200 ? "application/octet-stream" : "text/html") +
-                                  "\r\nContent-Length: " + QByteArray::number(a.body.size() - a.announceShort) + "\r\n";
+                                  "\r\n";
+                if (!a.unannounced)
+                    head += "Content-Length: " + QByteArray::number(whole.size() - a.announceShort) + "\r\n";
+                if (!a.encoding.isEmpty())
+                    head += "Content-Encoding: " + a.encoding + "\r\n";
                 if (!a.location.isEmpty())
                     head += "Location: " + a.location.toUtf8() + "\r\n";
-                head += a.drop ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+                const bool close = a.drop || a.unannounced;
+                head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
                 if (a.trickleMs > 0) {
                     // the timer dies with the socket when the client gives up
                     socket->write(head);
@@ -301,7 +343,7 @@ private:
                     return;
                 }
                 socket->write(head + body);
-                if (a.drop) {
+                if (close) {
                     socket->disconnectFromHost();
                     return;
                 }
@@ -488,6 +530,19 @@ void WriteCatalogue(const QString& folder, const QList<FakeProduct>& products, i
         const QList<FakeProduct> chunk = products.mid(i, perPart);
         write(QDir(dir).filePath(QStringLiteral("part_%1.xml").arg(part)), PartFileXml(chunk, int(chunk.size())));
     }
+}
+
+QByteArray EncodedBody(const QByteArray& data, const QByteArray& encoding)
+{
+    // a zlib stream after qCompress's four bytes of length
+    const QByteArray zlib = qCompress(data, 9).mid(4);
+    if (encoding == "deflate")
+        return zlib;
+    if (encoding != "gzip")
+        throw std::runtime_error("no such encoding: " + encoding.toStdString());
+    const QByteArray raw = zlib.mid(2, zlib.size() - 6);
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + raw + LittleEndian32(Crc32(data)) +
+           LittleEndian32(quint32(data.size()));
 }
 
 QByteArray FakePicture(const QString& format, int seed, int size)

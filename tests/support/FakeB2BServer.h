@@ -2,7 +2,8 @@
 // thread so that the blocking client of the engine can talk to it: login, product requests,
 // languages and plain file downloads from a folder, with knobs for status codes, delays,
 // redirects, a connection dropped in the middle of an answer, an answer sent a byte at a time,
-// an answer longer than its Content-Length and a total far above the catalogue.
+// an answer longer than its Content-Length, an answer of its own, compressed or of a length not
+// announced, and a total far above the catalogue.
 #pragma once
 
 #include <QByteArray>
@@ -34,6 +35,9 @@ struct FakeAnswerRule {
     int times = -1;             // requests it applies to; -1 for all
     int trickleMs = 0;          // the headers at once, then one byte of the body every trickleMs
     int announceShort = 0;      // Content-Length this many bytes below the body sent whole
+    QByteArray body = {};       // not empty: the answer's body instead of the served one
+    QByteArray encoding = {};   // "gzip" or "deflate": the body so compressed, with its Content-Encoding
+    bool unannounced = false;   // no Content-Length: the body ends when the connection is closed
 };
 
 class FakeB2BServer {
@@ -109,6 +113,8 @@ QByteArray PartFileXml(const QList<FakeProduct>& products, int returnedRecords);
 QByteArray InitFileXml(const QString& totalRecords);
 // folder/export/init.xml and folder/export/part_<k>.xml with perPart products each
 void WriteCatalogue(const QString& folder, const QList<FakeProduct>& products, int perPart = 100);
+// data as a body of that Content-Encoding ("gzip" or "deflate")
+QByteArray EncodedBody(const QByteArray& data, const QByteArray& encoding);
 // Picture bytes that start as a file of that format does ("PNG", "JPG", "GIF", "BMP"; anything
 // else gives bytes of no known format), different for each seed, about size bytes long.
 QByteArray FakePicture(const QString& format, int seed = 0, int size = 64);

@@ -39,6 +39,17 @@ ProgramResult runProgram(const QString& path, const QStringList& args, int timeo
     return r;
 }
 
+ProgramResult runProgramMeasured(const QString& path, const QStringList& args, int timeoutMs)
+{
+    ProgramResult r = runProgram(QStringLiteral(SYN_BIN_DIR "/syn-peak-memory"), QStringList{path} + args, timeoutMs);
+    static const QRegularExpression peak(QStringLiteral("\nsyn-peak-memory: (\\d+) KiB\n$"));
+    if (const QRegularExpressionMatch m = peak.match(r.out); m.hasMatch()) {
+        r.peakBytes = m.captured(1).toLongLong() * 1024;
+        r.out.chop(m.capturedLength());
+    }
+    return r;
+}
+
 void writeSettings(const QString& folder, const QString& usersFolder, const QList<QPair<QString, QString>>& options,
                    const QString& logFolder)
 {

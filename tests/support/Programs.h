@@ -10,11 +10,14 @@ struct ProgramResult {
     int exitCode = -1;
     QString out;
     QString err;
+    qint64 peakBytes = -1; // the program's own peak resident memory, where measured
 };
 
 // Copies bin/<name> of the build into folder; returns the copy's path.
 QString installProgram(const QString& folder, const QString& name);
 ProgramResult runProgram(const QString& path, const QStringList& args, int timeoutMs = 120000);
+// The same through syn-peak-memory, with the program's own peak memory.
+ProgramResult runProgramMeasured(const QString& path, const QStringList& args, int timeoutMs = 120000);
 
 // A settings.xml for a program in folder: the user database on the local server and the
 // options given (section Tarnivex\SYN_SERVICE\REST).

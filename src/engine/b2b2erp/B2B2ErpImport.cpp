@@ -5,6 +5,7 @@
 #include "common/LogActivity.h"
 #include "common/SettingsXml.h"
 #include "common/SynError.h"
+#include "engine/b2b2erp/PictureBudget.h"
 #include "engine/b2b2erp/Product.h"
 #include "engine/b2b2erp/ProductFile.h"
 #include "engine/base/DatabaseActivity.h"
@@ -58,13 +59,16 @@ QString RequestProductFile(const QString& json, bool logAddress)
     QString answer;
     try {
         answer = rest.get(address).trimmed();
+    } catch (const ERestAnswerTooLong&) {
+        // its caller says which request it refuses
+        throw;
     } catch (const ERestError& e) {
         // a transfer a stop ended ends the run; the empty answer is refused below
         RaiseIfRunStopRequested();
         LogMessage(e.message());
     }
     if (!answer.contains(QLatin1String(".xml")))
-        Fail(QStringLiteral("Zwrócono zły adres url:") + answer);
+        Fail(QStringLiteral("Zwrócono zły adres url:") + QuoteAnswer(answer));
     return answer;
 }
 
@@ -75,8 +79,11 @@ void DownloadProductXml(const QString& path, const QString& fileName)
     const QString url = QStringLiteral("http://") + rest.host + QLatin1Char('/') + path;
     for (int attempt = 1; attempt <= ProductFileAttempts; ++attempt) {
         try {
-            rest.downloadFile(url, fileName);
+            rest.downloadFile(url, fileName, MaxProductFileBytes);
             return;
+        } catch (const ERestAnswerTooLong&) {
+            // it would come as long again
+            throw;
         } catch (const ERestError& e) {
             RaiseIfRunStopRequested();
             LogMessage(e.message());
@@ -84,8 +91,9 @@ void DownloadProductXml(const QString& path, const QString& fileName)
         if (attempt < ProductFileAttempts)
             Sleep(ProductFileRetryPauseMs);
     }
-    LogMessage(QStringLiteral("Nie udało się pobrać pliku xml z http://") + rest.host + QLatin1Char('/') + path);
-    Fail(QStringLiteral("Nie pobrano url:") + path);
+    LogMessage(QStringLiteral("Nie udało się pobrać pliku xml z http://") + rest.host + QLatin1Char('/') +
+               QuoteAnswer(path));
+    Fail(QStringLiteral("Nie pobrano url:") + QuoteAnswer(path));
 }
 
 // The product is passed over; the rest of the file is still imported.
@@ -102,8 +110,20 @@ int WholeNumberOf(const QString& text, const QString& what)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (%2)").arg(text, what));
+        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (%2)").arg(QuoteAnswer(text), what));
     return n;
+}
+
+// One ERROR line when the picture budget was spent; false then.
+bool ReportPictureBudget(const TPictureBudget& pictures)
+{
+    const QString reason = pictures.SpentReason();
+    if (reason.isEmpty())
+        return true;
+    LogError(QStringLiteral("%1: dalszych zdjęć w tym przebiegu nie pobierano, produktów zapisanych bez zdjęcia: %2")
+                 .arg(reason)
+                 .arg(pictures.MissingPictures()));
+    return false;
 }
 
 } // namespace
@@ -112,6 +132,9 @@ void ImportLogIn(TRestConnection& rest)
 {
     try {
         RestLogIn(rest);
+    } catch (const ERestAnswerTooLong&) {
+        // its own ERROR line says what came
+        throw;
     } catch (const ERestLoginRefused&) {
         LogMessage(QStringLiteral("rest.sessionID=") + MaskSecret(rest.sessionId));
         throw;
@@ -130,11 +153,27 @@ bool RunB2B2ErpImport(const TProductImportProfile& profile)
     // a stop asked ends a transfer under way, on every connection of the import
     SetTransferAbortCheck(RunStopRequested);
     SetRestConnection(std::make_unique<TRestConnection>(ReadRestLogin(AppSettings())));
+    TPictureBudget pictures;
+    SetRunPictureBudget(&pictures);
     struct Release {
-        ~Release() { SetRestConnection(nullptr); }
+        ~Release()
+        {
+            SetRestConnection(nullptr);
+            SetRunPictureBudget(nullptr);
+        }
     } release;
     ImportLogIn(Rest());
-    return RestGetProductsInit(profile);
+    bool imported = false;
+    try {
+        imported = RestGetProductsInit(profile);
+    } catch (const std::exception&) {
+        // what the pictures cost is told also when the import ends early
+        ReportPictureBudget(pictures);
+        throw;
+    }
+    // the run is repeated for the pictures left out
+    const bool allPictures = ReportPictureBudget(pictures);
+    return imported && allPictures;
 }
 
 bool RestGetProductsInit(const TProductImportProfile& profile)
@@ -158,7 +197,7 @@ bool ReadTotalRecords(const QString& fileName, const TProductImportProfile& prof
     bool ok = false;
     const qint64 total = init.value->trimmed().toLongLong(&ok, 10);
     if (!ok)
-        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (durazova\\totalRecords)").arg(*init.value));
+        Fail(QStringLiteral("'%1' nie jest liczbą całkowitą (durazova\\totalRecords)").arg(QuoteAnswer(*init.value)));
     if (total < 0)
         Fail(QStringLiteral("Nie udało się odczytać liczby produktów z pliku xml, durazova\\totalRecords"));
     // millions of part requests would never end: such a total is a broken answer
@@ -203,12 +242,19 @@ bool RestGetProductParts(qint64 total, int recordsPerPart, const TProductImportP
     int emptyInARow = 0;
     bool whole = true;
     for (int k = 1; k <= parts; ++k) {
-        const QString path = RequestProductFile(
-            PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(GetSynServiceSettings(SynOption::Languages)),
-                                    recordsPerPart, k),
-            false);
         const qint64 expected = std::min<qint64>(recordsPerPart, total - qint64(recordsPerPart) * (k - 1));
-        const TPartFileOutcome part = DownloadProductPart(path, k - 1, expected, profile);
+        TPartFileOutcome part;
+        try {
+            const QString path = RequestProductFile(
+                PartProductsRequestJson(rest.sessionId, BuildLanguagesJson(GetSynServiceSettings(SynOption::Languages)),
+                                        recordsPerPart, k),
+                false);
+            part = DownloadProductPart(path, k - 1, expected, profile);
+        } catch (const ERestAnswerTooLong& e) {
+            LogError(QStringLiteral("Pominięto plik %1.xml: %2").arg(k - 1).arg(e.message()));
+            part.error = e.message();
+            part.refused = true;
+        }
         whole = whole && part.Whole();
         if (part.products > 0) {
             emptyInARow = 0;

@@ -12,9 +12,10 @@
 class TRestConnection;
 
 // The whole import with its own REST connection, freed in every case. Errors of the login, of
-// the totals and of a product request end it and reach the caller. False when it lost products
-// without ending (a part skipped or cut): the run's result is then 0. The profile says how the
-// products are written (the service's: ServiceProductImportProfile()).
+// the totals and of a product request end it and reach the caller. The profile says how the
+// products are written (the service's: ServiceProductImportProfile()). False when it left
+// something out without ending: a part skipped or cut, or pictures once the run's picture budget
+// was spent (one ERROR line each); the run's result is then 0.
 bool RunB2B2ErpImport(const TProductImportProfile& profile = {});
 // RestLogIn with the run's day-log lines: a transport error, then the masked session id. Any
 // failure raises ERestLoginRefused.
@@ -48,8 +49,9 @@ TPartLoss PartLoss(const TPartFileOutcome& file, qint64 expected);
 
 // The parts of an offer of total products in order. A part that holds no product is logged as
 // damaged and the next one is requested; EmptyPartsInARowLimit of them in a row end the import
-// with an error. False when a part was skipped or cut: the run lost products without ending, so
-// its result is 0 and it is repeated.
+// with an error. A part whose path or file is longer than it can be is left out with an ERROR line
+// and counts as holding no product. False when a part was skipped or cut: the run lost products
+// without ending, so its result is 0 and it is repeated.
 bool RestGetProductParts(qint64 total, int recordsPerPart, const TProductImportProfile& profile = {});
 // Downloads the part into i + ".xml" and imports it. A part skipped or cut gets an ERROR line
 // with the part, the cause and its PartLoss (expected: its share of totalRecords), and the run
@@ -71,6 +73,10 @@ constexpr qint64 MaxOfferProducts = 1000000;
 
 // Parts without a product in a row that end the import: the service is taken to misbehave.
 constexpr int EmptyPartsInARowLimit = 3;
+
+// The largest product file taken, counted as it arrives decoded: far above any part of 100
+// products, which the import reads a product at a time.
+constexpr qint64 MaxProductFileBytes = 1024LL * 1024 * 1024;
 
 // How many times a product file is fetched before the import gives up, and the pause between.
 constexpr int ProductFileAttempts = 10;

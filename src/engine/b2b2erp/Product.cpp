@@ -7,6 +7,7 @@
 #include "db/GroupWriter.h"
 #include "db/Metadata.h"
 #include "db/Text.h"
+#include "engine/b2b2erp/PictureBudget.h"
 #include "engine/b2b2erp/RtfWriter.h"
 #include "engine/b2b2erp/UnitMaps.h"
 #include "engine/base/DatabaseActivity.h"
@@ -559,7 +560,7 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
     const TProductImportProfile& profile = settings.profile;
     const TProductCodes codes = ReadProductCodes(product, settings.indexChars);
     if (codes.eanDamaged) {
-        LogMessage(QStringLiteral("Uszkodzony produkt : ") + codes.indeks +
+        LogMessage(QStringLiteral("Uszkodzony produkt : ") + QuoteAnswer(codes.indeks) +
                    QStringLiteral(", kod EAN niezgodny ze standardem !"));
         if (!profile.ServiceTexts)
             LogMessage(Dashes);
@@ -573,7 +574,7 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         LogError(QStringLiteral("Produkt nr %1 (indeks \"%2\") został pominięty: indeksu nie można zapisać w "
                                 "kodowaniu bazy ERP (WIN1250), brak w nim znaków \"%3\"")
                      .arg(productNo)
-                     .arg(codes.indeks, codes.indexOutside));
+                     .arg(QuoteAnswer(codes.indeks), QuoteAnswer(codes.indexOutside)));
         return;
     }
     if (codes.indexTooLong) {
@@ -622,20 +623,18 @@ void ImportProduct(const QDomElement& product, int& productCounter, int& stockCa
         if (!rest)
             throw ERestError(QStringLiteral("Brak połączenia z usługą REST"));
         QString error;
-        if (fetcher && fetcher->Has(position)) {
+        if (fetcher && fetcher->Has(position))
             pictureReady = fetcher->Wait(position, error);
-        } else {
-            try {
-                rest->downloadFileTo(codes.picture, settings.folder, pictureFile);
-                pictureReady = true;
-            } catch (const ERestError& e) {
-                error = e.message();
-            }
-        }
+        else
+            pictureReady = FetchPicture(*rest, codes.picture, settings.folder, pictureFile, RunPictureBudget(), error);
         if (!pictureReady) {
             // a download a stop ended is no missing picture
             RaiseIfRunStopRequested();
-            LogMessage(error);
+            if (TPictureBudget* budget = RunPictureBudget())
+                budget->PictureMissing();
+            // pictures the budget left out are counted in one line of the run
+            if (!error.isEmpty())
+                LogMessage(error);
         }
     }
     // one commit per product when the batch is due: every row of the product shares it
@@ -675,6 +674,7 @@ struct TPictureFetcher::State {
         QString error;
     };
     std::unique_ptr<TRestConnection> connection;
+    TPictureBudget* budget = nullptr;
     QString folder;
     std::vector<Item> items;
     QHash<int, int> byPosition;
@@ -698,13 +698,7 @@ struct TPictureFetcher::State {
                 item = &items[i];
             }
             QString error;
-            bool ok = true;
-            try {
-                connection->downloadFileTo(item->url, folder, item->fileName);
-            } catch (const ERestError& e) {
-                ok = false;
-                error = e.message();
-            }
+            const bool ok = FetchPicture(*connection, item->url, folder, item->fileName, budget, error);
             std::lock_guard lock(mutex);
             item->ok = ok;
             item->error = error;
@@ -718,6 +712,7 @@ TPictureFetcher::TPictureFetcher(const TRestConnection& session, const QString& 
 {
     d->connection = std::make_unique<TRestConnection>(session.Login());
     d->connection->sessionId = session.sessionId; // for masking only
+    d->budget = RunPictureBudget();
     d->folder = folder;
 }
 

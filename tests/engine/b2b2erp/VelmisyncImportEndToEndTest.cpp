@@ -1,5 +1,6 @@
 // The real Velmisync 0 against the fake B2B platform and an ERP database on the server.
 #include "db/Firebird.h"
+#include "rest/RestConnection.h"
 #include "support/FakeB2BServer.h"
 #include "support/Programs.h"
 #include "support/TestDb.h"
@@ -8,10 +9,13 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -153,3 +157,86 @@ TEST_F(VelmisyncImportEndToEndTest, AStopEndsADownloadUnderWay)
         << log.join('\n').toStdString();
     EXPECT_EQ(results(), QList<int>{0});
 }
+
+namespace {
+
+// An answer of 50 MiB where a session id or a file's path belongs, its length announced or not.
+struct OversizedAnswer {
+    const char* name;
+    bool login; // else the product-file request of the second part
+    bool announced;
+};
+
+void PrintTo(const OversizedAnswer& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OversizedAnswerTest : public VelmisyncImportEndToEndTest,
+                            public ::testing::WithParamInterface<OversizedAnswer> {};
+
+} // namespace
+
+// The answer is refused as soon as it passes its bound, with one ERROR line that quotes no more
+// than 200 characters of it; memory and the day log stay small, the other parts are imported and
+// the run records 0.
+TEST_P(OversizedAnswerTest, IsRefusedAtOnceWithOneShortErrorLine)
+{
+    const OversizedAnswer& c = GetParam();
+    QList<testsupport::FakeProduct> products;
+    for (int i = 1; i <= 250; ++i) {
+        testsupport::FakeProduct p;
+        p.indeks = QStringLiteral("BIG-%1").arg(i, 3, 10, QLatin1Char('0'));
+        p.picture = server.url(QStringLiteral("img/p.png"));
+        products << p;
+    }
+    testsupport::WriteCatalogue(platform, products);
+    const QByteArray big = QByteArray(50 << 20, 'x') + "export/part_2.xml";
+    const QString sessionId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString path = c.login ? QStringLiteral("/api/logIn")
+                                 : QStringLiteral("/api/getProducts/") +
+                                       TRestConnection::EncodeBase64(PartProductsRequestJson(
+                                           sessionId, BuildLanguagesJson(QStringLiteral("8 38 ")), 100, 2));
+    server.setRule(path, {.body = big, .unannounced = !c.announced});
+
+    QElapsedTimer time;
+    time.start();
+    const auto r = testsupport::runProgramMeasured(exe, {"0"});
+    const double seconds = double(time.elapsed()) / 1000.0;
+    ASSERT_NE(r.exitCode, -1) << r.err.toStdString();
+    const qint64 logBytes =
+        QFileInfo(dir.path() +
+                  QStringLiteral("/synexe_0_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))))
+            .size();
+    std::printf("%s: peak memory %.1f MiB, day log %lld bytes, %.1f s\n", c.name, double(r.peakBytes) / (1 << 20),
+                logBytes, seconds);
+    EXPECT_LT(r.peakBytes, 256LL << 20);
+    EXPECT_LT(logBytes, 1LL << 20);
+
+    const QStringList log = dayLog();
+    const QString all = log.join('\n');
+    for (const QString& line : log)
+        EXPECT_LT(line.size(), 1000) << line.left(1000).toStdString();
+    const QStringList errors = log.filter(QStringLiteral("ERROR"));
+    ASSERT_EQ(errors.size(), 1) << all.toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("65536"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0].contains(QString(200, QLatin1Char('x'))), !c.announced) << errors[0].toStdString();
+    EXPECT_EQ(results(), QList<int>{0});
+    const int cards = erp(QStringLiteral("select count(*) from KARTOTEKI_MAGAZYNOWE"))[0][0].toInt();
+    if (c.login) {
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/getProducts/")), 0);
+        EXPECT_EQ(cards, 0);
+        return;
+    }
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Pominięto plik 1.xml"))) << errors[0].toStdString();
+    // the first and the third part
+    EXPECT_EQ(cards, 150) << all.toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/export/part_3.xml")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OversizedAnswerTest,
+                         ::testing::Values(OversizedAnswer{"LoginAnnounced", true, true},
+                                           OversizedAnswer{"LoginNotAnnounced", true, false},
+                                           OversizedAnswer{"ProductFileAnnounced", false, true},
+                                           OversizedAnswer{"ProductFileNotAnnounced", false, false}),
+                         [](const ::testing::TestParamInfo<OversizedAnswer>& p) { return std::string(p.param.name); });
