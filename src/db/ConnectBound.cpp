@@ -38,20 +38,28 @@ QByteArray defaultService()
     return service;
 }
 
+// "[v6]" or "[v6]<separator>port"
+bool splitBracketed(const QString& node, QChar separator, QString& host, QString& port)
+{
+    const int close = int(node.indexOf(QLatin1Char(']')));
+    if (close < 0)
+        return false;
+    host = node.mid(1, close - 1);
+    const QString rest = node.mid(close + 1);
+    if (!rest.isEmpty() && !rest.startsWith(separator))
+        return false;
+    port = rest.mid(1);
+    return true;
+}
+
 // "host", "host/port" or "[v6]", "[v6]/port" of the classic form
 bool splitClassicNode(const QString& node, TcpEndpoint& e)
 {
     QString host = node;
     QString port;
     if (node.startsWith(QLatin1Char('['))) {
-        const int close = int(node.indexOf(QLatin1Char(']')));
-        if (close < 0)
+        if (!splitBracketed(node, QLatin1Char('/'), host, port))
             return false;
-        host = node.mid(1, close - 1);
-        const QString rest = node.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
-            return false;
-        port = rest.mid(1);
     } else {
         const int slash = int(node.indexOf(QLatin1Char('/')));
         if (slash >= 0) {
@@ -72,14 +80,8 @@ bool splitUrlNode(const QString& node, TcpEndpoint& e)
     QString host = node;
     QString port;
     if (node.startsWith(QLatin1Char('['))) {
-        const int close = int(node.indexOf(QLatin1Char(']')));
-        if (close < 0)
+        if (!splitBracketed(node, QLatin1Char(':'), host, port))
             return false;
-        host = node.mid(1, close - 1);
-        const QString rest = node.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
-            return false;
-        port = rest.mid(1);
     } else if (node.count(QLatin1Char(':')) == 1) {
         host = node.section(QLatin1Char(':'), 0, 0);
         port = node.section(QLatin1Char(':'), 1);
