@@ -271,7 +271,18 @@ TRestConnection::Failure TRestConnection::transfer(const QString& url, const QBy
         curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, postBody->constData());
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = curl_easy_perform(c);
+    if ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_WEIRD_SERVER_REPLY) && sink.received == 0 && !sink.tooLong) {
+        // a kept connection may still hold what an earlier answer sent past its Content-Length,
+        // read as this answer: once more on a new connection
+        long connects = 1;
+        curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+        if (connects == 0) {
+            curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+            d->errorBuffer[0] = 0;
+            rc = curl_easy_perform(c);
+        }
+    }
     // cut before it is masked: the mask tries every "/" of a Base64 run, and an address may be as
     // long as a text of a part file; the id is masked wherever it starts within what is kept
     constexpr int MaxAddressChars = 300;

@@ -678,18 +678,18 @@ TEST_P(B2B2ErpImportBoundsTest, ASkippedOrCutPartFailsTheRun)
          {"ERROR;Plik 2.xml (część 3)" + lost + "Uszkodzony plik xml, nie zawiera",
           "Utracone produkty: 50 z 50 (wg totalRecords)"},
          1},
-        // the client reads what Content-Length says and no more: the file is cut (the last part,
-        // since the bytes past it are left on the connection for the next request to trip on)
+        // the client reads what Content-Length says and no more: the file is cut, and the next
+        // request, which finds the bytes past it on the kept connection, is sent again on a new one
         {"Content-Length shorter than the body",
          [&] {
              catalogue();
-             server.setRule("/export/part_3.xml", {.announceShort = 100});
+             server.setRule("/export/part_2.xml", {.announceShort = 100});
          },
          0,
-         20,
+         15,
          3,
-         {"ERROR;Plik 2.xml (część 3)" + lost + "Błąd XML w pliku \"" + part2 + "\"",
-          "Utracone produkty: 5 z 5 (wg returnedRecords)"},
+         {"ERROR;Plik 1.xml (część 2)" + lost + "Błąd XML w pliku \"" + part1 + "\"",
+          "Utracone produkty: 10 z 10 (wg returnedRecords)"},
          1},
         // the client sees a transfer error and fetches the file again, up to its bound; then the
         // import ends, the parts after it unread

@@ -342,6 +342,20 @@ private:
                     timer->start(a.trickleMs);
                     return;
                 }
+                if (a.announceShort > 0 && !close) {
+                    // the bytes past Content-Length come a moment later, once the client has taken
+                    // the answer as whole and may send its next request on this connection
+                    socket->write(head + body.left(body.size() - a.announceShort));
+                    QTimer::singleShot(300, socket, [this, conn, socket, body, a] {
+                        if (!socket)
+                            return;
+                        socket->write(body.right(a.announceShort));
+                        conn->busy = false;
+                        if (!conn->buffer.isEmpty())
+                            serve(conn);
+                    });
+                    return;
+                }
                 socket->write(head + body);
                 if (close) {
                     socket->disconnectFromHost();

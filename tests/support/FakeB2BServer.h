@@ -34,7 +34,7 @@ struct FakeAnswerRule {
     QString location = {};      // with a 3xx status: the Location header
     int times = -1;             // requests it applies to; -1 for all
     int trickleMs = 0;          // the headers at once, then one byte of the body every trickleMs
-    int announceShort = 0;      // Content-Length this many bytes below the body sent whole
+    int announceShort = 0;      // Content-Length this many bytes below the body, its last bytes 300 ms later
     QByteArray body = {};       // not empty: the answer's body instead of the served one
     QByteArray encoding = {};   // "gzip" or "deflate": the body so compressed, with its Content-Encoding
     bool unannounced = false;   // no Content-Length: the body ends when the connection is closed
