@@ -323,6 +323,16 @@ TEST_F(B2B2ErpImportTest, PicturesFetchedAheadStillBelongToTheirProducts)
 
 namespace {
 
+struct HostileCase {
+    QString name;
+    std::function<void()> arrange;
+    int result;
+    int cards;
+    int partDownloads;
+    QStringList lines; // log lines that hold these
+    int errorLines;
+};
+
 // A whole B2B-2-ERP pair, run as the program runs it or as the service does, against a platform
 // whose answers misbehave.
 class B2B2ErpImportBoundsTest : public B2B2ErpImportTest, public ::testing::WithParamInterface<bool> {
@@ -364,6 +374,31 @@ protected:
     }
 
     int texts() { return erpValue("select count(*) from B2B_TEXT where OPIS is not null").toInt(); }
+
+    // Each case on a new platform: its result row, cards and texts, part downloads, ERROR lines,
+    // and each of its lines in the log once (eachOnce) or at least once.
+    void runCases(const QList<HostileCase>& cases, bool eachOnce)
+    {
+        for (const HostileCase& c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            newCase({});
+            c.arrange();
+            const qsizetype logFrom = logLines().size();
+            EXPECT_EQ(runPair(), c.result);
+            EXPECT_EQ(cards(), c.cards);
+            EXPECT_EQ(texts(), c.cards); // one language each
+            EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
+            const QStringList log = logLines().mid(logFrom);
+            const std::string shown = log.join('\n').left(6000).toStdString();
+            for (const QString& line : c.lines) {
+                if (eachOnce)
+                    EXPECT_EQ(log.filter(line).size(), 1) << line.toStdString() << "\n" << shown;
+                else
+                    EXPECT_GE(log.filter(line).size(), 1) << line.toStdString() << "\n" << shown;
+            }
+            EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines) << shown;
+        }
+    }
 };
 
 struct BoundsCase {
@@ -475,16 +510,6 @@ TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
 
 namespace {
 
-struct HostileCase {
-    QString name;
-    std::function<void()> arrange;
-    int result;
-    int cards;
-    int partDownloads;
-    QStringList lines; // log lines that hold these, each once
-    int errorLines;
-};
-
 QByteArray Nested(int depth)
 {
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
@@ -508,7 +533,7 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
         part.insert(part.indexOf(before) + (before == "<weight>" ? before.size() : 0), Nested(300000));
         serve("part_2.xml", part);
     };
-    const HostileCase cases[] = {
+    const QList<HostileCase> cases = {
         {"deep nesting inside a product",
          [&] {
              catalogue(products(30));
@@ -576,21 +601,7 @@ TEST_P(B2B2ErpImportBoundsTest, HostilePartFiles)
           "ERROR;Plik 2.xml (część 3)"},
          2},
     };
-    for (const HostileCase& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        newCase({});
-        c.arrange();
-        const qsizetype logFrom = logLines().size();
-        EXPECT_EQ(runPair(), c.result);
-        EXPECT_EQ(cards(), c.cards);
-        EXPECT_EQ(texts(), c.cards); // one language each
-        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
-        const QStringList log = logLines().mid(logFrom);
-        for (const QString& line : c.lines)
-            EXPECT_EQ(log.filter(line).size(), 1) << line.toStdString() << "\n"
-                                                  << log.join('\n').left(4000).toStdString();
-        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines);
-    }
+    runCases(cases, true);
 }
 
 // A part skipped or cut costs its own products only, and says so: one ERROR line with the part,
@@ -616,7 +627,7 @@ TEST_P(B2B2ErpImportBoundsTest, ASkippedOrCutPartFailsTheRun)
     auto claimed = [&](int k, qsizetype count, int returnedRecords) {
         serve(QStringLiteral("part_%1.xml").arg(k), testsupport::PartFileXml(partOf(k, count), returnedRecords));
     };
-    const HostileCase cases[] = {
+    const QList<HostileCase> cases = {
         {"a whole offer", [&] { catalogue(); }, 1, 25, 3, {part2}, 0},
         {"two damaged parts of three: a bare & and a control character's reference",
          [&] {
@@ -704,21 +715,7 @@ TEST_P(B2B2ErpImportBoundsTest, ASkippedOrCutPartFailsTheRun)
          {"ERROR;Nie pobrano url:export/part_2.xml", "Wystapił błąd SB: transfer closed with"},
          1},
     };
-    for (const HostileCase& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        newCase({});
-        c.arrange();
-        const qsizetype logFrom = logLines().size();
-        EXPECT_EQ(runPair(), c.result);
-        EXPECT_EQ(cards(), c.cards);
-        EXPECT_EQ(texts(), c.cards); // one language each
-        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
-        const QStringList log = logLines().mid(logFrom);
-        for (const QString& line : c.lines)
-            EXPECT_GE(log.filter(line).size(), 1) << line.toStdString() << "\n"
-                                                  << log.join('\n').left(6000).toStdString();
-        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines) << log.join('\n').left(6000).toStdString();
-    }
+    runCases(cases, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramAndService, B2B2ErpImportBoundsTest, ::testing::Values(false, true),
