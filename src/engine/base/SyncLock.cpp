@@ -338,7 +338,8 @@ TSyncLock::~TSyncLock()
         try {
             RecordLeftBehind();
         } catch (const std::exception&) {
-            // the record serves the next run only; a destructor ends quietly
+            // the record serves the next run only: the lock is let go all the same
+            db::TraceError("TSyncLock::~TSyncLock");
         }
     }
     // the row's attachment goes next, and the lock with it
