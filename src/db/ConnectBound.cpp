@@ -4,8 +4,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -91,19 +94,29 @@ bool splitUrlNode(const QString& node, TcpEndpoint& e)
     return true;
 }
 
+// One address of a lookup's answer, kept apart from getaddrinfo's own memory.
+struct Address {
+    int family = 0;
+    int socktype = 0;
+    int protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
 // getaddrinfo, which can wait on a name server far beyond the bound: on a thread of its own when
-// the host is a name, and let go of when the wait ends first.
+// the host is a name, and let go of when the wait ends first. The answer is copied and freed on the
+// lookup's own thread: no other thread ever touches getaddrinfo's memory.
 struct Lookup {
     std::mutex mutex;
     bool finished = false;
     int rc = EAI_FAIL;
-    addrinfo* result = nullptr;
+    std::vector<Address> addresses;
     int done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     ~Lookup()
     {
-        if (result)
-            freeaddrinfo(result);
+        // either thread may be the last owner: the lock orders the other one's reads before the free
+        const std::lock_guard<std::mutex> lock(mutex);
         if (done >= 0)
             close(done);
     }
@@ -115,10 +128,25 @@ struct Lookup {
         // the client's fallback when the system does not know its service name
         if (r == EAI_SERVICE && service == "gds_db")
             r = getaddrinfo(host.constData(), "3050", &hints, &out);
+        std::vector<Address> found;
+        if (r == 0) {
+            for (const addrinfo* a = out; a; a = a->ai_next) {
+                if (a->ai_addrlen > sizeof(sockaddr_storage))
+                    continue;
+                Address one;
+                one.family = a->ai_family;
+                one.socktype = a->ai_socktype;
+                one.protocol = a->ai_protocol;
+                std::memcpy(&one.address, a->ai_addr, a->ai_addrlen);
+                one.length = a->ai_addrlen;
+                found.push_back(one);
+            }
+            freeaddrinfo(out);
+        }
         std::lock_guard<std::mutex> lock(mutex);
         finished = true;
         rc = r;
-        result = r == 0 ? out : nullptr;
+        addresses = std::move(found);
         const eventfd_t one = 1;
         [[maybe_unused]] const int written = eventfd_write(done, one);
     }
@@ -151,13 +179,13 @@ Reach waitFor(int fd, short events, Clock::time_point deadline, int wake)
     }
 }
 
-Reach tryAddress(const addrinfo* a, Clock::time_point deadline, int wake)
+Reach tryAddress(const Address& a, Clock::time_point deadline, int wake)
 {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    const int fd = socket(a.family, a.socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.protocol);
     if (fd < 0)
         return Reach::Failed;
     Reach r = Reach::Answered;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) != 0) {
         if (errno != EINPROGRESS) {
             r = Reach::Failed;
         } else {
@@ -227,14 +255,14 @@ Reach ReachServer(const TcpEndpoint& endpoint, std::chrono::steady_clock::time_p
         if (r != Reach::Answered)
             return r;
     }
-    const addrinfo* addresses = nullptr;
+    std::vector<Address> addresses;
     {
         std::lock_guard<std::mutex> lock(lookup->mutex);
         if (!lookup->finished || lookup->rc != 0)
             return Reach::Failed;
-        addresses = lookup->result;
+        addresses = std::move(lookup->addresses);
     }
-    for (const addrinfo* a = addresses; a; a = a->ai_next) {
+    for (const Address& a : addresses) {
         const Reach r = tryAddress(a, deadline, wake);
         if (r != Reach::Failed)
             return r;
