@@ -134,8 +134,11 @@ TEST(LogicEngineTest, DelayKeepsTheEventLoopRunning)
     EXPECT_TRUE(ran);
     EXPECT_GE(timer.elapsed(), 29);
     bool later = false;
-    QTimer::singleShot(0, [&] { later = true; });
-    delay(0); // returns at once
+    {
+        QObject scope; // the call left pending goes with the test's own variables
+        QTimer::singleShot(0, &scope, [&] { later = true; });
+        delay(0); // returns at once
+    }
     EXPECT_FALSE(later);
 }
 
