@@ -115,8 +115,6 @@ struct Lookup {
 
     ~Lookup()
     {
-        // either thread may be the last owner: the lock orders the other one's reads before the free
-        const std::lock_guard<std::mutex> lock(mutex);
         if (done >= 0)
             close(done);
     }
@@ -250,10 +248,14 @@ Reach ReachServer(const TcpEndpoint& endpoint, std::chrono::steady_clock::time_p
         lookup = std::make_shared<Lookup>();
         if (lookup->done < 0)
             return Reach::Failed;
-        std::thread([lookup, endpoint, hints] { lookup->run(endpoint.host, endpoint.service, hints); }).detach();
+        std::thread asking([lookup, endpoint, hints] { lookup->run(endpoint.host, endpoint.service, hints); });
         const Reach r = waitFor(lookup->done, POLLIN, deadline, wake);
-        if (r != Reach::Answered)
+        if (r != Reach::Answered) {
+            asking.detach();
             return r;
+        }
+        // it has answered and only ends now: once joined, this thread alone owns the lookup
+        asking.join();
     }
     std::vector<Address> addresses;
     {
