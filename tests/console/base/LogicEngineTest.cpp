@@ -127,7 +127,8 @@ TEST_F(LoginTest, EndOfTheLoginReadsRollsBackTheSecondWhenTheFirstFails)
 TEST(LogicEngineTest, DelayKeepsTheEventLoopRunning)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
+    QObject owner; // a call still pending at the end goes with the variables it uses
+    QTimer::singleShot(0, &owner, [&] { ran = true; });
     QElapsedTimer timer;
     timer.start();
     delay(30);

@@ -2,9 +2,13 @@
 #include "console/core/base/ConsoleCore.h"
 #include "console/core/base/LogicEngine.h"
 #include "console/support/ConsoleFixture.h"
+#include "console/support/FormBarFixture.h"
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
+#include "console/ui/settings/frmBaza.h"
+#include "console/ui/settings/frmDane.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -69,6 +73,27 @@ TEST_F(ConsoleAppWindowsTest, MainsObjectsGoInTheReverseOrderOfTheirMaking)
     EXPECT_TRUE(formReadAsGone);
     EXPECT_EQ(&App(), &consoleApp);
     EXPECT_EQ(Core().DM, nullptr);
+}
+
+// The settings windows open when their application object ends go with it: the next object's
+// openings make windows of its own.
+TEST_F(ConsoleAppWindowsTest, OpenSettingsWindowsGoWithTheirApplicationObject)
+{
+    QPointer<QWidget> baza, dane;
+    {
+        TConsoleApp app;
+        FormBarsDatabase bars(dir.path());
+        DisplaySynBazaForm(1);
+        DisplaySynDaneForm();
+        baza = SynBazaForm();
+        dane = SynDaneForm();
+        ASSERT_TRUE(baza && baza->isVisible());
+        ASSERT_TRUE(dane && dane->isVisible());
+    }
+    EXPECT_TRUE(baza.isNull());
+    EXPECT_TRUE(dane.isNull());
+    EXPECT_EQ(SynBazaForm(), nullptr);
+    EXPECT_EQ(SynDaneForm(), nullptr);
 }
 
 } // namespace

@@ -247,7 +247,8 @@ TEST_F(MainFormTest, ClosingDuringARunNeverLeavesTheProgramWithoutAWindow)
                     return true;
             return false;
         };
-        QTimer::singleShot(0, [&] {
+        QObject scope; // a call still pending at the end goes with the variables it uses
+        QTimer::singleShot(0, &scope, [&] {
             ASSERT_NE(progress(), nullptr);
             ASSERT_TRUE(progress()->isVisible());
             for (Step step : c.during) {

@@ -600,7 +600,8 @@ TEST_F(RunTest, TheConsoleStaysResponsiveWhileTheProgramRuns)
                     "'\nexit 7\n",
                 true, "/bin/bash");
     int shownDuringRun = 0;
-    QTimer::singleShot(0, [&] {
+    QObject scope; // a call still pending at the end goes with the variables it uses
+    QTimer::singleShot(0, &scope, [&] {
         shownDuringRun = progressWindows();
         EXPECT_TRUE(SynchronisationRunning());
         // meanwhile no second run starts: a quick program that would record its start

@@ -290,7 +290,8 @@ TEST_F(PopupWindowsTest, RemovingTheSecondOfThreeAndAddingItBackKeepsTheOrder)
     EXPECT_EQ(captions(App().frmPopupMain->List), QStringList({"Dodaj nowe zadanie", "Usuń zadanie"}));
     menu = editMenu(App().frmPopupMain, 0);
     QStringList offered;
-    QTimer::singleShot(0, [&] {
+    QObject scope; // a call still pending at the end goes with the variables it uses
+    QTimer::singleShot(0, &scope, [&] {
         ASSERT_NE(App().frmPopupAddButton, nullptr);
         offered = captions(App().frmPopupAddButton->PopupButtons);
         App().frmPopupAddButton->AddButton(0);
@@ -315,7 +316,8 @@ TEST_F(PopupWindowsTest, TheAddDialogOpensBesideThePopupAndAnswersEnterAndEsc)
     TfrmSettingsPopup* menu = editMenu(App().frmPopupMain, 0);
     QRect placed;
     bool onTop = false, openAfterEnter = false, openAfterEsc = true;
-    QTimer::singleShot(0, [&] {
+    QObject scope; // a call still pending at the end goes with the variables it uses
+    QTimer::singleShot(0, &scope, [&] {
         TfrmPopupAddButton* d = App().frmPopupAddButton;
         ASSERT_NE(d, nullptr);
         placed = d->frameGeometry();
@@ -437,7 +439,8 @@ TEST_F(PopupWindowsTest, AddDialogWithNothingToAdd)
     QString caption, hint;
     bool enabled = true;
     int count = 0;
-    QTimer::singleShot(0, [&] {
+    QObject scope; // a call still pending at the end goes with the variables it uses
+    QTimer::singleShot(0, &scope, [&] {
         ImageListBox* box = App().frmPopupAddButton->PopupButtons;
         count = box->ItemCount();
         caption = box->Item(0)->Caption();

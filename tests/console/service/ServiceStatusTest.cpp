@@ -62,6 +62,28 @@ TEST_F(ServiceStatusTest, UnreadableRowsLeaveTheStatusUndetermined)
     EXPECT_EQ(ServiceStatus(), 0);
 }
 
+// The status read through a data module is of its database and of its console: neither a next
+// data module nor a next console starts from it.
+TEST_F(ServiceStatusTest, TheStatusEndsWithItsDataModuleAndItsConsole)
+{
+    seed({"SERVICE:ME"});
+    ASSERT_EQ(ServiceStatus(), 5);
+    dm.reset();
+    EXPECT_EQ(ServiceStatus(), 0); // no data module to read it through
+
+    dm = std::make_unique<TDM>();
+    dm->IBDBDurazovaA.connect(users, testsupport::adminUser(), testsupport::adminPassword());
+    ASSERT_EQ(ServiceStatus(), 5);
+    {
+        TConsoleApp next; // its own core, over a database of no host rows
+        TDM module;
+        module.IBDBDurazovaA.connect(testsupport::makeUsersDatabase(dir.file("NEXT.GDB")), testsupport::adminUser(),
+                                     testsupport::adminPassword());
+        EXPECT_EQ(ServiceStatus(), 1);
+    }
+    EXPECT_EQ(ServiceStatus(), 5);
+}
+
 TEST_F(ServiceInstallTest, ThisComputersRowFollowsTheProgramsResult)
 {
     const struct {

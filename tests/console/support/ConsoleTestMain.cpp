@@ -1,5 +1,6 @@
 // The console's tests need an application object; windows are offscreen unless told otherwise
 // (test discovery runs outside ctest's environment).
+#include "console/support/HeldMouseButtons.h"
 #include "console/ui/main/ConsoleApp.h"
 
 #include <gtest/gtest.h>
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     // the state of the tests whose fixtures make no fresh one
     TConsoleApp console;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ReleaseHeldMouseButtons);
     return RUN_ALL_TESTS();
 }

@@ -31,6 +31,9 @@ public:
     QList<TJezyk> jezyki;
     // The current implementer while the start-up runs; nullptr otherwise. Not owned.
     IProgress* GProgress = nullptr;
+    // The service's status on this computer as ServiceStatus() last read it from DM's user
+    // database; 0: not determined, read again at the next ask.
+    int FServiceStatus = 0;
 
 private:
     TConsoleCore* m_previous;

@@ -58,8 +58,11 @@ TDM::TDM()
 
 TDM::~TDM()
 {
-    if (Core().DM == this)
+    if (Core().DM == this) {
         Core().DM = nullptr;
+        // what was read through this module says nothing of the next one's database
+        Core().FServiceStatus = 0;
+    }
     // each on its own: a failed one leaves the other still to be rolled back
     IBTransaction.rollbackQuietly(db::End::ForGood);
     IBTransactionUsers.rollbackQuietly(db::End::ForGood);

@@ -14,7 +14,6 @@
 
 namespace {
 
-int FServiceStatus = 0;
 QString FServiceProgramFolder;
 TProgramStarter FProgramStarter = nullptr;
 
@@ -56,20 +55,20 @@ void ServiceCommand(const QString& Command)
 
 int ServiceStatus()
 {
-    if (FServiceStatus == 0)
+    if (Core().FServiceStatus == 0)
         CheckServiceStatus();
-    return FServiceStatus;
+    return Core().FServiceStatus;
 }
 
 void CheckServiceStatus()
 {
-    FServiceStatus = 0;
+    Core().FServiceStatus = 0;
     const QString Computer = GetComputerNetName();
     if (!Core().DM)
         return;
     try {
         // a connection found lost is opened again and the rows read once more
-        FServiceStatus = WithUsersTransaction([&](db::Transaction& Transaction) {
+        Core().FServiceStatus = WithUsersTransaction([&](db::Transaction& Transaction) {
             const bool Started = !Transaction.isActive();
             try {
                 db::Query q(Transaction, QStringLiteral("SELECT SERVER_NAME FROM SYN_SETTINGS"));
@@ -113,7 +112,7 @@ void SaveServiceStatus(int Status)
     if (Status != 2 && Status != 3 && Status != 5)
         Fail(QStringLiteral("Takiej wartości statusu usługi nie można zapisać"));
     CheckServiceStatus();
-    if (FServiceStatus == 0)
+    if (Core().FServiceStatus == 0)
         Fail(QStringLiteral("Błąd sprawdzenia statusu usługi"));
 
     const QString Computer = GetComputerNetName();
@@ -126,7 +125,7 @@ void SaveServiceStatus(int Status)
     case 3:
         if (Status == 3)
             NewRow = Computer;
-        if (FServiceStatus == 5 && !UninstallService(&ExitCode, &Reason))
+        if (Core().FServiceStatus == 5 && !UninstallService(&ExitCode, &Reason))
             FailedProgram(QStringLiteral("Deinstalacja usługi nie powiodła się."), ExitCode, Reason);
         break;
     case 5:
@@ -156,13 +155,13 @@ void SaveServiceStatus(int Status)
             throw;
         }
     });
-    FServiceStatus = Status;
+    Core().FServiceStatus = Status;
 }
 
 void SetServiceStatus(int Status)
 {
     SaveServiceStatus(Status);
-    FServiceStatus = Status;
+    Core().FServiceStatus = Status;
 }
 
 bool InstallService(quint32* ExitCode, QString* Reason)

@@ -2,6 +2,8 @@
 
 #include "console/ui/main/frmMain.h"
 #include "console/ui/menu/AppActionForm.h"
+#include "console/ui/settings/frmBaza.h"
+#include "console/ui/settings/frmDane.h"
 #include "console/ui/start/frmSplashScreen.h"
 
 #include <QtGlobal>
@@ -19,7 +21,9 @@ TConsoleApp::TConsoleApp() : m_previous(current)
 
 TConsoleApp::~TConsoleApp()
 {
-    // the windows still find this object while they go
+    // the windows still find this object while they go; none outlives it
+    delete frmBaza.data();
+    delete frmDane.data();
     m_acForm.reset();
     m_mainForm.reset();
     SplashScreenForm.reset();

@@ -17,6 +17,8 @@ class TAddGUISectionForm;
 class TButtonHotKeyForm;
 class TFCheckInitSettings;
 class Tfrm_FORM_GUI;
+class TfrmBaza;
+class TfrmDane;
 class TfrmExtendedPopup;
 class TfrmPopupAddButton;
 class TfrmPopupMain;
@@ -68,6 +70,9 @@ public:
     QPointer<TUserGUIAddButtonForm> FButtonForm;
     QPointer<TButtonHotKeyForm> ButtonHotKeyForm;
     QPointer<TGUIModelForm> GUIModelForm;
+    // The connection settings and the rules windows while open; none once closed.
+    QPointer<TfrmBaza> frmBaza;
+    QPointer<TfrmDane> frmDane;
 
 private:
     TConsoleCore m_core;

@@ -9,6 +9,7 @@
 #include "console/core/settings/Baza.h"
 #include "console/ui/bars/FormGUIWidgets.h"
 #include "console/ui/dialogs/ModalDialogs.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/BeepOnKeyPress.h"
 #include "db/Trace.h"
@@ -29,8 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<TfrmBaza> g_form;
 
 QString SelectFile(QWidget* Parent, const QString& Filter, const QString& Current)
 {
@@ -273,25 +272,25 @@ void TfrmBaza::closeEvent(QCloseEvent* Event)
 {
     QWidget::closeEvent(Event);
     // a closed window waits for its deletion; the next opening makes a new one
-    if (g_form == this)
-        g_form = nullptr;
+    if (App().frmBaza == this)
+        App().frmBaza = nullptr;
 }
 
 void DisplaySynBazaForm(int Page)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!g_form) {
-        g_form = new TfrmBaza(Page);
-        CentreOnMainWindow(g_form);
+    if (!App().frmBaza) {
+        App().frmBaza = new TfrmBaza(Page);
+        CentreOnMainWindow(App().frmBaza);
     }
     // an open window keeps the page it shows
-    g_form->showNormal();
-    g_form->raise();
-    g_form->activateWindow();
+    App().frmBaza->showNormal();
+    App().frmBaza->raise();
+    App().frmBaza->activateWindow();
     QApplication::restoreOverrideCursor();
 }
 
 TfrmBaza* SynBazaForm()
 {
-    return g_form.data();
+    return App().frmBaza.data();
 }

@@ -7,6 +7,7 @@
 #include "console/core/popup/PopupGUI.h"
 #include "console/core/settings/Baza.h"
 #include "console/ui/bars/FormGUIWidgets.h"
+#include "console/ui/main/ConsoleApp.h"
 #include "console/ui/main/MiscToolsGui.h"
 #include "console/ui/widgets/BeepOnKeyPress.h"
 #include "console/ui/widgets/OnOffSwitch.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<TfrmDane> g_form;
 
 const char* const NumberProperty = "number";
 
@@ -386,24 +384,24 @@ void TfrmDane::closeEvent(QCloseEvent* Event)
 {
     QWidget::closeEvent(Event);
     // a closed window waits for its deletion; the next opening makes a new one
-    if (g_form == this)
-        g_form = nullptr;
+    if (App().frmDane == this)
+        App().frmDane = nullptr;
 }
 
 void DisplaySynDaneForm()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!g_form) {
-        g_form = new TfrmDane;
-        CentreOnMainWindow(g_form);
+    if (!App().frmDane) {
+        App().frmDane = new TfrmDane;
+        CentreOnMainWindow(App().frmDane);
     }
-    g_form->showNormal();
-    g_form->raise();
-    g_form->activateWindow();
+    App().frmDane->showNormal();
+    App().frmDane->raise();
+    App().frmDane->activateWindow();
     QApplication::restoreOverrideCursor();
 }
 
 TfrmDane* SynDaneForm()
 {
-    return g_form.data();
+    return App().frmDane.data();
 }
