@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 
@@ -330,25 +332,49 @@ TEST_P(KilledAddOnlyRunTest, EachCardIsWholeAndARerunCompletesTheTarget)
     int frozenRows = 0;
     for (const QStringList& rows : frozen)
         frozenRows += int(rows.size());
-    // a commit that wrote stocks takes long enough for the test to see the target between commits
+    // The gate: the commit that brings the target to the rows the test waits for goes through, every
+    // later commit of stocks waits until the test has killed the run and then fails, so the kill
+    // always falls after that commit and never after the run's end, however slow the test's reads.
+    in.sql("DEST.FDB", {"CREATE SEQUENCE G_PELNE", "CREATE SEQUENCE G_ZABITY", "CREATE EXCEPTION E_ZABITY 'zabity'"});
     in.sql("DEST.FDB", {"CREATE TRIGGER STAN_PISZE FOR STAN_MAGAZYNOW AFTER INSERT OR UPDATE AS BEGIN "
                         "RDB$SET_CONTEXT('USER_TRANSACTION', 'PISZE', '1'); END"});
-    in.sql("DEST.FDB", {"CREATE TRIGGER POWOLNE_ZATWIERDZENIE ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; "
-                        "BEGIN IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PISZE') = '1') THEN "
-                        "WHILE (I < 200000) DO I = I + 1; END"});
+    in.sql("DEST.FDB", {QStringLiteral("CREATE TRIGGER BRAMKA ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; BEGIN "
+                                       "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PISZE') IS DISTINCT FROM '1' "
+                                       "OR GEN_ID(G_ZABITY, 0) > 0) THEN EXIT; "
+                                       "IF (GEN_ID(G_PELNE, 0) = 0) THEN BEGIN "
+                                       "IF ((SELECT COUNT(*) FROM STAN_MAGAZYNOW) >= %1) THEN I = GEN_ID(G_PELNE, 1); "
+                                       "EXIT; END "
+                                       "WHILE (GEN_ID(G_ZABITY, 0) = 0 AND I < 100000000) DO I = I + 1; "
+                                       "EXCEPTION E_ZABITY; END")
+                            .arg(frozenRows + GetParam())});
 
     QProcess run;
     run.start(in.exe, {"6"});
     const auto held = [&] { return in.sql("DEST.FDB", {"SELECT COUNT(*) FROM STAN_MAGAZYNOW"})[0].toInt(); };
     while (run.state() != QProcess::NotRunning && held() < frozenRows + GetParam())
         run.waitForFinished(20);
-    ASSERT_NE(run.state(), QProcess::NotRunning) << "ended before the kill";
-    ::kill(pid_t(run.processId()), SIGKILL);
+    const bool killed = run.state() != QProcess::NotRunning;
+    if (killed)
+        ::kill(pid_t(run.processId()), SIGKILL);
+    // the waiting commit fails, and the killed run's attachments go with it
+    in.sql("DEST.FDB", {"SELECT GEN_ID(G_ZABITY, 1) FROM RDB$DATABASE"});
+    ASSERT_TRUE(killed) << "ended before the kill";
     ASSERT_TRUE(run.waitForFinished(30000));
+    const auto others = [&] {
+        return in
+            .sql("DEST.FDB", {"SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                              "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"})[0]
+            .toInt();
+    };
+    QElapsedTimer gone;
+    gone.start();
+    while (others() > 0 && gone.elapsed() < 30000)
+        QThread::msleep(50);
+    ASSERT_EQ(others(), 0) << "the killed run's attachments stayed on the server";
 
-    const QMap<QString, QStringList> killed = byProduct(in.columns("DEST.FDB", all, names));
+    const QMap<QString, QStringList> left = byProduct(in.columns("DEST.FDB", all, names));
     int whole = 0;
-    for (auto it = killed.cbegin(); it != killed.cend(); ++it) {
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
         QStringList rows = it.value(), expected = frozen.value(it.key(), source.value(it.key()));
         rows.sort();
         expected.sort();
