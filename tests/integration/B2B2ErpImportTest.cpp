@@ -331,6 +331,7 @@ struct HostileCase {
     int partDownloads;
     QStringList lines; // log lines that hold these
     int errorLines;
+    QMap<QString, QString> options = {};
 };
 
 // A whole B2B-2-ERP pair, run as the program runs it or as the service does, against a platform
@@ -381,7 +382,7 @@ protected:
     {
         for (const HostileCase& c : cases) {
             SCOPED_TRACE(c.name.toStdString());
-            newCase({});
+            newCase(c.options);
             c.arrange();
             const qsizetype logFrom = logLines().size();
             EXPECT_EQ(runPair(), c.result);
@@ -416,9 +417,8 @@ struct BoundsCase {
 
 TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
 {
-    const BoundsCase cases[] = {
+    const QList<HostileCase> cases = {
         {"a total of two billion",
-         {},
          [this] {
              testsupport::WriteCatalogue(platform, products(150));
              server.setTotalRecords("2000000000");
@@ -426,11 +426,10 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
          0,
          0,
          0,
-         "ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę "
-         "1000000",
+         {"ERROR;Liczba produktów z pliku xml, durazova\\totalRecords: 2000000000 przekracza dopuszczalną liczbę "
+          "1000000"},
          1},
         {"a total far above what the parts hold",
-         {},
          [this] {
              testsupport::WriteCatalogue(platform, products(150));
              server.setTotalRecords(QString::number(MaxOfferProducts));
@@ -438,11 +437,10 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
          0,
          150,
          5,
-         "ERROR;Pliki od 2.xml do 4.xml nie zawierają produktów, kolejne pliki nie będą pobierane",
+         {"ERROR;Pliki od 2.xml do 4.xml nie zawierają produktów, kolejne pliki nie będą pobierane"},
          // each empty part, and the end
          4},
         {"an empty part file",
-         {},
          [this] {
              testsupport::WriteCatalogue(platform, products(250));
              serve("part_2.xml", "");
@@ -450,30 +448,18 @@ TEST_P(B2B2ErpImportBoundsTest, AnswersThatWouldNeverEnd)
          0,
          150,
          3,
-         "ERROR;Plik 1.xml (część 2) nie został zaimportowany w całości: Błąd XML w pliku",
+         {"ERROR;Plik 1.xml (część 2) nie został zaimportowany w całości: Błąd XML w pliku"},
          1},
         {"a limit that is no number",
-         {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}},
          [this] { testsupport::WriteCatalogue(platform, products(50)); },
          0,
          0,
          0,
-         "ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera",
-         1},
+         {"ERROR;Wartość \"abc\" opcji B2B2ERP_TRANSFER_TIMEOUT nie jest liczbą całkowitą większą od zera"},
+         1,
+         {{"B2B2ERP_TRANSFER_TIMEOUT", "abc"}}},
     };
-    for (const BoundsCase& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        newCase(c.options);
-        c.arrange();
-        const qsizetype logFrom = logLines().size();
-        EXPECT_EQ(runPair(), c.result);
-        EXPECT_EQ(cards(), c.cards);
-        EXPECT_EQ(texts(), c.cards); // one language each
-        EXPECT_EQ(server.requestCount("/export/part_"), c.partDownloads);
-        const QStringList log = logLines().mid(logFrom);
-        EXPECT_EQ(log.filter(c.line).size(), 1) << log.join('\n').toStdString();
-        EXPECT_EQ(log.filter("ERROR;").size(), c.errorLines);
-    }
+    runCases(cases, true);
 }
 
 TEST_P(B2B2ErpImportBoundsTest, ATricklingServerIsEndedByTheLimitsAndTriedAgain)
